@@ -1,0 +1,1 @@
+#include "platform/ansi_codepage.h"

@@ -1,0 +1,36 @@
+// Files and folders. Paths are UTF-8 on disk and "/"-separated; folder names passed around the
+// plug-in end with "/". Failures that a caller must see throw std::runtime_error with the path.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lexovar {
+
+// Names (not paths) of the entries of `folder` that are not folders and match `mask`
+// ("*" and "?" wildcards, case-insensitive as on the original platform; hidden files included),
+// in the order the system lists them. A missing folder gives an empty list.
+std::vector<std::string> ListFiles(const std::string& folder, std::string_view mask);
+bool MatchesMask(std::string_view name, std::string_view mask);
+bool FileExists(const std::string& path);
+bool DirectoryExists(const std::string& path);
+// Creates one level; true when it exists afterwards.
+bool CreateDirectoryOneLevel(const std::string& path);
+// Creates every missing level; true when it exists afterwards.
+bool CreateDirectories(const std::string& path);
+// The whole file; throws when it cannot be opened or read.
+std::string ReadWholeFile(const std::string& path);
+uint64_t FileSize(const std::string& path);
+// Replaces `path` atomically: writes a temporary file beside it, flushes it to disk and renames it
+// over the old one. Throws on any failure, leaving the old file untouched and no temporary behind.
+void WriteFileAtomically(const std::string& path, std::string_view bytes);
+// Appends to a file, creating it; throws on failure.
+void AppendToFile(const std::string& path, std::string_view bytes);
+// The folder part of a path, up to and including the last "/".
+std::string FolderOf(std::string_view path);
+// The name without folder and without extension (the last "." and what follows).
+std::string BaseNameWithoutExtension(std::string_view path);
+
+}  // namespace lexovar

@@ -1,0 +1,18 @@
+// UTF-8 <-> UTF-16. Ill-formed UTF-8 is reported to the caller, which decides what it means.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace lexovar {
+
+// Empty optional when `bytes` is not well-formed UTF-8 (overlongs, surrogates, truncation).
+std::optional<std::u16string> Utf8ToUtf16(std::string_view bytes);
+// The UTF-16 text, or the empty text when the bytes are not well-formed UTF-8.
+std::u16string Utf8ToUtf16OrEmpty(std::string_view bytes);
+// UTF-16 to UTF-8; a lone surrogate becomes U+FFFD.
+std::string Utf16ToUtf8(std::u16string_view text);
+void AppendUtf8(std::u16string_view text, std::string& out);
+
+}  // namespace lexovar

@@ -1,0 +1,1 @@
+#include "platform/wide_string.h"

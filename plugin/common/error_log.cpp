@@ -1,0 +1,48 @@
+#include "plugin/common/error_log.h"
+
+#include "platform/ansi_codepage.h"
+#include "platform/files.h"
+#include "platform/local_time.h"
+#include "platform/utf.h"
+
+namespace lexovar {
+
+namespace {
+std::string& LogPath() {
+  static std::string path;
+  return path;
+}
+}  // namespace
+
+void SetErrorLogPath(std::string path) { LogPath() = std::move(path); }
+
+const std::string& ErrorLogPath() { return LogPath(); }
+
+void ReportError(std::u16string_view message, bool logToFile) {
+  if (!logToFile) throw EPluginError(Utf16ToUtf8(message));
+  if (LogPath().empty()) return;
+  std::string line = LocalDateTimeText();
+  line += ": ";
+  AppendAnsi(message, line);
+  line += "\r\n";
+  AppendToFile(LogPath(), line);
+}
+
+void ReportError(std::string_view utf8Message) { ReportError(Utf8ToUtf16OrEmpty(utf8Message)); }
+
+void ReportErrorQuietly(std::u16string_view message) noexcept {
+  try {
+    ReportError(message);
+  } catch (...) {
+    // The log itself failed; there is nowhere left to say so.
+  }
+}
+
+void ReportErrorQuietly(std::string_view utf8Message) noexcept {
+  try {
+    ReportError(utf8Message);
+  } catch (...) {
+  }
+}
+
+}  // namespace lexovar

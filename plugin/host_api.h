@@ -1,0 +1,131 @@
+// The binary contract between a host messenger and the Lexovar II plug-in.
+// Hosts, tests and the plug-in use only this header. Every field that holds an address or a
+// handle is pointer-wide, so a 32-bit build has the original 32-bit layout and offsets.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#if defined(__GNUC__)
+#define LEXOVAR_EXPORT __attribute__((visibility("default")))
+#else
+#define LEXOVAR_EXPORT
+#endif
+
+// A message in either direction. Fields that a message does not use are 0.
+struct THostMessage {
+  intptr_t Id;            // message number (1 loaded, 2 run, 3 quit, 4 enable, 5 disable, ...)
+  intptr_t Arg1;
+  intptr_t Arg2;
+  intptr_t Arg3;
+  intptr_t Answer;        // written by the receiver of a message that asks for an answer
+  intptr_t ModuleHandle;  // the plug-in's handle on messages that the plug-in sends
+};
+
+// What GetDescriptor returns; filled by the plug-in on message 1.
+struct TPluginDescriptor {
+  intptr_t ModuleHandle;         // set by the host before message 1: the handle dlopen returned
+  const char16_t* ModulePath;    // the plug-in file's full name
+  uint16_t SdkVersionMajor;      // 1
+  uint16_t SdkVersionMinor;      // 4
+  uint16_t VersionMajor;         // 2
+  uint16_t VersionMinor;         // 2
+  const char16_t* Title;         // "Lexovar II"
+  const char16_t* Author;        // the author's display name
+};
+
+// Messages 23 and 41, Arg1: the button that the plug-in adds to chat or conference windows.
+struct TAddBtnInfo {
+  intptr_t Icon;            // address of a QIcon owned by the plug-in (0 when it has none)
+  int32_t Reserved;         // 0
+  const char16_t* Hint;     // "Lexovar II"
+};
+
+// Message 17, Arg1: a chat message that the user sent.
+struct TChatMessageInfo {
+  void* Reserved0[2];
+  const char16_t* ProtoName;    // display name of the account's protocol
+  void* Reserved1[2];
+  const char16_t* AccountId;
+  const char16_t* AccountName;
+  const char16_t* MessageText;
+};
+
+// Message 38, Arg3 of the answer: the contact that the host knows under the asked identifier.
+struct TContactRecord {
+  void* Reserved;
+  const char16_t* Name;
+};
+
+// Null, or the first unit of a length-prefixed UTF-16 string made by SysAllocStringLen.
+typedef char16_t* WideString;
+
+// The host-owned record in which the plug-in keeps its settings.
+struct THostOptionsRecord {
+  uint8_t LegacyFlags[5];       // old layout: Bool1 to Bool5
+  uint8_t Reserved1[4];
+  uint8_t Initialized;          // 0 until the plug-in first stores its settings here
+  uint8_t Reserved2[2];
+  int32_t LegacyParams[4];      // old layout: Param1 to Param4
+  uint8_t Reserved3[24];
+  WideString PatternsText;      // one pattern a line, each followed by CR LF
+  void* Reserved4[7];
+  WideString SettingsText;      // INI text with the section "Specific"
+  WideString SettingsVersion;   // version of the plug-in that last stored the settings
+};
+
+#if INTPTR_MAX == INT32_MAX
+static_assert(sizeof(THostMessage) == 24, "24-byte message record");
+static_assert(offsetof(TChatMessageInfo, ProtoName) == 8);
+static_assert(offsetof(TChatMessageInfo, AccountId) == 20);
+static_assert(offsetof(TChatMessageInfo, AccountName) == 24);
+static_assert(offsetof(TChatMessageInfo, MessageText) == 28);
+static_assert(offsetof(THostOptionsRecord, Initialized) == 9);
+static_assert(offsetof(THostOptionsRecord, LegacyParams) == 12);
+static_assert(offsetof(THostOptionsRecord, PatternsText) == 52);
+static_assert(offsetof(THostOptionsRecord, SettingsText) == 84);
+static_assert(offsetof(THostOptionsRecord, SettingsVersion) == 88);
+#endif
+
+// Implemented by the host. Slot order is the contract: no destructor, no other virtual member.
+struct IQIPPluginService {
+  virtual int32_t QueryInterface(const void* iid, void** obj) = 0;  // slot 0
+  virtual int32_t AddRef() = 0;                                     // slot 1
+  virtual int32_t Release() = 0;                                    // slot 2
+  virtual THostOptionsRecord* GetOptionsRecord(intptr_t moduleHandle) = 0;  // slot 3
+  virtual void SendHostMessage(THostMessage* msg) = 0;              // slot 4: answered in msg
+};
+
+// Implemented by the plug-in (TQipPlugin).
+struct IHostedPlugin {
+  virtual int32_t QueryInterface(const void* iid, void** obj) = 0;  // slot 0
+  virtual int32_t AddRef() = 0;                                     // slot 1
+  virtual int32_t Release() = 0;                                    // slot 2: frees at zero
+  virtual TPluginDescriptor* GetDescriptor() = 0;                   // slot 3
+  virtual void HandleHostMessage(THostMessage* msg) = 0;            // slot 4: never throws
+};
+
+// The plug-in's only export: stores the plug-in in *plugin (releasing what it held) and keeps
+// one reference to the host's service.
+extern "C" LEXOVAR_EXPORT void CreateInfiumPLUGIN(IHostedPlugin** plugin, IQIPPluginService* service);
+
+// Message numbers of the contract.
+namespace HostMessageId {
+constexpr intptr_t Loaded = 1, Run = 2, Quit = 3, Enable = 4, Disable = 5, Options = 6;
+constexpr intptr_t ChatMessageSent = 17, OldHost = 21, ChatButtonsAllowed = 22, AddChatButton = 23;
+constexpr intptr_t ChatButtonClicked = 24, HideWindows = 27, LanguageChanged = 28, HostText = 29;
+constexpr intptr_t FindContact = 38, ConferenceButtonsAllowed = 40, AddConferenceButton = 41;
+constexpr intptr_t ConferenceButtonClicked = 42, ConferenceMessageSent = 44;
+// Our extension for hosts that import without a window (lexovar-host --import-history/--import-text):
+// Arg1 = source (0 history files, 1 text histories), Arg2 -> zero-terminated UTF-16 folder,
+// Arg3 -> TImportProgress or 0. The plug-in runs the import window's run unshown, asks nothing,
+// and sets Answer to 1 when the run finished. Hosts that do not know it never send it.
+constexpr intptr_t HeadlessImport = 900;
+}  // namespace HostMessageId
+
+// Message 900, Arg3: where the headless import reports. Both callbacks may be null.
+struct TImportProgress {
+  void* Context;
+  void (*Progress)(void* context, int32_t position, int32_t maximum);  // the bar, 0..500
+  void (*LogLine)(void* context, const char16_t* line);               // a finished log line
+};

@@ -1,0 +1,27 @@
+// Every message box and file dialog of the windows goes through this interface, so that a test
+// answers them through a fake of its own (one per window, no shared "next answer" state).
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+namespace lexovar {
+
+class IDialogs {
+ public:
+  virtual ~IDialogs() = default;
+  // An error message box with an OK button; owner may be null.
+  virtual void ShowError(QWidget* owner, const QString& title, const QString& text) = 0;
+  // A Yes/No question; true for Yes. questionIcon: the question icon, else none.
+  virtual bool AskYesNo(QWidget* owner, const QString& title, const QString& text, bool questionIcon) = 0;
+  // The folder-selection dialog; empty when the user leaves it without a folder.
+  virtual QString ChooseFolder(QWidget* owner, const QString& caption, const QString& startFolder) = 0;
+  // The save dialog with a filter of "description|mask|..." pairs; empty when cancelled.
+  virtual QString ChooseSaveFile(QWidget* owner, const QString& filter) = 0;
+};
+
+// The real dialogs (QMessageBox, QFileDialog); lives as long as the process.
+IDialogs& StandardDialogs();
+
+}  // namespace lexovar

@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# The main job: set-up, build, then the demo profile with the plug-in loaded in our host.
+set -euo pipefail
+root="$(cd "$(dirname "$0")" && pwd)"
+if [ "${1:-}" = "--help" ] || [ "${1:-}" = "-h" ]; then
+  exec "$root/scripts/run-demo.sh" --help
+fi
+"$root/scripts/install-deps.sh"
+"$root/scripts/build.sh" "$root/build"
+exec "$root/scripts/run-demo.sh" "$@"

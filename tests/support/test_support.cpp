@@ -1,0 +1,49 @@
+#include "tests/support/test_support.h"
+
+#include <atomic>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include <unistd.h>
+
+#include "platform/utf.h"
+
+namespace std {
+void PrintTo(const u16string& text, ostream* out) { *out << '"' << lexovar::Utf16ToUtf8(text) << '"'; }
+}  // namespace std
+
+namespace lexovar::test {
+
+TemporaryFolder::TemporaryFolder() {
+  static std::atomic<int> counter{0};
+  std::random_device random;
+  auto base = std::filesystem::temp_directory_path() /
+              ("lexovar-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + "-" +
+               std::to_string(random()));
+  std::filesystem::create_directories(base);
+  FPath = base.string() + "/";
+}
+
+TemporaryFolder::~TemporaryFolder() {
+  std::error_code ignored;
+  std::filesystem::permissions(FPath, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ignored);
+  std::filesystem::remove_all(FPath, ignored);
+}
+
+void WriteBytes(const std::string& path, const std::string& bytes) {
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+std::string FixturePath(const std::string& name) { return std::string(LEXOVAR_TEST_DATA_DIR) + "/" + name; }
+
+}  // namespace lexovar::test
