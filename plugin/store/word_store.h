@@ -1,0 +1,67 @@
+// The in-memory word store: nine protocol slots, each null or an account table; an account
+// table maps account keys to word tables; a word table maps words to 32-bit counts.
+// Every reader sees keys in ascending order of their UTF-16 code units (std::u16string's own
+// order); lookups during counting do not pay for that order.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace lexovar {
+
+inline constexpr int ProtocolCount = 9;
+
+class WordTable {
+ public:
+  WordTable();
+  ~WordTable();
+  WordTable(WordTable&&) noexcept;
+  WordTable& operator=(WordTable&&) noexcept;
+
+  // Adds one to the word's count (stopping at 2147483647); true when the word was absent and
+  // now has the count 1.
+  bool Add(std::u16string_view word);
+  // Stores the count under the word, replacing what it held.
+  void Set(std::u16string_view word, int32_t count);
+  // The word's count, or null when absent. Valid until the table changes.
+  const int32_t* Find(std::u16string_view word) const;
+  int32_t* Find(std::u16string_view word);
+  // True when the word was there.
+  bool Remove(std::u16string_view word);
+  void Clear();
+  size_t Size() const;
+  bool Empty() const { return Size() == 0; }
+  void Reserve(size_t words);
+  // Every word with its count, in ascending UTF-16 code-unit order. The views stay valid until
+  // the table changes.
+  std::vector<std::pair<std::u16string_view, int32_t>> InOrder() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> FImpl;
+};
+
+// Account key -> word table, in key order. Node-based: references to a word table stay valid
+// while the account exists.
+using AccountTable = std::map<std::u16string, WordTable, std::less<>>;
+using ProtocolSlots = std::array<std::unique_ptr<AccountTable>, ProtocolCount>;
+
+// The process-wide store.
+ProtocolSlots& ProtocolStores();
+// Empties every slot (on quit, after the save).
+void ReleaseStores();
+// The slot's account table, created when null.
+AccountTable& EnsureAccountTable(uint8_t protocol);
+// The account's word table, creating the slot's table and the account where missing.
+WordTable& EnsureAccount(uint8_t protocol, std::u16string_view accountKey);
+// The account's word table or null.
+WordTable* FindAccount(uint8_t protocol, std::u16string_view accountKey);
+
+}  // namespace lexovar
