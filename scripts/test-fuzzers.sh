@@ -4,7 +4,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build-fuzz"
 seconds="${LEXOVAR_FUZZ_SECONDS:-10}"
-CC=clang CXX=clang++ "$root/scripts/build.sh" "$build" -DLEXOVAR_FUZZ=ON -DLEXOVAR_BENCH=OFF \
+LEXOVAR_BUILD_TARGET=fuzzers "$root/scripts/build.sh" "$build" -DLEXOVAR_FUZZ=ON -DLEXOVAR_BENCH=OFF \
   -DLEXOVAR_FUZZ_SECONDS="$seconds" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 export ASAN_OPTIONS="detect_leaks=0"
 cd "$build"
