@@ -1,0 +1,55 @@
+#include "plugin/engine/ansi_literal.h"
+
+#include <cassert>
+
+#include "platform/ansi_codepage.h"
+
+namespace lexovar {
+
+std::string UpperAnsi(std::string_view text) {
+  const unsigned char* upper = AnsiUpperTable();
+  std::string result(text);
+  for (char& c : result) c = static_cast<char>(upper[static_cast<unsigned char>(c)]);
+  return result;
+}
+
+TByteSet UpperBytesOf(std::string_view text) {
+  const unsigned char* upper = AnsiUpperTable();
+  TByteSet bytes;
+  for (char c : text) bytes.set(upper[static_cast<unsigned char>(c)]);
+  return bytes;
+}
+
+TAnsiLiteral TAnsiLiteral::From(std::u16string_view literal) {
+  std::string upper = UpperAnsi(ToAnsi(literal));
+  TByteSet bytes = UpperBytesOf(upper);
+  return {std::move(upper), bytes};
+}
+
+void ReplaceLiteral(std::string& text, std::string_view upperLiteral, std::string_view replacement) {
+  assert(replacement.size() <= upperLiteral.size());
+  if (upperLiteral.empty() || text.size() < upperLiteral.size()) return;
+  const unsigned char* upper = AnsiUpperTable();
+  const size_t lastStart = text.size() - upperLiteral.size();
+  size_t kept = 0;
+  size_t i = 0;
+  while (i < text.size()) {
+    size_t matched = 0;
+    if (i <= lastStart) {
+      while (matched < upperLiteral.size() &&
+             upper[static_cast<unsigned char>(text[i + matched])] == static_cast<unsigned char>(upperLiteral[matched])) {
+        ++matched;
+      }
+    }
+    if (matched == upperLiteral.size()) {
+      text.replace(kept, replacement.size(), replacement);
+      kept += replacement.size();
+      i += upperLiteral.size();
+      continue;
+    }
+    text[kept++] = text[i++];
+  }
+  text.resize(kept);
+}
+
+}  // namespace lexovar

@@ -1,0 +1,53 @@
+// CleanText: strips from a message what is not the user's vocabulary, in this order: quoted
+// lines (Bool7), the user's patterns (Bool8), the host's smiley codes, links, punctuation and
+// lone dashes, line breaks (CR LF becomes one space, a lone LF joins its neighbours).
+// Afterwards the text holds only characters of the 8-bit code page.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "plugin/engine/ansi_literal.h"
+#include "plugin/engine/smiley_codes.h"
+#include "plugin/settings/settings.h"
+
+namespace lexovar {
+
+class TCompiledPattern;
+
+// One per plug-in object. It keeps what does not change from text to text (compiled patterns,
+// smiley codes in their 8-bit search form, work buffers) and notices every change: a changed
+// pattern list or smiley file applies to the very next text.
+class TTextCleaner {
+ public:
+  // `pluginFolder` is FFolder (ending with "/"); the smiley set is found from it.
+  explicit TTextCleaner(const std::string& pluginFolder);
+  ~TTextCleaner();
+  TTextCleaner(const TTextCleaner&) = delete;
+  TTextCleaner& operator=(const TTextCleaner&) = delete;
+
+  // Cleans `text` in place. `patterns` is FPatterns (null while Bool8 is off); empty lines in it
+  // are skipped. Throws EPluginError with the pattern's error text ("Invalid Pattern ...",
+  // "Failed to study pattern...", "Invalid substitution variable $1", a "PCRE_ERROR_..." name);
+  // the text is then left half-cleaned and must not be counted.
+  void CleanText(std::u16string& text, const TSettings& settings, const TPatternList* patterns);
+
+ private:
+  struct TPatternEntry;
+
+  void UsePatterns(const TPatternList& patterns);
+  void ApplyPatterns(std::u16string& text, bool specialReplacement);
+  void RemoveSmilies(std::string& ansiText) const;
+  void RemovePunctuationAndLineBreaks(std::string& ansiText) const;
+
+  TSmileyCodeCache FSmileys;
+  std::vector<TAnsiLiteral> FSmileyCodes;
+  TPatternList FPatternLines;
+  std::vector<std::unique_ptr<TPatternEntry>> FPatterns;
+  std::string FSubject;
+  std::string FReplaced;
+  std::string FAnsiText;
+};
+
+}  // namespace lexovar

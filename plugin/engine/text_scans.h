@@ -1,0 +1,20 @@
+// The cleaning's two scanning steps, for UTF-16 text and for 8-bit text alike.
+#pragma once
+
+#include <string>
+
+namespace lexovar {
+
+// Every line that starts with ">" and a space loses all up to its line feed (a carriage return
+// before the line feed goes with it); the line feed stays.
+template <typename Char>
+void RemoveQuotedLines(std::basic_string<Char>& text);
+
+// Each link, from any of the prefixes "http://", "https://", "ftp://", "file://", "mailto:",
+// "gopher://", "telnet:", "e2dk://", "wap.", "www.", "ftp." (case-sensitive, also inside a word),
+// is deleted up to the next space, carriage return or line feed, which stays. One scan: the
+// earliest prefix in a stretch cuts it, as removing the prefixes one after another would.
+template <typename Char>
+void RemoveLinks(std::basic_string<Char>& text);
+
+}  // namespace lexovar

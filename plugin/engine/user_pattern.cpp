@@ -1,0 +1,135 @@
+#include "plugin/engine/user_pattern.h"
+
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include <pcre2.h>
+
+#include <iterator>
+#include <utility>
+
+#include "platform/utf.h"
+#include "plugin/common/error_log.h"
+
+namespace lexovar {
+
+namespace {
+
+constexpr uint32_t CompileOptions = PCRE2_MULTILINE | PCRE2_UNGREEDY | PCRE2_UTF;
+constexpr std::string_view FirstGroupTemplate = "$1";
+
+std::string LibraryMessage(int errorCode) {
+  PCRE2_UCHAR buffer[256];
+  int length = pcre2_get_error_message(errorCode, buffer, sizeof buffer);
+  if (length < 0) return "unknown error " + std::to_string(errorCode);
+  return std::string(reinterpret_cast<const char*>(buffer), static_cast<size_t>(length));
+}
+
+// The offset of the character after `offset`: an empty match moves the search on by one
+// character, never into the middle of one.
+size_t NextCharacter(std::string_view subject, size_t offset) {
+  ++offset;
+  while (offset < subject.size() && (static_cast<unsigned char>(subject[offset]) & 0xC0) == 0x80) ++offset;
+  return offset;
+}
+
+}  // namespace
+
+TCompiledPattern::TCompiledPattern(std::string_view utf8Pattern) : FText(utf8Pattern) {
+  int errorCode = 0;
+  PCRE2_SIZE errorOffset = 0;
+  pcre2_compile_context* compileContext = pcre2_compile_context_create(nullptr);
+  if (compileContext != nullptr) pcre2_set_newline(compileContext, PCRE2_NEWLINE_LF);
+  FCode = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(FText.data()), FText.size(), CompileOptions, &errorCode,
+                        &errorOffset, compileContext);
+  pcre2_compile_context_free(compileContext);
+  if (FCode == nullptr) {
+    throw EPluginError("Invalid Pattern '" + FText + "': error at position " + std::to_string(errorOffset) + ": " +
+                       LibraryMessage(errorCode));
+  }
+  pcre2_pattern_info(FCode, PCRE2_INFO_CAPTURECOUNT, &FCaptureCount);
+  // Without JIT the interpreter matches the same; only a JIT that is there and fails is an error.
+  int jitResult = pcre2_jit_compile(FCode, PCRE2_JIT_COMPLETE);
+  FMatchData = pcre2_match_data_create_from_pattern(FCode, nullptr);
+  FMatchContext = pcre2_match_context_create(nullptr);
+  std::string studyError;
+  if (jitResult < 0 && jitResult != PCRE2_ERROR_JIT_BADOPTION) studyError = LibraryMessage(jitResult);
+  if (FMatchData == nullptr || FMatchContext == nullptr) studyError = LibraryMessage(PCRE2_ERROR_NOMEMORY);
+  if (!studyError.empty()) {
+    Release();
+    throw EPluginError("Failed to study pattern'" + FText + "' : " + studyError);
+  }
+  pcre2_set_match_limit(FMatchContext, PatternMatchLimit);
+  pcre2_set_depth_limit(FMatchContext, PatternDepthLimit);
+}
+
+TCompiledPattern::~TCompiledPattern() { Release(); }
+
+void TCompiledPattern::Release() {
+  pcre2_match_context_free(FMatchContext);
+  pcre2_match_data_free(FMatchData);
+  pcre2_code_free(FCode);
+  FMatchContext = nullptr;
+  FMatchData = nullptr;
+  FCode = nullptr;
+}
+
+bool TCompiledPattern::Find(std::string_view subject, size_t start, size_t& matchStart, size_t& matchEnd) {
+  // Subjects come from our own UTF-16 to UTF-8 conversion and are well-formed.
+  int result = pcre2_match(FCode, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), start,
+                           PCRE2_NO_UTF_CHECK, FMatchData, FMatchContext);
+  if (result == PCRE2_ERROR_NOMATCH) return false;
+  if (result < 0) throw EPluginError(MatchErrorName(result));
+  const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(FMatchData);
+  matchStart = ovector[0];
+  matchEnd = ovector[1];
+  return true;
+}
+
+std::string_view TCompiledPattern::FirstGroup(std::string_view subject) const {
+  const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(FMatchData);
+  if (FCaptureCount == 0 || ovector[2] == PCRE2_UNSET) return {};
+  return subject.substr(ovector[2], ovector[3] - ovector[2]);
+}
+
+void CompileUserPattern(std::u16string_view pattern) { TCompiledPattern compiled(Utf16ToUtf8(pattern)); }
+
+void ReplaceAllMatches(std::string_view subject, TCompiledPattern& pattern, std::string_view templateText,
+                       std::string& result) {
+  bool firstGroup = templateText == FirstGroupTemplate;
+  result.clear();
+  size_t taken = 0;
+  size_t start = 0;
+  size_t matchStart = 0;
+  size_t matchEnd = 0;
+  while (start <= subject.size() && pattern.Find(subject, start, matchStart, matchEnd)) {
+    if (firstGroup && !pattern.HasGroups()) throw EPluginError("Invalid substitution variable $1");
+    result.append(subject, taken, matchStart - taken);
+    result.append(firstGroup ? pattern.FirstGroup(subject) : templateText);
+    taken = matchEnd;
+    start = matchEnd == matchStart ? NextCharacter(subject, matchStart) : matchEnd;
+  }
+  result.append(subject, taken);
+}
+
+std::string MatchErrorName(int errorCode) {
+  // Every error that pcre2_match can give, under the name that the error texts have always used.
+  static const std::pair<int, const char*> names[] = {
+#define LEXOVAR_MATCH_ERROR(name) {PCRE2_ERROR_##name, "PCRE_ERROR_" #name}
+      LEXOVAR_MATCH_ERROR(NOMATCH),       LEXOVAR_MATCH_ERROR(PARTIAL),       LEXOVAR_MATCH_ERROR(BADDATA),
+      LEXOVAR_MATCH_ERROR(MIXEDTABLES),   LEXOVAR_MATCH_ERROR(BADMAGIC),      LEXOVAR_MATCH_ERROR(BADMODE),
+      LEXOVAR_MATCH_ERROR(BADOFFSET),     LEXOVAR_MATCH_ERROR(BADOPTION),     LEXOVAR_MATCH_ERROR(BADUTFOFFSET),
+      LEXOVAR_MATCH_ERROR(CALLOUT),       LEXOVAR_MATCH_ERROR(INTERNAL),      LEXOVAR_MATCH_ERROR(JIT_BADOPTION),
+      LEXOVAR_MATCH_ERROR(JIT_STACKLIMIT), LEXOVAR_MATCH_ERROR(MATCHLIMIT),   LEXOVAR_MATCH_ERROR(NOMEMORY),
+      LEXOVAR_MATCH_ERROR(NULL),          LEXOVAR_MATCH_ERROR(RECURSELOOP),   LEXOVAR_MATCH_ERROR(DEPTHLIMIT),
+      LEXOVAR_MATCH_ERROR(HEAPLIMIT),     LEXOVAR_MATCH_ERROR(BADOFFSETLIMIT),
+#undef LEXOVAR_MATCH_ERROR
+  };
+  for (const auto& [code, name] : names) {
+    if (code == errorCode) return name;
+  }
+  if (errorCode <= PCRE2_ERROR_UTF8_ERR1 && errorCode >= PCRE2_ERROR_UTF8_ERR21) {
+    return "PCRE_ERROR_UTF8_ERR" + std::to_string(PCRE2_ERROR_UTF8_ERR1 - errorCode + 1);
+  }
+  return "PCRE_ERROR_" + std::to_string(errorCode);
+}
+
+}  // namespace lexovar

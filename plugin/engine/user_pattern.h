@@ -1,0 +1,64 @@
+// A user's regular expression, compiled once with the cleaning's options, and the replace-all
+// loop that the pattern steps of the cleaning run with it. Subjects are UTF-8.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+struct pcre2_real_code_8;
+struct pcre2_real_match_data_8;
+struct pcre2_real_match_context_8;
+
+namespace lexovar {
+
+// Bounds on one search, so that a pattern with catastrophic backtracking fails with its error
+// name ("PCRE_ERROR_MATCHLIMIT") instead of holding the host's thread.
+inline constexpr uint32_t PatternMatchLimit = 1'000'000;
+inline constexpr uint32_t PatternDepthLimit = 10'000;
+
+// Multi-line, ungreedy, UTF-8, case-sensitive, line feed as the only newline; JIT-compiled where
+// the library has JIT. Owns its match data, so one compiled pattern serves every text.
+class TCompiledPattern {
+ public:
+  // Throws EPluginError "Invalid Pattern '%s': error at position %d: %s" when the pattern does not
+  // compile, "Failed to study pattern'%s' : %s" when it cannot be prepared for matching.
+  explicit TCompiledPattern(std::string_view utf8Pattern);
+  ~TCompiledPattern();
+  TCompiledPattern(const TCompiledPattern&) = delete;
+  TCompiledPattern& operator=(const TCompiledPattern&) = delete;
+
+  // The first match at or after `start`: true and its bounds, or false when there is none.
+  // A matching error throws EPluginError with the library's error name.
+  bool Find(std::string_view subject, size_t start, size_t& matchStart, size_t& matchEnd);
+  // Capture group 1 of the last match found; empty when the group took no part in it.
+  std::string_view FirstGroup(std::string_view subject) const;
+  bool HasGroups() const { return FCaptureCount > 0; }
+  const std::string& Text() const { return FText; }
+
+ private:
+  void Release();
+
+  std::string FText;
+  pcre2_real_code_8* FCode = nullptr;
+  pcre2_real_match_data_8* FMatchData = nullptr;
+  pcre2_real_match_context_8* FMatchContext = nullptr;
+  uint32_t FCaptureCount = 0;
+};
+
+// Compiles a pattern as the cleaning would and throws the same errors: the options window checks
+// the user's lines with it.
+void CompileUserPattern(std::u16string_view pattern);
+
+// Replaces every match of `pattern` in `subject` by the template's expansion and stores the
+// outcome in `result`. The template "$1" stands for capture group 1 (a pattern without groups
+// fails with "Invalid substitution variable $1" at its first match); any other template is
+// inserted as it is. After an empty match the search goes on one character further.
+void ReplaceAllMatches(std::string_view subject, TCompiledPattern& pattern, std::string_view templateText,
+                       std::string& result);
+
+// "PCRE_ERROR_NOMEMORY" for PCRE2_ERROR_NOMEMORY, and so on for every matching error.
+std::string MatchErrorName(int errorCode);
+
+}  // namespace lexovar

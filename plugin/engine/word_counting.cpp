@@ -1,0 +1,106 @@
+#include "plugin/engine/word_counting.h"
+
+#include <limits>
+
+#include "platform/unicode_case.h"
+#include "plugin/common/u_common.h"
+#include "plugin/store/protocols.h"
+#include "plugin/store/word_store.h"
+
+namespace lexovar {
+
+namespace {
+
+int HexDigitValue(char16_t c) {
+  if (c >= u'0' && c <= u'9') return c - u'0';
+  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
+  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+  return -1;
+}
+
+// The length of a hexadecimal marker at the token's start ("$", "x", "X", "0x", "0X"), or 0.
+size_t HexMarkerLength(std::u16string_view digits) {
+  if (!digits.empty() && (digits[0] == u'$' || digits[0] == u'x' || digits[0] == u'X')) return 1;
+  if (digits.size() >= 2 && digits[0] == u'0' && (digits[1] == u'x' || digits[1] == u'X')) return 2;
+  return 0;
+}
+
+bool IsHexadecimal32(std::u16string_view digits) {
+  if (digits.empty() || digits.size() > 8) return false;
+  for (char16_t c : digits) {
+    if (HexDigitValue(c) < 0) return false;
+  }
+  return true;
+}
+
+bool IsDecimal32(std::u16string_view digits, bool negative) {
+  if (digits.empty()) return false;
+  const int64_t limit = negative ? -int64_t{std::numeric_limits<int32_t>::min()} : std::numeric_limits<int32_t>::max();
+  int64_t value = 0;
+  for (char16_t c : digits) {
+    if (c < u'0' || c > u'9') return false;
+    value = value * 10 + (c - u'0');
+    if (value > limit) return false;
+  }
+  return true;
+}
+
+// Cuts the text at spaces and hands each token that `ignore` keeps, with its first unit
+// upper-cased in place, to `count`.
+template <typename Ignore, typename Count>
+void ForEachWord(std::u16string& text, Ignore&& ignore, Count&& count) {
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find(u' ', start);
+    if (end == std::u16string::npos) end = text.size();
+    std::u16string_view token(text.data() + start, end - start);
+    if (!token.empty() && !ignore(token)) {
+      text[start] = UpperUnit(text[start]);
+      count(std::u16string_view(text.data() + start, end - start));
+    }
+    start = end + 1;
+  }
+}
+
+}  // namespace
+
+bool ReadsAsInt32(std::u16string_view token) {
+  bool negative = !token.empty() && token[0] == u'-';
+  if (!token.empty() && (token[0] == u'-' || token[0] == u'+')) token.remove_prefix(1);
+  size_t marker = HexMarkerLength(token);
+  if (marker > 0) return IsHexadecimal32(token.substr(marker));
+  return IsDecimal32(token, negative);
+}
+
+bool IsIgnoredWord(std::u16string_view token, const TSettings& settings) {
+  if (settings.Bool5 && token.find(u'$') == std::u16string_view::npos && ReadsAsInt32(token)) return true;
+  if (settings.Bool3 && static_cast<int64_t>(token.size()) < settings.Param3) return true;
+  return settings.Bool6 && IsAllUpperUnits(token);
+}
+
+void CountWords(std::u16string& cleanedText, uint8_t protocol, std::u16string_view key, const TSettings& settings) {
+  WordTable& total = EnsureAccount(0, TotalAccount);
+  WordTable& account = EnsureAccount(protocol, key);
+  ForEachWord(
+      cleanedText, [&settings](std::u16string_view token) { return IsIgnoredWord(token, settings); },
+      [&](std::u16string_view word) {
+        account.Add(word);
+        total.Add(word);
+      });
+}
+
+void CountImportedText(std::u16string text, std::u16string_view key, uint8_t protocol,
+                       const TCleanTextCallback& cleanText, const TFilterWordCallback& filterWord,
+                       int64_t& wordCount, int64_t& newWordCount) {
+  const std::u16string strippedKey = StripFileNameChars(key);
+  cleanText(text);
+  ForEachWord(text, filterWord, [&](std::u16string_view word) {
+    ++wordCount;
+    WordTable& total = EnsureAccount(0, TotalAccount);
+    WordTable& account = EnsureAccount(protocol, strippedKey);
+    if (account.Add(word)) ++newWordCount;
+    total.Add(word);
+  });
+}
+
+}  // namespace lexovar

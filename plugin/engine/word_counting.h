@@ -1,0 +1,41 @@
+// From a cleaned text to counted words: the text is cut at spaces, the word filters drop some
+// tokens, each remaining token gets an upper-case first unit and adds one to its count in the
+// account's word table and in `_total` of protocol 0.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "plugin/settings/settings.h"
+
+namespace lexovar {
+
+// True when the token is to be dropped: a number without "$" (Bool5), shorter than Param3 UTF-16
+// units (Bool3), or equal to its upper-case form (Bool6; tokens without letters included).
+bool IsIgnoredWord(std::u16string_view token, const TSettings& settings);
+
+// True when the whole token reads as a 32-bit integer: an optional sign, then decimal digits
+// worth -2147483648 to 2147483647, or one of "$", "x", "X", "0x", "0X" and one to eight
+// hexadecimal digits.
+bool ReadsAsInt32(std::u16string_view token);
+
+// The live road: makes sure that `_total` of protocol 0 and the account `key` of `protocol` exist
+// (even when no word counts), then counts every word of `cleanedText` into both. The text's
+// tokens get their upper-case first unit in place.
+void CountWords(std::u16string& cleanedText, uint8_t protocol, std::u16string_view key, const TSettings& settings);
+
+using TCleanTextCallback = std::function<void(std::u16string& text)>;
+using TFilterWordCallback = std::function<bool(std::u16string_view token)>;
+
+// The import's counting of one message text (CountImportedText of the import window): the key
+// loses the characters that file names cannot hold, the text is cleaned by `cleanText` (whose
+// exception leaves with nothing of the text counted), and each token that `filterWord` keeps adds
+// one to `wordCount` and is counted into `key` and `_total`, creating either entry only with its
+// first counted word; a word new to the account adds one to `newWordCount`.
+void CountImportedText(std::u16string text, std::u16string_view key, uint8_t protocol,
+                       const TCleanTextCallback& cleanText, const TFilterWordCallback& filterWord,
+                       int64_t& wordCount, int64_t& newWordCount);
+
+}  // namespace lexovar
