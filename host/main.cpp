@@ -1,1 +1,88 @@
-int main() { return 0; }
+// lexovar-host: the messenger window, or one of the headless runs of the command line.
+#include <unistd.h>
+
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+
+#include <QApplication>
+#include <QEvent>
+
+#include "host/command_line.h"
+#include "host/headless_runs.h"
+#include "host/plugin_host.h"
+
+namespace {
+
+using lexovar::host::HostCommand;
+
+void PrintProblems(const std::vector<std::string>& problems) {
+  for (const auto& problem : problems) std::cerr << problem << "\n";
+}
+
+// The plug-in's windows are Qt windows: without a display they are drawn off screen.
+void UseOffscreenWithoutDisplay() {
+  if (std::getenv("QT_QPA_PLATFORM") != nullptr) return;
+  if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  }
+}
+
+bool RunWithPlugin(const HostCommand& command, lexovar::host::PluginHost& host) {
+  PrintProblems(host.Start());
+  bool succeeded = true;
+  switch (command.mode) {
+    case HostCommand::Mode::Replay: {
+      const size_t sent = lexovar::host::ReplayMessages(host, command.input, std::cerr);
+      std::cout << "Sent " << sent << " messages from " << command.input << ".\n";
+      break;
+    }
+    case HostCommand::Mode::ImportHistory:
+    case HostCommand::Mode::ImportText:
+      succeeded = lexovar::host::ImportHistory(host, command.mode == HostCommand::Mode::ImportText ? 1 : 0,
+                                               command.input, std::cout, isatty(STDOUT_FILENO) != 0);
+      if (!succeeded) std::cerr << "The import of " << command.input << " did not finish.\n";
+      break;
+    default:
+      break;
+  }
+  host.Shutdown();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  host.Unload();
+  return succeeded;
+}
+
+int RunHeadless(const HostCommand& command, int argc, char** argv) {
+  const lexovar::host::ProfilePaths paths(command.profile);
+  bool succeeded = true;
+  if (command.mode != HostCommand::Mode::TopOnly) {
+    UseOffscreenWithoutDisplay();
+    QApplication application(argc, argv);
+    lexovar::host::PluginHost host(paths);
+    succeeded = RunWithPlugin(command, host);
+  }
+  if (command.top > 0) succeeded = lexovar::host::PrintMostUsedWords(paths, command.top, std::cout, std::cerr) && succeeded;
+  return succeeded ? EXIT_SUCCESS : EXIT_FAILURE;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  HostCommand command;
+  try {
+    command = lexovar::host::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  } catch (const std::invalid_argument& error) {
+    std::cerr << "lexovar-host: " << error.what() << "\n\n" << lexovar::host::UsageText();
+    return 2;
+  }
+  if (command.mode == HostCommand::Mode::Help) {
+    std::cout << lexovar::host::UsageText();
+    return EXIT_SUCCESS;
+  }
+  try {
+    return RunHeadless(command, argc, argv);
+  } catch (const std::exception& error) {
+    std::cerr << "lexovar-host: " << error.what() << "\n";
+    return EXIT_FAILURE;
+  }
+}

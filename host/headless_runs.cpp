@@ -1,0 +1,103 @@
+#include "host/headless_runs.h"
+
+#include <algorithm>
+#include <fstream>
+#include <iomanip>
+#include <stdexcept>
+
+#include "host/record_lines.h"
+#include "host/replay_file.h"
+#include "host/store_file_words.h"
+#include "platform/files.h"
+#include "platform/utf.h"
+
+namespace lexovar::host {
+
+namespace {
+
+Conversation ConversationOf(const ReplayMessage& message) {
+  Conversation conversation;
+  conversation.conference = message.conference;
+  conversation.protocol = message.protocol;
+  conversation.contactId = message.accountId;
+  conversation.contactName = message.accountName;
+  conversation.room = message.room;
+  return conversation;
+}
+
+// Prints the import's progress as a percentage that rewrites itself on a terminal and as one
+// line per step of ten otherwise, so a log file stays short.
+struct ProgressPrinter {
+  std::ostream& out;
+  bool terminal;
+  int shown = -100;
+  bool lineOpen = false;
+
+  void Progress(int32_t position, int32_t maximum) {
+    if (maximum <= 0) return;
+    const int percent = static_cast<int>(std::clamp<int64_t>(int64_t{position} * 100 / maximum, 0, 100));
+    if (percent == shown || (!terminal && percent / 10 == shown / 10)) return;
+    shown = percent;
+    out << (terminal ? "\rImport: " : "Import: ") << percent << "%" << (terminal ? "" : "\n") << std::flush;
+    lineOpen = terminal;
+  }
+
+  void LogLine(const char16_t* line) {
+    if (lineOpen) out << "\n";
+    lineOpen = false;
+    out << Utf16ToUtf8(line == nullptr ? u"" : line) << "\n" << std::flush;
+  }
+
+  void Finish() {
+    if (lineOpen) out << "\n" << std::flush;
+  }
+};
+
+}  // namespace
+
+size_t ReplayMessages(PluginHost& host, const std::string& path, std::ostream& errors) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path);
+  size_t sent = 0;
+  ForEachRecordLine(in, [&](size_t number, std::string_view line) {
+    try {
+      const ReplayMessage message = ParseReplayLine(line);
+      host.SendMessage(ConversationOf(message), message.text);
+      ++sent;
+    } catch (const std::invalid_argument& error) {
+      errors << path << ":" << number << ": " << error.what() << " (line skipped)\n";
+    }
+  });
+  return sent;
+}
+
+bool ImportHistory(PluginHost& host, int source, const std::string& folder, std::ostream& out, bool terminal) {
+  ProgressPrinter printer{out, terminal};
+  TImportProgress progress{
+      &printer,
+      [](void* context, int32_t position, int32_t maximum) {
+        static_cast<ProgressPrinter*>(context)->Progress(position, maximum);
+      },
+      [](void* context, const char16_t* line) { static_cast<ProgressPrinter*>(context)->LogLine(line); }};
+  const bool finished = host.HeadlessImport(source, Utf8ToUtf16OrEmpty(folder), &progress);
+  printer.Finish();
+  return finished;
+}
+
+bool PrintMostUsedWords(const ProfilePaths& paths, size_t count, std::ostream& out, std::ostream& errors) {
+  const std::string file = paths.TotalStoreFile();
+  if (!FileExists(file)) {
+    errors << "No words counted yet: " << file << " does not exist.\n";
+    return false;
+  }
+  std::vector<std::string> problems;
+  const auto words = MostUsedWords(ReadStoreFile(file, problems), count);
+  for (const auto& problem : problems) errors << problem << "\n";
+  size_t rank = 0;
+  for (const auto& word : words) {
+    out << std::setw(4) << ++rank << ". " << Utf16ToUtf8(word.word) << "  " << word.count << "\n";
+  }
+  return true;
+}
+
+}  // namespace lexovar::host

@@ -1,0 +1,86 @@
+#include "host/host_texts.h"
+
+#include <array>
+
+namespace lexovar::host {
+
+namespace {
+
+struct TextPair {
+  const char16_t* english;
+  const char16_t* russian;
+};
+
+constexpr std::array<TextPair, static_cast<size_t>(HostTextId::Count)> Texts = {{
+    {u"English", u"Russian"},
+    {u"OK", u"ОК"},
+    {u"Cancel", u"Отмена"},
+    {u"Options", u"Настройки"},
+    {u"Lexovar Messenger", u"Мессенджер Lexovar"},
+    {u"&Messenger", u"&Мессенджер"},
+    {u"Add account…", u"Добавить учётную запись…"},
+    {u"Edit account…", u"Изменить учётную запись…"},
+    {u"Remove account", u"Удалить учётную запись"},
+    {u"Add contact…", u"Добавить контакт…"},
+    {u"Remove contact", u"Удалить контакт"},
+    {u"Join conference…", u"Войти в конференцию…"},
+    {u"Open chat", u"Открыть чат"},
+    {u"&Quit", u"&Выход"},
+    {u"&Plugins", u"&Плагины"},
+    {u"Lexovar II options", u"Настройки Lexovar II"},
+    {u"&View", u"&Вид"},
+    {u"Language", u"Язык"},
+    {u"Hide plug-in windows", u"Скрыть окна плагина"},
+    {u"Restore plug-in windows", u"Вернуть окна плагина"},
+    {u"Conferences", u"Конференции"},
+    {u"Send", u"Отправить"},
+    {u"Me", u"Я"},
+    {u"Conference %1", u"Конференция %1"},
+    {u"Protocol", u"Протокол"},
+    {u"Account id", u"Идентификатор"},
+    {u"Account name", u"Имя"},
+    {u"Contact id", u"Идентификатор контакта"},
+    {u"Contact name", u"Имя контакта"},
+    {u"Room", u"Комната"},
+    {u"Lexovar II is loaded from %1", u"Lexovar II загружен из %1"},
+    {u"Lexovar II is not loaded: %1", u"Lexovar II не загружен: %1"},
+    {u"Could not save %1", u"Не удалось сохранить %1"},
+}};
+
+char16_t AsciiLower(char16_t unit) { return unit >= u'A' && unit <= u'Z' ? unit + (u'a' - u'A') : unit; }
+
+bool EqualIgnoringAsciiCase(std::u16string_view a, std::u16string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+const char16_t* HostText(HostLanguage language, HostTextId id) {
+  const TextPair& pair = Texts[static_cast<size_t>(id)];
+  return language == HostLanguage::Russian ? pair.russian : pair.english;
+}
+
+const char16_t* HostTextByNumber(HostLanguage language, intptr_t number) {
+  switch (number) {
+    case 4: return HostText(language, HostTextId::LanguageName);
+    case 11: return HostText(language, HostTextId::Ok);
+    case 14: return HostText(language, HostTextId::Cancel);
+    case 42: return HostText(language, HostTextId::OptionsItem);
+    default: return nullptr;
+  }
+}
+
+std::u16string_view LanguageName(HostLanguage language) { return HostText(language, HostTextId::LanguageName); }
+
+std::optional<HostLanguage> LanguageFromName(std::u16string_view name) {
+  for (auto language : {HostLanguage::English, HostLanguage::Russian}) {
+    if (EqualIgnoringAsciiCase(name, LanguageName(language))) return language;
+  }
+  return std::nullopt;
+}
+
+}  // namespace lexovar::host

@@ -1,0 +1,85 @@
+// The host side of the plug-in contract: loads PROFILE/Plugins/LexovarII/LexovarII.so, hands it
+// the host service (options record, host texts, contact look-ups, buttons) and sends it the
+// host's messages. Speaks only plugin/host_api.h.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "host/accounts.h"
+#include "host/host_texts.h"
+#include "host/options_record_file.h"
+#include "host/profile_paths.h"
+#include "plugin/host_api.h"
+
+namespace lexovar::host {
+
+// Where a message is sent. The plug-in keeps a chat's words under the chat's contact: message 17
+// carries the contact's id and name, and a button click (24) names the contact too, so that the
+// plug-in's look-up (38) finds the account that the counting filled.
+struct Conversation {
+  bool conference = false;
+  std::u16string protocol;     // chat: the protocol's display name
+  std::u16string contactId;    // chat
+  std::u16string contactName;  // chat
+  std::u16string room;         // conference
+  intptr_t accountToken = 0;   // chat: the host account the contact belongs to
+};
+
+class PluginHost final : public IQIPPluginService {
+ public:
+  using ButtonListener = std::function<void(const TAddBtnInfo& button, bool conference)>;
+
+  explicit PluginHost(ProfilePaths paths, HostLanguage language = HostLanguage::English);
+  ~PluginHost();  // shuts the plug-in down and unloads it if that was not done
+  PluginHost(const PluginHost&) = delete;
+  PluginHost& operator=(const PluginHost&) = delete;
+
+  // Reads the options record, loads the plug-in, sets its module handle, sends 1 and 2.
+  // Throws std::runtime_error saying why the plug-in could not be loaded. The result describes
+  // damaged lines of the options record that were skipped.
+  std::vector<std::string> Start();
+  bool IsRunning() const { return FPlugin != nullptr; }
+  // Sends 22 and 40: the plug-in may add its buttons, which reach the listener.
+  void OfferButtons();
+  void SendMessage(const Conversation& conversation, std::u16string_view text);  // 17 or 44
+  void ClickButton(const Conversation& conversation);                             // 24 or 42
+  void ShowOptions();                                                             // 6
+  void HidePluginWindows(bool hide);                                              // 27
+  void SetLanguage(HostLanguage language);                                        // 28 when running
+  HostLanguage Language() const { return FLanguage; }
+  // Message 900: an import without a window. True when the plug-in answered that it finished.
+  bool HeadlessImport(int source, std::u16string_view folder, TImportProgress* progress);
+  // Sends 3, releases the plug-in and saves the options record (throws std::runtime_error when
+  // that fails, after the rest is done). The library stays mapped until Unload.
+  void Shutdown();
+  // Unmaps the library; call it once the plug-in's deferred work has run.
+  void Unload();
+
+  void SetAccounts(const AccountList* accounts) { FAccounts = accounts; }
+  void SetButtonListener(ButtonListener listener) { FButtonListener = std::move(listener); }
+
+  // IQIPPluginService
+  int32_t QueryInterface(const void* iid, void** obj) override;
+  int32_t AddRef() override;
+  int32_t Release() override;
+  THostOptionsRecord* GetOptionsRecord(intptr_t moduleHandle) override;
+  void SendHostMessage(THostMessage* msg) override;
+
+ private:
+  THostMessage Send(intptr_t id, intptr_t arg1 = 0, intptr_t arg2 = 0, intptr_t arg3 = 0, intptr_t answer = 0);
+  void AnswerContact(THostMessage& msg);
+
+  ProfilePaths FPaths;
+  HostLanguage FLanguage;
+  OptionsRecordFile FOptions;
+  void* FLibrary = nullptr;
+  IHostedPlugin* FPlugin = nullptr;
+  int32_t FReferences = 0;
+  const AccountList* FAccounts = nullptr;
+  ButtonListener FButtonListener;
+  TContactRecord FContactAnswer{};  // what the last answer to 38 points at
+};
+
+}  // namespace lexovar::host

@@ -1,0 +1,17 @@
+#include "host/profile_paths.h"
+
+namespace lexovar::host {
+
+ProfilePaths::ProfilePaths(std::string root) : FRoot(std::move(root)) {
+  if (FRoot.empty() || FRoot.back() != '/') FRoot += '/';
+}
+
+std::string ProfilePaths::PluginFolder() const { return FRoot + "Plugins/LexovarII/"; }
+std::string ProfilePaths::PluginFile() const { return PluginFolder() + "LexovarII.so"; }
+std::string ProfilePaths::TotalStoreFile() const { return PluginFolder() + "base/None/_total.dat"; }
+std::string ProfilePaths::HostFolder() const { return FRoot + "host/"; }
+std::string ProfilePaths::OptionsFile() const { return HostFolder() + "options"; }
+std::string ProfilePaths::AccountsFile() const { return HostFolder() + "accounts"; }
+std::string ProfilePaths::LanguageFile() const { return HostFolder() + "language"; }
+
+}  // namespace lexovar::host
