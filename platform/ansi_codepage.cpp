@@ -1,1 +1,159 @@
 #include "platform/ansi_codepage.h"
+
+#include <array>
+
+#include <unicode/uchar.h>
+#include <unicode/unorm2.h>
+#include <unicode/utf16.h>
+
+namespace lexovar {
+
+namespace {
+
+// Windows-1251, bytes 0x80 to 0xBF, from the public Unicode mapping. 0xC0 to 0xFF are U+0410 to
+// U+044F. The mapping leaves 0x98 undefined; U+0098 stands there so that every byte round-trips.
+constexpr std::array<char16_t, 64> UpperHalf = {
+    0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021,  // 0x80
+    0x20AC, 0x2030, 0x0409, 0x2039, 0x040A, 0x040C, 0x040B, 0x040F,  // 0x88
+    0x0452, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 0x90
+    0x0098, 0x2122, 0x0459, 0x203A, 0x045A, 0x045C, 0x045B, 0x045F,  // 0x98
+    0x00A0, 0x040E, 0x045E, 0x0408, 0x00A4, 0x0490, 0x00A6, 0x00A7,  // 0xA0
+    0x0401, 0x00A9, 0x0404, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x0407,  // 0xA8
+    0x00B0, 0x00B1, 0x0406, 0x0456, 0x0491, 0x00B5, 0x00B6, 0x00B7,  // 0xB0
+    0x0451, 0x2116, 0x0454, 0x00BB, 0x0458, 0x0405, 0x0455, 0x0457,  // 0xB8
+};
+
+constexpr std::array<char16_t, 256> MakeByteToUnit() {
+  std::array<char16_t, 256> table{};
+  for (unsigned byte = 0; byte < 0x80; ++byte) table[byte] = static_cast<char16_t>(byte);
+  for (unsigned byte = 0x80; byte < 0xC0; ++byte) table[byte] = UpperHalf[byte - 0x80];
+  for (unsigned byte = 0xC0; byte < 0x100; ++byte) table[byte] = static_cast<char16_t>(0x0410 + byte - 0xC0);
+  return table;
+}
+
+constexpr std::array<char16_t, 256> ByteToUnit = MakeByteToUnit();
+
+// Typographic characters that the page lacks, with the nearest one it has.
+struct Fit {
+  char16_t unit;
+  char byte;
+};
+constexpr Fit TypographicFits[] = {
+    {0x2010, '-'}, {0x2011, '-'}, {0x2012, '-'}, {0x2212, '-'}, {0x2015, '\x97'},
+    {0x201B, '\x91'}, {0x201F, '\x93'}, {0x2032, '\''}, {0x2033, '"'}, {0x2044, '/'},
+    {0x2024, '.'}, {0x2000, ' '}, {0x2001, ' '}, {0x2002, ' '}, {0x2003, ' '},
+    {0x2004, ' '}, {0x2005, ' '}, {0x2006, ' '}, {0x2007, ' '}, {0x2008, ' '},
+    {0x2009, ' '}, {0x200A, ' '}, {0x202F, ' '}, {0x205F, ' '}, {0x3000, ' '},
+};
+
+bool IsMark(UChar32 codePoint) { return (U_GET_GC_MASK(codePoint) & U_GC_M_MASK) != 0; }
+bool IsLetter(UChar32 codePoint) { return (U_GET_GC_MASK(codePoint) & U_GC_L_MASK) != 0; }
+
+// A letter whose canonical decomposition is a letter of the page followed only by combining
+// marks ("é" is "e" and an acute accent) fits that letter. Symbols stay out: "≠" is "=" with an
+// overlay, and "=" would say the opposite.
+bool FitByDecomposition(const std::array<char, 65536>& table, char16_t unit, char& byte) {
+  UErrorCode status = U_ZERO_ERROR;
+  const UNormalizer2* nfd = unorm2_getNFDInstance(&status);
+  if (U_FAILURE(status)) return false;
+  UChar decomposition[32];
+  const int32_t length = unorm2_getDecomposition(nfd, unit, decomposition, 32, &status);
+  if (U_FAILURE(status) || length <= 0) return false;
+  int32_t offset = 0;
+  UChar32 base;
+  U16_NEXT(decomposition, offset, length, base);
+  if (base > 0xFFFF || !IsLetter(base) || table[base] == '?') return false;
+  while (offset < length) {
+    UChar32 mark;
+    U16_NEXT(decomposition, offset, length, mark);
+    if (!IsMark(mark)) return false;
+  }
+  byte = table[base];
+  return true;
+}
+
+struct UnitToByteTable {
+  std::array<char, 65536> bytes;
+
+  UnitToByteTable() {
+    bytes.fill('?');
+    for (unsigned byte = 0; byte < 256; ++byte) bytes[ByteToUnit[byte]] = static_cast<char>(byte);
+    for (const Fit& fit : TypographicFits) bytes[fit.unit] = fit.byte;
+    for (unsigned unit = 0x80; unit < 0x10000; ++unit) {
+      if (bytes[unit] != '?' || U16_IS_SURROGATE(unit)) continue;
+      FitByDecomposition(bytes, static_cast<char16_t>(unit), bytes[unit]);
+    }
+  }
+};
+
+const std::array<char, 65536>& UnitToByte() {
+  static const UnitToByteTable table;
+  return table.bytes;
+}
+
+// Calls `emit` with the byte of each character of `text`; a surrogate pair is one character.
+template <typename Emit>
+void ForEachAnsiByte(std::u16string_view text, Emit emit) {
+  const std::array<char, 65536>& table = UnitToByte();
+  const size_t size = text.size();
+  for (size_t i = 0; i < size; ++i) {
+    const char16_t unit = text[i];
+    if (U16_IS_LEAD(unit) && i + 1 < size && U16_IS_TRAIL(text[i + 1])) ++i;
+    emit(table[unit]);
+  }
+}
+
+// Upper case within the page: a letter whose capital the page also holds maps to that capital.
+struct UpperTable {
+  std::array<unsigned char, 256> bytes;
+
+  UpperTable() {
+    const std::array<char, 65536>& table = UnitToByte();
+    for (unsigned byte = 0; byte < 256; ++byte) {
+      bytes[byte] = static_cast<unsigned char>(byte);
+      const UChar32 upper = u_toupper(ByteToUnit[byte]);
+      if (upper > 0xFFFF) continue;
+      const auto upperByte = static_cast<unsigned char>(table[upper]);
+      if (ByteToUnit[upperByte] == upper) bytes[byte] = upperByte;
+    }
+  }
+};
+
+}  // namespace
+
+char ToAnsiChar(char16_t unit) { return UnitToByte()[unit]; }
+
+std::string ToAnsi(std::u16string_view text) {
+  std::string result;
+  AppendAnsi(text, result);
+  return result;
+}
+
+void AppendAnsi(std::u16string_view text, std::string& out) {
+  out.reserve(out.size() + text.size());
+  ForEachAnsiByte(text, [&out](char byte) { out.push_back(byte); });
+}
+
+std::u16string FromAnsi(std::string_view bytes) {
+  std::u16string result(bytes.size(), u'\0');
+  for (size_t i = 0; i < bytes.size(); ++i) result[i] = ByteToUnit[static_cast<unsigned char>(bytes[i])];
+  return result;
+}
+
+char16_t FromAnsiChar(unsigned char byte) { return ByteToUnit[byte]; }
+
+std::u16string ThroughAnsi(std::u16string_view text) {
+  std::u16string result;
+  result.reserve(text.size());
+  ForEachAnsiByte(text, [&result](char byte) { result.push_back(ByteToUnit[static_cast<unsigned char>(byte)]); });
+  return result;
+}
+
+const unsigned char* AnsiUpperTable() {
+  static const UpperTable table;
+  return table.bytes.data();
+}
+
+unsigned char AnsiUpper(unsigned char byte) { return AnsiUpperTable()[byte]; }
+
+}  // namespace lexovar

@@ -1,1 +1,212 @@
 #include "platform/files.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/unicode_case.h"
+#include "platform/utf.h"
+
+namespace lexovar {
+
+namespace {
+
+[[noreturn]] void ThrowFileError(const char* what, const std::string& path, int error) {
+  throw std::runtime_error(std::string(what) + " \"" + path + "\": " + std::strerror(error));
+}
+
+bool StatFollowingLinks(const std::string& path, struct stat& info) { return ::stat(path.c_str(), &info) == 0; }
+
+// Only regular files count as files: a folder, a pipe or a device would block or fail a reader.
+bool IsRegularFile(const std::string& path) {
+  struct stat info;
+  return StatFollowingLinks(path, info) && S_ISREG(info.st_mode);
+}
+
+// A name or mask as upper-cased UTF-16 units, so that "?" can step over one character.
+std::u16string CaseFolded(std::string_view utf8) { return UpperUnits(Utf8ToUtf16Replacing(utf8)); }
+
+size_t CharacterLength(std::u16string_view text, size_t at) {
+  const bool pair = at + 1 < text.size() && text[at] >= 0xD800 && text[at] <= 0xDBFF && text[at + 1] >= 0xDC00 &&
+                    text[at + 1] <= 0xDFFF;
+  return pair ? 2 : 1;
+}
+
+// Wildcard matching with one back-track point: the last "*" seen and the name position it
+// was tried at; on a mismatch that "*" takes one more character.
+bool MatchesFolded(std::u16string_view name, std::u16string_view mask) {
+  size_t n = 0, m = 0;
+  size_t starMask = std::u16string_view::npos, starName = 0;
+  while (n < name.size()) {
+    if (m < mask.size() && mask[m] == u'*') {
+      starMask = m++;
+      starName = n;
+    } else if (m < mask.size() && (mask[m] == u'?' || mask[m] == name[n])) {
+      n += mask[m] == u'?' ? CharacterLength(name, n) : 1;
+      ++m;
+    } else if (starMask != std::u16string_view::npos) {
+      m = starMask + 1;
+      starName += CharacterLength(name, starName);
+      n = starName;
+    } else {
+      return false;
+    }
+  }
+  while (m < mask.size() && mask[m] == u'*') ++m;
+  return m == mask.size();
+}
+
+// An open file descriptor, closed when it goes out of scope unless Close has reported first.
+class Descriptor {
+ public:
+  Descriptor(int descriptor, const std::string& path) : FDescriptor(descriptor), FPath(path) {
+    if (FDescriptor < 0) ThrowFileError("Cannot open", FPath, errno);
+  }
+  ~Descriptor() {
+    if (FDescriptor >= 0) ::close(FDescriptor);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+
+  int Get() const { return FDescriptor; }
+  // Closing can report a write that failed late (a full disk on a network file system).
+  void Close() {
+    const int result = ::close(FDescriptor);
+    FDescriptor = -1;
+    if (result != 0) ThrowFileError("Cannot write", FPath, errno);
+  }
+
+ private:
+  int FDescriptor;
+  const std::string& FPath;
+};
+
+void WriteAll(const Descriptor& file, std::string_view bytes, const std::string& path) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(file.Get(), bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) ThrowFileError("Cannot write", path, written < 0 ? errno : ENOSPC);
+    bytes.remove_prefix(static_cast<size_t>(written));
+  }
+}
+
+// A temporary file beside `path`, created exclusively under a name no other writer uses.
+int CreateTemporaryBeside(const std::string& path, std::string& temporaryPath) {
+  static std::atomic<unsigned> counter{0};
+  int descriptor = -1;
+  do {
+    temporaryPath = path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+    descriptor = ::open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  } while (descriptor < 0 && errno == EEXIST);
+  return descriptor;
+}
+
+void WriteTemporaryAndRename(const std::string& path, std::string_view bytes, const std::string& temporaryPath,
+                             Descriptor& file) {
+  WriteAll(file, bytes, path);
+  if (::fsync(file.Get()) != 0) ThrowFileError("Cannot write", path, errno);
+  file.Close();
+  if (::rename(temporaryPath.c_str(), path.c_str()) != 0) ThrowFileError("Cannot replace", path, errno);
+}
+
+}  // namespace
+
+bool MatchesMask(std::string_view name, std::string_view mask) { return MatchesFolded(CaseFolded(name), CaseFolded(mask)); }
+
+std::vector<std::string> ListFiles(const std::string& folder, std::string_view mask) {
+  std::vector<std::string> names;
+  DIR* directory = ::opendir(folder.c_str());
+  if (directory == nullptr) return names;
+  const std::string prefix = folder.empty() || folder.back() == '/' ? folder : folder + "/";
+  const std::u16string foldedMask = CaseFolded(mask);
+  while (const dirent* entry = ::readdir(directory)) {
+    const std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    if (!MatchesFolded(CaseFolded(name), foldedMask)) continue;
+    const bool surelyRegular = entry->d_type == DT_REG;
+    if (surelyRegular || IsRegularFile(prefix + name)) names.push_back(name);
+  }
+  ::closedir(directory);
+  return names;
+}
+
+bool FileExists(const std::string& path) {
+  struct stat info;
+  return StatFollowingLinks(path, info) && !S_ISDIR(info.st_mode);
+}
+
+bool DirectoryExists(const std::string& path) {
+  struct stat info;
+  return StatFollowingLinks(path, info) && S_ISDIR(info.st_mode);
+}
+
+bool CreateDirectoryOneLevel(const std::string& path) {
+  ::mkdir(path.c_str(), 0777);
+  return DirectoryExists(path);
+}
+
+bool CreateDirectories(const std::string& path) {
+  for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
+    CreateDirectoryOneLevel(path.substr(0, slash));
+  }
+  return CreateDirectoryOneLevel(path);
+}
+
+std::string ReadWholeFile(const std::string& path) {
+  // Non-blocking so that a pipe in place of a file cannot hang the open; it is refused below.
+  Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK), path);
+  struct stat info;
+  if (::fstat(file.Get(), &info) != 0) ThrowFileError("Cannot read", path, errno);
+  if (!S_ISREG(info.st_mode)) ThrowFileError("Cannot read", path, S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
+  std::string content;
+  char buffer[65536];
+  while (true) {
+    const ssize_t count = ::read(file.Get(), buffer, sizeof buffer);
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) ThrowFileError("Cannot read", path, errno);
+    if (count == 0) return content;
+    content.append(buffer, static_cast<size_t>(count));
+  }
+}
+
+uint64_t FileSize(const std::string& path) {
+  struct stat info;
+  if (!StatFollowingLinks(path, info)) ThrowFileError("Cannot read the size of", path, errno);
+  return static_cast<uint64_t>(info.st_size);
+}
+
+void WriteFileAtomically(const std::string& path, std::string_view bytes) {
+  std::string temporaryPath;
+  Descriptor file(CreateTemporaryBeside(path, temporaryPath), path);
+  try {
+    WriteTemporaryAndRename(path, bytes, temporaryPath, file);
+  } catch (...) {
+    ::unlink(temporaryPath.c_str());
+    throw;
+  }
+}
+
+void AppendToFile(const std::string& path, std::string_view bytes) {
+  Descriptor file(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666), path);
+  WriteAll(file, bytes, path);
+  file.Close();
+}
+
+std::string FolderOf(std::string_view path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? std::string() : std::string(path.substr(0, slash + 1));
+}
+
+std::string BaseNameWithoutExtension(std::string_view path) {
+  const size_t slash = path.rfind('/');
+  const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  return std::string(name.substr(0, name.rfind('.')));
+}
+
+}  // namespace lexovar

@@ -1,1 +1,148 @@
 #include "platform/utf.h"
+
+#include <cstdint>
+#include <cstring>
+
+namespace lexovar {
+
+namespace {
+
+constexpr char32_t ReplacementCharacter = 0xFFFD;
+
+// One character decoded at the front of a byte sequence. On ill-formed input `length` is the
+// length of the longest prefix that could start a well-formed sequence (at least 1), which is
+// what one replacement character stands for.
+struct Decoded {
+  char32_t codePoint;
+  size_t length;
+  bool wellFormed;
+};
+
+bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+
+// The well-formed byte sequences of the Unicode standard: the second byte's range depends on the
+// first (this is what rules out overlongs, surrogates and code points above U+10FFFF).
+Decoded DecodeOne(const unsigned char* bytes, size_t available) {
+  const unsigned char lead = bytes[0];
+  if (lead < 0x80) return {lead, 1, true};
+  size_t length;
+  unsigned char low = 0x80, high = 0xBF;
+  char32_t codePoint;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    codePoint = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    codePoint = lead & 0x0F;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    codePoint = lead & 0x07;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return {ReplacementCharacter, 1, false};
+  }
+  for (size_t i = 1; i < length; ++i) {
+    if (i >= available) return {ReplacementCharacter, i, false};
+    const unsigned char byte = bytes[i];
+    const bool inRange = i == 1 ? (byte >= low && byte <= high) : IsContinuation(byte);
+    if (!inRange) return {ReplacementCharacter, i, false};
+    codePoint = (codePoint << 6) | (byte & 0x3F);
+  }
+  return {codePoint, length, true};
+}
+
+void AppendCodePoint(char32_t codePoint, std::u16string& out) {
+  if (codePoint < 0x10000) {
+    out.push_back(static_cast<char16_t>(codePoint));
+    return;
+  }
+  codePoint -= 0x10000;
+  out.push_back(static_cast<char16_t>(0xD800 + (codePoint >> 10)));
+  out.push_back(static_cast<char16_t>(0xDC00 + (codePoint & 0x3FF)));
+}
+
+// The number of ASCII bytes at the front of a range, eight at a time while it can.
+size_t AsciiPrefix(const unsigned char* bytes, size_t size) {
+  size_t i = 0;
+  for (; i + 8 <= size; i += 8) {
+    uint64_t block;
+    std::memcpy(&block, bytes + i, 8);
+    if ((block & 0x8080808080808080ULL) != 0) break;
+  }
+  while (i < size && bytes[i] < 0x80) ++i;
+  return i;
+}
+
+// Decodes `bytes`; ill-formed sequences stop the decoding (false) or, when `replace` is set,
+// become U+FFFD each.
+bool Decode(std::string_view bytes, bool replace, std::u16string& out) {
+  const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+  const size_t size = bytes.size();
+  out.reserve(size);
+  size_t i = 0;
+  while (i < size) {
+    const size_t ascii = AsciiPrefix(data + i, size - i);
+    out.append(data + i, data + i + ascii);
+    i += ascii;
+    if (i == size) break;
+    const Decoded decoded = DecodeOne(data + i, size - i);
+    if (!decoded.wellFormed && !replace) return false;
+    AppendCodePoint(decoded.codePoint, out);
+    i += decoded.length;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<std::u16string> Utf8ToUtf16(std::string_view bytes) {
+  std::u16string result;
+  if (!Decode(bytes, false, result)) return std::nullopt;
+  return result;
+}
+
+std::u16string Utf8ToUtf16OrEmpty(std::string_view bytes) { return Utf8ToUtf16(bytes).value_or(std::u16string()); }
+
+std::u16string Utf8ToUtf16Replacing(std::string_view bytes) {
+  std::u16string result;
+  Decode(bytes, true, result);
+  return result;
+}
+
+std::string Utf16ToUtf8(std::u16string_view text) {
+  std::string result;
+  AppendUtf8(text, result);
+  return result;
+}
+
+void AppendUtf8(std::u16string_view text, std::string& out) {
+  out.reserve(out.size() + text.size());
+  const size_t size = text.size();
+  for (size_t i = 0; i < size; ++i) {
+    char32_t codePoint = text[i];
+    if (codePoint < 0x80) {
+      out.push_back(static_cast<char>(codePoint));
+      continue;
+    }
+    if (codePoint >= 0xD800 && codePoint <= 0xDFFF) {
+      const bool pair = codePoint <= 0xDBFF && i + 1 < size && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF;
+      codePoint = pair ? 0x10000 + ((codePoint - 0xD800) << 10) + (text[++i] - 0xDC00) : ReplacementCharacter;
+    }
+    if (codePoint < 0x800) {
+      out.push_back(static_cast<char>(0xC0 | (codePoint >> 6)));
+    } else if (codePoint < 0x10000) {
+      out.push_back(static_cast<char>(0xE0 | (codePoint >> 12)));
+      out.push_back(static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F)));
+    } else {
+      out.push_back(static_cast<char>(0xF0 | (codePoint >> 18)));
+      out.push_back(static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F)));
+    }
+    out.push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
+  }
+}
+
+}  // namespace lexovar

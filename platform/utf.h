@@ -11,6 +11,9 @@ namespace lexovar {
 std::optional<std::u16string> Utf8ToUtf16(std::string_view bytes);
 // The UTF-16 text, or the empty text when the bytes are not well-formed UTF-8.
 std::u16string Utf8ToUtf16OrEmpty(std::string_view bytes);
+// The UTF-16 text with every ill-formed sequence replaced by U+FFFD (each maximal ill-formed
+// part by one), for texts that must be read whatever they hold.
+std::u16string Utf8ToUtf16Replacing(std::string_view bytes);
 // UTF-16 to UTF-8; a lone surrogate becomes U+FFFD.
 std::string Utf16ToUtf8(std::u16string_view text);
 void AppendUtf8(std::u16string_view text, std::string& out);
