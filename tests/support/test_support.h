@@ -5,10 +5,20 @@
 #include <ostream>
 #include <string>
 
+#include <gtest/gtest-printers.h>
+
 namespace std {
-// GoogleTest prints std::u16string through this, as UTF-8.
+// Prints std::u16string as UTF-8.
 void PrintTo(const u16string& text, ostream* out);
 }  // namespace std
+
+// GoogleTest has a PrintTo of its own for std::u16string, so an overload beside it is ambiguous
+// wherever a text is printed; its printer class is the one place that takes ours instead.
+template <>
+class testing::internal::UniversalPrinter<std::u16string> {
+ public:
+  static void Print(const std::u16string& text, std::ostream* out) { std::PrintTo(text, out); }
+};
 
 namespace lexovar::test {
 
