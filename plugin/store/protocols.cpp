@@ -1,0 +1,76 @@
+#include "plugin/store/protocols.h"
+
+#include <algorithm>
+#include <array>
+#include <stdexcept>
+#include <utility>
+
+#include "platform/ansi_codepage.h"
+#include "plugin/common/error_log.h"
+#include "plugin/common/u_common.h"
+
+namespace lexovar {
+
+namespace {
+
+using NameAndNumber = std::pair<std::u16string_view, uint8_t>;
+
+// In key order, as the lookup expects.
+constexpr std::array<NameAndNumber, 10> ProtocolNames{{
+    {u"Agent", 4},
+    {u"Conference", 6},
+    {u"Google Talk", 8},
+    {u"ICQ", 2},
+    {u"IRC", 5},
+    {u"Jabber", 3},
+    {u"Live Journal", 7},
+    {u"Mail.ru Agent", 4},
+    {u"None", 0},
+    {u"QIP", 1},
+}};
+
+// By number; several names share 4, and the store's folder is "Mail.ru Agent".
+constexpr std::array<std::u16string_view, 9> DisplayNames{
+    u"None", u"QIP", u"ICQ", u"Jabber", u"Mail.ru Agent", u"IRC", u"Conference", u"Live Journal", u"Google Talk"};
+
+constexpr std::array<NameAndNumber, 4> FilePrefixes{{
+    {u"inficq", 2},
+    {u"jabber", 3},
+    {u"jabberqip", 1},
+    {u"mra", 4},
+}};
+
+template <size_t Size>
+const NameAndNumber* FindName(const std::array<NameAndNumber, Size>& table, std::u16string_view name) {
+  auto found = std::lower_bound(table.begin(), table.end(), name,
+                                [](const NameAndNumber& item, std::u16string_view key) { return item.first < key; });
+  return found != table.end() && found->first == name ? &*found : nullptr;
+}
+
+bool IsFileNameChar(char16_t unit) {
+  return unit >= 0x20 && std::u16string_view(u"\\/:*?\"<>|").find(unit) == std::u16string_view::npos;
+}
+
+}  // namespace
+
+uint8_t ProtocolNumber(std::u16string_view name) {
+  const NameAndNumber* found = FindName(ProtocolNames, name);
+  if (found != nullptr) return found->second;
+  ReportError(FormatText(u"Using the unsupported protocol \"%s\"", {name}));
+  return 0;
+}
+
+std::u16string ProtocolName(uint8_t protocol) { return std::u16string(DisplayNames.at(protocol)); }
+
+uint8_t ProtocolFromFilePrefix(std::u16string_view lowerCasePrefix) {
+  const NameAndNumber* found = FindName(FilePrefixes, lowerCasePrefix);
+  return found == nullptr ? 0 : found->second;
+}
+
+std::u16string StripFileNameChars(std::u16string_view text) {
+  std::u16string result = ThroughAnsi(text);
+  std::erase_if(result, [](char16_t unit) { return !IsFileNameChar(unit); });
+  return result;
+}
+
+}  // namespace lexovar

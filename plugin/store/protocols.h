@@ -1,0 +1,25 @@
+// The two protocol tables: display names to protocol numbers (whose names are also the store's
+// folder names) and history-file name prefixes to protocol numbers; and the file-name rule of
+// account keys.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace lexovar {
+
+// The number stored under the display name (exact, case-sensitive match). A name that the table
+// lacks is written to the error log as "Using the unsupported protocol "name"" and gives 0.
+uint8_t ProtocolNumber(std::u16string_view name);
+// The display name of a protocol number 0 to 8 ("Mail.ru Agent" for 4); throws
+// std::out_of_range for any other number.
+std::u16string ProtocolName(uint8_t protocol);
+// The protocol of a history file whose name begins with the lower-case prefix ("jabberqip",
+// "inficq", "jabber", "mra"); 0 for any other prefix.
+uint8_t ProtocolFromFilePrefix(std::u16string_view lowerCasePrefix);
+// The text after a trip through the ANSI code page, without the characters that file names
+// cannot hold: \ / : * ? " < > | and the control characters U+0000 to U+001F.
+std::u16string StripFileNameChars(std::u16string_view text);
+
+}  // namespace lexovar

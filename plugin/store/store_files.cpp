@@ -1,0 +1,217 @@
+#include "plugin/store/store_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <bit>
+#include <cerrno>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+#include "platform/ansi_codepage.h"
+#include "platform/files.h"
+#include "platform/text_file.h"
+#include "platform/utf.h"
+#include "plugin/common/error_log.h"
+#include "plugin/common/u_common.h"
+#include "plugin/store/protocols.h"
+
+namespace lexovar {
+
+namespace {
+
+constexpr char16_t ByteOrderMark = 0xFEFF;
+
+// UTF-16 units to little-endian bytes.
+void AppendLittleEndian(std::string& bytes, std::u16string_view units) {
+  if constexpr (std::endian::native == std::endian::little) {
+    size_t start = bytes.size();
+    bytes.resize(start + units.size() * 2);
+    std::memcpy(bytes.data() + start, units.data(), units.size() * 2);
+  } else {
+    for (char16_t unit : units) {
+      bytes.push_back(static_cast<char>(unit & 0xFF));
+      bytes.push_back(static_cast<char>(unit >> 8));
+    }
+  }
+}
+
+void AppendCount(std::string& bytes, int32_t count) {
+  char16_t digits[12];
+  char16_t* end = digits + 12;
+  char16_t* start = end;
+  int64_t value = count;
+  uint64_t magnitude = value < 0 ? static_cast<uint64_t>(-value) : static_cast<uint64_t>(value);
+  do {
+    *--start = static_cast<char16_t>(u'0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (value < 0) *--start = u'-';
+  AppendLittleEndian(bytes, std::u16string_view(start, static_cast<size_t>(end - start)));
+}
+
+class Descriptor {
+ public:
+  explicit Descriptor(int descriptor) : FDescriptor(descriptor) {}
+  ~Descriptor() {
+    if (FDescriptor >= 0) ::close(FDescriptor);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int Get() const { return FDescriptor; }
+
+ private:
+  int FDescriptor;
+};
+
+// Reads exactly `size` bytes.
+void ReadAll(int descriptor, unsigned char* bytes, size_t size) {
+  while (size > 0) {
+    ssize_t count = ::read(descriptor, bytes, size);
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) throw std::runtime_error(count == 0 ? "the file ended early" : std::strerror(errno));
+    bytes += count;
+    size -= static_cast<size_t>(count);
+  }
+}
+
+// The file's text without its mark. UTF-16LE, the store's own format, is read straight into
+// units with one read; other encodings go through the platform's text decoder.
+std::u16string ReadStoreFileText(const std::string& path) {
+  // Non-blocking, so that a pipe named like a store file cannot hang the load.
+  Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  struct stat info {};
+  if (file.Get() < 0 || ::fstat(file.Get(), &info) != 0) throw std::runtime_error(std::strerror(errno));
+  if (!S_ISREG(info.st_mode)) throw std::runtime_error("not a regular file");
+  auto size = static_cast<size_t>(info.st_size);
+  std::u16string units((size + 1) / 2, u'\0');
+  auto* bytes = reinterpret_cast<unsigned char*>(units.data());
+  ReadAll(file.Get(), bytes, size);
+  if (size % 2 == 0 && size >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE) {
+    if constexpr (std::endian::native != std::endian::little) {
+      for (char16_t& unit : units) unit = static_cast<char16_t>((unit >> 8) | (unit << 8));
+    }
+    units.erase(0, 1);
+    return units;
+  }
+  return DecodeText(std::string_view(reinterpret_cast<const char*>(bytes), size));
+}
+
+// A name that is not UTF-8 is still shown, byte by byte in the code page.
+std::u16string PathText(const std::string& path) { return Utf8ToUtf16(path).value_or(FromAnsi(path)); }
+
+void ReportSkippedLine(std::string_view fileName, size_t lineNumber) {
+  ReportErrorQuietly(FormatText(u"Skipped line %d of the store file \"%s\": it holds no valid count",
+                                {IntToText(static_cast<int64_t>(lineNumber)), PathText(std::string(fileName))}));
+}
+
+void ReportFileFailure(std::u16string_view what, const std::string& path, const char* reason) {
+  ReportErrorQuietly(FormatText(u"%s \"%s\": %s", {what, PathText(path), Utf8ToUtf16OrEmpty(reason)}));
+}
+
+void LoadStoreFile(uint8_t protocol, const std::string& folder, const std::string& name) {
+  std::string path = folder + name;
+  std::optional<std::u16string> key = Utf8ToUtf16(BaseNameWithoutExtension(name));
+  if (!key) {
+    ReportFileFailure(u"Skipped the store file", path, "its name is not UTF-8");
+    return;
+  }
+  WordTable words;
+  try {
+    ParseStoreText(ReadStoreFileText(path), words, path);
+  } catch (const std::exception& error) {
+    ReportFileFailure(u"Unable to read the store file", path, error.what());
+    return;
+  }
+  EnsureAccountTable(protocol).insert_or_assign(std::move(*key), std::move(words));
+}
+
+void SaveProtocol(const std::string& folder, const AccountTable& accounts) {
+  if (!CreateDirectories(folder)) {
+    ReportFileFailure(u"Unable to create the store folder", folder, "the stores of this protocol are not saved");
+    return;
+  }
+  for (const auto& [key, words] : accounts) {
+    std::string path = folder + StoreFileName(key);
+    try {
+      WriteFileAtomically(path, StoreFileBytes(words));
+    } catch (const std::exception& error) {
+      ReportFileFailure(u"Unable to write the store file", path, error.what());
+    }
+  }
+}
+
+}  // namespace
+
+std::string BaseFolder(const std::string& pluginFolder) { return pluginFolder + "base/"; }
+
+std::string ProtocolFolder(const std::string& pluginFolder, uint8_t protocol) {
+  return BaseFolder(pluginFolder) + Utf16ToUtf8(ProtocolName(protocol)) + "/";
+}
+
+std::string StoreFileName(std::u16string_view accountKey) {
+  return Utf16ToUtf8(StripFileNameChars(accountKey)) + ".dat";
+}
+
+std::string StoreFileBytes(const WordTable& words) {
+  auto entries = words.InOrder();
+  size_t units = 1;
+  for (const auto& entry : entries) units += entry.first.size() + 14;
+  std::string bytes;
+  bytes.reserve(units * 2);
+  AppendLittleEndian(bytes, std::u16string_view(&ByteOrderMark, 1));
+  for (const auto& [word, count] : entries) {
+    AppendLittleEndian(bytes, word);
+    AppendLittleEndian(bytes, u"=");
+    AppendCount(bytes, count);
+    AppendLittleEndian(bytes, u"\r\n");
+  }
+  return bytes;
+}
+
+void ParseStoreText(std::u16string_view text, WordTable& words, std::string_view fileName) {
+  size_t lineNumber = 0;
+  size_t position = 0;
+  while (position < text.size()) {
+    ++lineNumber;
+    size_t equals = std::u16string_view::npos;
+    size_t end = position;
+    for (; end < text.size() && text[end] != u'\r' && text[end] != u'\n'; ++end) {
+      if (text[end] == u'=' && equals == std::u16string_view::npos) equals = end;
+    }
+    int32_t count = 0;
+    if (equals != std::u16string_view::npos && ParseInt32(text.substr(equals + 1, end - equals - 1), count)) {
+      words.Set(text.substr(position, equals - position), count);
+    } else {
+      ReportSkippedLine(fileName, lineNumber);
+    }
+    if (end == text.size()) break;
+    position = end + 1;
+    if (text[end] == u'\r' && position < text.size() && text[position] == u'\n') ++position;
+  }
+}
+
+void LoadStores(const std::string& pluginFolder) {
+  std::string base = BaseFolder(pluginFolder);
+  if (!DirectoryExists(base)) {
+    ReportErrorQuietly(u"Base directory does not exists.");
+    CreateDirectoryOneLevel(base);
+  }
+  for (uint8_t protocol = 0; protocol < ProtocolCount; ++protocol) {
+    std::string folder = ProtocolFolder(pluginFolder, protocol);
+    for (const std::string& name : ListFiles(folder, "*.dat")) LoadStoreFile(protocol, folder, name);
+  }
+}
+
+void SaveStores(const std::string& pluginFolder) {
+  for (uint8_t protocol = 0; protocol < ProtocolCount; ++protocol) {
+    const auto& accounts = ProtocolStores()[protocol];
+    if (accounts) SaveProtocol(ProtocolFolder(pluginFolder, protocol), *accounts);
+  }
+}
+
+}  // namespace lexovar

@@ -1,0 +1,38 @@
+// The word store on disk: FFolder + "base/" + protocol name + "/" + account key + ".dat", one
+// file per account, UTF-16LE with FF FE, one "word=count" line per word, each ending with CR LF.
+// File names are UTF-8.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "plugin/store/word_store.h"
+
+namespace lexovar {
+
+// Reads every store file of every protocol folder into ProtocolStores, each file replacing the
+// account of its name. A missing base folder is reported ("Base directory does not exists.")
+// and created. Files in UTF-8 or UTF-16BE with their marks, or in the ANSI code page, load too.
+// A line without a valid count is skipped with an error-log line naming file and line; a file
+// that cannot be read is logged and leaves no account behind. Never throws for bad input.
+void LoadStores(const std::string& pluginFolder);
+// Writes every account of every protocol, each file replaced atomically. A folder or file that
+// cannot be written is logged and the save goes on with the next one.
+void SaveStores(const std::string& pluginFolder);
+
+// pluginFolder + "base/".
+std::string BaseFolder(const std::string& pluginFolder);
+// The base folder + the protocol's name + "/".
+std::string ProtocolFolder(const std::string& pluginFolder, uint8_t protocol);
+// The account's file name inside its protocol folder: never holds "/" or a zero byte and always
+// ends with ".dat", so no key can name a place outside that folder.
+std::string StoreFileName(std::u16string_view accountKey);
+
+// The bytes of a store file holding the table.
+std::string StoreFileBytes(const WordTable& words);
+// Reads a store file's lines (the text without its byte-order mark) into the table; `fileName`
+// names the file in the log lines of skipped lines.
+void ParseStoreText(std::u16string_view text, WordTable& words, std::string_view fileName);
+
+}  // namespace lexovar

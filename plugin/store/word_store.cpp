@@ -1,0 +1,268 @@
+#include "plugin/store/word_store.h"
+
+#include <algorithm>
+#include <limits>
+#include <stdexcept>
+
+namespace lexovar {
+
+// Words live side by side in one text pool; entries point into it. An open-addressing index
+// (linear probing) finds a word without allocating. The index is built on the first lookup, so
+// a table filled in ascending order (a store file being read) costs no hashing until it is
+// used. The key order is kept as a list of entry numbers, sorted lazily: words added since the
+// last ordered read are sorted on their own and merged in.
+struct WordTable::Impl {
+  struct Entry {
+    uint32_t Offset;
+    uint32_t Length;
+    int32_t Count;
+    bool Removed;
+  };
+  struct Slot {
+    uint32_t EntryPlusOne;  // 0: empty
+    uint32_t Hash;
+  };
+
+  std::u16string Pool;
+  std::vector<Entry> Entries;
+  size_t RemovedCount = 0;
+  std::vector<Slot> Index;  // empty while not built; otherwise a power of two in size
+  bool Indexed = false;
+  // Entries [0, OrderedCount) appear in Order, sorted by word.
+  std::vector<uint32_t> Order;
+  size_t OrderedCount = 0;
+
+  std::u16string_view WordOf(const Entry& entry) const { return {Pool.data() + entry.Offset, entry.Length}; }
+  std::u16string_view WordOf(uint32_t entry) const { return WordOf(Entries[entry]); }
+
+  static uint32_t HashOf(std::u16string_view word) {
+    uint64_t hash = 0xcbf29ce484222325ull;
+    for (char16_t unit : word) hash = (hash ^ unit) * 0x100000001b3ull;
+    return static_cast<uint32_t>(hash ^ (hash >> 32));
+  }
+
+  size_t Mask() const { return Index.size() - 1; }
+
+  // The slot holding the word, or the empty slot where it would go.
+  size_t Probe(std::u16string_view word, uint32_t hash) const {
+    for (size_t slot = hash & Mask();; slot = (slot + 1) & Mask()) {
+      const Slot& candidate = Index[slot];
+      if (candidate.EntryPlusOne == 0) return slot;
+      if (candidate.Hash == hash && WordOf(candidate.EntryPlusOne - 1) == word) return slot;
+    }
+  }
+
+  void PlaceInIndex(uint32_t entry, uint32_t hash) {
+    size_t slot = hash & Mask();
+    while (Index[slot].EntryPlusOne != 0) slot = (slot + 1) & Mask();
+    Index[slot] = {entry + 1, hash};
+  }
+
+  void BuildIndex(size_t liveWords) {
+    size_t size = 16;
+    while (size < liveWords * 2) size *= 2;
+    Index.assign(size, Slot{0, 0});
+    for (uint32_t entry = 0; entry < Entries.size(); ++entry) {
+      if (!Entries[entry].Removed) PlaceInIndex(entry, HashOf(WordOf(entry)));
+    }
+    Indexed = true;
+  }
+
+  void EnsureIndex() {
+    size_t live = Entries.size() - RemovedCount;
+    if (!Indexed || (live + 1) * 2 > Index.size()) BuildIndex(live + 1);
+  }
+
+  uint32_t Append(std::u16string_view word, int32_t count) {
+    if (Pool.size() + word.size() > std::numeric_limits<uint32_t>::max()) {
+      throw std::length_error("word table is full");
+    }
+    auto entry = static_cast<uint32_t>(Entries.size());
+    Entries.push_back({static_cast<uint32_t>(Pool.size()), static_cast<uint32_t>(word.size()), count, false});
+    Pool.append(word);
+    return entry;
+  }
+
+  // The entry holding the word, null when absent.
+  Entry* Lookup(std::u16string_view word) {
+    if (Entries.empty()) return nullptr;
+    EnsureIndex();
+    const Slot& slot = Index[Probe(word, HashOf(word))];
+    return slot.EntryPlusOne == 0 ? nullptr : &Entries[slot.EntryPlusOne - 1];
+  }
+
+  // Finds the word or adds it with the count 0; true when it was added.
+  std::pair<Entry*, bool> FindOrAdd(std::u16string_view word) {
+    EnsureIndex();
+    uint32_t hash = HashOf(word);
+    size_t slot = Probe(word, hash);
+    if (Index[slot].EntryPlusOne != 0) return {&Entries[Index[slot].EntryPlusOne - 1], false};
+    uint32_t entry = Append(word, 0);
+    Index[slot] = {entry + 1, hash};
+    return {&Entries[entry], true};
+  }
+
+  // Words that arrive in strictly ascending order into a table that is not indexed yet are
+  // appended as they are: no word can be there already.
+  bool CanAppendInOrder(std::u16string_view word) const {
+    if (Indexed || RemovedCount != 0) return false;
+    return Entries.empty() || WordOf(Entries.back()) < word;
+  }
+
+  void RemoveFromIndex(size_t slot) {
+    // Backward-shift deletion keeps every probe sequence unbroken.
+    size_t hole = slot;
+    for (size_t next = (hole + 1) & Mask(); Index[next].EntryPlusOne != 0; next = (next + 1) & Mask()) {
+      size_t home = Index[next].Hash & Mask();
+      bool movable = hole <= next ? (home <= hole || home > next) : (home <= hole && home > next);
+      if (movable) {
+        Index[hole] = Index[next];
+        hole = next;
+      }
+    }
+    Index[hole] = Slot{0, 0};
+  }
+
+  // Drops removed entries and their text once they outweigh the live ones.
+  void CompactIfWorthwhile() {
+    if (RemovedCount < 1024 || RemovedCount * 2 < Entries.size()) return;
+    std::vector<uint32_t> newNumber(Entries.size(), 0);
+    std::vector<Entry> entries;
+    std::u16string pool;
+    entries.reserve(Entries.size() - RemovedCount);
+    for (size_t entry = 0; entry < Entries.size(); ++entry) {
+      const Entry& old = Entries[entry];
+      if (old.Removed) continue;
+      newNumber[entry] = static_cast<uint32_t>(entries.size());
+      entries.push_back({static_cast<uint32_t>(pool.size()), old.Length, old.Count, false});
+      pool.append(WordOf(old));
+    }
+    std::vector<uint32_t> order;
+    for (uint32_t entry : Order) {
+      if (!Entries[entry].Removed) order.push_back(newNumber[entry]);
+    }
+    size_t orderedCount = order.size();
+    Entries = std::move(entries);
+    Pool = std::move(pool);
+    Order = std::move(order);
+    OrderedCount = orderedCount;
+    RemovedCount = 0;
+    BuildIndex(Entries.size());
+  }
+
+  void SortNewEntries() {
+    if (OrderedCount == Entries.size()) return;
+    auto byWord = [this](uint32_t left, uint32_t right) { return WordOf(left) < WordOf(right); };
+    size_t oldSize = Order.size();
+    for (auto entry = static_cast<uint32_t>(OrderedCount); entry < Entries.size(); ++entry) Order.push_back(entry);
+    auto middle = Order.begin() + static_cast<std::ptrdiff_t>(oldSize);
+    if (!std::is_sorted(middle, Order.end(), byWord)) std::sort(middle, Order.end(), byWord);
+    if (oldSize != 0 && !byWord(*(middle - 1), *middle)) std::inplace_merge(Order.begin(), middle, Order.end(), byWord);
+    OrderedCount = Entries.size();
+  }
+
+  void Clear() {
+    Pool.clear();
+    Entries.clear();
+    RemovedCount = 0;
+    Index.clear();
+    Indexed = false;
+    Order.clear();
+    OrderedCount = 0;
+  }
+};
+
+WordTable::WordTable() : FImpl(std::make_unique<Impl>()) {}
+WordTable::~WordTable() = default;
+WordTable::WordTable(WordTable&&) noexcept = default;
+WordTable& WordTable::operator=(WordTable&&) noexcept = default;
+
+bool WordTable::Add(std::u16string_view word) {
+  auto [entry, added] = FImpl->FindOrAdd(word);
+  if (entry->Count < std::numeric_limits<int32_t>::max()) ++entry->Count;
+  return added;
+}
+
+void WordTable::Set(std::u16string_view word, int32_t count) {
+  if (FImpl->CanAppendInOrder(word)) {
+    FImpl->Append(word, count);
+    return;
+  }
+  FImpl->FindOrAdd(word).first->Count = count;
+}
+
+const int32_t* WordTable::Find(std::u16string_view word) const {
+  Impl::Entry* entry = FImpl->Lookup(word);
+  return entry == nullptr ? nullptr : &entry->Count;
+}
+
+int32_t* WordTable::Find(std::u16string_view word) {
+  Impl::Entry* entry = FImpl->Lookup(word);
+  return entry == nullptr ? nullptr : &entry->Count;
+}
+
+bool WordTable::Remove(std::u16string_view word) {
+  Impl& table = *FImpl;
+  if (table.Entries.empty()) return false;
+  table.EnsureIndex();
+  size_t slot = table.Probe(word, Impl::HashOf(word));
+  if (table.Index[slot].EntryPlusOne == 0) return false;
+  table.Entries[table.Index[slot].EntryPlusOne - 1].Removed = true;
+  ++table.RemovedCount;
+  table.RemoveFromIndex(slot);
+  table.CompactIfWorthwhile();
+  return true;
+}
+
+void WordTable::Clear() { FImpl->Clear(); }
+
+size_t WordTable::Size() const { return FImpl->Entries.size() - FImpl->RemovedCount; }
+
+void WordTable::Reserve(size_t words) {
+  FImpl->Entries.reserve(words);
+  FImpl->Order.reserve(words);
+}
+
+std::vector<std::pair<std::u16string_view, int32_t>> WordTable::InOrder() const {
+  Impl& table = *FImpl;
+  table.SortNewEntries();
+  std::vector<std::pair<std::u16string_view, int32_t>> words;
+  words.reserve(Size());
+  for (uint32_t entry : table.Order) {
+    const Impl::Entry& item = table.Entries[entry];
+    if (!item.Removed) words.emplace_back(table.WordOf(item), item.Count);
+  }
+  return words;
+}
+
+ProtocolSlots& ProtocolStores() {
+  static ProtocolSlots slots;
+  return slots;
+}
+
+void ReleaseStores() {
+  for (auto& slot : ProtocolStores()) slot.reset();
+}
+
+AccountTable& EnsureAccountTable(uint8_t protocol) {
+  auto& slot = ProtocolStores().at(protocol);
+  if (!slot) slot = std::make_unique<AccountTable>();
+  return *slot;
+}
+
+WordTable& EnsureAccount(uint8_t protocol, std::u16string_view accountKey) {
+  AccountTable& accounts = EnsureAccountTable(protocol);
+  auto found = accounts.find(accountKey);
+  if (found != accounts.end()) return found->second;
+  return accounts.emplace(std::u16string(accountKey), WordTable()).first->second;
+}
+
+WordTable* FindAccount(uint8_t protocol, std::u16string_view accountKey) {
+  if (protocol >= ProtocolCount) return nullptr;
+  auto& slot = ProtocolStores()[protocol];
+  if (!slot) return nullptr;
+  auto found = slot->find(accountKey);
+  return found == slot->end() ? nullptr : &found->second;
+}
+
+}  // namespace lexovar

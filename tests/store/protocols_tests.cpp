@@ -1,0 +1,66 @@
+#include <gtest/gtest.h>
+
+#include "platform/files.h"
+#include "plugin/common/error_log.h"
+#include "plugin/store/protocols.h"
+#include "tests/support/test_support.h"
+
+namespace lexovar {
+namespace {
+
+class ProtocolsTest : public ::testing::Test {
+ protected:
+  void SetUp() override { SetErrorLogPath(FFolder.Path() + "Errors.log"); }
+  void TearDown() override { SetErrorLogPath(""); }
+  std::string Log() const {
+    return FileExists(FFolder.Path() + "Errors.log") ? test::ReadBytes(FFolder.Path() + "Errors.log") : "";
+  }
+  test::TemporaryFolder FFolder;
+};
+
+TEST_F(ProtocolsTest, KnownNamesGiveTheirNumbers) {
+  const std::pair<std::u16string_view, uint8_t> cases[] = {
+      {u"None", 0}, {u"QIP", 1},        {u"ICQ", 2},          {u"Jabber", 3},     {u"Mail.ru Agent", 4},
+      {u"Agent", 4}, {u"IRC", 5},       {u"Conference", 6},   {u"Live Journal", 7}, {u"Google Talk", 8}};
+  for (const auto& [name, number] : cases) EXPECT_EQ(ProtocolNumber(name), number) << ::testing::PrintToString(std::u16string(name));
+  EXPECT_EQ(Log(), "");
+}
+
+TEST_F(ProtocolsTest, UnknownNamesAreLoggedVerbatimAndGiveZero) {
+  EXPECT_EQ(ProtocolNumber(u"icq"), 0);
+  EXPECT_EQ(ProtocolNumber(u"50% %s %d"), 0);
+  EXPECT_EQ(ProtocolNumber(u""), 0);
+  std::string log = Log();
+  EXPECT_NE(log.find(": Using the unsupported protocol \"icq\"\r\n"), std::string::npos) << log;
+  EXPECT_NE(log.find(": Using the unsupported protocol \"50% %s %d\"\r\n"), std::string::npos) << log;
+  EXPECT_NE(log.find(": Using the unsupported protocol \"\"\r\n"), std::string::npos) << log;
+}
+
+TEST(Protocols, NamesByNumber) {
+  const std::u16string_view names[] = {u"None", u"QIP",        u"ICQ",          u"Jabber",     u"Mail.ru Agent",
+                                       u"IRC",  u"Conference", u"Live Journal", u"Google Talk"};
+  for (uint8_t number = 0; number < 9; ++number) EXPECT_EQ(ProtocolName(number), names[number]);
+  EXPECT_THROW(ProtocolName(9), std::out_of_range);
+}
+
+TEST(Protocols, FilePrefixes) {
+  const std::pair<std::u16string_view, uint8_t> cases[] = {
+      {u"jabberqip", 1}, {u"inficq", 2}, {u"jabber", 3}, {u"mra", 4}, {u"icq", 0}, {u"INFICQ", 0}, {u"", 0}};
+  for (const auto& [prefix, number] : cases) EXPECT_EQ(ProtocolFromFilePrefix(prefix), number) << ::testing::PrintToString(std::u16string(prefix));
+}
+
+TEST(Protocols, StripFileNameChars) {
+  const std::pair<std::u16string_view, std::u16string_view> cases[] = {
+      {u"123 - Bob", u"123 - Bob"},
+      {u"a\\b/c:d*e?f\"g<h>i|j", u"abcdefghij"},
+      {u"\u0416\u0443\u043A", u"\u0416\u0443\u043A"},  // Cyrillic survives the code page
+      {u"caf\u00E9", u"cafe"},                          // best fit drops the accent
+      {u"\u4E2D", u""},                                 // no fit: "?" which is then removed
+      {std::u16string_view(u"a\0b\tc\x1F", 6), u"abc"},
+      {u"..", u".."},
+  };
+  for (const auto& [key, stripped] : cases) EXPECT_EQ(StripFileNameChars(key), stripped) << ::testing::PrintToString(std::u16string(key));
+}
+
+}  // namespace
+}  // namespace lexovar

@@ -1,0 +1,188 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "platform/files.h"
+#include "plugin/common/error_log.h"
+#include "plugin/store/store_files.h"
+#include "plugin/store/word_store.h"
+#include "tests/support/test_support.h"
+
+namespace lexovar {
+namespace {
+
+using Ordered = std::vector<std::pair<std::u16string, int32_t>>;
+
+std::string Utf16Le(std::u16string_view text) {
+  std::string bytes;
+  for (char16_t unit : text) {
+    bytes.push_back(static_cast<char>(unit & 0xFF));
+    bytes.push_back(static_cast<char>(unit >> 8));
+  }
+  return bytes;
+}
+
+std::string Utf16Be(std::u16string_view text) {
+  std::string bytes;
+  for (char16_t unit : text) {
+    bytes.push_back(static_cast<char>(unit >> 8));
+    bytes.push_back(static_cast<char>(unit & 0xFF));
+  }
+  return bytes;
+}
+
+const std::string Mark = "\xFF\xFE";
+
+class StoreFilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ReleaseStores();
+    SetErrorLogPath(Folder() + "Errors.log");
+  }
+  void TearDown() override {
+    ReleaseStores();
+    SetErrorLogPath("");
+  }
+  const std::string& Folder() const { return FFolder.Path(); }
+  std::string Icq() const { return Folder() + "base/ICQ/"; }
+  std::string Log() const { return FileExists(Folder() + "Errors.log") ? test::ReadBytes(Folder() + "Errors.log") : ""; }
+  static Ordered Words(uint8_t protocol, std::u16string_view key) {
+    Ordered result;
+    WordTable* words = FindAccount(protocol, key);
+    if (words == nullptr) return result;
+    for (const auto& [word, count] : words->InOrder()) result.emplace_back(std::u16string(word), count);
+    return result;
+  }
+
+  test::TemporaryFolder FFolder;
+};
+
+TEST_F(StoreFilesTest, SavesTheFormatToTheByte) {
+  WordTable& words = EnsureAccount(2, u"100 - Ann");
+  words.Set(u"\u0416", 10);
+  words.Set(u"b", 2147483647);
+  words.Set(u"a", -5);
+  EnsureAccount(2, u"200 - Empty");
+  EnsureAccount(0, u"_total").Add(u"Hi");
+  SaveStores(Folder());
+
+  EXPECT_EQ(test::ReadBytes(Icq() + "100 - Ann.dat"), Mark + Utf16Le(u"a=-5\r\nb=2147483647\r\n\u0416=10\r\n"));
+  EXPECT_EQ(test::ReadBytes(Icq() + "200 - Empty.dat"), Mark);
+  EXPECT_EQ(test::ReadBytes(Folder() + "base/None/_total.dat"), Mark + Utf16Le(u"Hi=1\r\n"));
+  EXPECT_FALSE(DirectoryExists(Folder() + "base/QIP"));
+  EXPECT_EQ(Log(), "");
+}
+
+TEST_F(StoreFilesTest, ReloadGivesTheSameStores) {
+  EnsureAccount(3, u"me@x - Me").Set(u"Word", 3);
+  EnsureAccount(4, u"m@mail.ru - M").Set(u"\xD83D\xDE00", 1);
+  EnsureAccount(3, u"empty - E");
+  SaveStores(Folder());
+  ReleaseStores();
+  LoadStores(Folder());
+  EXPECT_EQ(Words(3, u"me@x - Me"), (Ordered{{u"Word", 3}}));
+  EXPECT_EQ(Words(4, u"m@mail.ru - M"), (Ordered{{u"\xD83D\xDE00", 1}}));
+  ASSERT_NE(FindAccount(3, u"empty - E"), nullptr);
+  EXPECT_TRUE(FindAccount(3, u"empty - E")->Empty());
+  EXPECT_EQ(Log(), "");
+}
+
+TEST_F(StoreFilesTest, MissingBaseFolderIsReportedAndCreated) {
+  LoadStores(Folder());
+  EXPECT_TRUE(DirectoryExists(Folder() + "base"));
+  EXPECT_NE(Log().find(": Base directory does not exists.\r\n"), std::string::npos);
+  for (const auto& slot : ProtocolStores()) EXPECT_EQ(slot, nullptr);
+}
+
+// Files written by other tools: each encoding with its own line breaks; all come back in the
+// store's own format at the next save.
+TEST_F(StoreFilesTest, LoadsOtherEncodingsAndSavesThemAsUtf16Le) {
+  const std::pair<std::string, std::string> files[] = {
+      {"utf8.dat", "\xEF\xBB\xBF" "\xD0\x96=4\nb=2\n"},
+      {"utf16be.dat", "\xFE\xFF" + Utf16Be(u"\u0416=4\rb=2\r")},
+      {"ansi.dat", "\xC6=4\r\nb=2"},
+      {"utf16le.dat", Mark + Utf16Le(u"b=2\n\u0416=4")},
+  };
+  for (const auto& [name, bytes] : files) test::WriteBytes(Icq() + name, bytes);
+  LoadStores(Folder());
+  SaveStores(Folder());
+  for (const auto& [name, bytes] : files) {
+    std::u16string key(name.begin(), name.end() - 4);
+    EXPECT_EQ(Words(2, key), (Ordered{{u"b", 2}, {u"\u0416", 4}})) << name;
+    EXPECT_EQ(test::ReadBytes(Icq() + name), Mark + Utf16Le(u"b=2\r\n\u0416=4\r\n")) << name;
+  }
+}
+
+TEST_F(StoreFilesTest, DamagedLinesAreSkippedAndLoggedWithTheRestKept) {
+  test::WriteBytes(Icq() + "bad.dat", Mark + Utf16Le(u"a=1\r\n\r\nb=x\r\nc=2=3\r\nd=99999999999\r\nnothing\r\ne=3\r\na=5\r\n"));
+  test::WriteBytes(Icq() + "good.dat", Mark + Utf16Le(u"z=9\r\n"));
+  LoadStores(Folder());
+  EXPECT_EQ(Words(2, u"bad"), (Ordered{{u"a", 5}, {u"e", 3}}));
+  EXPECT_EQ(Words(2, u"good"), (Ordered{{u"z", 9}}));
+  std::string log = Log();
+  for (int line : {2, 3, 4, 5, 6}) {
+    std::string expected = "Skipped line " + std::to_string(line) + " of the store file \"" + Icq() + "bad.dat\"";
+    EXPECT_NE(log.find(expected), std::string::npos) << expected << "\n" << log;
+  }
+  EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 5);
+}
+
+TEST_F(StoreFilesTest, KeysLoseFileNameCharactersOnDisk) {
+  EnsureAccount(2, u"1 - a?b/c:d").Set(u"W", 1);
+  SaveStores(Folder());
+  EXPECT_TRUE(FileExists(Icq() + "1 - abcd.dat"));
+  ReleaseStores();
+  LoadStores(Folder());
+  EXPECT_EQ(Words(2, u"1 - abcd"), (Ordered{{u"W", 1}}));
+}
+
+// Keys come from the host and from file names: none may name a file outside its protocol folder.
+TEST_F(StoreFilesTest, NoKeyLeavesItsProtocolFolder) {
+  const std::u16string_view keys[] = {u"", u".", u"..", u"../../escape", u"/etc/passwd", u"..\\..\\x",
+                                      std::u16string_view(u"cut\0/../x", 9), u"\u4E2D\u6587", u"a\nb"};
+  for (std::u16string_view key : keys) {
+    std::string name = StoreFileName(key);
+    EXPECT_EQ(name.find('/'), std::string::npos) << name;
+    EXPECT_EQ(name.find('\0'), std::string::npos) << name;
+    EXPECT_TRUE(name.ends_with(".dat")) << name;
+    EnsureAccount(2, key).Set(u"W", 1);
+  }
+  SaveStores(Folder());
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(Folder())) {
+    if (entry.is_regular_file() && entry.path().filename() != "Errors.log") {
+      EXPECT_EQ(entry.path().parent_path().string() + "/", Icq()) << entry.path();
+    }
+  }
+}
+
+// One account's file cannot be replaced (a folder stands in its place): that is logged, what
+// stood there is untouched, the other accounts are saved and no temporary file is left.
+TEST_F(StoreFilesTest, AFailedFileIsLoggedAndTheSaveGoesOn) {
+  test::WriteBytes(Icq() + "b.dat/inside", "old");
+  test::WriteBytes(Icq() + "c.dat", Mark + Utf16Le(u"Old=1\r\n"));
+  EnsureAccount(2, u"a").Set(u"A", 1);
+  EnsureAccount(2, u"b").Set(u"B", 2);
+  EnsureAccount(2, u"c").Set(u"C", 3);
+  SaveStores(Folder());
+  EXPECT_EQ(test::ReadBytes(Icq() + "a.dat"), Mark + Utf16Le(u"A=1\r\n"));
+  EXPECT_EQ(test::ReadBytes(Icq() + "c.dat"), Mark + Utf16Le(u"C=3\r\n"));
+  EXPECT_EQ(test::ReadBytes(Icq() + "b.dat/inside"), "old");
+  EXPECT_NE(Log().find("Unable to write the store file \"" + Icq() + "b.dat\""), std::string::npos) << Log();
+  size_t entries = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(Icq())) ++entries;
+  EXPECT_EQ(entries, 3u);
+}
+
+TEST_F(StoreFilesTest, EntriesThatAreNoStoreFilesLeaveNoAccount) {
+  test::WriteBytes(Icq() + "ok.dat", Mark + Utf16Le(u"A=1\r\n"));
+  ASSERT_EQ(::mkfifo((Icq() + "pipe.dat").c_str(), 0600), 0);
+  test::WriteBytes(Icq() + "\xFF\xFE.dat", Mark);
+  LoadStores(Folder());
+  EXPECT_EQ(Words(2, u"ok"), (Ordered{{u"A", 1}}));
+  EXPECT_EQ(ProtocolStores()[2]->size(), 1u);
+  EXPECT_NE(Log().find("its name is not UTF-8"), std::string::npos) << Log();
+}
+
+}  // namespace
+}  // namespace lexovar

@@ -1,0 +1,119 @@
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <map>
+#include <random>
+#include <string>
+
+#include "plugin/store/word_store.h"
+#include "tests/support/test_support.h"
+
+namespace lexovar {
+namespace {
+
+using Ordered = std::vector<std::pair<std::u16string, int32_t>>;
+
+Ordered Contents(const WordTable& words) {
+  Ordered result;
+  for (const auto& [word, count] : words.InOrder()) result.emplace_back(std::u16string(word), count);
+  return result;
+}
+
+TEST(WordTable, OrdersByUnsignedCodeUnitsWithPrefixesFirst) {
+  WordTable words;
+  for (std::u16string_view word : {u"b", u"\uFF21", u"ab", u"a", u"\xD83D\xDE00", u"\u0416", u"B"}) words.Add(word);
+  Ordered expected{{u"B", 1}, {u"a", 1}, {u"ab", 1}, {u"b", 1}, {u"\u0416", 1}, {u"\xD83D\xDE00", 1}, {u"\uFF21", 1}};
+  EXPECT_EQ(Contents(words), expected);
+}
+
+TEST(WordTable, AddReportsNewWordsAndSaturates) {
+  WordTable words;
+  EXPECT_TRUE(words.Add(u"Word"));
+  EXPECT_FALSE(words.Add(u"Word"));
+  EXPECT_EQ(*words.Find(u"Word"), 2);
+  words.Set(u"Word", std::numeric_limits<int32_t>::max() - 1);
+  words.Add(u"Word");
+  words.Add(u"Word");
+  EXPECT_EQ(*words.Find(u"Word"), std::numeric_limits<int32_t>::max());
+  EXPECT_EQ(words.Find(u"word"), nullptr);
+}
+
+TEST(WordTable, SetReplacesAndLaterDuplicateWins) {
+  WordTable words;
+  words.Set(u"A", 1);
+  words.Set(u"B", 2);
+  words.Set(u"A", 7);  // out of order: must find the first one
+  EXPECT_EQ(Contents(words), (Ordered{{u"A", 7}, {u"B", 2}}));
+  EXPECT_EQ(words.Size(), 2u);
+}
+
+// Every operation mixed at random must leave the table equal to an ordered map, through index
+// growth, removals with their compaction and the lazy ordering.
+TEST(WordTable, BehavesLikeAnOrderedMap) {
+  std::mt19937 random(12345);
+  WordTable words;
+  std::map<std::u16string, int32_t> reference;
+  auto randomWord = [&random] {
+    std::u16string word;
+    size_t length = 1 + random() % 4;
+    for (size_t i = 0; i < length; ++i) word.push_back(static_cast<char16_t>(u'a' + random() % 6));
+    return word;
+  };
+  for (int step = 0; step < 60000; ++step) {
+    std::u16string word = randomWord();
+    switch (random() % 5) {
+      case 0:
+      case 1:
+        EXPECT_EQ(words.Add(word), reference.find(word) == reference.end());
+        ++reference[word];
+        break;
+      case 2: {
+        auto count = static_cast<int32_t>(random() % 100) - 50;
+        words.Set(word, count);
+        reference[word] = count;
+        break;
+      }
+      case 3:
+        EXPECT_EQ(words.Remove(word), reference.erase(word) == 1);
+        break;
+      default:
+        if (step % 97 == 0) {
+          Ordered expected(reference.begin(), reference.end());
+          ASSERT_EQ(Contents(words), expected) << "at step " << step;
+        }
+    }
+  }
+  Ordered expected(reference.begin(), reference.end());
+  EXPECT_EQ(Contents(words), expected);
+  EXPECT_EQ(words.Size(), reference.size());
+}
+
+TEST(WordTable, ManyRemovalsKeepTheRestFindable) {
+  WordTable words;
+  for (int i = 0; i < 5000; ++i) words.Set(u"w" + std::u16string(1, static_cast<char16_t>(0x4E00 + i)), i);
+  for (int i = 0; i < 5000; i += 2) EXPECT_TRUE(words.Remove(u"w" + std::u16string(1, static_cast<char16_t>(0x4E00 + i))));
+  EXPECT_EQ(words.Size(), 2500u);
+  for (int i = 1; i < 5000; i += 2) {
+    const int32_t* count = words.Find(u"w" + std::u16string(1, static_cast<char16_t>(0x4E00 + i)));
+    ASSERT_NE(count, nullptr);
+    EXPECT_EQ(*count, i);
+  }
+  words.Clear();
+  EXPECT_TRUE(words.Empty());
+  EXPECT_TRUE(words.InOrder().empty());
+}
+
+TEST(ProtocolStores, AccountsAreCreatedOnDemandAndReleased) {
+  EXPECT_EQ(FindAccount(2, u"1 - Me"), nullptr);
+  EnsureAccount(2, u"1 - Me").Add(u"Hello");
+  ASSERT_NE(FindAccount(2, u"1 - Me"), nullptr);
+  EXPECT_EQ(*FindAccount(2, u"1 - Me")->Find(u"Hello"), 1);
+  EXPECT_EQ(ProtocolStores()[3], nullptr);
+  EXPECT_EQ(FindAccount(9, u"1 - Me"), nullptr);
+  EXPECT_THROW(EnsureAccount(9, u"x"), std::out_of_range);
+  ReleaseStores();
+  EXPECT_EQ(ProtocolStores()[2], nullptr);
+}
+
+}  // namespace
+}  // namespace lexovar
