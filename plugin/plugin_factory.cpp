@@ -1,2 +1,16 @@
+// The plug-in's only export.
 #include "plugin/host_api.h"
-extern "C" void CreateInfiumPLUGIN(IHostedPlugin** plugin, IQIPPluginService*) { *plugin = nullptr; }
+#include "plugin/u_qip_plugin.h"
+#include "plugin/ui/dialogs.h"
+
+extern "C" LEXOVAR_EXPORT void CreateInfiumPLUGIN(IHostedPlugin** plugin, IQIPPluginService* service) {
+  if (plugin == nullptr) return;
+  IHostedPlugin* created = nullptr;
+  try {
+    created = new lexovar::TQipPlugin(service, lexovar::StandardDialogs());
+  } catch (...) {
+    // Out of memory: the host finds no plug-in.
+  }
+  if (*plugin != nullptr) (*plugin)->Release();
+  *plugin = created;
+}

@@ -1,1 +1,209 @@
-// Replaced by the plug-in object.
+#include "plugin/u_qip_plugin.h"
+
+#include <QApplication>
+#include <QMenu>
+#include <QTimer>
+
+#include "platform/dynamic_library.h"
+#include "platform/files.h"
+#include "platform/utf.h"
+#include "platform/wide_string.h"
+#include "plugin/common/error_log.h"
+#include "plugin/common/u_common.h"
+#include "plugin/engine/message_intake.h"
+#include "plugin/engine/text_cleaner.h"
+#include "plugin/engine/word_counting.h"
+#include "plugin/settings/autosave_period.h"
+#include "plugin/settings/settings_record.h"
+#include "plugin/store/store_files.h"
+#include "plugin/store/word_store.h"
+#include "plugin/guarded_call.h"
+#include "plugin/host_text.h"
+#include "plugin/ui/dialogs.h"
+
+namespace lexovar {
+
+namespace {
+
+constexpr char16_t OldHostText[] =
+    u"Sorry, this plugin needs QIP Infium 9005 or higher to work. Please update your software";
+
+// An address inside this module, for finding the module's file when the host gave no handle.
+void AddressInsideModule() {}
+
+// The plug-in keeps an application object of its own only when the host has none (a host that
+// is not a Qt program); it lives until the object that made it is freed.
+bool EnsureApplication() {
+  if (QCoreApplication::instance() != nullptr) return false;
+  static int argc = 1;
+  static char name[] = "LexovarII";
+  static char* argv[] = {name, nullptr};
+  new QApplication(argc, argv);
+  return true;
+}
+
+QString ToQString(std::u16string_view text) { return QString::fromUtf16(text.data(), text.size()); }
+
+}  // namespace
+
+TQipPlugin::TQipPlugin(IQIPPluginService* service, IDialogs& dialogs) : FService(service), FDialogs(dialogs) {
+  if (FService != nullptr) FService->AddRef();
+}
+
+TQipPlugin::~TQipPlugin() {
+  CloseWindows();
+  FMenu.reset();
+  FAutoSaveTimer.reset();
+  if (FService != nullptr) FService->Release();
+  if (FOwnsApplication) delete QCoreApplication::instance();
+}
+
+int32_t TQipPlugin::QueryInterface(const void*, void** obj) {
+  constexpr int32_t NoInterface = static_cast<int32_t>(0x80004002u);
+  if (obj != nullptr) *obj = nullptr;
+  return NoInterface;
+}
+
+int32_t TQipPlugin::AddRef() { return ++FReferences; }
+
+int32_t TQipPlugin::Release() {
+  const int32_t left = --FReferences;
+  if (left == 0) delete this;
+  return left;
+}
+
+TPluginDescriptor* TQipPlugin::GetDescriptor() { return &FDescriptor; }
+
+void TQipPlugin::HandleHostMessage(THostMessage* msg) {
+  if (msg != nullptr) GuardedCall([&] { Dispatch(*msg); });
+}
+
+void TQipPlugin::Dispatch(THostMessage& msg) {
+  namespace Id = HostMessageId;
+  switch (msg.Id) {
+    case Id::Loaded: return OnLoaded();
+    case Id::Run:
+    case Id::Enable: return Start();
+    case Id::Quit: return Stop(true);
+    case Id::Disable: return Stop(false);
+    case Id::Options: return ShowOptionsWindow();
+    case Id::ChatMessageSent:
+    case Id::ConferenceMessageSent: return CountMessage(msg);
+    case Id::OldHost: return ShowOldHostMessage();
+    case Id::ChatButtonsAllowed: return AddButton(Id::AddChatButton);
+    case Id::ConferenceButtonsAllowed: return AddButton(Id::AddConferenceButton);
+    case Id::ChatButtonClicked:
+    case Id::ConferenceButtonClicked: return ButtonClicked(msg);
+    case Id::HideWindows: return HideWindows(msg.Arg1 != 0);
+    case Id::LanguageChanged: return SetLanguage(HostText(msg.Arg1));
+    case Id::HeadlessImport: return RunHeadlessImport(msg);
+    default: return;
+  }
+}
+
+void TQipPlugin::OnLoaded() {
+  const std::string path = ModuleFileName(reinterpret_cast<void*>(FDescriptor.ModuleHandle),
+                                          reinterpret_cast<const void*>(&AddressInsideModule));
+  FModulePath = Utf8ToUtf16OrEmpty(path);
+  FDescriptor.ModulePath = FModulePath.c_str();
+  FFolder = FolderOf(path);
+  if (!FFolder.empty() && FFolder.back() != '/') FFolder += '/';
+  FCleaner.reset();
+  SetErrorLogPath(FFolder + "Errors.log");
+  FDescriptor.SdkVersionMajor = 1;
+  FDescriptor.SdkVersionMinor = 4;
+  FDescriptor.VersionMajor = 2;
+  FDescriptor.VersionMinor = 2;
+  FDescriptor.Title = Title.data();
+  FDescriptor.Author = AuthorName.data();
+}
+
+void TQipPlugin::Start() {
+  FOwnsApplication = EnsureApplication() || FOwnsApplication;
+  FRunning = true;
+  InitResources();
+  LoadSettings();
+  ApplyAutoSave();
+  if (FStoresLoaded) return;
+  LoadStores(FFolder);
+  FStoresLoaded = true;
+}
+
+// Quit saves the stores and the settings and releases everything; disable keeps the stores in
+// memory but saves the settings too, so that what the user changed since the start survives.
+void TQipPlugin::Stop(bool quitting) {
+  CloseWindows();
+  if (quitting) SaveStores(FFolder);
+  SaveSettings();
+  ReleaseResources(quitting);
+  FRunning = false;
+}
+
+void TQipPlugin::InitResources() {
+  FTranslations.Open(FFolder + "Translations.ini");
+  FIcon = QIcon(QString::fromStdString(FFolder + "main.ico"));
+  if (FIcon.availableSizes().isEmpty()) FIcon = QIcon();
+  FAutoSaveTimer = std::make_unique<QTimer>();
+  QObject::connect(FAutoSaveTimer.get(), &QTimer::timeout, [this] { AutoSaveTick(); });
+  BuildMenu();
+}
+
+void TQipPlugin::ReleaseResources(bool withStores) {
+  if (!FRunning) return;
+  if (withStores) ReleaseStores();
+  FTranslations.Close();
+  FIcon = QIcon();
+  FAutoSaveTimer.reset();
+  FMenu.reset();
+  FPatterns.reset();
+}
+
+// Without a record no language is chosen: every text stays the missing-translation text until
+// the host names a language with message 28.
+void TQipPlugin::LoadSettings() {
+  THostOptionsRecord* record = FService->GetOptionsRecord(FDescriptor.ModuleHandle);
+  if (LoadSettingsFromRecord(record, FSettings, FPatterns, [this] { SaveSettings(); }))
+    FTranslations.ChooseStartLanguage(HostString(4));
+}
+
+void TQipPlugin::SaveSettings() {
+  if (FRunning) SaveSettingsToRecord(FService->GetOptionsRecord(FDescriptor.ModuleHandle), FSettings, FPatterns.get());
+}
+
+// The timer follows the loaded settings from the start, not only after the options window.
+void TQipPlugin::ApplyAutoSave() {
+  if (!FAutoSaveTimer) return;
+  FAutoSaveTimer->setInterval(AutoSavePeriodMilliseconds(FSettings.Param4));
+  if (FSettings.Bool4) FAutoSaveTimer->start();
+  else FAutoSaveTimer->stop();
+}
+
+void TQipPlugin::AutoSaveTick() {
+  GuardedCall([this] { SaveStores(FFolder); });
+}
+
+// A cleaning failure counts nothing of the text; HandleHostMessage writes it to the log.
+void TQipPlugin::CountMessage(const THostMessage& msg) { lexovar::CountMessage(msg, Cleaner(), FSettings, FPatterns.get()); }
+
+void TQipPlugin::ShowOldHostMessage() { FDialogs.ShowError(nullptr, ToQString(Title), ToQString(OldHostText)); }
+
+std::u16string TQipPlugin::Translate(std::u16string_view id) const { return FTranslations.Translate(id); }
+
+std::u16string TQipPlugin::HostString(intptr_t number) const {
+  THostMessage msg{HostMessageId::HostText, number, 0, 0, 0, FDescriptor.ModuleHandle};
+  FService->SendHostMessage(&msg);
+  return HostText(msg.Answer);
+}
+
+void TQipPlugin::SetLanguage(std::u16string_view name) { FTranslations.SetLanguage(name); }
+
+TTextCleaner& TQipPlugin::Cleaner() {
+  if (!FCleaner) FCleaner = std::make_unique<TTextCleaner>(FFolder);
+  return *FCleaner;
+}
+
+void TQipPlugin::CleanText(std::u16string& text) { Cleaner().CleanText(text, FSettings, FPatterns.get()); }
+
+bool TQipPlugin::IsIgnoredWord(std::u16string_view word) const { return lexovar::IsIgnoredWord(word, FSettings); }
+
+}  // namespace lexovar

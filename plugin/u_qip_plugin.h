@@ -1,0 +1,132 @@
+// TQipPlugin: the one object that the host holds. It owns the plug-in's resources (translations,
+// icon, menu, autosave timer, the four windows, the settings and the pattern list), routes every
+// host message to its handler and decides when the process-wide word store is read and written.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include <QIcon>
+#include <QPointer>
+
+#include "plugin/host_api.h"
+#include "plugin/l10n/translations.h"
+#include "plugin/settings/settings.h"
+
+class QAction;
+class QMenu;
+class QTimer;
+class QWidget;
+
+namespace lexovar {
+
+class IDialogs;
+class TAboutForm;
+class TImportForm;
+class TOptionsForm;
+class TStatisticsForm;
+class TTextCleaner;
+
+class TQipPlugin final : public IHostedPlugin {
+ public:
+  // Holds one reference to the service until the object is freed. Message boxes and file
+  // dialogs go through `dialogs` (tests pass their own).
+  TQipPlugin(IQIPPluginService* service, IDialogs& dialogs);
+  TQipPlugin(const TQipPlugin&) = delete;
+  TQipPlugin& operator=(const TQipPlugin&) = delete;
+
+  int32_t QueryInterface(const void* iid, void** obj) override;
+  int32_t AddRef() override;
+  // Frees the object at the last reference.
+  int32_t Release() override;
+  TPluginDescriptor* GetDescriptor() override;
+  // Never throws: a handler's failure is written to the error log.
+  void HandleHostMessage(THostMessage* msg) override;
+
+  // The translated text of a string id in the current language.
+  std::u16string Translate(std::u16string_view id) const;
+  // The host's own text number n (message 29); empty when the host gives none.
+  std::u16string HostString(intptr_t number) const;
+  // Makes `name` the language when the translation file has a section of that name.
+  void SetLanguage(std::u16string_view name);
+  // The cleaning and the word filter with the current settings (the import window's callbacks).
+  void CleanText(std::u16string& text);
+  bool IsIgnoredWord(std::u16string_view word) const;
+
+  const TSettings& Settings() const { return FSettings; }
+  const TPatternList* Patterns() const { return FPatterns.get(); }
+  const std::string& Folder() const { return FFolder; }
+  // The windows that are open now, or null.
+  TStatisticsForm* StatisticsForm() const { return FStatisticsForm; }
+  TImportForm* ImportForm() const { return FImportForm; }
+  TOptionsForm* OptionsForm() const { return FOptionsForm; }
+  TAboutForm* AboutForm() const { return FAboutForm; }
+  QMenu* Menu() const { return FMenu.get(); }
+
+  // The menu's commands (public so that the menu and the host's message 6 reach them alike).
+  void ShowStatisticsWindow();
+  // source: 0 history files, 1 text histories (the sub-item's position).
+  void ShowImportWindow(int source);
+  void ShowOptionsWindow();
+  void ShowAboutWindow();
+
+ private:
+  ~TQipPlugin();
+
+  void Dispatch(THostMessage& msg);
+  void OnLoaded();
+  void Start();
+  void Stop(bool quitting);
+  void InitResources();
+  void ReleaseResources(bool withStores);
+  void LoadSettings();
+  void SaveSettings();
+  void ApplyAutoSave();
+  void AutoSaveTick();
+  void CountMessage(const THostMessage& msg);
+  void ShowOldHostMessage();
+  TTextCleaner& Cleaner();
+
+  // Part of the commands: the button, the menu and the windows (u_qip_plugin_windows.cpp).
+  void BuildMenu();
+  void AddButton(intptr_t messageId);
+  void ButtonClicked(const THostMessage& msg);
+  void FindClickedAccount(const THostMessage& msg);
+  void HideWindows(bool hide);
+  void RunHeadlessImport(THostMessage& msg);
+  void OptionsAccepted(TOptionsForm* form);
+  void StatisticsClosed(TStatisticsForm* form);
+  void WindowClosed(QWidget* window);
+  void CloseWindows();
+  void ReleaseWindow(QWidget* window);
+  void PrepareWindow(QWidget* window, const QString& caption);
+
+  int32_t FReferences = 1;
+  IQIPPluginService* FService;
+  TPluginDescriptor FDescriptor{};
+  std::u16string FModulePath;
+  std::string FFolder;
+  bool FRunning = false;
+  TTranslations FTranslations;
+  bool FStoresLoaded = false;
+  QIcon FIcon;
+  std::unique_ptr<QMenu> FMenu;
+  std::unique_ptr<QTimer> FAutoSaveTimer;
+  bool FAutoOpenFound = false;
+  std::u16string FAutoOpenProtocol;
+  std::u16string FAutoOpenAccount;
+  TStatisticsForm* FStatisticsForm = nullptr;
+  TImportForm* FImportForm = nullptr;
+  TOptionsForm* FOptionsForm = nullptr;
+  TAboutForm* FAboutForm = nullptr;
+  std::unique_ptr<TPatternList> FPatterns;
+  TSettings FSettings;
+  // The cleaning's compiled patterns and smiley codes, kept from text to text.
+  std::unique_ptr<TTextCleaner> FCleaner;
+  IDialogs& FDialogs;
+  bool FOwnsApplication = false;
+};
+
+}  // namespace lexovar

@@ -1,0 +1,221 @@
+// The plug-in's commands: the button in the host's windows, its popup menu, and the opening,
+// hiding and releasing of the four windows.
+#include <array>
+
+#include <QCursor>
+#include <QMenu>
+
+#include "platform/utf.h"
+#include "plugin/common/u_common.h"
+#include "plugin/engine/user_pattern.h"
+#include "plugin/guarded_call.h"
+#include "plugin/host_text.h"
+#include "plugin/import/u_import.h"
+#include "platform/wide_string.h"
+#include "plugin/settings/settings_text.h"
+#include "plugin/store/protocols.h"
+#include "plugin/store/word_store.h"
+#include "plugin/u_qip_plugin.h"
+#include "plugin/ui/u_about.h"
+#include "plugin/ui/u_options.h"
+#include "plugin/ui/u_stat.h"
+
+namespace lexovar {
+
+namespace {
+
+// Which of the options, about and statistics windows the host's hide request hid.
+std::array<bool, 3> HiddenByHost{};
+
+const char16_t* const ImportSources[] = {u"QIP Infium", u"QIP2005"};
+
+QString ToQString(std::u16string_view text) { return QString::fromUtf16(text.data(), text.size()); }
+
+// A second command for an open window brings it back instead of opening another.
+bool BringForward(QWidget* window) {
+  if (window == nullptr) return false;
+  window->showNormal();
+  window->raise();
+  window->activateWindow();
+  return true;
+}
+
+std::u16string PatternError(std::u16string_view pattern) {
+  try {
+    CompileUserPattern(pattern);
+    return {};
+  } catch (const std::exception& error) {
+    return Utf8ToUtf16OrEmpty(error.what());
+  }
+}
+
+}  // namespace
+
+void TQipPlugin::BuildMenu() {
+  FMenu = std::make_unique<QMenu>();
+  auto addCommand = [](QMenu* menu, const QString& caption, auto command) {
+    QAction* action = menu->addAction(caption);
+    QObject::connect(action, &QAction::triggered, [command] { GuardedCall(command); });
+    return action;
+  };
+  FMenu->setDefaultAction(addCommand(FMenu.get(), QString(), [this] { ShowStatisticsWindow(); }));
+  QMenu* import = FMenu->addMenu(QString());
+  for (int source = 0; source < 2; ++source)
+    addCommand(import, QString::fromUtf16(ImportSources[source]), [this, source] { ShowImportWindow(source); });
+  FMenu->addSeparator();
+  addCommand(FMenu.get(), QString(), [this] { ShowOptionsWindow(); });
+  addCommand(FMenu.get(), QString(), [this] { ShowAboutWindow(); });
+}
+
+void TQipPlugin::AddButton(intptr_t messageId) {
+  if (!FSettings.Bool1) return;
+  TAddBtnInfo info{FIcon.isNull() ? 0 : reinterpret_cast<intptr_t>(&FIcon), 0, Title.data()};
+  THostMessage msg{messageId, reinterpret_cast<intptr_t>(&info), 0, 0, 0, FDescriptor.ModuleHandle};
+  FService->SendHostMessage(&msg);
+}
+
+void TQipPlugin::ButtonClicked(const THostMessage& msg) {
+  if (FSettings.Bool10) FindClickedAccount(msg);
+  if (!FMenu) return;
+  const QList<QAction*> items = FMenu->actions();
+  items[0]->setText(ToQString(Translate(u"Statistics")));
+  items[1]->setText(ToQString(Translate(u"Import")));
+  items[3]->setText(ToQString(HostString(42)));
+  items[4]->setText(ToQString(Translate(u"About")));
+  FMenu->popup(QCursor::pos());
+}
+
+// The account of the clicked chat or conference, when it has words in the store. Its protocol
+// is kept by its display name, so a host that says "Agent" still opens "Mail.ru Agent".
+void TQipPlugin::FindClickedAccount(const THostMessage& msg) {
+  FAutoOpenFound = false;
+  const bool chat = msg.Id == HostMessageId::ChatButtonClicked;
+  const uint8_t protocol = chat ? ProtocolNumber(HostText(msg.Arg3)) : 6;
+  const AccountTable* accounts = ProtocolStores()[protocol].get();
+  if (protocol == 0 || accounts == nullptr) return;
+  std::u16string key = HostText(msg.Arg2);
+  if (chat) {
+    THostMessage ask{HostMessageId::FindContact, msg.Answer, msg.Arg2, 0, 0, FDescriptor.ModuleHandle};
+    FService->SendHostMessage(&ask);
+    if ((ask.Answer & 0xFF) == 0 || ask.Arg3 == 0) return;
+    key += u" - ";
+    key += HostText(reinterpret_cast<intptr_t>(reinterpret_cast<const TContactRecord*>(ask.Arg3)->Name));
+  }
+  key = StripFileNameChars(key);
+  if (!accounts->contains(key)) return;
+  FAutoOpenFound = true;
+  FAutoOpenProtocol = ProtocolName(protocol);
+  FAutoOpenAccount = key;
+}
+
+void TQipPlugin::PrepareWindow(QWidget* window, const QString& caption) {
+  window->setWindowTitle(caption);
+  window->setWindowIcon(FIcon);
+}
+
+void TQipPlugin::ShowStatisticsWindow() {
+  if (BringForward(FStatisticsForm)) return;
+  FStatisticsForm = new TStatisticsForm([this](std::u16string_view id) { return Translate(id); },
+                                        [this](TStatisticsForm* form) { StatisticsClosed(form); }, FDialogs);
+  PrepareWindow(FStatisticsForm, ToQString(Title));
+  FStatisticsForm->Setup(TStatisticsSetup{FSettings.Bool2, FSettings.Param1, FSettings.Param2,
+                                          FSettings.Bool10 && FAutoOpenFound, FAutoOpenProtocol, FAutoOpenAccount,
+                                          ToQString(HostString(11))});
+  FStatisticsForm->show();
+}
+
+void TQipPlugin::ShowImportWindow(int source) {
+  if (BringForward(FImportForm)) return;
+  TImportCallbacks callbacks{[this](std::u16string_view id) { return Translate(id); },
+                             [this](TImportForm* form) { WindowClosed(form); },
+                             [this](std::u16string& text) { CleanText(text); },
+                             [this](std::u16string_view word) { return IsIgnoredWord(word); }};
+  FImportForm = new TImportForm(std::move(callbacks), FDialogs, static_cast<uint8_t>(source), FFolder);
+  QString caption = ToQString(Title) + QStringLiteral(" << ") + QString::fromUtf16(ImportSources[source]);
+  PrepareWindow(FImportForm, caption.remove(u'&'));
+  FImportForm->SetButtonCaptions(ToQString(HostString(11)), ToQString(HostString(14)));
+  FImportForm->StartImport();
+}
+
+void TQipPlugin::ShowOptionsWindow() {
+  if (BringForward(FOptionsForm)) return;
+  FOptionsForm = new TOptionsForm([this](std::u16string_view id) { return Translate(id); },
+                                  [this](TOptionsForm* form) { GuardedCall([&] { OptionsAccepted(form); }); },
+                                  [this](QWidget* window) { WindowClosed(window); }, PatternError, FDialogs);
+  PrepareWindow(FOptionsForm, ToQString(Title));
+  FOptionsForm->SetButtonCaptions(ToQString(HostString(11)), ToQString(HostString(14)));
+  // With the filter off the memo shows the patterns that the host still keeps, so that ticking
+  // the filter again does not replace them by an empty list.
+  const THostOptionsRecord* record = FService->GetOptionsRecord(FDescriptor.ModuleHandle);
+  FOptionsForm->SetValues(FSettings, FPatterns ? *FPatterns : record ? LinesThroughAnsi(WideStringText(record->PatternsText)) : TPatternList());
+  FOptionsForm->show();
+}
+
+void TQipPlugin::ShowAboutWindow() {
+  if (BringForward(FAboutForm)) return;
+  FAboutForm = new TAboutForm([this](QWidget* window) { WindowClosed(window); });
+  const QString caption = ToQString(Translate(u"About"));
+  PrepareWindow(FAboutForm, caption);
+  FAboutForm->SetTexts(ToQString(Title) + QStringLiteral(" v") + ToQString(VersionText), ToQString(AuthorName), caption,
+                       ToQString(HostString(11)));
+  FAboutForm->show();
+}
+
+// The pattern list exists exactly while its filter is on.
+void TQipPlugin::OptionsAccepted(TOptionsForm* form) {
+  form->ApplyTo(FSettings);
+  if (FSettings.Bool8) FPatterns = std::make_unique<TPatternList>(form->Patterns());
+  else FPatterns.reset();
+  ApplyAutoSave();
+  WindowClosed(form);
+}
+
+void TQipPlugin::StatisticsClosed(TStatisticsForm* form) {
+  FSettings.Param2 = form->ShowMoreValue();
+  FSettings.Param1 = form->ShowFirstValue();
+  FSettings.Bool2 = form->ShowMoreChecked();
+  if (form == FStatisticsForm) FStatisticsForm = nullptr;
+  form->deleteLater();
+}
+
+// The window is deleted by the event loop once its closing has completed, never inside it.
+void TQipPlugin::WindowClosed(QWidget* window) {
+  if (window == FOptionsForm) FOptionsForm = nullptr;
+  else if (window == FAboutForm) FAboutForm = nullptr;
+  else if (window == FImportForm) FImportForm = nullptr;
+  else return;
+  window->deleteLater();
+}
+
+void TQipPlugin::HideWindows(bool hide) {
+  const std::array<QWidget*, 3> windows{FOptionsForm, FAboutForm, FStatisticsForm};
+  for (size_t i = 0; i < windows.size(); ++i) {
+    if (hide && windows[i] != nullptr && windows[i]->isVisible()) {
+      windows[i]->hide();
+      HiddenByHost[i] = true;
+    } else if (!hide && HiddenByHost[i]) {
+      if (windows[i] != nullptr) windows[i]->show();
+      HiddenByHost[i] = false;
+    }
+  }
+}
+
+// Windows use the plug-in's resources, so they close before the resources go. Their closing
+// hands them to the event loop for deletion, as a close by the user does.
+void TQipPlugin::CloseWindows() {
+  for (QWidget* window : std::array<QWidget*, 4>{FOptionsForm, FAboutForm, FStatisticsForm, FImportForm})
+    if (window != nullptr) window->close();
+}
+
+void TQipPlugin::RunHeadlessImport(THostMessage& msg) {
+  if (msg.Arg1 != 0 && msg.Arg1 != 1) throw EPluginError("Unknown import source " + std::to_string(msg.Arg1));
+  TImportCallbacks callbacks{[this](std::u16string_view id) { return Translate(id); }, [](TImportForm*) {},
+                             [this](std::u16string& text) { CleanText(text); },
+                             [this](std::u16string_view word) { return IsIgnoredWord(word); }};
+  TImportForm form(std::move(callbacks), FDialogs, static_cast<uint8_t>(msg.Arg1), FFolder);
+  const bool finished =
+      form.RunHeadless(Utf16ToUtf8(HostText(msg.Arg2)), reinterpret_cast<const TImportProgress*>(msg.Arg3));
+  msg.Answer = finished ? 1 : 0;
+}
+
+}  // namespace lexovar
