@@ -1,0 +1,44 @@
+// The reader of one binary history file held in memory: magic "YSV", two header texts that make
+// the account key, then message records up to the end of the file. Integers are big-endian.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace lexovar {
+
+// A history file that fails one of the reader's checks; the message names the byte position.
+class EDamagedHistoryFile : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// What the reader hands on, record by record.
+class IHistoryFileSink {
+ public:
+  // A record whose direction byte is nonzero (a message the user sent): its encoded text exactly
+  // as the file holds it, zero bytes included.
+  virtual void CountOwnMessage(std::string_view encodedText, std::u16string_view accountKey, uint8_t protocol) = 0;
+  // Called after every record with the position after it; false stops the reading (cancelled).
+  virtual bool RecordRead(uint64_t position) = 0;
+
+ protected:
+  ~IHistoryFileSink() = default;
+};
+
+// The longest header text a sound file holds; a longer one makes the file damaged.
+inline constexpr uint64_t MaxHeaderTextBytes = 3000;
+inline constexpr uint64_t MaxTagBytes = 8;
+
+// Reads `file` (protocol nonzero). True when the end was reached, false when the sink cancelled.
+// Throws EDamagedHistoryFile on wrong magic, a tag over 8 bytes, a header text over 3000 bytes or
+// a record field or text running past the end; the records before it have been handed on.
+// A file that ends inside its header completes without records.
+bool ReadHistoryFile(std::string_view file, uint8_t protocol, IHistoryFileSink& sink);
+
+// The account key of a file: identifier, " - ", name.
+std::u16string HistoryAccountKey(std::u16string_view identifier, std::u16string_view name);
+
+}  // namespace lexovar

@@ -1,0 +1,233 @@
+#include "plugin/import/import_run.h"
+
+#include <cmath>
+#include <fstream>
+#include <stdexcept>
+#include <utility>
+
+#include "platform/ansi_codepage.h"
+#include "platform/files.h"
+#include "platform/text_file.h"
+#include "platform/utf.h"
+#include "plugin/common/error_log.h"
+#include "plugin/common/u_common.h"
+#include "plugin/engine/word_counting.h"
+#include "plugin/import/protocol_from_file_name.h"
+
+namespace lexovar {
+
+namespace {
+
+constexpr std::u16string_view FileLineDots = u".......";
+
+// File names are UTF-8 on disk; a name that is not shows as code-page text rather than nothing.
+std::u16string NameText(std::string_view name) {
+  std::optional<std::u16string> text = Utf8ToUtf16(name);
+  return text ? std::move(*text) : FromAnsi(name);
+}
+
+std::string_view WithoutFolder(std::string_view entry) { return entry.substr(entry.rfind('/') + 1); }
+
+uint64_t OpenableFileSize(const std::string& path) {
+  std::ifstream file(path, std::ios::binary | std::ios::ate);
+  if (!file) throw std::runtime_error("Cannot open file \"" + path + "\"");
+  return static_cast<uint64_t>(file.tellg());
+}
+
+// Frees a buffer's memory, so that only one file is held at a time.
+template <typename Buffer>
+void Drop(Buffer& buffer) {
+  Buffer().swap(buffer);
+}
+
+}  // namespace
+
+TImportRun::TImportRun(TTranslate onTranslate, TCountingCallbacks counting, IImportView& view, uint8_t source,
+                       std::string pluginFolder)
+    : FOnTranslate(std::move(onTranslate)),
+      FView(view),
+      FCounting(std::move(counting)),
+      FSource(source),
+      FPluginFolder(std::move(pluginFolder)) {}
+
+void TImportRun::SetDirectory(const std::string& folder) {
+  FDirectory = folder;
+  if (!FDirectory.ends_with('/')) FDirectory += '/';
+}
+
+void TImportRun::Run() {
+  if (FSource == HistoryFilesSource) ImportHistoryFiles();
+  if (FSource == TextHistoriesSource) ImportTextFiles();
+}
+
+void TImportRun::Cancel() {
+  FCancelled = true;
+  FDecoderLibrary.Release();
+}
+
+void TImportRun::ListFiles(std::string_view mask) {
+  FFiles = lexovar::ListFiles(FDirectory, mask);
+  FArchiveDirectory = FDirectory + std::string(ArchiveFolderName);
+  if (mask != "*.ysv" || !DirectoryExists(FArchiveDirectory)) return;
+  for (const std::string& name : lexovar::ListFiles(FArchiveDirectory, "*.ahf")) {
+    FFiles.push_back(std::string(ArchiveFolderName) + name);
+  }
+}
+
+uint64_t TImportRun::MeasureFiles(const std::function<uint64_t(const std::string& path)>& measure) {
+  FFileMeasures.clear();
+  uint64_t total = 0;
+  for (const std::string& entry : FFiles) {
+    FFileMeasures.push_back(measure(FDirectory + entry));
+    total += FFileMeasures.back();
+  }
+  return total;
+}
+
+uint64_t TImportRun::MeasureTotalBytes() { return MeasureFiles(OpenableFileSize); }
+
+uint64_t TImportRun::CountTextLines() {
+  return MeasureFiles([](const std::string& path) { return CountTextHistoryLines(ReadWholeFile(path)); });
+}
+
+void TImportRun::ImportHistoryFiles() {
+  ListFiles("*.ysv");
+  const std::string libraryPath = FPluginFolder + std::string(DecoderLibraryName);
+  if (!FDecoderLibrary.Load(libraryPath)) return ReportDecoderMissing(libraryPath);
+  struct TReleaseAtExit {
+    TDecoderLibrary& Library;
+    ~TReleaseAtExit() { Library.Release(); }
+  } releaseAtExit{FDecoderLibrary};
+  FTotal = MeasureTotalBytes();
+  for (size_t index = 0; index < FFiles.size(); ++index) {
+    const std::string& entry = FFiles[index];
+    if (!ImportFile(index, [this, &entry](const std::string& path) { return ReadHistoryEntry(path, entry); })) return;
+  }
+  Drop(FStream);
+  Finish();
+}
+
+void TImportRun::ImportTextFiles() {
+  ListFiles("*.txt");
+  FTotal = CountTextLines();
+  for (size_t index = 0; index < FFiles.size(); ++index) {
+    const std::string& entry = FFiles[index];
+    if (!ImportFile(index, [this, &entry](const std::string& path) { return ReadTextEntry(path, entry); })) return;
+  }
+  Drop(FText);
+  Finish();
+}
+
+bool TImportRun::ImportFile(size_t index, const std::function<bool(const std::string& path)>& readFile) {
+  const std::string& entry = FFiles[index];
+  const std::string path = FDirectory + entry;
+  FWordCount = 0;
+  FNewWordCount = 0;
+  FLinesInFile = 0;
+  FLogLine.clear();
+  try {
+    if (FCancelled) return false;
+    FView.ShowPath(NameText(path));
+    FLogLine = NameText(entry) + std::u16string(FileLineDots);
+    FView.AddLogLine(FLogLine);
+    if (!LetMessagesRun(true)) return false;
+    if (!readFile(path)) return false;
+    FinishFileLine(u"OkImp");
+  } catch (const std::exception& failure) {
+    if (FCancelled) return false;
+    if (FLogLine.empty()) {
+      FLogLine = NameText(entry) + std::u16string(FileLineDots);
+      FView.AddLogLine(FLogLine);
+    }
+    FinishFileLine(u"CorruptImp");
+    ReportErrorQuietly(path + ": " + failure.what());
+    FDoneBeforeFile += FFileMeasures[index];
+    ShowDone(FDoneBeforeFile);
+    return LetMessagesRun(true);
+  }
+  FDoneBeforeFile += FFileMeasures[index];
+  ShowDone(FDoneBeforeFile);
+  return true;
+}
+
+bool TImportRun::ReadHistoryEntry(const std::string& path, const std::string& entry) {
+  const uint8_t protocol = ProtocolFromFileName(NameText(WithoutFolder(entry)));
+  Drop(FStream);
+  FStream = ReadWholeFile(path);
+  return protocol == 0 || ReadHistoryFile(FStream, protocol, *this);
+}
+
+bool TImportRun::ReadTextEntry(const std::string& path, const std::string& entry) {
+  Drop(FText);
+  FText = DecodeText(ReadWholeFile(path));
+  return ReadTextHistory(FText, NameText(BaseNameWithoutExtension(entry)), *this);
+}
+
+void TImportRun::FinishFileLine(const char16_t* stringId) {
+  const std::u16string ending = FormatText(
+      FOnTranslate(stringId), {IntToText(FWordCount), IntToText(FNewWordCount)});
+  FLogLine += ending;
+  FView.FinishLogLine(ending, FLogLine);
+}
+
+void TImportRun::ReportDecoderMissing(const std::string& libraryPath) {
+  const std::u16string text = FormatText(FOnTranslate(u"FileNotFound"), {NameText(libraryPath)});
+  ReportErrorQuietly(text);
+  FView.ShowPath(FOnTranslate(u"Finished"));
+  FView.ShowDecoderMissing(text);
+  FFiles.clear();
+  FDecoderMissing = true;
+}
+
+void TImportRun::Finish() {
+  if (FCancelled) return;
+  const std::u16string finished = FOnTranslate(u"Finished");
+  FView.ShowPath(finished);
+  FView.AddLogLine(finished);
+  FView.FinishLogLine(u"", finished);
+  FShownProgress = ProgressMax;
+  FView.ShowProgress(ProgressMax);
+  FFiles.clear();
+}
+
+void TImportRun::ShowDone(uint64_t done) {
+  const int position =
+      FTotal == 0 ? 0 : static_cast<int>(std::lround(ProgressMax * (static_cast<double>(done) / static_cast<double>(FTotal))));
+  if (position == FShownProgress) return;
+  FShownProgress = position;
+  FView.ShowProgress(position);
+}
+
+bool TImportRun::LetMessagesRun(bool now) {
+  const auto time = std::chrono::steady_clock::now();
+  if (now || time - FLastPump >= FPumpInterval) {
+    FView.LetMessagesRun();
+    FLastPump = std::chrono::steady_clock::now();
+  }
+  return !FCancelled;
+}
+
+void TImportRun::CountOwnMessage(std::string_view encodedText, std::u16string_view accountKey, uint8_t protocol) {
+  CountImportedText(FDecoderLibrary.DecodeMessageText(encodedText), accountKey, protocol);
+}
+
+void TImportRun::CountImportedText(std::u16string text, std::u16string_view accountKey, uint8_t protocol) {
+  lexovar::CountImportedText(std::move(text), accountKey, protocol, FCounting.OnCleanText, FCounting.OnFilterWord,
+                             FWordCount, FNewWordCount);
+}
+
+bool TImportRun::RecordRead(uint64_t position) {
+  ShowDone(FDoneBeforeFile + position);
+  return LetMessagesRun(false);
+}
+
+void TImportRun::CountOwnLine(std::u16string& line, std::u16string_view accountKey) {
+  CountImportedText(std::move(line), accountKey, TextHistoryProtocol);
+}
+
+bool TImportRun::LineRead() {
+  ShowDone(FDoneBeforeFile + ++FLinesInFile);
+  return LetMessagesRun(false);
+}
+
+}  // namespace lexovar

@@ -1,0 +1,107 @@
+// One import run over a chosen folder: the history files ("*.ysv", then "Archive/*.ahf") with
+// the decoder library, or the text histories ("*.txt"). Files are handled one at a time, each
+// ending in a log line; the words go to the in-memory word store. The run is cooperative: it
+// lets the window's messages run every few milliseconds and stops at once when cancelled.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "plugin/import/decoder_library.h"
+#include "plugin/import/history_file_reader.h"
+#include "plugin/import/import_view.h"
+#include "plugin/import/text_history_reader.h"
+
+namespace lexovar {
+
+inline constexpr int ProgressMax = 500;
+inline constexpr uint8_t HistoryFilesSource = 0;
+inline constexpr uint8_t TextHistoriesSource = 1;
+inline constexpr std::string_view ArchiveFolderName = "Archive/";
+inline constexpr std::string_view DecoderLibraryName = "ysv.so";
+
+using TTranslate = std::function<std::u16string(std::u16string_view)>;
+
+// The plug-in's message-text cleaning and word filter, which the import's counting applies.
+struct TCountingCallbacks {
+  std::function<void(std::u16string&)> OnCleanText;
+  std::function<bool(std::u16string_view)> OnFilterWord;  // true drops the token
+};
+
+class TImportRun final : private IHistoryFileSink, private ITextHistorySink {
+ public:
+  TImportRun(TTranslate onTranslate, TCountingCallbacks counting, IImportView& view, uint8_t source,
+             std::string pluginFolder);
+
+  // FDirectory: the folder with a "/" added unless it ends in one.
+  void SetDirectory(const std::string& folder);
+  const std::string& Directory() const { return FDirectory; }
+  // Imports every file of the folder for FSource (any other source does nothing). Throws, before
+  // any file is handled, when a listed file cannot be opened while the total is measured.
+  void Run();
+  // Stops the run at its next check and releases the decoder library.
+  void Cancel();
+  bool Cancelled() const { return FCancelled; }
+  bool DecoderMissing() const { return FDecoderMissing; }
+  // Words counted in the current (or last) file, and those of them new to their account.
+  int64_t WordCount() const { return FWordCount; }
+  int64_t NewWordCount() const { return FNewWordCount; }
+  // How long the run works between two hand-overs to the message loop (0: at every record or line).
+  void SetPumpInterval(std::chrono::milliseconds interval) { FPumpInterval = interval; }
+
+ private:
+  void ImportHistoryFiles();
+  void ImportTextFiles();
+  void ListFiles(std::string_view mask);
+  // Each file's size, or line count, for the progress; the sum is the run's total.
+  uint64_t MeasureTotalBytes();
+  uint64_t CountTextLines();
+  uint64_t MeasureFiles(const std::function<uint64_t(const std::string& path)>& measure);
+  // The steps every file goes through; `readFile` loads and reads it, false when cancelled.
+  // False when the run was cancelled.
+  bool ImportFile(size_t index, const std::function<bool(const std::string& path)>& readFile);
+  bool ReadHistoryEntry(const std::string& path, const std::string& entry);
+  bool ReadTextEntry(const std::string& path, const std::string& entry);
+  void ReportDecoderMissing(const std::string& libraryPath);
+  void Finish();
+  void FinishFileLine(const char16_t* stringId);
+  void CountImportedText(std::u16string text, std::u16string_view accountKey, uint8_t protocol);
+  void ShowDone(uint64_t done);
+  // Lets messages run when the interval has passed; false when the run is cancelled.
+  bool LetMessagesRun(bool now);
+
+  void CountOwnMessage(std::string_view encodedText, std::u16string_view accountKey, uint8_t protocol) override;
+  bool RecordRead(uint64_t position) override;
+  void CountOwnLine(std::u16string& line, std::u16string_view accountKey) override;
+  bool LineRead() override;
+
+  TTranslate FOnTranslate;
+  IImportView& FView;
+  TCountingCallbacks FCounting;
+  uint8_t FSource;
+  std::string FPluginFolder;
+  std::string FDirectory;
+  std::string FArchiveDirectory;
+  bool FCancelled = false;
+  bool FDecoderMissing = false;
+  int64_t FWordCount = 0;
+  int64_t FNewWordCount = 0;
+  std::vector<std::string> FFiles;     // names relative to FDirectory
+  std::vector<uint64_t> FFileMeasures;  // bytes or lines of each listed file
+  std::string FStream;                  // the history file being read
+  std::u16string FText;                 // the text history being read
+  TDecoderLibrary FDecoderLibrary;
+  uint64_t FTotal = 0;
+  uint64_t FDoneBeforeFile = 0;
+  uint64_t FLinesInFile = 0;
+  std::u16string FLogLine;
+  int FShownProgress = -1;
+  std::chrono::milliseconds FPumpInterval{15};
+  std::chrono::steady_clock::time_point FLastPump{};
+};
+
+}  // namespace lexovar

@@ -1,0 +1,95 @@
+// The import window: the user picks a folder, the window lists its history files (source 0,
+// "QIP Infium") or text histories (source 1, "QIP2005"), and a run counts the user's own
+// messages in them, with a progress bar and one log line per file. One window serves one run.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include <QWidget>
+
+#include "plugin/host_api.h"
+#include "plugin/import/import_run.h"
+#include "plugin/import/import_view.h"
+
+class QCloseEvent;
+class QKeyEvent;
+class QLineEdit;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+
+namespace lexovar {
+
+class IDialogs;
+class TImportForm;
+
+struct TImportCallbacks {
+  std::function<std::u16string(std::u16string_view)> OnTranslate;
+  std::function<void(TImportForm*)> OnClosed;
+  std::function<void(std::u16string&)> OnCleanText;
+  std::function<bool(std::u16string_view)> OnFilterWord;
+};
+
+class TImportForm : public QWidget, private IImportView {
+  Q_OBJECT
+
+ public:
+  // Created hidden; the plug-in sets the caption and the icon.
+  TImportForm(TImportCallbacks callbacks, IDialogs& dialogs, uint8_t source, std::string pluginFolder,
+              QWidget* parent = nullptr);
+  ~TImportForm() override;
+
+  void SetButtonCaptions(const QString& ok, const QString& cancel);
+  // Asks for the folder; shows the window when one is chosen, closes it otherwise.
+  void StartImport();
+  // The same run over `folder`, unshown and without any question; reports the bar and every
+  // finished log line through `progress` (may be null). True when the run finished. The window
+  // stays open: the caller deletes it.
+  bool RunHeadless(const std::string& folder, const TImportProgress* progress);
+  // While true the window must not be destroyed: a run is using it.
+  bool IsRunning() const { return FRunning; }
+  // How long a run works between two hand-overs to the message loop.
+  void SetPumpInterval(std::chrono::milliseconds interval) { FRun.SetPumpInterval(interval); }
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  void CreateControls();
+  void btnOkClick();
+  void btnCancelClick();
+  void FormClose();
+  // Runs the import; false when a listed file could not be measured (the message is in `failure`).
+  bool RunImport(std::u16string& failure);
+  void OfferSaveLog();
+  QString Translate(std::u16string_view stringId) const;
+
+  void ShowPath(std::u16string_view text) override;
+  void AddLogLine(std::u16string_view text) override;
+  void FinishLogLine(std::u16string_view ending, std::u16string_view wholeLine) override;
+  void ShowProgress(int position) override;
+  void ShowDecoderMissing(std::u16string_view text) override;
+  void LetMessagesRun() override;
+
+  QProgressBar* prbProcess = nullptr;
+  QPlainTextEdit* meLog = nullptr;
+  QLineEdit* edPath = nullptr;
+  QPushButton* btnOk = nullptr;
+  QPushButton* btnCancel = nullptr;
+
+  TImportCallbacks FCallbacks;
+  IDialogs& FDialogs;
+  TImportRun FRun;
+  const TImportProgress* FHeadlessProgress = nullptr;
+  bool FHeadless = false;
+  bool FRunning = false;
+  // Closed while a run was in progress: the plug-in hears of it once the run has returned.
+  bool FClosedDuringRun = false;
+};
+
+}  // namespace lexovar

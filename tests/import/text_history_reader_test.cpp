@@ -1,0 +1,112 @@
+#include "plugin/import/text_history_reader.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/text_file.h"
+#include "tools/history_writer/history_writer.h"
+
+namespace lexovar {
+namespace {
+
+using TCounted = std::vector<std::pair<std::u16string, std::u16string>>;  // account key, line
+
+class TCollectingSink : public ITextHistorySink {
+ public:
+  TCounted Counted;
+  uint64_t Lines = 0;
+  uint64_t StopAfterLines = UINT64_MAX;
+
+  void CountOwnLine(std::u16string& line, std::u16string_view accountKey) override {
+    Counted.emplace_back(std::u16string(accountKey), line);
+  }
+  bool LineRead() override { return ++Lines < StopAfterLines; }
+};
+
+const std::u16string Own(OwnBlockMarkerLine);
+const std::u16string Other(OtherBlockMarkerLine);
+
+TCounted Read(const std::vector<std::u16string>& lines, std::u16string_view baseName = u"123456") {
+  std::u16string text;
+  for (const std::u16string& line : lines) text += line + u"\r\n";
+  TCollectingSink sink;
+  EXPECT_TRUE(ReadTextHistory(text, baseName, sink));
+  EXPECT_EQ(sink.Lines, lines.size());
+  return sink.Counted;
+}
+
+TEST(TextHistoryReader, CountsOwnMessageLinesUnderTheContactOfTheFile) {
+  EXPECT_EQ(Read({u"preamble", Other, u"Contact (12:00:00 1/01/2007)", u"not mine", Own, u"Me (12:01:00 1/01/2007)",
+                  u"first line", u"", u"second line"}),
+            (TCounted{{u"123456 - Contact", u"first line "}, {u"123456 - Contact", u" "},
+                      {u"123456 - Contact", u"second line "}}));
+}
+
+TEST(TextHistoryReader, TakesTheContactNameFromTheHeaderLine) {
+  const std::pair<std::u16string, std::u16string> cases[] = {
+      {u"Contact (work) (12:00)", u"123456 - Contact (work)"},
+      {u"Contact without time", u"123456 - Contact without time"},
+      {u"(12:00)", u"123456 - "},
+      {u"Name(12:00)", u"123456 - Nam"},
+  };
+  for (const auto& [header, key] : cases) {
+    EXPECT_EQ(Read({Other, header, Own, u"me", u"text"}), (TCounted{{key, u"text "}}));
+  }
+}
+
+TEST(TextHistoryReader, OwnLinesBeforeTheFirstContactHeaderGoToThatContact) {
+  EXPECT_EQ(Read({Own, u"Me", u"early", Other, u"Anna (1)", u"hi", Own, u"Me", u"late", Other, u"Bob (2)", Own,
+                  u"Me", u"last"}),
+            (TCounted{{u"123456 - Anna", u"early "}, {u"123456 - Anna", u"late "}, {u"123456 - Bob", u"last "}}));
+  EXPECT_EQ(Read({Own, u"Me", u"alone"}, u"file"), (TCounted{{u"file - ", u"alone "}}));
+}
+
+TEST(TextHistoryReader, MarkersMatchExactly) {
+  EXPECT_TRUE(Read({u"no marker at all", u"text"}).empty());
+  // With a trailing space, or two hyphens short, a marker line is an ordinary line.
+  EXPECT_EQ(Read({Other, u"Anna (1)", Own, u"Me", Own + u" ", u"counted", Own.substr(2), Other + u" "}),
+            (TCounted{{u"123456 - Anna", Own + u"  "}, {u"123456 - Anna", u"counted "},
+                      {u"123456 - Anna", Own.substr(2) + u" "}, {u"123456 - Anna", Other + u"  "}}));
+  // A marker right after a marker: the second one opens the block, not a header line.
+  EXPECT_EQ(Read({Other, Own, u"Me", u"text"}), (TCounted{{u"123456 - ", u"text "}}));
+}
+
+TEST(TextHistoryReader, StopsWhenTheSinkCancels) {
+  TCollectingSink sink;
+  sink.StopAfterLines = 3;
+  EXPECT_FALSE(ReadTextHistory(Own + u"\nMe\nline one\nline two\n", u"f", sink));
+  EXPECT_EQ(sink.Counted, (TCounted{{u"f - ", u"line one "}}));
+}
+
+// The count taken before a run must equal the lines the run walks, in every encoding and with
+// every kind of line break.
+TEST(TextHistoryReader, CountedLinesEqualTheLinesRead) {
+  TTextHistory history;
+  history.Preamble = {u"", u"preamble"};
+  history.Blocks = {{false, u"Анна (12:00)", {u"привет", u""}}, {true, u"Me (12:01)", {u"ответ", u"", u"ещё"}}};
+  for (const TTextEncoding encoding :
+       {TTextEncoding::Ansi, TTextEncoding::Utf8, TTextEncoding::Utf16Le, TTextEncoding::Utf16Be}) {
+    for (const std::u16string lineBreak : {u"\r\n", u"\n", u"\r"}) {
+      history.Encoding = encoding;
+      history.LineBreak = lineBreak;
+      const std::string bytes = WriteTextHistory(history);
+      TCollectingSink sink;
+      EXPECT_TRUE(ReadTextHistory(DecodeText(bytes), u"f", sink));
+      EXPECT_EQ(CountTextHistoryLines(bytes), sink.Lines);
+      EXPECT_EQ(sink.Counted.size(), 3u);
+    }
+  }
+  const std::string rawTexts[] = {"", "a\r\n\r\nb", "a\n\rb\n", "\xEF\xBB\xBF" "a\xC3\n\xE2\x82\r\n\xF0",
+                                  std::string("\xFF\xFE" "a\0\r\0\r", 7), std::string("\xFE\xFF\0\n\0", 5)};
+  for (const std::string& bytes : rawTexts) {
+    TCollectingSink sink;
+    ReadTextHistory(DecodeText(bytes), u"f", sink);
+    EXPECT_EQ(CountTextHistoryLines(bytes), sink.Lines) << bytes;
+  }
+}
+
+}  // namespace
+}  // namespace lexovar

@@ -1,0 +1,50 @@
+// lexovar-history-writer --history DIR --text DIR [--messages N] [--seed S]
+// Writes a folder of generated history files (with an "Archive" folder) and a folder of text
+// histories, for the demo and for trying the import on a realistic amount of history.
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <string>
+#include <string_view>
+
+#include "tools/history_writer/history_writer.h"
+
+namespace {
+
+int Usage() {
+  std::fputs("usage: lexovar-history-writer [--history DIR] [--text DIR] [--messages N] [--seed S]\n", stderr);
+  return 2;
+}
+
+void Report(const char* what, const std::string& folder, const lexovar::TDemoSummary& summary) {
+  std::printf("%s: %s: %llu files, %llu bytes, %llu own messages\n", what, folder.c_str(),
+              static_cast<unsigned long long>(summary.Files), static_cast<unsigned long long>(summary.Bytes),
+              static_cast<unsigned long long>(summary.OwnMessages));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string historyFolder;
+  std::string textFolder;
+  lexovar::TDemoOptions options;
+  for (int index = 1; index < argc; ++index) {
+    const std::string_view flag = argv[index];
+    if (index + 1 >= argc) return Usage();
+    const char* value = argv[++index];
+    if (flag == "--history") historyFolder = value;
+    else if (flag == "--text") textFolder = value;
+    else if (flag == "--messages") options.Messages = std::strtoull(value, nullptr, 10);
+    else if (flag == "--seed") options.Seed = static_cast<uint32_t>(std::strtoul(value, nullptr, 10));
+    else return Usage();
+  }
+  if (historyFolder.empty() && textFolder.empty()) return Usage();
+  try {
+    if (!historyFolder.empty()) Report("history files", historyFolder, lexovar::WriteDemoHistoryFolder(historyFolder, options));
+    if (!textFolder.empty()) Report("text histories", textFolder, lexovar::WriteDemoTextFolder(textFolder, options));
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "lexovar-history-writer: %s\n", error.what());
+    return 1;
+  }
+  return 0;
+}
