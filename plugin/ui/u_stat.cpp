@@ -1,0 +1,362 @@
+#include "plugin/ui/u_stat.h"
+
+#include <algorithm>
+#include <limits>
+#include <numeric>
+
+#include <QComboBox>
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionViewItem>
+#include <QTableView>
+
+#include "platform/unicode_case.h"
+#include "plugin/common/u_common.h"
+#include "plugin/store/protocols.h"
+#include "plugin/store/word_store.h"
+#include "plugin/ui/drop_down_combo.h"
+#include "plugin/ui/link_label.h"
+#include "plugin/ui/spin_edit.h"
+#include "plugin/ui/stat_model.h"
+
+namespace lexovar {
+
+namespace {
+
+// Both lists start with room for this many entries.
+constexpr size_t ReservedEntries = 10000;
+constexpr int32_t LargestValue = std::numeric_limits<int32_t>::max();
+
+bool IsEnter(int key) {
+  return key == Qt::Key_Return || key == Qt::Key_Enter;
+}
+
+std::u16string_view TextOf(const QString& text) {
+  return {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<size_t>(text.size())};
+}
+
+QStringView ViewOf(std::u16string_view text) {
+  return {text.data(), static_cast<qsizetype>(text.size())};
+}
+
+}  // namespace
+
+TStatisticsForm::TStatisticsForm(std::function<std::u16string(std::u16string_view)> onTranslate,
+                                 std::function<void(TStatisticsForm*)> onClosed, IDialogs& dialogs, QWidget* parent)
+    : TPluginWindow([this](QWidget*) { FormClose(); }),
+      FOnTranslate(std::move(onTranslate)),
+      FOnClosed(std::move(onClosed)),
+      FDialogs(dialogs) {
+  if (parent != nullptr) setParent(parent, windowFlags());
+  setWindowFlag(Qt::WindowMaximizeButtonHint);
+  FCollator.setCaseSensitivity(Qt::CaseSensitive);
+  FShownEntries.reserve(ReservedEntries);
+  CreateControls();
+  ConnectEvents();
+  SetTabOrder();
+  setMinimumSize(657, 200);
+  resize(657, 426);
+}
+
+TStatisticsForm::~TStatisticsForm() = default;
+
+void TStatisticsForm::Setup(const TStatisticsSetup& setup) {
+  cmbProto->clear();
+  for (int protocol = 0; protocol < ProtocolCount; ++protocol) {
+    if (ProtocolStores()[static_cast<size_t>(protocol)] == nullptr) continue;
+    cmbProto->addItem(QString::fromStdU16String(ProtocolName(static_cast<uint8_t>(protocol))));
+  }
+  cmbProto->setCurrentIndex(-1);
+  (setup.ShowMore ? rbShowMore : rbShowFirst)->setChecked(true);
+  seShowFirst->SetValue(setup.ShowFirst);
+  seShowMore->SetValue(setup.ShowMoreThan);
+  auto findExactly = [](QComboBox* box, const std::u16string& text) {
+    return box->findText(QString::fromStdU16String(text), Qt::MatchExactly | Qt::MatchCaseSensitive);
+  };
+  if (setup.AutoOpen) cmbProto->setCurrentIndex(findExactly(cmbProto, setup.AutoOpenProtocol));
+  FillProtoAccounts();
+  if (setup.AutoOpen) {
+    cmbAccount->setCurrentIndex(findExactly(cmbAccount, setup.AutoOpenAccount));
+    Load1Account();
+  }
+  SetCaptions(setup.OkCaption);
+  lvStat->setFocus();
+}
+
+int32_t TStatisticsForm::ShowFirstValue() const {
+  return seShowFirst->Value(0);
+}
+
+int32_t TStatisticsForm::ShowMoreValue() const {
+  return seShowMore->Value(0);
+}
+
+bool TStatisticsForm::ShowMoreChecked() const {
+  return rbShowMore->isChecked();
+}
+
+void TStatisticsForm::EmptyRows() {
+  FShownEntries.clear();
+  FChecked.clear();
+  FModel->RowsRebuilt();
+}
+
+void TStatisticsForm::ShowCounter() {
+  const size_t all = FAllEntries ? FAllEntries->size() : 0;
+  lblCount->setText(Translate(u"Showed") + QStringLiteral(": %1/%2").arg(FShownEntries.size()).arg(all));
+  lblCount->adjustSize();
+}
+
+void TStatisticsForm::ScrollToRow(size_t row) {
+  lvStat->scrollTo(FModel->index(static_cast<int>(row), TStatisticsModel::WordColumn));
+}
+
+void TStatisticsForm::FillProtoAccounts() {
+  EmptyRows();
+  FAllEntries.reset();
+  FAccountWords = nullptr;
+  ShowCounter();
+  cmbAccount->clear();
+  if (cmbProto->currentIndex() < 0) return;
+  const AccountTable* accounts = ProtocolStores()[ProtocolNumber(TextOf(cmbProto->currentText()))].get();
+  if (accounts == nullptr) return;
+  for (const auto& [key, words] : *accounts) cmbAccount->addItem(QString::fromStdU16String(key));
+  cmbAccount->setCurrentIndex(-1);
+  FTotalWords = FindAccount(0, TotalAccount);
+}
+
+void TStatisticsForm::Load1Account() {
+  if (cmbProto->currentIndex() < 0 || cmbAccount->currentIndex() < 0) return;
+  const uint8_t protocol = ProtocolNumber(TextOf(cmbProto->currentText()));
+  if (ProtocolStores()[protocol] == nullptr) return;
+  WordTable* words = FindAccount(protocol, TextOf(cmbAccount->currentText()));
+  if (words == nullptr) return;
+  if (!FAllEntries) FAllEntries.emplace().reserve(ReservedEntries);
+  FAccountWords = words;
+  // Sorting the counts before the texts are made moves no text; a stable sort keeps equal counts
+  // in the table's word order.
+  const auto inOrder = words->InOrder();
+  std::vector<uint32_t> byCount(inOrder.size());
+  std::iota(byCount.begin(), byCount.end(), 0);
+  std::stable_sort(byCount.begin(), byCount.end(),
+                   [&inOrder](uint32_t a, uint32_t b) { return inOrder[a].second > inOrder[b].second; });
+  FAllEntries->clear();
+  for (uint32_t i : byCount) FAllEntries->push_back(MakeEntry(inOrder[i].first, inOrder[i].second));
+  EmptyRows();
+  DrawList();
+  if (!FShownEntries.empty()) ScrollToRow(0);
+}
+
+void TStatisticsForm::AutosizeCombo() {
+  const QFontMetrics metrics(cmbAccount->font());
+  int widest = 0;
+  for (int i = 0; i < cmbAccount->count(); ++i) widest = std::max(widest, metrics.horizontalAdvance(cmbAccount->itemText(i)));
+  cmbAccount->view()->setMinimumWidth(std::max(widest + 10, cmbAccount->width()));
+}
+
+void TStatisticsForm::DrawList() {
+  const size_t shown = FShownEntries.size();
+  int64_t first = seShowFirst->Value(0);
+  const int32_t more = seShowMore->Value(0);
+  const bool showMore = rbShowMore->isChecked();
+  const bool grow = showMore ? shown == 0 || EntryCount(FShownEntries.back()) > more : static_cast<int64_t>(shown) <= first;
+  if (!FAllEntries) {
+    ShowCounter();
+    return;
+  }
+  const std::vector<std::u16string>& all = *FAllEntries;
+  const int64_t total = static_cast<int64_t>(all.size());
+  if (total < first) {
+    seShowFirst->SetValue(static_cast<int32_t>(total));
+    first = total;
+  }
+  FRebuildRows = false;
+  // Whether entry i of the full list belongs to the rows in the current mode.
+  auto belongs = [&](int64_t i) { return showMore ? EntryCount(all[static_cast<size_t>(i)]) > more : i < first; };
+  if (grow) {
+    for (int64_t i = static_cast<int64_t>(shown); i < total && belongs(i); ++i)
+      FShownEntries.push_back(all[static_cast<size_t>(i)]);
+  } else {
+    while (!FShownEntries.empty() && !belongs(static_cast<int64_t>(FShownEntries.size()) - 1)) FShownEntries.pop_back();
+  }
+  FModel->RowsChangedAtEnd();
+  FModel->RowsRepainted(0, static_cast<int>(FShownEntries.size()) - 1);
+  if (!FShownEntries.empty()) ScrollToRow(FShownEntries.size() - 1);
+  ShowCounter();
+}
+
+void TStatisticsForm::ReapplyFilter() {
+  if (FRebuildRows) {
+    FShownEntries.clear();
+    FModel->RowsRebuilt();
+  }
+  FChecked.clear();
+  DrawList();
+}
+
+void TStatisticsForm::RadioClick(QRadioButton* sender) {
+  // The set-up at opening checks a radio button; that is no user's choice.
+  if (!isVisible() || !sender->isChecked()) return;
+  ReapplyFilter();
+}
+
+void TStatisticsForm::SpinEditEnter(TSpinEdit* edit, QRadioButton* mode, int key) {
+  if (!IsEnter(key) || !mode->isChecked()) return;
+  if (!edit->HasIntegerText())
+    edit->SetValue(LargestValue);
+  else if (edit->Value(0) < 0)
+    edit->SetValue(0);
+  ReapplyFilter();
+}
+
+void TStatisticsForm::seShowFirstKeyDown(int key) {
+  SpinEditEnter(seShowFirst, rbShowFirst, key);
+}
+
+void TStatisticsForm::seShowMoreKeyDown(int key) {
+  SpinEditEnter(seShowMore, rbShowMore, key);
+}
+
+void TStatisticsForm::Search(int key) {
+  if (!IsEnter(key)) return;
+  FRebuildRows = true;
+  const std::u16string wanted = UpperUnits(TextOf(edSearch->text()));
+  if (wanted.empty()) {
+    Load1Account();
+    return;
+  }
+  if (!FAllEntries) return;
+  FShownEntries.clear();
+  FChecked.clear();
+  std::u16string upper;
+  for (const std::u16string& entry : *FAllEntries) {
+    upper.resize(entry.size());
+    std::transform(entry.begin(), entry.end(), upper.begin(), UpperUnit);
+    if (upper.find(wanted) != std::u16string::npos) FShownEntries.push_back(entry);
+  }
+  FModel->RowsRebuilt();
+  ShowCounter();
+}
+
+void TStatisticsForm::edSearchEnter() {
+  if (edSearch->palette().color(QPalette::Text) == edSearch->palette().color(QPalette::PlaceholderText))
+    edSearch->clear();
+}
+
+void TStatisticsForm::edSearchChange() {
+  QPalette normal = edSearch->palette();
+  normal.setColor(QPalette::Text, palette().color(QPalette::Text));
+  edSearch->setPalette(normal);
+}
+
+QRect TStatisticsForm::CheckBoxRect(const QModelIndex& index) const {
+  QStyleOptionViewItem option;
+  option.initFrom(lvStat->viewport());
+  option.rect = lvStat->visualRect(index);
+  option.features = QStyleOptionViewItem::HasDecoration | QStyleOptionViewItem::HasDisplay;
+  option.decorationSize = lvStat->iconSize();
+  option.decorationPosition = QStyleOptionViewItem::Left;
+  option.decorationAlignment = Qt::AlignCenter;
+  option.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+  option.icon = QIcon(FModel->data(index, Qt::DecorationRole).value<QPixmap>());
+  option.text = FModel->data(index, Qt::DisplayRole).toString();
+  option.font = lvStat->font();
+  option.index = index;
+  option.widget = lvStat;
+  return lvStat->style()->subElementRect(QStyle::SE_ItemViewItemDecoration, &option, lvStat);
+}
+
+void TStatisticsForm::lvStatClick(const QPoint& position) {
+  const QModelIndex index = lvStat->indexAt(position);
+  if (!index.isValid() || index.column() != TStatisticsModel::WordColumn) return;
+  if (!CheckBoxRect(index).contains(position)) return;
+  const std::u16string& entry = FShownEntries[static_cast<size_t>(index.row())];
+  if (FChecked.erase(entry) == 0) FChecked.insert(entry);
+  FModel->RowsRepainted(index.row(), index.row());
+}
+
+int TStatisticsForm::CompareByWord(const std::u16string& a, const std::u16string& b) const {
+  const int c = FCollator.compare(ViewOf(EntryWord(a)), ViewOf(EntryWord(b)));
+  return FSortState == 1 ? -c : c;
+}
+
+int TStatisticsForm::CompareByCount(const std::u16string& a, const std::u16string& b) const {
+  const int32_t countA = EntryCount(a);
+  const int32_t countB = EntryCount(b);
+  const int c = countA < countB ? 1 : countA > countB ? -1 : 0;
+  return FSortState == 1 ? -c : c;
+}
+
+void TStatisticsForm::lvStatColumnClick(int column) {
+  if (column == TStatisticsModel::NumberColumn) return;
+  FSortState = FSortState == 1 ? 2 : 1;
+  const auto compare = column == TStatisticsModel::WordColumn ? &TStatisticsForm::CompareByWord
+                                                              : &TStatisticsForm::CompareByCount;
+  std::stable_sort(FShownEntries.begin(), FShownEntries.end(),
+                   [this, compare](const std::u16string& a, const std::u16string& b) { return (this->*compare)(a, b) < 0; });
+  FModel->RowsRepainted(0, static_cast<int>(FShownEntries.size()) - 1);
+  FRebuildRows = true;
+}
+
+void TStatisticsForm::btnOkClick() {
+  close();
+}
+
+void TStatisticsForm::FormClose() {
+  FAllEntries.reset();
+  FShownEntries = {};
+  FChecked.clear();
+  FModel->RowsRebuilt();
+  if (FOnClosed) FOnClosed(this);
+}
+
+bool TStatisticsForm::AskToGoOn(std::u16string_view questionId) {
+  return FDialogs.AskYesNo(this, QString::fromStdU16String(std::u16string(Title)), Translate(questionId), true);
+}
+
+void TStatisticsForm::TakeOffTotal(std::u16string_view word, int32_t count) {
+  if (FTotalWords == nullptr) return;
+  int32_t* total = FTotalWords->Find(word);
+  if (total == nullptr) return;
+  if (*total <= count) {
+    FTotalWords->Remove(word);
+    return;
+  }
+  // A damaged store may hold negative counts; the difference then must not overflow.
+  *total = static_cast<int32_t>(std::min<int64_t>(int64_t{*total} - count, LargestValue));
+}
+
+void TStatisticsForm::DelChecked() {
+  if (FChecked.empty() || !AskToGoOn(u"DlgDelete")) return;
+  // The total is looked up afresh: counting may have created it while the window was open.
+  FTotalWords = FindAccount(0, TotalAccount);
+  for (const std::u16string& entry : FChecked) {
+    const std::u16string_view word = EntryWord(entry);
+    // What the account holds now, with the words counted since the load; a word already gone
+    // from the account takes off what was loaded.
+    const int32_t* now = FAccountWords != nullptr ? FAccountWords->Find(word) : nullptr;
+    const int32_t count = now != nullptr ? *now : EntryCount(entry);
+    if (now != nullptr) FAccountWords->Remove(word);
+    TakeOffTotal(word, count);
+  }
+  Load1Account();
+}
+
+void TStatisticsForm::ClearAll() {
+  if (!AskToGoOn(u"DlgClear")) return;
+  FTotalWords = FindAccount(0, TotalAccount);
+  if (FAccountWords == nullptr) return;
+  // Clearing the total itself leaves nothing to take off; every other account keeps its words.
+  if (FAccountWords != FTotalWords)
+    for (const auto& [word, count] : FAccountWords->InOrder()) TakeOffTotal(word, count);
+  FAccountWords->Clear();
+  Load1Account();
+}
+
+}  // namespace lexovar

@@ -1,0 +1,146 @@
+// The statistics window: one account's words with their counts, the N most used or those used
+// more than M times, sortable by word or count, searchable, with ticked words and whole accounts
+// deletable. The rows are a snapshot taken at each load; the deletions change the live store.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <QCollator>
+#include <QString>
+
+#include "plugin/ui/dialogs.h"
+#include "plugin/ui/plugin_window.h"
+
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QTableView;
+
+namespace lexovar {
+
+class TDropDownCombo;
+class TLinkLabel;
+class TSpinEdit;
+class TStatisticsModel;
+class WordTable;
+
+// What the plug-in hands the window when it opens it.
+struct TStatisticsSetup {
+  bool ShowMore = false;
+  int32_t ShowFirst = 100;
+  int32_t ShowMoreThan = 0;
+  bool AutoOpen = false;
+  std::u16string AutoOpenProtocol, AutoOpenAccount;
+  QString OkCaption;
+};
+
+class TStatisticsForm : public TPluginWindow {
+  Q_OBJECT
+
+ public:
+  // The caption and the icon are the plug-in's to set. onClosed runs once the window has closed;
+  // the plug-in releases the window from there (with deleteLater, never directly).
+  TStatisticsForm(std::function<std::u16string(std::u16string_view)> onTranslate,
+                  std::function<void(TStatisticsForm*)> onClosed, IDialogs& dialogs, QWidget* parent = nullptr);
+  ~TStatisticsForm() override;
+
+  // Protocols, mode, spin values, the auto-open account (or no account), captions, the grey
+  // search hint and the placement of the spin edits; the window is then ready to be shown.
+  void Setup(const TStatisticsSetup& setup);
+
+  // What the plug-in keeps as settings when the window closes.
+  int32_t ShowFirstValue() const;
+  int32_t ShowMoreValue() const;
+  bool ShowMoreChecked() const;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  // Controls and their places (u_stat_controls.cpp).
+  void CreateControls();
+  void ConnectEvents();
+  void SetTabOrder();
+  void SetCaptions(const QString& okCaption);
+  // Every control at its place for the current client size, the anchors kept.
+  void PlaceControls();
+  void FitWordColumn();
+  QString Translate(std::u16string_view id) const;
+
+  // Handlers.
+  void FillProtoAccounts();
+  void Load1Account();
+  void AutosizeCombo();
+  void DrawList();
+  void RadioClick(QRadioButton* sender);
+  void seShowFirstKeyDown(int key);
+  void seShowMoreKeyDown(int key);
+  void Search(int key);
+  void edSearchEnter();
+  void edSearchChange();
+  void lvStatClick(const QPoint& position);
+  void lvStatColumnClick(int column);
+  void btnOkClick();
+  void FormClose();
+  void DelChecked();
+  void ClearAll();
+
+  // The common end of RadioClick and the spin edits' Enter: the filter again, from no rows when
+  // the rows are not a prefix of the full list.
+  void ReapplyFilter();
+  // On Enter in a spin edit of the active mode: a text that is not an integer becomes the
+  // largest value, a negative one 0; then the filter again.
+  void SpinEditEnter(TSpinEdit* edit, QRadioButton* mode, int key);
+  void ShowCounter();
+  void EmptyRows();
+  bool AskToGoOn(std::u16string_view questionId);
+  // Takes a word's count off the total, removing the word when nothing would stay.
+  void TakeOffTotal(std::u16string_view word, int32_t count);
+  QRect CheckBoxRect(const QModelIndex& index) const;
+  void ScrollToRow(size_t row);
+
+  int CompareByWord(const std::u16string& a, const std::u16string& b) const;
+  int CompareByCount(const std::u16string& a, const std::u16string& b) const;
+
+  QTableView* lvStat;
+  QLabel* lblCount;
+  QComboBox* cmbProto;
+  TDropDownCombo* cmbAccount;
+  QFrame* bvlVerLine1;
+  QRadioButton* rbShowFirst;
+  QLabel* lblShowFirst;
+  TSpinEdit* seShowFirst;
+  QRadioButton* rbShowMore;
+  QLabel* lblShowMore;
+  TSpinEdit* seShowMore;
+  QFrame* bvlVerLine2;
+  QLineEdit* edSearch;
+  TLinkLabel* lblDelete;
+  TLinkLabel* lblClear;
+  QPushButton* btnOk;
+  TStatisticsModel* FModel;
+
+  WordTable* FAccountWords = nullptr;
+  WordTable* FTotalWords = nullptr;
+  std::optional<std::vector<std::u16string>> FAllEntries;
+  std::vector<std::u16string> FShownEntries;
+  std::set<std::u16string> FChecked;
+  bool FRebuildRows = false;
+  int FSortState = 0;
+  std::function<std::u16string(std::u16string_view)> FOnTranslate;
+  std::function<void(TStatisticsForm*)> FOnClosed;
+  IDialogs& FDialogs;
+  QCollator FCollator;
+};
+
+}  // namespace lexovar

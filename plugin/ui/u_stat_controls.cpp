@@ -1,0 +1,198 @@
+// The statistics window's controls: creation, events, keyboard order, captions and places.
+#include <algorithm>
+#include <limits>
+
+#include <QComboBox>
+#include <QEvent>
+#include <QFrame>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
+
+#include "plugin/ui/drop_down_combo.h"
+#include "plugin/ui/link_label.h"
+#include "plugin/ui/spin_edit.h"
+#include "plugin/ui/stat_model.h"
+#include "plugin/ui/u_stat.h"
+
+namespace lexovar {
+
+namespace {
+
+// The client size that the places below were laid out for; controls anchored at the right or the
+// bottom keep their distance to that edge.
+constexpr int DesignWidth = 657;
+constexpr int DesignHeight = 426;
+constexpr int CountColumnWidth = 90;
+constexpr int NumberColumnWidth = 50;
+constexpr int WordColumnMaxWidth = 450;
+// Right edge of the two link labels, and the gap between a mode label and its spin edit.
+constexpr int LinkRightEdge = 584;
+constexpr int SpinGap = 2;
+
+template <typename Control>
+Control* MakeControl(QWidget* parent, const char* name) {
+  auto* control = new Control(parent);
+  control->setObjectName(QString::fromLatin1(name));
+  return control;
+}
+
+QFrame* MakeVerticalLine(QWidget* parent, const char* name) {
+  auto* line = MakeControl<QFrame>(parent, name);
+  line->setFrameShape(QFrame::VLine);
+  line->setFrameShadow(QFrame::Sunken);
+  return line;
+}
+
+}  // namespace
+
+void TStatisticsForm::CreateControls() {
+  lvStat = MakeControl<QTableView>(this, "lvStat");
+  FModel = new TStatisticsModel(FShownEntries, FChecked, this);
+  lvStat->setModel(FModel);
+  lvStat->setShowGrid(true);
+  lvStat->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  lvStat->setSelectionBehavior(QAbstractItemView::SelectRows);
+  lvStat->setSelectionMode(QAbstractItemView::SingleSelection);
+  lvStat->setIconSize(QSize(TStatisticsModel::CheckBoxSize, TStatisticsModel::CheckBoxSize));
+  lvStat->setWordWrap(false);
+  lvStat->verticalHeader()->hide();
+  lvStat->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+  lvStat->horizontalHeader()->setSectionsClickable(true);
+  lvStat->horizontalHeader()->setHighlightSections(false);
+  lvStat->horizontalHeader()->setStretchLastSection(false);
+  lvStat->setColumnWidth(TStatisticsModel::CountColumn, CountColumnWidth);
+  lvStat->setColumnWidth(TStatisticsModel::NumberColumn, NumberColumnWidth);
+
+  lblCount = MakeControl<QLabel>(this, "lblCount");
+  QFont bold;
+  bold.setBold(true);
+  lblCount->setFont(bold);
+  cmbProto = MakeControl<QComboBox>(this, "cmbProto");
+  cmbAccount = MakeControl<TDropDownCombo>(this, "cmbAccount");
+  bvlVerLine1 = MakeVerticalLine(this, "bvlVerLine1");
+  rbShowFirst = MakeControl<QRadioButton>(this, "rbShowFirst");
+  lblShowFirst = MakeControl<QLabel>(this, "lblShowFirst");
+  seShowFirst = MakeControl<TSpinEdit>(this, "seShowFirst");
+  rbShowMore = MakeControl<QRadioButton>(this, "rbShowMore");
+  lblShowMore = MakeControl<QLabel>(this, "lblShowMore");
+  seShowMore = MakeControl<TSpinEdit>(this, "seShowMore");
+  bvlVerLine2 = MakeVerticalLine(this, "bvlVerLine2");
+  edSearch = MakeControl<QLineEdit>(this, "edSearch");
+  lblDelete = MakeControl<TLinkLabel>(this, "lblDelete");
+  lblClear = MakeControl<TLinkLabel>(this, "lblClear");
+  btnOk = MakeControl<QPushButton>(this, "btnOk");
+  for (QLabel* link : {static_cast<QLabel*>(lblDelete), static_cast<QLabel*>(lblClear)})
+    link->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  for (TSpinEdit* edit : {seShowFirst, seShowMore}) edit->SetRange(0, std::numeric_limits<int32_t>::max());
+  // The labels beside the radio buttons name the modes; clicking them picks the mode too.
+  lblShowFirst->setBuddy(rbShowFirst);
+  lblShowMore->setBuddy(rbShowMore);
+}
+
+void TStatisticsForm::ConnectEvents() {
+  connect(cmbProto, &QComboBox::activated, this, [this] { FillProtoAccounts(); });
+  connect(cmbAccount, &QComboBox::activated, this, [this] { Load1Account(); });
+  connect(cmbAccount, &TDropDownCombo::dropDown, this, [this] { AutosizeCombo(); });
+  for (QRadioButton* radio : {rbShowFirst, rbShowMore})
+    connect(radio, &QRadioButton::toggled, this, [this, radio] { RadioClick(radio); });
+  connect(seShowFirst, &TSpinEdit::KeyDown, this, [this](int key) { seShowFirstKeyDown(key); });
+  connect(seShowMore, &TSpinEdit::KeyDown, this, [this](int key) { seShowMoreKeyDown(key); });
+  connect(edSearch, &QLineEdit::textChanged, this, [this] { edSearchChange(); });
+  edSearch->installEventFilter(this);
+  lvStat->viewport()->installEventFilter(this);
+  connect(lvStat->horizontalHeader(), &QHeaderView::sectionClicked, this,
+          [this](int column) { lvStatColumnClick(column); });
+  connect(btnOk, &QPushButton::clicked, this, [this] { btnOkClick(); });
+  connect(lblDelete, &TLinkLabel::clicked, this, [this] { DelChecked(); });
+  connect(lblClear, &TLinkLabel::clicked, this, [this] { ClearAll(); });
+}
+
+void TStatisticsForm::SetTabOrder() {
+  const std::initializer_list<QWidget*> order = {lvStat,     cmbProto,   cmbAccount, rbShowFirst, seShowFirst,
+                                                 rbShowMore, seShowMore, edSearch,   btnOk};
+  for (auto it = order.begin(); it + 1 != order.end(); ++it) setTabOrder(*it, *(it + 1));
+  for (QWidget* passive : {static_cast<QWidget*>(lblDelete), static_cast<QWidget*>(lblClear)})
+    passive->setFocusPolicy(Qt::NoFocus);
+}
+
+QString TStatisticsForm::Translate(std::u16string_view id) const {
+  return QString::fromStdU16String(FOnTranslate(id));
+}
+
+void TStatisticsForm::SetCaptions(const QString& okCaption) {
+  lblDelete->setText(Translate(u"DelChecked"));
+  lblClear->setText(Translate(u"ClearAll"));
+  btnOk->setText(okCaption);
+  lblShowFirst->setText(Translate(u"ShowFirstLbl"));
+  lblShowMore->setText(Translate(u"ShowMoreLbl"));
+  FModel->SetHeaders(Translate(u"Word"), Translate(u"Used"));
+  // The hint is grey; setting the text first, as any change of it turns the text black.
+  edSearch->setText(Translate(u"Search"));
+  QPalette hint = edSearch->palette();
+  hint.setColor(QPalette::Text, hint.color(QPalette::PlaceholderText));
+  edSearch->setPalette(hint);
+  for (QLabel* label : {lblShowFirst, lblShowMore, lblCount, static_cast<QLabel*>(lblDelete),
+                        static_cast<QLabel*>(lblClear)})
+    label->adjustSize();
+  PlaceControls();
+}
+
+void TStatisticsForm::resizeEvent(QResizeEvent* event) {
+  TPluginWindow::resizeEvent(event);
+  PlaceControls();
+}
+
+void TStatisticsForm::PlaceControls() {
+  const int right = width() - DesignWidth;
+  const int bottom = height() - DesignHeight;
+  // Left and top as laid out, shifted by how far the window grew at the anchored edges.
+  auto place = [bottom](QWidget* control, int left, int top, int controlWidth, int controlHeight) {
+    control->setGeometry(left, top + bottom, controlWidth, controlHeight);
+  };
+  auto placeLabel = [&](QLabel* label, int left, int top) {
+    const QSize size = label->sizeHint();
+    place(label, left, top, size.width(), size.height());
+  };
+  lvStat->setGeometry(8, 8, width() - 16, height() - 89);
+  placeLabel(lblCount, 8, 351);
+  place(cmbProto, 8, 370, 207, 21);
+  place(cmbAccount, 8, 397, 207, 21);
+  place(bvlVerLine1, 221, 350, 1, 69);
+  place(rbShowFirst, 229, 374, 14, 17);
+  placeLabel(lblShowFirst, 249, 373);
+  place(seShowFirst, lblShowFirst->geometry().right() + 1 + SpinGap, 370, 73, 22);
+  place(rbShowMore, 229, 397, 14, 17);
+  placeLabel(lblShowMore, 249, 398);
+  place(seShowMore, lblShowMore->geometry().right() + 1 + SpinGap, 395, 73, 22);
+  place(bvlVerLine2, 470, 350, 1, 69);
+  place(edSearch, 477 + right, 351, 172, 21);
+  for (auto [link, top] : {std::pair<QLabel*, int>{lblDelete, 388}, std::pair<QLabel*, int>{lblClear, 403}}) {
+    const QSize size = link->sizeHint();
+    place(link, LinkRightEdge + right - size.width(), top, size.width(), size.height());
+  }
+  place(btnOk, 590 + right, 386, 59, 32);
+}
+
+void TStatisticsForm::FitWordColumn() {
+  const int free = lvStat->viewport()->width() - CountColumnWidth - NumberColumnWidth;
+  lvStat->setColumnWidth(TStatisticsModel::WordColumn, std::clamp(free, NumberColumnWidth, WordColumnMaxWidth));
+}
+
+bool TStatisticsForm::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == edSearch && event->type() == QEvent::FocusIn) edSearchEnter();
+  if (watched == edSearch && event->type() == QEvent::KeyPress) Search(static_cast<QKeyEvent*>(event)->key());
+  if (watched == lvStat->viewport() && event->type() == QEvent::Resize) FitWordColumn();
+  if (watched == lvStat->viewport() && event->type() == QEvent::MouseButtonRelease) {
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    if (mouse->button() == Qt::LeftButton) lvStatClick(mouse->position().toPoint());
+  }
+  return TPluginWindow::eventFilter(watched, event);
+}
+
+}  // namespace lexovar

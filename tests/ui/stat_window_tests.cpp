@@ -1,0 +1,599 @@
+#include "plugin/ui/u_stat.h"
+
+#include <initializer_list>
+#include <memory>
+#include <utility>
+
+#include <QAbstractItemModelTester>
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "plugin/common/u_common.h"
+#include "plugin/store/word_store.h"
+#include "plugin/ui/link_label.h"
+#include "plugin/ui/spin_edit.h"
+
+namespace lexovar {
+namespace {
+
+class FakeDialogs : public IDialogs {
+ public:
+  void ShowError(QWidget*, const QString&, const QString&) override {}
+  bool AskYesNo(QWidget* owner, const QString& title, const QString& text, bool questionIcon) override {
+    ++Questions;
+    LastOwner = owner;
+    LastTitle = title;
+    LastText = text;
+    LastQuestionIcon = questionIcon;
+    return Answer;
+  }
+  QString ChooseFolder(QWidget*, const QString&, const QString&) override { return {}; }
+  QString ChooseSaveFile(QWidget*, const QString&) override { return {}; }
+
+  bool Answer = true;
+  int Questions = 0;
+  QWidget* LastOwner = nullptr;
+  QString LastTitle, LastText;
+  bool LastQuestionIcon = false;
+};
+
+using Words = std::initializer_list<std::pair<std::u16string_view, int32_t>>;
+
+// Counts words into an account and into the total, as counting messages does.
+void Count(uint8_t protocol, std::u16string_view account, Words words) {
+  WordTable& table = EnsureAccount(protocol, account);
+  WordTable& total = EnsureAccount(0, TotalAccount);
+  for (auto [word, count] : words) {
+    const int32_t* had = table.Find(word);
+    table.Set(word, (had != nullptr ? *had : 0) + count);
+    const int32_t* all = total.Find(word);
+    total.Set(word, (all != nullptr ? *all : 0) + count);
+  }
+}
+
+int32_t CountIn(uint8_t protocol, std::u16string_view account, std::u16string_view word) {
+  const int32_t* count = EnsureAccount(protocol, account).Find(word);
+  return count != nullptr ? *count : -1;
+}
+
+int32_t Total(std::u16string_view word) {
+  return CountIn(0, TotalAccount, word);
+}
+
+TStatisticsSetup Settings(bool showMore = false, int32_t showFirst = 100, int32_t showMoreThan = 0) {
+  TStatisticsSetup setup;
+  setup.ShowMore = showMore;
+  setup.ShowFirst = showFirst;
+  setup.ShowMoreThan = showMoreThan;
+  setup.OkCaption = "OK";
+  return setup;
+}
+
+TStatisticsSetup AutoOpen(std::u16string protocol, std::u16string account, int32_t showFirst = 100) {
+  TStatisticsSetup setup = Settings(false, showFirst);
+  setup.AutoOpen = true;
+  setup.AutoOpenProtocol = std::move(protocol);
+  setup.AutoOpenAccount = std::move(account);
+  return setup;
+}
+
+class StatWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ReleaseStores(); }
+  void TearDown() override {
+    form.reset();
+    ReleaseStores();
+  }
+
+  TStatisticsForm& Open(const TStatisticsSetup& setup) {
+    form = std::make_unique<TStatisticsForm>(
+        [](std::u16string_view id) { return std::u16string(id); },
+        [this](TStatisticsForm* closing) { closed.push_back(closing); }, dialogs);
+    form->Setup(setup);
+    form->show();
+    return *form;
+  }
+
+  template <typename Control>
+  Control* Find(const char* name) const {
+    auto* control = form->findChild<Control*>(QString::fromLatin1(name));
+    EXPECT_NE(control, nullptr) << name;
+    return control;
+  }
+  QTableView* List() const { return Find<QTableView>("lvStat"); }
+  QAbstractItemModel* Model() const { return List()->model(); }
+  TSpinEdit* ShowFirst() const { return Find<TSpinEdit>("seShowFirst"); }
+  TSpinEdit* ShowMore() const { return Find<TSpinEdit>("seShowMore"); }
+  QString Counter() const { return Find<QLabel>("lblCount")->text(); }
+
+  // Column `column` of every row, as the view reads it.
+  QStringList Column(int column = 0) const {
+    QStringList cells;
+    for (int row = 0; row < Model()->rowCount(); ++row) cells << Model()->index(row, column).data().toString();
+    return cells;
+  }
+
+  void Choose(const char* comboName, const QString& text) {
+    auto* combo = Find<QComboBox>(comboName);
+    const int index = combo->findText(text);
+    ASSERT_GE(index, 0) << text.toStdString();
+    combo->setCurrentIndex(index);
+    emit combo->activated(index);
+  }
+  void Load(const QString& protocol, const QString& account) {
+    Choose("cmbProto", protocol);
+    Choose("cmbAccount", account);
+  }
+
+  void TypeAndEnter(QWidget* edit, const QString& text) {
+    if (auto* spin = qobject_cast<TSpinEdit*>(edit)) spin->SetText({});
+    if (auto* line = qobject_cast<QLineEdit*>(edit)) line->clear();
+    QTest::keyClicks(edit, text);
+    QTest::keyClick(edit, Qt::Key_Return);
+  }
+
+  // A point on the check-box image of the row, and one on its word.
+  QPoint OnImage(int row) const {
+    const QRect cell = List()->visualRect(Model()->index(row, 0));
+    return {cell.left() + 9, cell.center().y()};
+  }
+  void ClickList(QPoint at) { QTest::mouseClick(List()->viewport(), Qt::LeftButton, {}, at); }
+  void ClickHeader(int column) {
+    QHeaderView* header = List()->horizontalHeader();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(column) + 5, header->height() / 2));
+  }
+  QImage Image(int row) const { return Model()->index(row, 0).data(Qt::DecorationRole).value<QPixmap>().toImage(); }
+  // Every row starts unticked after a load; its image then is the empty check box.
+  void RememberUntickedImage() { FUnticked = Image(0); }
+  bool Ticked(int row) const { return Image(row) != FUnticked; }
+
+  FakeDialogs dialogs;
+  std::unique_ptr<TStatisticsForm> form;
+  std::vector<TStatisticsForm*> closed;
+  QImage FUnticked;
+};
+
+// Five words with distinct counts, most used first: E 9, D 7, C 5, B 3, A 1.
+void CountFiveWords() {
+  Count(2, u"100 - Ann", {{u"A", 1}, {u"B", 3}, {u"C", 5}, {u"D", 7}, {u"E", 9}});
+}
+
+TEST_F(StatWindowTest, OpensWithNoAccountLoaded) {
+  CountFiveWords();
+  Count(4, u"7 - Bob", {{u"Hi", 1}});
+  Open(Settings(true, 12, 3));
+
+  auto* protocols = Find<QComboBox>("cmbProto");
+  ASSERT_EQ(protocols->count(), 3);
+  EXPECT_EQ(protocols->itemText(0), "None");
+  EXPECT_EQ(protocols->itemText(1), "ICQ");
+  EXPECT_EQ(protocols->itemText(2), "Mail.ru Agent");
+  EXPECT_EQ(protocols->currentIndex(), -1);
+  EXPECT_EQ(Find<QComboBox>("cmbAccount")->count(), 0);
+  EXPECT_TRUE(Find<QRadioButton>("rbShowMore")->isChecked());
+  EXPECT_EQ(ShowFirst()->Text(), "12");
+  EXPECT_EQ(ShowMore()->Text(), "3");
+  EXPECT_EQ(Counter(), "Showed: 0/0");
+  EXPECT_EQ(Model()->rowCount(), 0);
+  EXPECT_EQ(form->focusWidget(), List());
+  EXPECT_EQ(Find<QPushButton>("btnOk")->text(), "OK");
+  EXPECT_EQ(Find<TLinkLabel>("lblDelete")->text(), "DelChecked");
+  EXPECT_EQ(Find<TLinkLabel>("lblClear")->text(), "ClearAll");
+  EXPECT_EQ(Find<QLabel>("lblShowFirst")->text(), "ShowFirstLbl");
+  EXPECT_EQ(Model()->headerData(0, Qt::Horizontal).toString(), "Word");
+  EXPECT_EQ(Model()->headerData(1, Qt::Horizontal).toString(), "Used");
+  EXPECT_EQ(Model()->headerData(2, Qt::Horizontal).toString(), QString::fromUtf8("№"));
+  for (const char* name : {"bvlVerLine1", "bvlVerLine2"}) Find<QFrame>(name);
+  // Each spin edit sits two pixels right of its label.
+  for (auto [label, edit] : {std::pair{"lblShowFirst", "seShowFirst"}, std::pair{"lblShowMore", "seShowMore"}})
+    EXPECT_EQ(Find<QWidget>(edit)->x(), Find<QLabel>(label)->geometry().right() + 1 + 2) << edit;
+
+  // Choosing a protocol lists its accounts and still loads none; a radio click changes nothing.
+  Choose("cmbProto", "ICQ");
+  EXPECT_EQ(Find<QComboBox>("cmbAccount")->count(), 1);
+  EXPECT_EQ(Find<QComboBox>("cmbAccount")->currentIndex(), -1);
+  Find<QRadioButton>("rbShowFirst")->click();
+  EXPECT_EQ(Counter(), "Showed: 0/0");
+  EXPECT_EQ(ShowFirst()->Text(), "12");
+}
+
+TEST_F(StatWindowTest, KeyboardOrderFollowsTheControlsFromTheList) {
+  Open(Settings());
+  form->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+  ASSERT_EQ(QApplication::focusWidget(), List());
+  // Tab visits the checked radio button of the group only, as dialogs do.
+  const char* order[] = {"cmbProto", "cmbAccount", "rbShowFirst", "seShowFirst",
+                         "seShowMore", "edSearch", "btnOk",       "lvStat"};
+  for (const char* name : order) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QWidget* focused = QApplication::focusWidget();
+    // A spin edit's focus lies in its inner line edit.
+    if (focused != nullptr && qobject_cast<TSpinEdit*>(focused->parentWidget()) != nullptr) focused = focused->parentWidget();
+    EXPECT_EQ(focused, Find<QWidget>(name)) << name << " got " << (focused ? focused->metaObject()->className() : "none");
+  }
+}
+
+TEST_F(StatWindowTest, AutoOpenLoadsTheTargetOrNothingWhenItIsMissing) {
+  CountFiveWords();
+  struct Case {
+    std::u16string protocol, account;
+    int protocolIndex, accountIndex;
+    QString counter;
+  };
+  const Case cases[] = {
+      {u"ICQ", u"100 - Ann", 1, 0, "Showed: 2/5"},
+      {u"ICQ", u"999 - Nobody", 1, -1, "Showed: 0/0"},
+      {u"Jabber", u"100 - Ann", -1, -1, "Showed: 0/0"},
+  };
+  for (const Case& c : cases) {
+    Open(AutoOpen(c.protocol, c.account, 2));
+    EXPECT_EQ(Find<QComboBox>("cmbProto")->currentIndex(), c.protocolIndex);
+    EXPECT_EQ(Find<QComboBox>("cmbAccount")->currentIndex(), c.accountIndex);
+    EXPECT_EQ(Counter(), c.counter);
+  }
+  EXPECT_EQ(Column(), (QStringList{}));
+  Open(AutoOpen(u"ICQ", u"100 - Ann", 2));
+  EXPECT_EQ(Column(0), (QStringList{"E", "D"}));
+  EXPECT_EQ(Column(1), (QStringList{"9", "7"}));
+  EXPECT_EQ(Column(2), (QStringList{"1", "2"}));
+  EXPECT_EQ(Model()->index(0, 2).data(Qt::TextAlignmentRole).toInt() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
+}
+
+TEST_F(StatWindowTest, ShowFirstGrowsAndShrinksAtTheEndOnly) {
+  CountFiveWords();
+  Open(Settings(false, 2));
+  Load("ICQ", "100 - Ann");
+  ASSERT_EQ(Column(), (QStringList{"E", "D"}));
+
+  QSignalSpy inserted(Model(), &QAbstractItemModel::rowsInserted);
+  QSignalSpy removed(Model(), &QAbstractItemModel::rowsRemoved);
+  QSignalSpy reset(Model(), &QAbstractItemModel::modelReset);
+  TypeAndEnter(ShowFirst(), "4");
+  EXPECT_EQ(Column(), (QStringList{"E", "D", "C", "B"}));
+  ASSERT_EQ(inserted.count(), 1);
+  EXPECT_EQ(inserted[0][1].toInt(), 2);
+  EXPECT_EQ(inserted[0][2].toInt(), 3);
+  TypeAndEnter(ShowFirst(), "1");
+  EXPECT_EQ(Column(), (QStringList{"E"}));
+  ASSERT_EQ(removed.count(), 1);
+  EXPECT_EQ(removed[0][1].toInt(), 1);
+  EXPECT_EQ(reset.count(), 0);
+  EXPECT_EQ(Counter(), "Showed: 1/5");
+
+  // Beyond the number of entries the edit is lowered to it; letters mean "all"; negative "none".
+  struct Case {
+    QString typed, shown;
+    int rows;
+  };
+  for (const Case& c : {Case{"10", "5", 5}, Case{"3", "3", 3}, Case{"abc", "5", 5}, Case{"99999999999", "5", 5},
+                        Case{"", "5", 5}, Case{"-4", "0", 0}}) {
+    TypeAndEnter(ShowFirst(), c.typed);
+    EXPECT_EQ(ShowFirst()->Text(), c.shown) << c.typed.toStdString();
+    EXPECT_EQ(Model()->rowCount(), c.rows) << c.typed.toStdString();
+  }
+  // A smaller account keeps the lowered value; that value is what the plug-in saves.
+  Count(2, u"200 - Cid", {{u"Q", 1}, {u"R", 1}});
+  TypeAndEnter(ShowFirst(), "100");
+  Load("ICQ", "200 - Cid");
+  EXPECT_EQ(ShowFirst()->Text(), "2");
+  Choose("cmbAccount", "100 - Ann");
+  EXPECT_EQ(Model()->rowCount(), 2);
+  EXPECT_EQ(form->ShowFirstValue(), 2);
+}
+
+TEST_F(StatWindowTest, ShowMoreGrowsAndShrinksAtTheEndOnly) {
+  CountFiveWords();
+  Open(Settings(true, 100, 4));
+  Load("ICQ", "100 - Ann");
+  ASSERT_EQ(Column(), (QStringList{"E", "D", "C"}));
+
+  QSignalSpy reset(Model(), &QAbstractItemModel::modelReset);
+  struct Case {
+    QString typed, shown;
+    QStringList rows;
+  };
+  const Case cases[] = {
+      {"6", "6", {"E", "D"}},  {"0", "0", {"E", "D", "C", "B", "A"}}, {"2", "2", {"E", "D", "C", "B"}},
+      {"9", "9", {}},          {"-1", "0", {"E", "D", "C", "B", "A"}}, {"x", "2147483647", {}},
+  };
+  for (const Case& c : cases) {
+    TypeAndEnter(ShowMore(), c.typed);
+    EXPECT_EQ(ShowMore()->Text(), c.shown) << c.typed.toStdString();
+    EXPECT_EQ(Column(), c.rows) << c.typed.toStdString();
+  }
+  EXPECT_EQ(reset.count(), 0) << "a filter change touches only the end of the rows";
+
+  // Enter in the other mode's edit does nothing, not even to its text.
+  TypeAndEnter(ShowFirst(), "abc");
+  EXPECT_EQ(ShowFirst()->Text(), "abc");
+  EXPECT_EQ(Column(), (QStringList{}));
+  // Typing without Enter changes nothing until the mode is chosen.
+  ShowFirst()->SetText("2");
+  Find<QRadioButton>("rbShowFirst")->click();
+  EXPECT_EQ(Column(), (QStringList{"E", "D"}));
+}
+
+TEST_F(StatWindowTest, EqualCountsKeepTheOrdinalOrderOfTheirWords) {
+  Count(3, u"me - Me", {{u"b", 2}, {u"\u00e4", 2}, {u"a", 2}, {u"B", 2}, {u"z", 3}, {u"Aa", 2}});
+  Open(AutoOpen(u"Jabber", u"me - Me"));
+  EXPECT_EQ(Column(), (QStringList{"z", "Aa", "B", "a", "b", QString::fromUtf8("ä")}));
+}
+
+TEST_F(StatWindowTest, SearchMatchesTheWholeEntryIgnoringCase) {
+  Count(2, u"100 - Ann", {{u"Word", 11}, {u"sword", 2}, {u"Other", 1}, {u"Zeta", 21}});
+  Open(Settings(false, 2));
+  Load("ICQ", "100 - Ann");
+  auto* search = Find<QLineEdit>("edSearch");
+  struct Case {
+    QString text;
+    QStringList rows;
+    QString counter;
+  };
+  const Case cases[] = {
+      {"wor", {"Word", "sword"}, "Showed: 2/4"},
+      {"=", {"Zeta", "Word", "sword", "Other"}, "Showed: 4/4"},
+      {"1", {"Zeta", "Word", "Other"}, "Showed: 3/4"},
+      {"QQ", {}, "Showed: 0/4"},
+      {"", {"Zeta", "Word"}, "Showed: 2/4"},
+  };
+  for (const Case& c : cases) {
+    TypeAndEnter(search, c.text);
+    EXPECT_EQ(Column(), c.rows) << c.text.toStdString();
+    EXPECT_EQ(Counter(), c.counter) << c.text.toStdString();
+  }
+  // After a search the other mode rebuilds the rows from the full list.
+  TypeAndEnter(search, "o");
+  Find<QRadioButton>("rbShowMore")->click();
+  EXPECT_EQ(Column(), (QStringList{"Zeta", "Word", "sword", "Other"}));
+  TypeAndEnter(search, "o");
+  Find<QRadioButton>("rbShowFirst")->click();
+  EXPECT_EQ(Column(), (QStringList{"Zeta", "Word"}));
+}
+
+TEST_F(StatWindowTest, TheGreySearchHintGoesWithTheFirstFocus) {
+  Open(Settings());
+  auto* search = Find<QLineEdit>("edSearch");
+  const QColor grey = search->palette().color(QPalette::PlaceholderText);
+  EXPECT_EQ(search->text(), "Search");
+  EXPECT_EQ(search->palette().color(QPalette::Text), grey);
+  auto focusIn = [search] {
+    QFocusEvent event(QEvent::FocusIn, Qt::TabFocusReason);
+    QApplication::sendEvent(search, &event);
+  };
+  focusIn();
+  EXPECT_EQ(search->text(), "");
+  EXPECT_NE(search->palette().color(QPalette::Text), grey);
+  QTest::keyClicks(search, "abc");
+  focusIn();
+  EXPECT_EQ(search->text(), "abc");
+}
+
+TEST_F(StatWindowTest, ColumnClicksSortTheRowsThroughTheSortStates) {
+  Count(2, u"100 - Ann", {{u"b", 2}, {u"a", 2}, {u"c", 5}, {u"d", 1}});
+  Open(AutoOpen(u"ICQ", u"100 - Ann"));
+  ASSERT_EQ(Column(), (QStringList{"c", "a", "b", "d"}));
+  struct Step {
+    int column;
+    QStringList rows;
+  };
+  const Step steps[] = {
+      {1, {"d", "a", "b", "c"}},  // state 1: least used first, equal counts keep their order
+      {1, {"c", "a", "b", "d"}},  // state 2: most used first
+      {0, {"d", "c", "b", "a"}},  // state 1: descending collation
+      {0, {"a", "b", "c", "d"}},  // state 2: ascending collation
+      {2, {"a", "b", "c", "d"}},  // the number column sorts nothing
+      {0, {"d", "c", "b", "a"}},  // 2 -> 1
+  };
+  for (const Step& step : steps) {
+    ClickHeader(step.column);
+    EXPECT_EQ(Column(), step.rows) << step.column;
+    EXPECT_EQ(Column(2), (QStringList{"1", "2", "3", "4"}));
+  }
+  // Enter in the active spin edit rebuilds the rows in count order.
+  QTest::keyClick(ShowFirst(), Qt::Key_Return);
+  EXPECT_EQ(Column(), (QStringList{"c", "a", "b", "d"}));
+}
+
+TEST_F(StatWindowTest, WordCollationIsCaseSensitiveAndNotByCodePoints) {
+  // The user's locale; the C locale of a test run would collate by code points.
+  const QLocale userLocale;
+  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+  Count(2, u"100 - Ann", {{u"B", 1}, {u"a", 1}, {u"A", 1}, {u"b", 1}});
+  Open(AutoOpen(u"ICQ", u"100 - Ann"));
+  ClickHeader(0);
+  ClickHeader(0);
+  const QStringList rows = Column();
+  EXPECT_LT(rows.indexOf("a"), rows.indexOf("B")) << "not code-point order";
+  EXPECT_LT(rows.indexOf("A"), rows.indexOf("b"));
+  EXPECT_NE(rows.indexOf("a"), rows.indexOf("A"));
+  QLocale::setDefault(userLocale);
+}
+
+TEST_F(StatWindowTest, OnlyTheCheckBoxImageTicksAndTicksSurviveASortOnly) {
+  CountFiveWords();
+  Open(AutoOpen(u"ICQ", u"100 - Ann"));
+  RememberUntickedImage();
+  ClickList(OnImage(0));
+  EXPECT_TRUE(Ticked(0));
+  ClickList(OnImage(0));
+  EXPECT_FALSE(Ticked(0));
+  const QRect word = List()->visualRect(Model()->index(1, 0));
+  ClickList(QPoint(word.right() - 5, word.center().y()));
+  ClickList(List()->visualRect(Model()->index(1, 1)).center());
+  QTest::keyClick(List(), Qt::Key_Space);
+  EXPECT_FALSE(Ticked(1));
+
+  ClickList(OnImage(0));  // E
+  ClickHeader(1);         // E moves to the end
+  EXPECT_TRUE(Ticked(4));
+  EXPECT_FALSE(Ticked(0));
+  TypeAndEnter(ShowFirst(), "5");
+  EXPECT_FALSE(Ticked(0)) << "a filter change drops the ticks";
+}
+
+TEST_F(StatWindowTest, DeletingTickedWordsKeepsTheTotalTheSumOfTheAccounts) {
+  Count(2, u"100 - Ann", {{u"Both", 3}, {u"Mine", 4}, {u"Keep", 9}});
+  Count(2, u"200 - Cid", {{u"Both", 2}});
+  Open(AutoOpen(u"ICQ", u"100 - Ann"));
+  ASSERT_EQ(Column(), (QStringList{"Keep", "Mine", "Both"}));
+  RememberUntickedImage();
+
+  Find<TLinkLabel>("lblDelete")->clicked();
+  EXPECT_EQ(dialogs.Questions, 0) << "nothing ticked, nothing asked";
+
+  ClickList(OnImage(1));
+  ClickList(OnImage(2));
+  dialogs.Answer = false;
+  QTest::mouseClick(Find<TLinkLabel>("lblDelete"), Qt::LeftButton);
+  EXPECT_EQ(dialogs.Questions, 1);
+  EXPECT_EQ(dialogs.LastText, "DlgDelete");
+  EXPECT_EQ(dialogs.LastTitle, "Lexovar II");
+  EXPECT_TRUE(dialogs.LastQuestionIcon);
+  EXPECT_EQ(dialogs.LastOwner, form.get());
+  EXPECT_EQ(CountIn(2, u"100 - Ann", u"Both"), 3);
+  EXPECT_TRUE(Ticked(1) && Ticked(2)) << "No keeps the ticks";
+
+  // A message counted while the window is open: the account holds Both 5, the total 7.
+  Count(2, u"100 - Ann", {{u"Both", 2}});
+  dialogs.Answer = true;
+  QTest::mouseClick(Find<TLinkLabel>("lblDelete"), Qt::LeftButton);
+  EXPECT_EQ(CountIn(2, u"100 - Ann", u"Both"), -1);
+  EXPECT_EQ(CountIn(2, u"100 - Ann", u"Mine"), -1);
+  EXPECT_EQ(Total(u"Both"), 2) << "what the other account holds";
+  EXPECT_EQ(Total(u"Mine"), -1);
+  EXPECT_EQ(Total(u"Keep"), 9);
+  EXPECT_EQ(CountIn(2, u"200 - Cid", u"Both"), 2);
+  EXPECT_EQ(Column(), (QStringList{"Keep"}));
+  EXPECT_EQ(Counter(), "Showed: 1/1");
+  EXPECT_FALSE(Ticked(0));
+}
+
+TEST_F(StatWindowTest, ATickedWordGoneFromTheAccountTakesItsLoadedCountOffTheTotal) {
+  Count(2, u"100 - Ann", {{u"Gone", 3}});
+  Count(2, u"200 - Cid", {{u"Gone", 2}});
+  Open(AutoOpen(u"ICQ", u"100 - Ann"));
+  ClickList(OnImage(0));
+  EnsureAccount(2, u"100 - Ann").Remove(u"Gone");
+  Find<TLinkLabel>("lblDelete")->clicked();
+  EXPECT_EQ(Total(u"Gone"), 2);
+}
+
+TEST_F(StatWindowTest, DeletingFromTheTotalItselfLeavesTheAccounts) {
+  Count(2, u"100 - Ann", {{u"Word", 3}, {u"Other", 1}});
+  Open(AutoOpen(u"None", u"_total"));
+  ClickList(OnImage(0));
+  Find<TLinkLabel>("lblDelete")->clicked();
+  EXPECT_EQ(Total(u"Word"), -1);
+  EXPECT_EQ(Total(u"Other"), 1);
+  EXPECT_EQ(CountIn(2, u"100 - Ann", u"Word"), 3);
+  EXPECT_EQ(Column(), (QStringList{"Other"}));
+}
+
+TEST_F(StatWindowTest, ClearingTakesEveryWordOfTheAccountOffTheTotal) {
+  Count(2, u"100 - Ann", {{u"Both", 3}, {u"Mine", 4}, {u"Keep", 9}});
+  Count(2, u"200 - Cid", {{u"Both", 2}});
+  Open(AutoOpen(u"ICQ", u"100 - Ann", 1));
+  TypeAndEnter(Find<QLineEdit>("edSearch"), "Keep");
+  Count(2, u"100 - Ann", {{u"New", 1}});  // counted after the load
+
+  dialogs.Answer = false;
+  Find<TLinkLabel>("lblClear")->clicked();
+  EXPECT_EQ(dialogs.LastText, "DlgClear");
+  EXPECT_EQ(CountIn(2, u"100 - Ann", u"Keep"), 9);
+
+  dialogs.Answer = true;
+  Find<TLinkLabel>("lblClear")->clicked();
+  EXPECT_TRUE(EnsureAccount(2, u"100 - Ann").Empty());
+  EXPECT_EQ(Total(u"Both"), 2);
+  for (std::u16string_view word : {u"Mine", u"Keep", u"New"}) EXPECT_EQ(Total(word), -1);
+  EXPECT_EQ(Counter(), "Showed: 0/0");
+  EXPECT_EQ(Find<QComboBox>("cmbAccount")->findText("100 - Ann"), 0) << "the account stays listed";
+  EXPECT_EQ(ShowFirst()->Text(), "0");
+
+  // Clearing the total empties it and leaves every account.
+  Load("None", "_total");
+  Find<TLinkLabel>("lblClear")->clicked();
+  EXPECT_TRUE(EnsureAccount(0, TotalAccount).Empty());
+  EXPECT_EQ(CountIn(2, u"200 - Cid", u"Both"), 2);
+}
+
+TEST_F(StatWindowTest, ClearingWithNoAccountLoadedAsksAndChangesNothing) {
+  Count(2, u"100 - Ann", {{u"Word", 3}});
+  Open(Settings());
+  Find<TLinkLabel>("lblClear")->clicked();
+  EXPECT_EQ(dialogs.Questions, 1);
+  EXPECT_EQ(Total(u"Word"), 3);
+}
+
+TEST_F(StatWindowTest, ClosingFreesTheListsAndTellsThePlugin) {
+  CountFiveWords();
+  Open(AutoOpen(u"ICQ", u"100 - Ann", 3));
+  Find<QRadioButton>("rbShowMore")->click();
+  QTest::mouseClick(Find<QPushButton>("btnOk"), Qt::LeftButton);
+  ASSERT_EQ(closed.size(), 1u);
+  EXPECT_EQ(closed[0], form.get());
+  EXPECT_FALSE(form->isVisible());
+  EXPECT_EQ(Model()->rowCount(), 0);
+  EXPECT_EQ(form->ShowFirstValue(), 3);
+  EXPECT_EQ(form->ShowMoreValue(), 0);
+  EXPECT_TRUE(form->ShowMoreChecked());
+}
+
+TEST_F(StatWindowTest, TheAccountListWidensToItsLongestKey) {
+  const std::u16string longKey(80, u'W');
+  Count(2, longKey, {{u"A", 1}});
+  Count(2, u"1 - B", {{u"A", 1}});
+  Open(Settings());
+  Choose("cmbProto", "ICQ");
+  auto* accounts = Find<QComboBox>("cmbAccount");
+  accounts->showPopup();
+  const int wanted = accounts->fontMetrics().horizontalAdvance(QString::fromStdU16String(longKey)) + 10;
+  EXPECT_GE(accounts->view()->minimumWidth(), wanted);
+  accounts->hidePopup();
+}
+
+TEST_F(StatWindowTest, ControlsKeepTheirAnchorsWhenTheWindowGrows) {
+  Open(Settings());
+  auto* search = Find<QLineEdit>("edSearch");
+  auto* protocols = Find<QComboBox>("cmbProto");
+  const QRect searchBefore = search->geometry();
+  const QRect protocolsBefore = protocols->geometry();
+  const QRect listBefore = List()->geometry();
+  form->resize(form->width() + 100, form->height() + 50);
+  EXPECT_EQ(search->geometry(), searchBefore.translated(100, 50));
+  EXPECT_EQ(protocols->geometry(), protocolsBefore.translated(0, 50));
+  EXPECT_EQ(List()->geometry(), listBefore.adjusted(0, 0, 100, 50));
+  EXPECT_LE(List()->columnWidth(0), 450);
+}
+
+TEST_F(StatWindowTest, TheModelKeepsTheItemModelRules) {
+  CountFiveWords();
+  Count(2, u"200 - Cid", {{u"Q", 1}});
+  Open(Settings(false, 2));
+  QAbstractItemModelTester tester(Model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+  Load("ICQ", "100 - Ann");
+  TypeAndEnter(ShowFirst(), "5");
+  TypeAndEnter(ShowFirst(), "1");
+  TypeAndEnter(Find<QLineEdit>("edSearch"), "=");
+  ClickHeader(1);
+  ClickList(OnImage(0));
+  Find<QRadioButton>("rbShowMore")->click();
+  Choose("cmbAccount", "200 - Cid");
+  Choose("cmbProto", "None");
+  form->close();
+  EXPECT_EQ(Model()->rowCount(), 0);
+}
+
+}  // namespace
+}  // namespace lexovar
