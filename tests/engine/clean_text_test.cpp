@@ -1,0 +1,129 @@
+// The cleaning as a user sees it: what a sent text turns into before it is cut into words.
+#include <gtest/gtest.h>
+
+#include "platform/utf.h"
+#include "plugin/common/error_log.h"
+#include "plugin/engine/text_cleaner.h"
+#include "plugin/engine/user_pattern.h"
+#include "tests/engine/engine_corpus.h"
+#include "tests/support/test_support.h"
+
+namespace lexovar {
+namespace {
+
+struct TCleaningCase {
+  const char* Name;
+  std::u16string Input;
+  std::u16string Expected;
+  bool Quotes = false;
+  std::vector<std::u16string> Patterns = {};
+  bool SpecialReplacement = false;
+};
+
+class CleanTextTest : public ::testing::TestWithParam<TCleaningCase> {
+ protected:
+  test::TemporaryFolder FRoot;
+  TTextCleaner FCleaner{test::MakeProfile(FRoot.Path(), nullptr)};
+};
+
+TEST_P(CleanTextTest, GivesTheCleanedText) {
+  const TCleaningCase& example = GetParam();
+  TSettings settings;
+  settings.Bool7 = example.Quotes;
+  settings.Bool8 = !example.Patterns.empty();
+  settings.Bool9 = example.SpecialReplacement;
+  std::u16string text = example.Input;
+  FCleaner.CleanText(text, settings, settings.Bool8 ? &example.Patterns : nullptr);
+  EXPECT_EQ(text, example.Expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Examples, CleanTextTest,
+    ::testing::Values(
+        TCleaningCase{"LinkToNextSpace", u"see http://x/y?z=1 now ", u"see  now "},
+        TCleaningCase{"PrefixesAreCaseSensitive", u"HTTP://X ", u"HTTPX "},
+        TCleaningCase{"PrefixInsideAWord", u"swap. it ", u"s it "},
+        TCleaningCase{"MailtoKeepsOnlyItsSpace", u"mailto:someone ", u" "},
+        TCleaningCase{"LinkEndsAtLineBreak", u"see www.x.ru\r\nnext ", u"see  next "},
+        TCleaningCase{"LinkEndsAtLineFeed", u"www.x.ru\nnext ", u"next "},
+        TCleaningCase{"QuotedLineGoes", u"> quoted\r\nreal text ", u"real text ", true},
+        TCleaningCase{"QuoteNeedsItsSpace", u">quoted ", u"quoted ", true},
+        TCleaningCase{"QuotesStayWithoutBool7", u"> q\r\nx ", u" q x "},
+        TCleaningCase{"PunctuationGoes", u"a,b don't ", u"ab dont "},
+        TCleaningCase{"LoneDash", u"a - b", u"a b"},
+        TCleaningCase{"DashBeforeAWordStays", u"a -b", u"a -b"},
+        TCleaningCase{"EnAndEmDashes", u"a \u2013 b \u2014 c ", u"a b c "},
+        TCleaningCase{"DashesShareNoSpace", u"a - - b ", u"a - b "},
+        TCleaningCase{"DashBeforeLineBreakStays", u"word -\r\nnext ", u"word - next "},
+        TCleaningCase{"LineFeedJoins", u"line1\nline2 ", u"line1line2 "},
+        TCleaningCase{"CharacterOutsideTheCodePage", u"a\u4E2Db ", u"ab "},
+        TCleaningCase{"SimilarLetterStandsIn", u"caf\u00E9 ", u"cafe "},
+        TCleaningCase{"NumbersKeptByTheirGroup", u"a12 b3 ", u"a12 b3 ", false, {u"(\\d+)"}, true},
+        TCleaningCase{"LazyDigitsBecomeSpaces", u"a12 ", u"a   ", false, {u"(\\d+)"}},
+        TCleaningCase{"GrouplessPatternWithoutMatch", u"xyz ", u"xyz ", false, {u"abc"}, true},
+        TCleaningCase{"EmptyMatchesEverywhere", u"ab ", u" a b   ", false, {u"x*"}},
+        TCleaningCase{"EmptyPatternLineSkipped", u"ab ", u"ab ", false, {u"", u"q"}, true},
+        TCleaningCase{"UnsetGroupIsEmpty", u"abc ", u"ac ", false, {u"(a)|b"}, true},
+        TCleaningCase{"PatternsRunInOrder", u"abc ", u"  c ", false, {u"a", u"b"}},
+        TCleaningCase{"PatternSeesCarriageReturnInItsLine", u"x\r\ny ", u"xy ", false, {u"(x).$"}, true}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(CleanTextErrors, NameThePatternAndTheFailure) {
+  test::TemporaryFolder root;
+  TTextCleaner cleaner(test::MakeProfile(root.Path(), nullptr));
+  TSettings settings;
+  settings.Bool8 = true;
+  struct TCase {
+    std::u16string Pattern;
+    bool Special;
+    std::u16string Text;
+    std::string Error;
+  } cases[] = {
+      {u"abc", true, u"xabcx ", "Invalid substitution variable $1"},
+      {u"a(b", false, u"ab ", "Invalid Pattern 'a(b': error at position 3: missing closing parenthesis"},
+      {u"(\\w+\\s?)+$", false, u"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa! ",
+       "PCRE_ERROR_MATCHLIMIT"},
+  };
+  for (const TCase& example : cases) {
+    settings.Bool9 = example.Special;
+    TPatternList patterns{example.Pattern};
+    std::u16string text = example.Text;
+    try {
+      cleaner.CleanText(text, settings, &patterns);
+      ADD_FAILURE() << "no error for " << Utf16ToUtf8(example.Pattern);
+    } catch (const EPluginError& error) {
+      EXPECT_EQ(std::string(error.what()), example.Error);
+    }
+  }
+}
+
+TEST(CleanTextErrors, OptionsWindowCheckThrowsTheSameText) {
+  EXPECT_NO_THROW(CompileUserPattern(u"(\\d+)"));
+  try {
+    CompileUserPattern(u"[");
+    ADD_FAILURE() << "no error";
+  } catch (const EPluginError& error) {
+    EXPECT_EQ(std::string(error.what()), "Invalid Pattern '[': error at position 1: missing terminating ] for character class");
+  }
+}
+
+TEST(CleanTextPatterns, AChangedListAppliesToTheNextText) {
+  test::TemporaryFolder root;
+  TTextCleaner cleaner(test::MakeProfile(root.Path(), nullptr));
+  TSettings settings;
+  settings.Bool8 = true;
+  TPatternList patterns{u"a("};
+  std::u16string text = u"abc ";
+  EXPECT_THROW(cleaner.CleanText(text, settings, &patterns), EPluginError);
+  patterns = {u"b"};
+  text = u"abc ";
+  cleaner.CleanText(text, settings, &patterns);
+  EXPECT_EQ(text, u"a c ");
+  settings.Bool8 = false;
+  text = u"abc ";
+  cleaner.CleanText(text, settings, &patterns);
+  EXPECT_EQ(text, u"abc ");
+}
+
+}  // namespace
+}  // namespace lexovar

@@ -1,0 +1,130 @@
+#include "tests/engine/engine_corpus.h"
+
+#include <array>
+#include <string_view>
+
+#include "platform/ansi_codepage.h"
+#include "tests/support/test_support.h"
+
+namespace lexovar::test {
+
+namespace {
+
+constexpr std::array<std::u16string_view, 24> RussianWords = {
+    u"привет", u"Мир", u"слово", u"ДОМ", u"ёлка", u"как", u"дела", u"хорошо", u"я", u"он", u"сегодня", u"завтра",
+    u"работа", u"встреча", u"Москва", u"думаю", u"что", u"это", u"правда", u"Кот", u"молоко", u"вечером", u"ну", u"да"};
+constexpr std::array<std::u16string_view, 24> EnglishWords = {
+    u"hello", u"World", u"the", u"NASA", u"abc", u"meeting", u"today", u"tomorrow", u"swap", u"think", u"really",
+    u"good", u"see", u"you", u"later", u"on", u"is", u"Friday", u"OK", u"email", u"project", u"status", u"done", u"a"};
+constexpr std::array<std::u16string_view, 30> Oddities = {
+    u"42", u"-7", u"007", u"x1f", u"0XFF", u"2147483648", u"12abc", u"$10", u"don't", u"a,b", u"...", u"«цитата»",
+    u"№5", u"£3", u"©", u"\"q\"", u"(a)", u"[b]", u"中", u"é", u"ß", u"\U0001F600", u"\xD800", u"\u00A0", u"x",
+    u"aaa", u"HTTP://X", u"mail:", u"-", u"\u2013"};
+constexpr std::array<std::u16string_view, 12> Links = {
+    u"http://x.ru/a?b=1", u"https://ya.ru", u"www.site.com", u"ftp.files.org", u"mailto:me@x.ru", u"swap.",
+    u"e2dk://file", u"gopher://g", u"telnet:host", u"file://c/d", u"wap.mobi", u"ftp://f"};
+constexpr std::array<std::u16string_view, 14> Joints = {
+    u" ", u" ", u" ", u" ", u"", u"  ", u"\r\n", u"\n", u"\r", u" - ", u" \u2013 ", u" \u2014 ", u"\r\n> ", u"\n> "};
+constexpr std::array<std::u16string_view, 22> PatternPool = {
+    u"(\\d+)", u"abc", u"x*", u"[aeiou]", u"(сл)ово", u"^(\\w+)", u"(", u"a{2,}", u"\\bthe\\b", u"(?i)hello",
+    u"([А-Я])", u"", u".$", u"(a)|b", u"(?<=a)b", u"[", u"\\s+", u"(\\S+)@(\\S+)", u"o", u"d$", u"(ab)?c", u"\\r"};
+
+template <typename Array>
+std::u16string_view Pick(const Array& array, size_t index) {
+  return array[index % array.size()];
+}
+
+}  // namespace
+
+std::vector<std::u16string> SmileyCodeSet() {
+  std::vector<std::u16string> codes;
+  for (char16_t eyes : std::u16string_view(u":;8=*")) {
+    for (std::u16string_view nose : {u"", u"-", u"'", u"o"}) {
+      for (char16_t mouth : std::u16string_view(u")(DPO*|/][")) {
+        codes.push_back(std::u16string(1, eyes) + std::u16string(nose) + mouth);
+      }
+    }
+  }
+  return codes;
+}
+
+std::string SmileyDefinitionFile() {
+  std::vector<std::u16string> codes = SmileyCodeSet();
+  std::string file;
+  for (size_t i = 0; i < codes.size(); ++i) {
+    file += ToAnsi(codes[i]);
+    file += i % 5 == 4 ? "\r\n" : ",";
+  }
+  return file;
+}
+
+std::string MakeProfile(const std::string& root, const std::string* definitionBytes) {
+  std::string pluginFolder = root + "Plugins/LexovarII/";
+  std::filesystem::create_directories(pluginFolder);
+  if (definitionBytes != nullptr) WriteBytes(root + "Smilies/QIP Infium smilies/_define.ini", *definitionBytes);
+  return pluginFolder;
+}
+
+std::u16string TTextGenerator::Message(size_t length) {
+  static const std::vector<std::u16string> smilies = SmileyCodeSet();
+  std::u16string text;
+  while (text.size() < length) {
+    size_t roll = Below(100);
+    if (roll < 45) {
+      text += Pick(RussianWords, Below(RussianWords.size()));
+    } else if (roll < 90) {
+      text += Pick(EnglishWords, Below(EnglishWords.size()));
+    } else if (roll < 95) {
+      text += smilies[Below(smilies.size())];
+    } else if (roll < 97) {
+      text += Pick(Links, Below(Links.size()));
+    } else {
+      text += Pick(Oddities, Below(8));
+    }
+    text += Chance(10) ? u", " : u" ";
+  }
+  if (Chance(20)) text.insert(0, u"> earlier line\r\n");
+  return text;
+}
+
+std::u16string TTextGenerator::Text() {
+  static const std::vector<std::u16string> smilies = SmileyCodeSet();
+  std::u16string text;
+  const size_t pieces = 1 + Below(14);
+  for (size_t i = 0; i < pieces; ++i) {
+    size_t roll = Below(100);
+    if (roll < 25) {
+      text += Pick(RussianWords, Below(RussianWords.size()));
+    } else if (roll < 50) {
+      text += Pick(EnglishWords, Below(EnglishWords.size()));
+    } else if (roll < 65) {
+      text += Pick(Oddities, Below(Oddities.size()));
+    } else if (roll < 78) {
+      text += smilies[Below(smilies.size())];
+    } else if (roll < 88) {
+      text += Pick(Links, Below(Links.size()));
+    } else {
+      text += u"> ";
+    }
+    text += Pick(Joints, Below(Joints.size()));
+  }
+  text += u' ';
+  return text;
+}
+
+TSettings TTextGenerator::Settings() {
+  TSettings settings;
+  settings.Bool7 = Chance(50);
+  settings.Bool8 = Chance(60);
+  settings.Bool9 = Chance(40);
+  return settings;
+}
+
+TPatternList TTextGenerator::Patterns() {
+  TPatternList patterns;
+  const size_t count = Below(5);
+  for (size_t i = 0; i < count; ++i) patterns.emplace_back(Pick(PatternPool, Below(PatternPool.size())));
+  return patterns;
+}
+
+}  // namespace lexovar::test

@@ -1,0 +1,116 @@
+// A sent message, as the host reports it, counted into the word store.
+#include <gtest/gtest.h>
+
+#include "plugin/common/error_log.h"
+#include "plugin/common/u_common.h"
+#include "plugin/engine/message_intake.h"
+#include "plugin/store/word_store.h"
+#include "tests/engine/engine_corpus.h"
+#include "tests/support/test_support.h"
+
+namespace lexovar {
+namespace {
+
+class MessageIntakeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ReleaseStores();
+    SetErrorLogPath(FRoot.Path() + "Errors.log");
+  }
+  void TearDown() override {
+    ReleaseStores();
+    SetErrorLogPath("");
+  }
+
+  void SendChat(const char16_t* protocol, const char16_t* id, const char16_t* name, const char16_t* text) {
+    TChatMessageInfo info{};
+    info.ProtoName = protocol;
+    info.AccountId = id;
+    info.AccountName = name;
+    info.MessageText = text;
+    THostMessage message{HostMessageId::ChatMessageSent, reinterpret_cast<intptr_t>(&info), 0, 0, 0, 0};
+    CountMessage(message, FCleaner, FSettings, FSettings.Bool8 ? &FPatterns : nullptr);
+  }
+  void SendConference(const char16_t* room, const char16_t* text) {
+    THostMessage message{HostMessageId::ConferenceMessageSent, reinterpret_cast<intptr_t>(room), 0,
+                         reinterpret_cast<intptr_t>(text), 0, 0};
+    CountMessage(message, FCleaner, FSettings, nullptr);
+  }
+  static int32_t CountOf(uint8_t protocol, std::u16string_view key, std::u16string_view word) {
+    WordTable* table = FindAccount(protocol, key);
+    const int32_t* count = table != nullptr ? table->Find(word) : nullptr;
+    return count != nullptr ? *count : 0;
+  }
+  static bool NothingStored() {
+    for (const auto& slot : ProtocolStores()) {
+      if (slot != nullptr) return false;
+    }
+    return true;
+  }
+  std::string Log() const { return test::ReadBytes(FRoot.Path() + "Errors.log"); }
+
+  test::TemporaryFolder FRoot;
+  TTextCleaner FCleaner{test::MakeProfile(FRoot.Path(), nullptr)};
+  TSettings FSettings;
+  TPatternList FPatterns;
+};
+
+TEST_F(MessageIntakeTest, ChatMessageCountsIntoItsAccountAndTotal) {
+  SendChat(u"ICQ", u"12345", u"Nick", u"Hello world");
+  EXPECT_EQ(CountOf(2, u"12345 - Nick", u"Hello"), 1);
+  EXPECT_EQ(CountOf(2, u"12345 - Nick", u"World"), 1);
+  EXPECT_EQ(CountOf(0, TotalAccount, u"World"), 1);
+}
+
+TEST_F(MessageIntakeTest, BothAgentNamesAreProtocolFour) {
+  SendChat(u"Agent", u"a", u"b", u"x");
+  SendChat(u"Mail.ru Agent", u"a", u"b", u"x");
+  EXPECT_EQ(CountOf(4, u"a - b", u"X"), 2);
+}
+
+TEST_F(MessageIntakeTest, UnknownProtocolIsLoggedAndNotCounted) {
+  SendChat(u"icq", u"1", u"N", u"text");
+  EXPECT_TRUE(NothingStored());
+  EXPECT_NE(Log().find(": Using the unsupported protocol \"icq\"\r\n"), std::string::npos) << Log();
+}
+
+TEST_F(MessageIntakeTest, ProtocolNoneIsDroppedSilently) {
+  SendChat(u"None", u"1", u"N", u"text");
+  EXPECT_TRUE(NothingStored());
+  EXPECT_EQ(Log(), "");
+}
+
+TEST_F(MessageIntakeTest, ConferenceCountsUnderProtocolSix) {
+  SendConference(u"room:1", u"test");
+  EXPECT_EQ(CountOf(6, u"room1", u"Test"), 1);
+}
+
+TEST_F(MessageIntakeTest, MessageOfOnlyALinkLeavesEmptyEntries) {
+  SendChat(u"ICQ", u"1", u"N", u"http://example.com/page");
+  ASSERT_NE(FindAccount(2, u"1 - N"), nullptr);
+  EXPECT_TRUE(FindAccount(2, u"1 - N")->Empty());
+  ASSERT_NE(FindAccount(0, TotalAccount), nullptr);
+}
+
+TEST_F(MessageIntakeTest, KeyLosesFileNameCharactersAndWhatTheCodePageLacks) {
+  SendChat(u"ICQ", u"1\u4E2D", u"N?a*me", u"x");
+  EXPECT_EQ(CountOf(2, u"1 - Name", u"X"), 1);
+}
+
+TEST_F(MessageIntakeTest, CleaningFailureCountsNothingAndThrows) {
+  FSettings.Bool8 = true;
+  FSettings.Bool9 = true;
+  FPatterns = {u"abc"};
+  EXPECT_THROW(SendChat(u"ICQ", u"1", u"N", u"xabc word"), EPluginError);
+  EXPECT_TRUE(NothingStored());
+}
+
+TEST_F(MessageIntakeTest, ChatMessageWithoutRecordThrows) {
+  THostMessage message{HostMessageId::ChatMessageSent, 0, 0, 0, 0, 0};
+  EXPECT_THROW(CountMessage(message, FCleaner, FSettings, nullptr), EPluginError);
+  SendChat(u"ICQ", u"1", nullptr, nullptr);
+  EXPECT_NE(FindAccount(2, u"1 - "), nullptr);
+}
+
+}  // namespace
+}  // namespace lexovar

@@ -1,0 +1,105 @@
+// The host's smiley codes: how the definition file is read and how its codes leave a message.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include "platform/utf.h"
+#include "plugin/common/error_log.h"
+#include "plugin/engine/smiley_codes.h"
+#include "plugin/engine/text_cleaner.h"
+#include "tests/engine/engine_corpus.h"
+#include "tests/support/test_support.h"
+
+namespace lexovar {
+namespace {
+
+using Codes = std::vector<std::u16string>;
+
+TEST(SmileyCodes, EveryCommaPieceOfEveryLineIsACode) {
+  EXPECT_EQ(ParseSmileyCodes("a,b,,c"), (Codes{u"a", u"b", u"", u"c"}));
+  EXPECT_EQ(ParseSmileyCodes("x, y\r\n:)\r:-(\n[Section]"), (Codes{u"x", u" y", u":)", u":-(", u"[Section]"}));
+  EXPECT_EQ(ParseSmileyCodes("\xCF\xD0\xC8\xC2\xC5\xD2"), Codes{u"ПРИВЕТ"});
+  EXPECT_EQ(ParseSmileyCodes(""), Codes{});
+}
+
+TEST(SmileyCodes, FolderTwoLevelsAboveThePlugin) {
+  test::TemporaryFolder root;
+  std::string definition = ":),;)\r\n";
+  std::string pluginFolder = test::MakeProfile(root.Path(), &definition);
+  EXPECT_EQ(SmileyFolder(pluginFolder), root.Path() + "Smilies/QIP Infium smilies/");
+  EXPECT_EQ(ReadSmileyCodes(pluginFolder), (Codes{u":)", u";)"}));
+}
+
+TEST(SmileyCodes, MissingFolderGivesNoCodesAndUnreadableFileFails) {
+  test::TemporaryFolder root;
+  std::string pluginFolder = test::MakeProfile(root.Path(), nullptr);
+  EXPECT_EQ(ReadSmileyCodes(pluginFolder), Codes{});
+  std::filesystem::create_directories(SmileyFolder(pluginFolder));
+  EXPECT_THROW(ReadSmileyCodes(pluginFolder), std::runtime_error);
+}
+
+TEST(SmileyCodes, FolderThatTheCodePageCannotNameIsNotFound) {
+  test::TemporaryFolder root;
+  std::string definition = "a";
+  std::string pluginFolder = test::MakeProfile(root.Path() + "\xE4\xB8\xAD/", &definition);
+  EXPECT_EQ(ReadSmileyCodes(pluginFolder), Codes{});
+}
+
+class SmileyRemovalTest : public ::testing::Test {
+ protected:
+  std::u16string Clean(std::u16string text) {
+    FCleaner.CleanText(text, TSettings{}, nullptr);
+    return text;
+  }
+  void Define(const std::string& bytes) {
+    test::WriteBytes(FDefinitionPath, bytes);
+    // A rewrite within the same clock tick keeps size and time apart by hand.
+    struct timespec times[2] = {{0, UTIME_OMIT}, {++FTick, 0}};
+    utimensat(AT_FDCWD, FDefinitionPath.c_str(), times, 0);
+  }
+
+  test::TemporaryFolder FRoot;
+  std::string FPluginFolder = test::MakeProfile(FRoot.Path(), nullptr);
+  std::string FDefinitionPath = SmileyFolder(FPluginFolder) + "_define.ini";
+  TTextCleaner FCleaner{FPluginFolder};
+  time_t FTick = 1'000'000;
+};
+
+TEST_F(SmileyRemovalTest, CodesLeaveWordsWhateverTheirCase) {
+  Define("ab,\xCF\xCB\xCE\xD5\xCE,:-)\r\n");  // "ПЛОХО"
+  EXPECT_EQ(Clean(u"grAB cab :-) неплохо "), u"gr c  не ");
+}
+
+TEST_F(SmileyRemovalTest, FileOrderDecides) {
+  Define("bc,abcd");
+  EXPECT_EQ(Clean(u"abcd "), u"ad ");
+}
+
+TEST_F(SmileyRemovalTest, AChangedFileAppliesToTheNextText) {
+  EXPECT_EQ(Clean(u"ab "), u"ab ");
+  Define("a");
+  EXPECT_EQ(Clean(u"ab "), u"b ");
+  Define("b");
+  EXPECT_EQ(Clean(u"ab "), u"a ");
+  std::filesystem::remove_all(SmileyFolder(FPluginFolder));
+  EXPECT_EQ(Clean(u"ab "), u"ab ");
+}
+
+TEST_F(SmileyRemovalTest, UnreadableFileGivesNoCodesAndOneLogLine) {
+  SetErrorLogPath(FRoot.Path() + "Errors.log");
+  Define("a");
+  EXPECT_EQ(Clean(u"ab "), u"b ");
+  std::filesystem::remove(FDefinitionPath);
+  EXPECT_EQ(Clean(u"ab "), u"ab ");
+  EXPECT_EQ(Clean(u"ab "), u"ab ");
+  std::string log = test::ReadBytes(FRoot.Path() + "Errors.log");
+  EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+  EXPECT_NE(log.find("_define.ini"), std::string::npos) << log;
+  Define("b");
+  EXPECT_EQ(Clean(u"ab "), u"a ");
+  SetErrorLogPath("");
+}
+
+}  // namespace
+}  // namespace lexovar
