@@ -31,6 +31,7 @@ struct TSettings {
 
   // Bool1 true, Bool4 true, Bool10 true, Param1 100, Param3 3, Param4 10, the rest false or 0.
   static TSettings Defaults();
+  bool operator==(const TSettings&) const = default;
 };
 
 // The user's patterns, one a line; present exactly while Bool8 is on.
