@@ -23,7 +23,8 @@ bool DecodeUtf8(const std::string& bytes, std::u16string& out) {
   for (size_t i = 0; i < size;) {
     const auto lead = static_cast<unsigned char>(bytes[i]);
     if (lead < 0x80) {
-      out.push_back(lead);
+      // The caller reads the result up to its zero unit; a decoded zero would hide the rest.
+      out.push_back(lead == 0 ? u' ' : lead);
       ++i;
       continue;
     }

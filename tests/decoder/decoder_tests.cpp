@@ -149,6 +149,9 @@ TEST_F(Decoders, LengthFormDecodesZeroBytesAsData) {
   EXPECT_EQ(std::u16string(decode(encoded.data(), length)), Utf8ToUtf16OrEmpty(text) + u" ");
   EXPECT_EQ(std::u16string(Bind("YSVDecode11")(encoded.data())), std::u16string(199, u'0') + u" ");
   EXPECT_EQ(std::u16string(decode(encoded.data(), 3)), u"000 ");
+  // A zero that decodes to a zero character would end the returned text early.
+  const std::string withZero = Encode(Transforms[10], std::string("ab\0cd", 5));
+  EXPECT_EQ(std::u16string(decode(withZero.data(), 5)), u"ab cd ");
   EXPECT_EQ(std::u16string(decode(encoded.data(), 0)), u" ");
   EXPECT_EQ(std::u16string(decode(encoded.data(), -5)), u" ");
   EXPECT_EQ(std::u16string(decode(nullptr, 10)), u" ");
