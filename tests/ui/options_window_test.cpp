@@ -1,0 +1,220 @@
+// The options window opened by the plug-in (host message 6): captions, values, enabled states,
+// OK, Cancel, Escape, the close box, the pattern check and the autosave limit.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+
+#include "platform/wide_string.h"
+#include "plugin/ui/spin_edit.h"
+#include "plugin/ui/u_options.h"
+#include "tests/ui/plugin_in_process.h"
+
+namespace lexovar::test {
+namespace {
+
+class OptionsWindow : public ::testing::Test {
+ protected:
+  void Open(std::u16string_view settingsText = u"[Specific]\r\n", std::u16string_view patterns = {}) {
+    FHost.SetRecordSettings(settingsText, patterns);
+    FHost.Send(HostMessageId::Run);
+    FHost.Send(HostMessageId::Options);
+    FForm = FHost.Plugin().OptionsForm();
+    ASSERT_NE(FForm, nullptr);
+  }
+
+  template <typename Widget = QWidget>
+  Widget* Control(const char* name) {
+    auto* control = FForm->findChild<Widget*>(QString::fromLatin1(name));
+    EXPECT_NE(control, nullptr) << name;
+    return control;
+  }
+
+  QCheckBox* Check(const char* name) { return Control<QCheckBox>(name); }
+  TSpinEdit* Spin(const char* name) { return Control<TSpinEdit>(name); }
+  QPlainTextEdit* Memo() { return Control<QPlainTextEdit>("meRegExprs"); }
+  // On the box itself: a check box stretched by its row does not take clicks right of its text.
+  void ClickBox(const char* name) {
+    QCheckBox* box = Check(name);
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(5, box->height() / 2));
+  }
+  void ClickOk() { QTest::mouseClick(Control<QPushButton>("btnOk"), Qt::LeftButton); }
+
+  // The window is gone from the plug-in and deleted once the event loop ran.
+  void ExpectReleased() {
+    QPointer<QWidget> form(FForm);
+    EXPECT_EQ(FHost.Plugin().OptionsForm(), nullptr);
+    DeleteReleasedWindows();
+    EXPECT_TRUE(form.isNull());
+  }
+
+  TPluginInProcess FHost;
+  TOptionsForm* FForm = nullptr;
+};
+
+TEST_F(OptionsWindow, OpensWithTheTitleTheTranslatedCaptionsAndTheSettings) {
+  Open(u"[Specific]\r\nBool3=1\r\nBool4=0\r\nBool5=1\r\nParam3=7\r\nParam4=25\r\n");
+  EXPECT_TRUE(FForm->isVisible());
+  EXPECT_EQ(FForm->windowTitle(), "Lexovar II");
+  EXPECT_EQ(Control<QTabWidget>("pgcOptions")->currentIndex(), 0);
+  EXPECT_EQ(Control<QTabWidget>("pgcOptions")->tabText(1).toStdU16String(), FHost.Plugin().Translate(u"Misc"));
+  EXPECT_EQ(Control<QGroupBox>("gbFilters")->title().toStdU16String(), FHost.Plugin().Translate(u"Ignores"));
+  EXPECT_EQ(Check("cbShortNames")->text().toStdU16String(), FHost.Plugin().Translate(u"IgnoreShort"));
+  EXPECT_EQ(Control<QLabel>("lblAutoSave")->text().toStdU16String(), FHost.Plugin().Translate(u"TimerPeriod"));
+  EXPECT_EQ(Control<QPushButton>("btnOk")->text(), "OK");
+  EXPECT_EQ(Control<QPushButton>("btnCancel")->text(), "Cancel");
+
+  EXPECT_TRUE(Check("cbNumbers")->isChecked());
+  EXPECT_TRUE(Check("cbShortNames")->isChecked());
+  EXPECT_FALSE(Check("cbCaps")->isChecked());
+  EXPECT_TRUE(Check("cbAutoOpen")->isChecked());
+  EXPECT_EQ(Spin("seShortNames")->Text(), "7");
+  EXPECT_EQ(Spin("seAutoSave")->Text(), "25");
+}
+
+TEST_F(OptionsWindow, AutoSaveAndPatternControlsFollowTheirCheckBoxes) {
+  Open(u"[Specific]\r\nBool4=0\r\nBool8=0\r\n");
+  EXPECT_FALSE(Control("lblAutoSave")->isEnabled());
+  EXPECT_FALSE(Spin("seAutoSave")->isEnabled());
+  EXPECT_FALSE(Memo()->isEnabled());
+  EXPECT_FALSE(Check("cbSpecialRepl")->isEnabled());
+
+  Control<QTabWidget>("pgcOptions")->setCurrentIndex(1);
+  ClickBox("cbAutoSave");
+  EXPECT_TRUE(Control("lblAutoSave")->isEnabled());
+  EXPECT_TRUE(Spin("seAutoSave")->isEnabled());
+  Control<QTabWidget>("pgcOptions")->setCurrentIndex(0);
+  ClickBox("cbRegExprs");
+  EXPECT_TRUE(Memo()->isEnabled());
+  EXPECT_TRUE(Check("cbSpecialRepl")->isEnabled());
+}
+
+TEST_F(OptionsWindow, OkTakesEveryValueAndReleasesTheWindow) {
+  Open();
+  Check("cbNumbers")->setChecked(true);
+  Check("cbCaps")->setChecked(true);
+  Check("cbQuotes")->setChecked(true);
+  Check("cbAutoOpen")->setChecked(false);
+  Check("cbRegExprs")->setChecked(true);
+  Memo()->setPlainText("a+\nb(c)");
+  Check("cbSpecialRepl")->setChecked(true);
+  Spin("seShortNames")->SetText("4");
+  Check("cbAutoSave")->setChecked(false);
+  Spin("seAutoSave")->SetText("30");
+  ClickOk();
+
+  const TSettings& settings = FHost.Plugin().Settings();
+  EXPECT_TRUE(settings.Bool5 && settings.Bool6 && settings.Bool7 && settings.Bool8 && settings.Bool9);
+  EXPECT_FALSE(settings.Bool10 || settings.Bool4 || settings.Bool3);
+  EXPECT_EQ(settings.Param3, 4);
+  EXPECT_EQ(settings.Param4, 30);
+  ASSERT_NE(FHost.Plugin().Patterns(), nullptr);
+  EXPECT_EQ(*FHost.Plugin().Patterns(), (TPatternList{u"a+", u"b(c)"}));
+  EXPECT_FALSE(FForm->isVisible());
+  ExpectReleased();
+}
+
+TEST(OptionsWindowClosing, CancelEscapeAndTheCloseBoxDropEveryChange) {
+  const std::function<void(TOptionsForm*)> ways[] = {
+      [](TOptionsForm* form) { QTest::mouseClick(form->findChild<QPushButton*>("btnCancel"), Qt::LeftButton); },
+      [](TOptionsForm* form) { QTest::keyClick(form->findChild<QCheckBox*>("cbNumbers"), Qt::Key_Escape); },
+      [](TOptionsForm* form) { form->close(); },
+  };
+  for (const auto& closeWindow : ways) {
+    TPluginInProcess host;
+    host.Send(HostMessageId::Run);
+    host.Send(HostMessageId::Options);
+    TOptionsForm* form = host.Plugin().OptionsForm();
+    const TSettings before = host.Plugin().Settings();
+    form->findChild<QCheckBox*>("cbNumbers")->setChecked(true);
+    form->findChild<TSpinEdit*>("seShortNames")->SetText("9");
+    QPointer<QWidget> watched(form);
+    closeWindow(form);
+    EXPECT_EQ(host.Plugin().OptionsForm(), nullptr);
+    EXPECT_EQ(host.Plugin().Settings().Bool5, before.Bool5);
+    EXPECT_EQ(host.Plugin().Settings().Param3, before.Param3);
+    DeleteReleasedWindows();
+    EXPECT_TRUE(watched.isNull());
+  }
+}
+
+// A pattern that does not compile would fail every message later: OK shows the library's
+// message and keeps the window open with nothing taken.
+TEST_F(OptionsWindow, OkWithABrokenPatternShowsItsErrorAndKeepsTheWindow) {
+  Open();
+  Check("cbRegExprs")->setChecked(true);
+  Memo()->setPlainText("fine\n\n(broken");
+  ClickOk();
+  ASSERT_EQ(FHost.Dialogs().Errors.size(), 1u);
+  EXPECT_EQ(FHost.Dialogs().Errors[0].Owner, FForm);
+  EXPECT_EQ(FHost.Dialogs().Errors[0].Title, "Lexovar II");
+  EXPECT_TRUE(FHost.Dialogs().Errors[0].Text.startsWith("Invalid Pattern '(broken'")) << FHost.Dialogs().Errors[0].Text.toStdString();
+  EXPECT_TRUE(FForm->isVisible());
+  EXPECT_EQ(FHost.Plugin().OptionsForm(), FForm);
+  EXPECT_FALSE(FHost.Plugin().Settings().Bool8);
+
+  Memo()->setPlainText("fine\n\n(mended)");
+  ClickOk();
+  EXPECT_EQ(FHost.Dialogs().Errors.size(), 1u);
+  EXPECT_EQ(*FHost.Plugin().Patterns(), (TPatternList{u"fine", u"", u"(mended)"}));
+}
+
+// With the filter off the patterns live on only in the host's record; the memo shows them, so
+// ticking the filter again brings them back instead of an empty list.
+TEST_F(OptionsWindow, WithTheFilterOffTheMemoShowsThePatternsKeptByTheHost) {
+  Open(u"[Specific]\r\nBool8=0\r\n", u"a+\r\nb+\r\n");
+  EXPECT_EQ(FHost.Plugin().Patterns(), nullptr);
+  EXPECT_EQ(Memo()->toPlainText(), "a+\nb+");
+  Check("cbRegExprs")->setChecked(true);
+  ClickOk();
+  EXPECT_EQ(*FHost.Plugin().Patterns(), (TPatternList{u"a+", u"b+"}));
+
+  FHost.Send(HostMessageId::Options);
+  FForm = FHost.Plugin().OptionsForm();
+  Check("cbRegExprs")->setChecked(false);
+  ClickOk();
+  EXPECT_EQ(FHost.Plugin().Patterns(), nullptr);
+  FHost.Send(HostMessageId::Quit);
+  EXPECT_EQ(WideStringText(FHost.Service().Record().PatternsText), u"a+\r\nb+\r\n");
+}
+
+// The timer counts milliseconds in 32 bits: longer periods are cut to what it holds; a text that
+// is no number reads as the lowest period.
+TEST_F(OptionsWindow, AutoSavePeriodIsKeptWithinWhatTheTimerHolds) {
+  Open();
+  const std::pair<QString, int32_t> cases[] = {
+      {"99999999", TOptionsForm::MaxAutoSaveMinutes}, {"abc", 5}, {"2", 5}, {"35791", 35791}};
+  for (const auto& [text, minutes] : cases) {
+    FHost.Send(HostMessageId::Options);
+    FForm = FHost.Plugin().OptionsForm();
+    Spin("seAutoSave")->SetText(text);
+    ClickOk();
+    EXPECT_EQ(FHost.Plugin().Settings().Param4, minutes) << text.toStdString();
+  }
+  EXPECT_EQ(TOptionsForm::MaxAutoSaveMinutes * int64_t{60000} <= INT32_MAX, true);
+}
+
+TEST_F(OptionsWindow, ASecondCommandRestoresTheOpenWindowInsteadOfOpeningAnother) {
+  Open();
+  FForm->showMinimized();
+  FHost.Send(HostMessageId::Options);
+  EXPECT_EQ(FHost.Plugin().OptionsForm(), FForm);
+  EXPECT_FALSE(FForm->isMinimized());
+  EXPECT_TRUE(FForm->isVisible());
+}
+
+TEST_F(OptionsWindow, EnterPressesOk) {
+  Open();
+  Check("cbCaps")->setChecked(true);
+  QTest::keyClick(Check("cbCaps"), Qt::Key_Return);
+  EXPECT_TRUE(FHost.Plugin().Settings().Bool6);
+  ExpectReleased();
+}
+
+}  // namespace
+}  // namespace lexovar::test

@@ -1,0 +1,50 @@
+#include "tests/ui/plugin_in_process.h"
+
+#include <dlfcn.h>
+
+#include <filesystem>
+#include <stdexcept>
+
+#include <QCoreApplication>
+#include <QEvent>
+
+#include "platform/wide_string.h"
+
+namespace lexovar::test {
+
+// The plug-in object finds its folder from its module handle; a copy of the decoder library
+// stands in for the plug-in file, so the folder is a temporary one.
+TPluginInProcess::TPluginInProcess() {
+  for (const char* name : {"Translations.ini", "ysv.so"})
+    std::filesystem::copy_file(std::string(LEXOVAR_PLUGIN_BUILD_DIR) + name, Folder() + name);
+  FModule = dlopen((Folder() + "ysv.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (FModule == nullptr) throw std::runtime_error(dlerror());
+  FPlugin = new TQipPlugin(&FService, FDialogs);
+  FPlugin->GetDescriptor()->ModuleHandle = reinterpret_cast<intptr_t>(FModule);
+  Send(HostMessageId::Loaded);
+}
+
+TPluginInProcess::~TPluginInProcess() {
+  Send(HostMessageId::Quit);
+  FPlugin->Release();
+  DeleteReleasedWindows();
+  dlclose(FModule);
+}
+
+THostMessage TPluginInProcess::Send(intptr_t id, intptr_t arg1, intptr_t arg2, intptr_t arg3, intptr_t answer) {
+  THostMessage msg{id, arg1, arg2, arg3, answer, 0};
+  FPlugin->HandleHostMessage(&msg);
+  return msg;
+}
+
+void TPluginInProcess::SetRecordSettings(std::u16string_view settingsText, std::u16string_view patternsText) {
+  THostOptionsRecord& record = FService.Record();
+  record.Initialized = 1;
+  ReplaceWideString(&record.SettingsVersion, u"2.2.0");
+  ReplaceWideString(&record.SettingsText, settingsText);
+  ReplaceWideString(&record.PatternsText, patternsText);
+}
+
+void DeleteReleasedWindows() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+}  // namespace lexovar::test

@@ -1,0 +1,59 @@
+// The plug-in object created inside the test, so that widget tests reach its windows directly.
+// It talks to a THarnessService through the contract and lives in a temporary plug-in folder
+// holding the built Translations.ini; message boxes and file dialogs go to a fake.
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include "plugin/u_qip_plugin.h"
+#include "plugin/ui/dialogs.h"
+#include "tests/support/host_harness.h"
+#include "tests/support/test_support.h"
+
+namespace lexovar::test {
+
+class TFakeDialogs final : public IDialogs {
+ public:
+  struct TError {
+    QWidget* Owner;
+    QString Title, Text;
+  };
+  void ShowError(QWidget* owner, const QString& title, const QString& text) override {
+    Errors.push_back({owner, title, text});
+  }
+  bool AskYesNo(QWidget*, const QString&, const QString&, bool) override { return false; }
+  QString ChooseFolder(QWidget*, const QString&, const QString&) override { return {}; }
+  QString ChooseSaveFile(QWidget*, const QString&) override { return {}; }
+
+  std::vector<TError> Errors;
+};
+
+class TPluginInProcess {
+ public:
+  // Loaded (message 1) but not yet running.
+  TPluginInProcess();
+  // Quits when still running, releases the plug-in and lets the event loop delete its windows.
+  ~TPluginInProcess();
+
+  TQipPlugin& Plugin() { return *FPlugin; }
+  THarnessService& Service() { return FService; }
+  TFakeDialogs& Dialogs() { return FDialogs; }
+  const std::string& Folder() const { return FFolder.Path(); }
+  THostMessage Send(intptr_t id, intptr_t arg1 = 0, intptr_t arg2 = 0, intptr_t arg3 = 0, intptr_t answer = 0);
+  // Stores the settings text in the record as if an earlier run of this version had left it.
+  void SetRecordSettings(std::u16string_view settingsText, std::u16string_view patternsText = {});
+
+ private:
+  TemporaryFolder FFolder;
+  THarnessService FService;
+  TFakeDialogs FDialogs;
+  void* FModule = nullptr;
+  TQipPlugin* FPlugin = nullptr;
+};
+
+// Lets the event loop delete what deleteLater handed it.
+void DeleteReleasedWindows();
+
+}  // namespace lexovar::test
