@@ -74,6 +74,10 @@ class TStatisticsForm : public TPluginWindow {
   void SetCaptions(const QString& okCaption);
   // Every control at its place for the current client size, the anchors kept.
   void PlaceControls();
+  // Where the second vertical line stands: as laid out, or further right when the mode texts
+  // are long; and the narrowest client width at which no control covers another.
+  int SecondLineLeft() const;
+  int MinimumClientWidth() const;
   void FitWordColumn();
   QString Translate(std::u16string_view id) const;
 

@@ -34,6 +34,11 @@ constexpr int WordColumnMaxWidth = 450;
 // Right edge of the two link labels, and the gap between a mode label and its spin edit.
 constexpr int LinkRightEdge = 584;
 constexpr int SpinGap = 2;
+constexpr int ModeLabelLeft = 249;
+constexpr int SpinWidth = 73;
+constexpr int SecondLineDesignLeft = 470;
+// The least room kept beside the second line when long texts push things about.
+constexpr int LineMargin = 8;
 
 template <typename Control>
 Control* MakeControl(QWidget* parent, const char* name) {
@@ -137,10 +142,20 @@ void TStatisticsForm::SetCaptions(const QString& okCaption) {
   QPalette hint = edSearch->palette();
   hint.setColor(QPalette::Text, hint.color(QPalette::PlaceholderText));
   edSearch->setPalette(hint);
-  for (QLabel* label : {lblShowFirst, lblShowMore, lblCount, static_cast<QLabel*>(lblDelete),
-                        static_cast<QLabel*>(lblClear)})
-    label->adjustSize();
+  setMinimumWidth(MinimumClientWidth());
+  resize(std::max(width(), minimumWidth()), height());
   PlaceControls();
+}
+
+int TStatisticsForm::SecondLineLeft() const {
+  const int label = std::max(lblShowFirst->sizeHint().width(), lblShowMore->sizeHint().width());
+  return std::max(SecondLineDesignLeft, ModeLabelLeft + label + SpinGap + SpinWidth + LineMargin);
+}
+
+int TStatisticsForm::MinimumClientWidth() const {
+  const int links = std::max(lblDelete->sizeHint().width(), lblClear->sizeHint().width());
+  const int rightPart = std::max(DesignWidth - SecondLineDesignLeft, DesignWidth - LinkRightEdge + links + LineMargin);
+  return SecondLineLeft() + rightPart;
 }
 
 void TStatisticsForm::resizeEvent(QResizeEvent* event) {
@@ -165,12 +180,13 @@ void TStatisticsForm::PlaceControls() {
   place(cmbAccount, 8, 397, 207, 21);
   place(bvlVerLine1, 221, 350, 1, 69);
   place(rbShowFirst, 229, 374, 14, 17);
-  placeLabel(lblShowFirst, 249, 373);
-  place(seShowFirst, lblShowFirst->geometry().right() + 1 + SpinGap, 370, 73, 22);
+  placeLabel(lblShowFirst, ModeLabelLeft, 373);
+  place(seShowFirst, lblShowFirst->geometry().right() + 1 + SpinGap, 370, SpinWidth, 22);
   place(rbShowMore, 229, 397, 14, 17);
-  placeLabel(lblShowMore, 249, 398);
-  place(seShowMore, lblShowMore->geometry().right() + 1 + SpinGap, 395, 73, 22);
-  place(bvlVerLine2, 470, 350, 1, 69);
+  placeLabel(lblShowMore, ModeLabelLeft, 398);
+  place(seShowMore, lblShowMore->geometry().right() + 1 + SpinGap, 395, SpinWidth, 22);
+  // Long mode texts push the second line right; the window is then wider by as much.
+  place(bvlVerLine2, SecondLineLeft(), 350, 1, 69);
   place(edSearch, 477 + right, 351, 172, 21);
   for (auto [link, top] : {std::pair<QLabel*, int>{lblDelete, 388}, std::pair<QLabel*, int>{lblClear, 403}}) {
     const QSize size = link->sizeHint();

@@ -94,9 +94,13 @@ class StatWindowTest : public ::testing::Test {
     ReleaseStores();
   }
 
-  TStatisticsForm& Open(const TStatisticsSetup& setup) {
+  // Each text is its id unless `longTexts` is set: then every text is long, as some languages have it.
+  TStatisticsForm& Open(const TStatisticsSetup& setup, bool longTexts = false) {
     form = std::make_unique<TStatisticsForm>(
-        [](std::u16string_view id) { return std::u16string(id); },
+        [longTexts](std::u16string_view id) {
+          return longTexts ? std::u16string(id) + u", \u0441\u043b\u043e\u0432\u0430 \u0434\u043b\u0438\u043d\u043d\u0435\u0435 \u043e\u0431\u044b\u0447\u043d\u043e\u0433\u043e"
+                           : std::u16string(id);
+        },
         [this](TStatisticsForm* closing) { closed.push_back(closing); }, dialogs);
     form->Setup(setup);
     form->show();
@@ -575,6 +579,15 @@ TEST_F(StatWindowTest, ControlsKeepTheirAnchorsWhenTheWindowGrows) {
   EXPECT_EQ(protocols->geometry(), protocolsBefore.translated(0, 50));
   EXPECT_EQ(List()->geometry(), listBefore.adjusted(0, 0, 100, 50));
   EXPECT_LE(List()->columnWidth(0), 450);
+}
+
+TEST_F(StatWindowTest, LongTextsWidenTheWindowInsteadOfCoveringControls) {
+  Open(Settings(), true);
+  const int line = Find<QFrame>("bvlVerLine2")->x();
+  for (const char* left : {"seShowFirst", "seShowMore", "lblShowMore"}) EXPECT_LT(Find<QWidget>(left)->geometry().right(), line) << left;
+  for (const char* right : {"lblDelete", "lblClear", "edSearch"}) EXPECT_GT(Find<QWidget>(right)->x(), line) << right;
+  EXPECT_LT(Find<QWidget>("lblDelete")->geometry().right(), Find<QWidget>("btnOk")->x());
+  EXPECT_GT(form->width(), 657);
 }
 
 TEST_F(StatWindowTest, TheModelKeepsTheItemModelRules) {
