@@ -10,6 +10,8 @@
 
 #include "host/command_line.h"
 #include "host/headless_runs.h"
+#include "host/language_file.h"
+#include "host/main_window.h"
 #include "host/plugin_host.h"
 
 namespace {
@@ -58,11 +60,24 @@ int RunHeadless(const HostCommand& command, int argc, char** argv) {
   if (command.mode != HostCommand::Mode::TopOnly) {
     UseOffscreenWithoutDisplay();
     QApplication application(argc, argv);
-    lexovar::host::PluginHost host(paths);
+    std::vector<std::string> problems;
+    lexovar::host::PluginHost host(paths, lexovar::host::LoadLanguage(paths.LanguageFile(), problems));
+    PrintProblems(problems);
     succeeded = RunWithPlugin(command, host);
   }
   if (command.top > 0) succeeded = lexovar::host::PrintMostUsedWords(paths, command.top, std::cout, std::cerr) && succeeded;
   return succeeded ? EXIT_SUCCESS : EXIT_FAILURE;
+}
+
+int RunWindow(const HostCommand& command, int argc, char** argv) {
+  QApplication application(argc, argv);
+  application.setQuitOnLastWindowClosed(false);
+  lexovar::host::MainWindow window(command.profile);
+  QObject::connect(&window, &lexovar::host::MainWindow::Finished, &application, &QCoreApplication::quit,
+                   Qt::QueuedConnection);
+  window.show();
+  window.Start();
+  return application.exec();
 }
 
 }  // namespace
@@ -80,6 +95,7 @@ int main(int argc, char** argv) {
     return EXIT_SUCCESS;
   }
   try {
+    if (command.mode == HostCommand::Mode::Window) return RunWindow(command, argc, argv);
     return RunHeadless(command, argc, argv);
   } catch (const std::exception& error) {
     std::cerr << "lexovar-host: " << error.what() << "\n";

@@ -1,0 +1,89 @@
+#include "host/conversation_window.h"
+
+#include <QAction>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTime>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include "host/window_texts.h"
+
+namespace lexovar::host {
+
+ConversationWindow::ConversationWindow(PluginHost& host, Conversation conversation, HostLanguage language)
+    : FHost(host),
+      FConversation(std::move(conversation)),
+      FLanguage(language),
+      FToolBar(addToolBar(QString())),
+      FHistory(new QPlainTextEdit),
+      FInput(new QPlainTextEdit),
+      FSend(new QPushButton) {
+  setObjectName(FConversation.conference ? "conferenceWindow" : "chatWindow");
+  setAttribute(Qt::WA_DeleteOnClose);
+  FToolBar->setObjectName("conversationToolBar");
+  FToolBar->setMovable(false);
+  FHistory->setObjectName("historyView");
+  FHistory->setReadOnly(true);
+  FInput->setObjectName("messageInput");
+  FInput->installEventFilter(this);
+  FSend->setObjectName("sendButton");
+  connect(FSend, &QPushButton::clicked, this, &ConversationWindow::SendInput);
+
+  auto* splitter = new QSplitter(Qt::Vertical);
+  splitter->addWidget(FHistory);
+  auto* inputArea = new QWidget;
+  auto* inputLayout = new QVBoxLayout(inputArea);
+  inputLayout->setContentsMargins(0, 0, 0, 0);
+  inputLayout->addWidget(FInput);
+  inputLayout->addWidget(FSend, 0, Qt::AlignRight);
+  splitter->addWidget(inputArea);
+  splitter->setStretchFactor(0, 3);
+  splitter->setStretchFactor(1, 1);
+  setCentralWidget(splitter);
+  resize(520, 420);
+  Retranslate(language);
+}
+
+void ConversationWindow::AddPluginButton(const QIcon& icon, const QString& hint) {
+  auto* button = FToolBar->addAction(icon, hint);
+  button->setObjectName("pluginButton");
+  button->setToolTip(hint);
+  connect(button, &QAction::triggered, this, [this] { FHost.ClickButton(FConversation); });
+}
+
+void ConversationWindow::Retranslate(HostLanguage language) {
+  FLanguage = language;
+  FSend->setText(WindowText(language, HostTextId::Send));
+  if (FConversation.conference) {
+    setWindowTitle(WindowText(language, HostTextId::ConferenceTitle).arg(ToQString(FConversation.room)));
+  } else {
+    setWindowTitle(QString("%1 (%2) — %3")
+                       .arg(ToQString(FConversation.contactName), ToQString(FConversation.contactId),
+                            ToQString(FConversation.protocol)));
+  }
+}
+
+void ConversationWindow::SendInput() {
+  const QString text = FInput->toPlainText();
+  if (text.trimmed().isEmpty()) return;
+  // The messenger's line breaks are CR LF, as the plug-in expects of a message text.
+  FHost.SendMessage(FConversation, FromQString(QString(text).replace(u'\n', QStringLiteral("\r\n"))));
+  FHistory->appendPlainText(QString("[%1] %2: %3")
+                                .arg(QTime::currentTime().toString("HH:mm"), WindowText(FLanguage, HostTextId::Me), text));
+  FInput->clear();
+}
+
+// Enter sends, as in every messenger; Shift+Enter starts a new line.
+bool ConversationWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != FInput || event->type() != QEvent::KeyPress) return QMainWindow::eventFilter(watched, event);
+  const auto* key = static_cast<QKeyEvent*>(event);
+  const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+  if (!enter || key->modifiers().testFlag(Qt::ShiftModifier)) return false;
+  SendInput();
+  return true;
+}
+
+}  // namespace lexovar::host

@@ -1,0 +1,374 @@
+#include "host/main_window.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QHeaderView>
+#include <QInputDialog>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QTreeWidget>
+
+#include "host/identity_dialog.h"
+#include "host/language_file.h"
+#include "host/window_texts.h"
+
+namespace lexovar::host {
+
+namespace {
+
+enum ItemRole { KindRole = Qt::UserRole, AccountRole, ChildRole };
+enum class ItemKind { Account, Contact, RoomsHeader, Room };
+
+QTreeWidgetItem* NewItem(const QString& text, ItemKind kind, int account, int child) {
+  auto* item = new QTreeWidgetItem(QStringList{text});
+  item->setData(0, KindRole, static_cast<int>(kind));
+  item->setData(0, AccountRole, account);
+  item->setData(0, ChildRole, child);
+  return item;
+}
+
+ItemKind KindOf(const QTreeWidgetItem* item) { return static_cast<ItemKind>(item->data(0, KindRole).toInt()); }
+
+QAction* NewAction(QObject* owner, const char* name) {
+  auto* action = new QAction(owner);
+  action->setObjectName(name);
+  return action;
+}
+
+}  // namespace
+
+MainWindow::MainWindow(const std::string& profile) : FPaths(profile), FTree(new QTreeWidget) {
+  setObjectName("hostMainWindow");
+  std::vector<std::string> problems = FAccounts.Load(FPaths.AccountsFile());
+  FHost = std::make_unique<PluginHost>(FPaths, LoadLanguage(FPaths.LanguageFile(), problems));
+  FHost->SetAccounts(&FAccounts);
+  FHost->SetButtonListener([this](const TAddBtnInfo& button, bool conference) { AddButton(button, conference); });
+  FTree->setObjectName("contactTree");
+  FTree->header()->hide();
+  connect(FTree, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* item) { OpenSelected(item); });
+  setCentralWidget(FTree);
+  CreateMenus();
+  Retranslate();
+  resize(360, 520);
+  ReportProblems(problems);
+}
+
+MainWindow::~MainWindow() {
+  if (!FQuitting) ShutDown();
+  // The plug-in's objects that were left for deletion must go before its code is unmapped.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  FHost->Unload();
+}
+
+void MainWindow::CreateMenus() {
+  FAddAccount = NewAction(this, "actionAddAccount");
+  FEditAccount = NewAction(this, "actionEditAccount");
+  FRemoveAccount = NewAction(this, "actionRemoveAccount");
+  FAddContact = NewAction(this, "actionAddContact");
+  FRemoveContact = NewAction(this, "actionRemoveContact");
+  FJoinConference = NewAction(this, "actionJoinConference");
+  FOpenConversation = NewAction(this, "actionOpenConversation");
+  FQuit = NewAction(this, "actionQuit");
+  FQuit->setShortcut(QKeySequence::Quit);
+  FPluginOptions = NewAction(this, "actionPluginOptions");
+  FEnglish = NewAction(this, "actionLanguageEnglish");
+  FRussian = NewAction(this, "actionLanguageRussian");
+  FHidePluginWindows = NewAction(this, "actionHidePluginWindows");
+  FRestorePluginWindows = NewAction(this, "actionRestorePluginWindows");
+  FEnglish->setText("English");
+  FRussian->setText("Русский");
+
+  connect(FAddAccount, &QAction::triggered, this, &MainWindow::AddAccountClicked);
+  connect(FEditAccount, &QAction::triggered, this, &MainWindow::EditAccountClicked);
+  connect(FRemoveAccount, &QAction::triggered, this, &MainWindow::RemoveAccountClicked);
+  connect(FAddContact, &QAction::triggered, this, &MainWindow::AddContactClicked);
+  connect(FRemoveContact, &QAction::triggered, this, &MainWindow::RemoveContactClicked);
+  connect(FJoinConference, &QAction::triggered, this, &MainWindow::JoinConferenceClicked);
+  connect(FOpenConversation, &QAction::triggered, this, [this] { OpenSelected(FTree->currentItem()); });
+  connect(FQuit, &QAction::triggered, this, &MainWindow::Quit);
+  connect(FPluginOptions, &QAction::triggered, this, [this] { FHost->ShowOptions(); });
+  connect(FHidePluginWindows, &QAction::triggered, this, [this] { FHost->HidePluginWindows(true); });
+  connect(FRestorePluginWindows, &QAction::triggered, this, [this] { FHost->HidePluginWindows(false); });
+  connect(FEnglish, &QAction::triggered, this, [this] { SetLanguage(HostLanguage::English); });
+  connect(FRussian, &QAction::triggered, this, [this] { SetLanguage(HostLanguage::Russian); });
+
+  auto* languages = new QActionGroup(this);
+  for (QAction* language : {FEnglish, FRussian}) {
+    language->setCheckable(true);
+    languages->addAction(language);
+  }
+
+  FMessengerMenu = menuBar()->addMenu(QString());
+  FMessengerMenu->setObjectName("menuMessenger");
+  FMessengerMenu->addActions({FOpenConversation, FJoinConference});
+  FMessengerMenu->addSeparator();
+  FMessengerMenu->addActions({FAddAccount, FEditAccount, FRemoveAccount, FAddContact, FRemoveContact});
+  FMessengerMenu->addSeparator();
+  FMessengerMenu->addAction(FQuit);
+  FPluginsMenu = menuBar()->addMenu(QString());
+  FPluginsMenu->setObjectName("menuPlugins");
+  FPluginsMenu->addAction(FPluginOptions);
+  FViewMenu = menuBar()->addMenu(QString());
+  FViewMenu->setObjectName("menuView");
+  FLanguageMenu = FViewMenu->addMenu(QString());
+  FLanguageMenu->setObjectName("menuLanguage");
+  FLanguageMenu->addActions({FEnglish, FRussian});
+  FViewMenu->addSeparator();
+  FViewMenu->addActions({FHidePluginWindows, FRestorePluginWindows});
+
+  auto* tools = addToolBar(QString());
+  tools->setObjectName("mainToolBar");
+  tools->setMovable(false);
+  tools->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  tools->addActions({FOpenConversation, FAddContact, FJoinConference});
+}
+
+void MainWindow::Retranslate() {
+  const HostLanguage language = FHost->Language();
+  const auto text = [language](HostTextId id) { return WindowText(language, id); };
+  setWindowTitle(text(HostTextId::MainTitle));
+  FMessengerMenu->setTitle(text(HostTextId::MenuMessenger));
+  FPluginsMenu->setTitle(text(HostTextId::MenuPlugins));
+  FViewMenu->setTitle(text(HostTextId::MenuView));
+  FLanguageMenu->setTitle(text(HostTextId::MenuLanguage));
+  FAddAccount->setText(text(HostTextId::AddAccount));
+  FEditAccount->setText(text(HostTextId::EditAccount));
+  FRemoveAccount->setText(text(HostTextId::RemoveAccount));
+  FAddContact->setText(text(HostTextId::AddContact));
+  FRemoveContact->setText(text(HostTextId::RemoveContact));
+  FJoinConference->setText(text(HostTextId::JoinConference));
+  FOpenConversation->setText(text(HostTextId::OpenConversation));
+  FQuit->setText(text(HostTextId::Quit));
+  FPluginOptions->setText(text(HostTextId::PluginOptions));
+  FHidePluginWindows->setText(text(HostTextId::HidePluginWindows));
+  FRestorePluginWindows->setText(text(HostTextId::RestorePluginWindows));
+  (language == HostLanguage::Russian ? FRussian : FEnglish)->setChecked(true);
+  for (const auto& window : FConversations) {
+    if (window) window->Retranslate(language);
+  }
+  RefreshTree();
+}
+
+void MainWindow::Start() {
+  try {
+    ReportProblems(FHost->Start());
+    FHost->OfferButtons();
+    FPluginState = WindowText(FHost->Language(), HostTextId::PluginLoaded).arg(QString::fromStdString(FPaths.PluginFolder()));
+  } catch (const std::exception& error) {
+    FPluginState = WindowText(FHost->Language(), HostTextId::PluginNotLoaded).arg(QString::fromStdString(error.what()));
+    qWarning("%s", qPrintable(FPluginState));
+  }
+  statusBar()->showMessage(FPluginState);
+}
+
+void MainWindow::ReportProblems(const std::vector<std::string>& problems) {
+  for (const auto& problem : problems) qWarning("%s", problem.c_str());
+  if (!problems.empty()) statusBar()->showMessage(QString::fromStdString(problems.front()));
+}
+
+void MainWindow::AddButton(const TAddBtnInfo& button, bool conference) {
+  // The icon belongs to the plug-in: the host keeps its own copy.
+  const QIcon icon = button.Icon != 0 ? *reinterpret_cast<const QIcon*>(button.Icon) : QIcon();
+  const QString hint = button.Hint != nullptr ? QString::fromUtf16(button.Hint) : QString();
+  FButtons.append(PluginButton{icon, hint, conference});
+  for (const auto& window : FConversations) {
+    if (window && window->Subject().conference == conference) window->AddPluginButton(icon, hint);
+  }
+}
+
+void MainWindow::RefreshTree() {
+  FTree->clear();
+  const auto& accounts = FAccounts.Accounts();
+  for (int a = 0; a < static_cast<int>(accounts.size()); ++a) {
+    const Account& account = accounts[a];
+    auto* accountItem = NewItem(QString("%1 · %2 (%3)").arg(ToQString(account.protocol), ToQString(account.name),
+                                                            ToQString(account.id)),
+                                ItemKind::Account, a, -1);
+    for (int c = 0; c < static_cast<int>(account.contacts.size()); ++c) {
+      const Contact& contact = account.contacts[c];
+      accountItem->addChild(NewItem(QString("%1 (%2)").arg(ToQString(contact.name), ToQString(contact.id)),
+                                    ItemKind::Contact, a, c));
+    }
+    FTree->addTopLevelItem(accountItem);
+  }
+  auto* rooms = NewItem(WindowText(FHost->Language(), HostTextId::Conferences), ItemKind::RoomsHeader, -1, -1);
+  for (int r = 0; r < static_cast<int>(FAccounts.Rooms().size()); ++r) {
+    rooms->addChild(NewItem("# " + ToQString(FAccounts.Rooms()[r]), ItemKind::Room, -1, r));
+  }
+  FTree->addTopLevelItem(rooms);
+  FTree->expandAll();
+}
+
+void MainWindow::SaveAccounts() {
+  try {
+    FAccounts.Save(FPaths.AccountsFile());
+  } catch (const std::exception& error) {
+    statusBar()->showMessage(WindowText(FHost->Language(), HostTextId::SaveFailed).arg(QString::fromStdString(error.what())));
+  }
+  RefreshTree();
+}
+
+ConversationWindow* MainWindow::OpenChat(size_t account, size_t contact) {
+  const Account& owner = FAccounts.Accounts().at(account);
+  const Contact& partner = owner.contacts.at(contact);
+  Conversation conversation;
+  conversation.protocol = owner.protocol;
+  conversation.contactId = partner.id;
+  conversation.contactName = partner.name;
+  conversation.accountToken = owner.token;
+  return OpenConversation(conversation);
+}
+
+ConversationWindow* MainWindow::OpenConference(const std::u16string& room) {
+  Conversation conversation;
+  conversation.conference = true;
+  conversation.room = room;
+  return OpenConversation(conversation);
+}
+
+ConversationWindow* MainWindow::OpenConversation(const Conversation& conversation) {
+  for (const auto& window : FConversations) {
+    if (!window) continue;
+    const Conversation& open = window->Subject();
+    if (open.conference == conversation.conference && open.room == conversation.room &&
+        open.contactId == conversation.contactId && open.accountToken == conversation.accountToken) {
+      window->showNormal();
+      window->activateWindow();
+      return window;
+    }
+  }
+  FConversations.removeAll(nullptr);
+  auto* window = new ConversationWindow(*FHost, conversation, FHost->Language());
+  for (const auto& button : FButtons) {
+    if (button.conference == conversation.conference) window->AddPluginButton(button.icon, button.hint);
+  }
+  FConversations.append(window);
+  window->show();
+  return window;
+}
+
+void MainWindow::OpenSelected(QTreeWidgetItem* item) {
+  if (item == nullptr) return;
+  const int account = item->data(0, AccountRole).toInt();
+  const int child = item->data(0, ChildRole).toInt();
+  if (KindOf(item) == ItemKind::Contact) OpenChat(account, child);
+  if (KindOf(item) == ItemKind::Room) OpenConference(FAccounts.Rooms().at(child));
+}
+
+int MainWindow::SelectedAccount() const {
+  const auto* item = FTree->currentItem();
+  if (item == nullptr) return -1;
+  return KindOf(item) == ItemKind::Account || KindOf(item) == ItemKind::Contact ? item->data(0, AccountRole).toInt() : -1;
+}
+
+int MainWindow::SelectedContact() const {
+  const auto* item = FTree->currentItem();
+  return item != nullptr && KindOf(item) == ItemKind::Contact ? item->data(0, ChildRole).toInt() : -1;
+}
+
+int MainWindow::SelectedRoom() const {
+  const auto* item = FTree->currentItem();
+  return item != nullptr && KindOf(item) == ItemKind::Room ? item->data(0, ChildRole).toInt() : -1;
+}
+
+void MainWindow::AddAccountClicked() {
+  IdentityDialog dialog(IdentityDialog::Kind::Account, FHost->Language(), this);
+  if (dialog.exec() != QDialog::Accepted) return;
+  FAccounts.Add(Account{FromQString(dialog.Protocol()), FromQString(dialog.Id()), FromQString(dialog.Name()), {}, 0});
+  SaveAccounts();
+}
+
+void MainWindow::EditAccountClicked() {
+  const int index = SelectedAccount();
+  if (index < 0) return;
+  Account& account = FAccounts.Accounts()[index];
+  IdentityDialog dialog(IdentityDialog::Kind::Account, FHost->Language(), this);
+  dialog.setWindowTitle(WindowText(FHost->Language(), HostTextId::EditAccount).remove(u'&'));
+  dialog.SetValues(ToQString(account.protocol), ToQString(account.id), ToQString(account.name));
+  if (dialog.exec() != QDialog::Accepted) return;
+  account.protocol = FromQString(dialog.Protocol());
+  account.id = FromQString(dialog.Id());
+  account.name = FromQString(dialog.Name());
+  SaveAccounts();
+}
+
+void MainWindow::RemoveAccountClicked() {
+  const int index = SelectedAccount();
+  if (index < 0 || SelectedContact() >= 0) return;
+  FAccounts.Accounts().erase(FAccounts.Accounts().begin() + index);
+  SaveAccounts();
+}
+
+void MainWindow::AddContactClicked() {
+  const int index = SelectedAccount();
+  if (index < 0) return;
+  IdentityDialog dialog(IdentityDialog::Kind::Contact, FHost->Language(), this);
+  if (dialog.exec() != QDialog::Accepted) return;
+  FAccounts.Accounts()[index].contacts.push_back(Contact{FromQString(dialog.Id()), FromQString(dialog.Name())});
+  SaveAccounts();
+}
+
+void MainWindow::RemoveContactClicked() {
+  const int account = SelectedAccount();
+  const int contact = SelectedContact();
+  if (contact < 0) return;
+  auto& contacts = FAccounts.Accounts()[account].contacts;
+  contacts.erase(contacts.begin() + contact);
+  SaveAccounts();
+}
+
+void MainWindow::JoinConferenceClicked() {
+  const QString room = QInputDialog::getText(this, WindowText(FHost->Language(), HostTextId::JoinConference).remove(u'&'),
+                                             WindowText(FHost->Language(), HostTextId::Room))
+                           .trimmed();
+  if (room.isEmpty()) return;
+  const std::u16string name = FromQString(room);
+  auto& rooms = FAccounts.Rooms();
+  if (std::find(rooms.begin(), rooms.end(), name) == rooms.end()) {
+    rooms.push_back(name);
+    SaveAccounts();
+  }
+  OpenConference(name);
+}
+
+void MainWindow::SetLanguage(HostLanguage language) {
+  FHost->SetLanguage(language);
+  try {
+    SaveLanguage(FPaths.LanguageFile(), language);
+  } catch (const std::exception& error) {
+    statusBar()->showMessage(WindowText(language, HostTextId::SaveFailed).arg(QString::fromStdString(error.what())));
+  }
+  Retranslate();
+}
+
+void MainWindow::Quit() {
+  if (FQuitting) return;
+  ShutDown();
+  close();
+  emit Finished();
+}
+
+void MainWindow::ShutDown() {
+  FQuitting = true;
+  for (const auto& window : FConversations) {
+    if (window) window->close();
+  }
+  try {
+    FHost->Shutdown();
+  } catch (const std::exception& error) {
+    qWarning("%s", error.what());
+  }
+}
+
+// Closing the main window quits the messenger, as the Quit item does.
+void MainWindow::closeEvent(QCloseEvent* event) {
+  event->accept();
+  if (FQuitting) return;
+  ShutDown();
+  emit Finished();
+}
+
+}  // namespace lexovar::host

@@ -1,0 +1,14 @@
+// The host's texts as the windows show them.
+#pragma once
+
+#include <QString>
+
+#include "host/host_texts.h"
+
+namespace lexovar::host {
+
+QString WindowText(HostLanguage language, HostTextId id);
+QString ToQString(std::u16string_view text);
+std::u16string FromQString(const QString& text);
+
+}  // namespace lexovar::host

@@ -1,0 +1,199 @@
+// The host's own files and inputs: replay lines, the options record, accounts, store files,
+// the command line. All of them may come damaged.
+#include <gtest/gtest.h>
+
+#include "host/accounts.h"
+#include "host/command_line.h"
+#include "host/options_record_file.h"
+#include "host/replay_file.h"
+#include "host/store_file_words.h"
+#include "host/text_escapes.h"
+#include "platform/wide_string.h"
+#include "tests/support/test_support.h"
+
+namespace lexovar::host {
+namespace {
+
+using test::ReadBytes;
+using test::TemporaryFolder;
+using test::WriteBytes;
+
+TEST(ReplayLine, ReadsChatAndConferenceWithEscapes) {
+  const auto chat = ParseReplayLine("chat\tICQ\t200\tБорис\tПривет\\nworld\\t\\\\ \\r!");
+  EXPECT_FALSE(chat.conference);
+  EXPECT_EQ(chat.protocol, u"ICQ");
+  EXPECT_EQ(chat.accountId, u"200");
+  EXPECT_EQ(chat.accountName, u"Борис");
+  EXPECT_EQ(chat.text, u"Привет\nworld\t\\ \r!");
+
+  const auto conference = ParseReplayLine("conference\troom:1\ttext\twith a raw tab");
+  EXPECT_TRUE(conference.conference);
+  EXPECT_EQ(conference.room, u"room:1");
+  EXPECT_EQ(conference.text, u"text\twith a raw tab");
+
+  EXPECT_EQ(ParseReplayLine("chat\tICQ\t200\t\t").accountName, u"");
+}
+
+TEST(ReplayLine, RejectsDamagedLinesWithAReason) {
+  const struct {
+    const char* line;
+    const char* reason;
+  } cases[] = {
+      {"message\tICQ\t1\tA\ttext", "starts with"},
+      {"chat\tICQ\t1\ttext", "expected chat"},
+      {"conference\troom", "expected conference"},
+      {"chat\tICQ\t1\tA\tbad \\x escape", "unknown escape"},
+      {"chat\tICQ\t1\tA\tends in \\", "backslash at the end"},
+      {"chat\t\t1\tA\ttext", "protocol is empty"},
+      {"conference\t\ttext", "room is empty"},
+      {"chat\tICQ\t1\tA\t\xC3\x28", "not UTF-8"},
+      {"chat\tICQ\t\xFF\tA\ttext", "not UTF-8"},
+  };
+  for (const auto& c : cases) {
+    try {
+      ParseReplayLine(c.line);
+      ADD_FAILURE() << "accepted: " << c.line;
+    } catch (const std::invalid_argument& error) {
+      EXPECT_NE(std::string(error.what()).find(c.reason), std::string::npos) << c.line << ": " << error.what();
+    }
+  }
+}
+
+TEST(TextEscapes, RoundTripEveryLineBreakAndBackslash) {
+  const std::u16string text = u"a\r\nb\\n\tc Ёж\\";
+  const std::string escaped = EscapeField(text);
+  EXPECT_EQ(escaped.find_first_of("\r\n\t"), std::string::npos);
+  EXPECT_EQ(UnescapeField(escaped), text);
+}
+
+TEST(OptionsRecordFile, KeepsTheRecordAcrossRuns) {
+  TemporaryFolder folder;
+  const std::string path = folder.Path() + "host/options";
+  {
+    OptionsRecordFile file(path);
+    EXPECT_TRUE(file.Load().empty());
+    EXPECT_EQ(file.Record().Initialized, 0);
+    auto& record = file.Record();
+    record.Initialized = 1;
+    record.LegacyFlags[3] = 1;
+    record.LegacyParams[0] = -50;
+    ReplaceWideString(&record.SettingsText, u"[Specific]\r\nBool1=1\r\n\r\n");
+    ReplaceWideString(&record.SettingsVersion, u"2.2.0");
+    file.Save();
+  }
+  OptionsRecordFile file(path);
+  EXPECT_TRUE(file.Load().empty());
+  const auto& record = file.Record();
+  EXPECT_EQ(record.Initialized, 1);
+  EXPECT_EQ(record.LegacyFlags[3], 1);
+  EXPECT_EQ(record.LegacyParams[0], -50);
+  EXPECT_EQ(WideStringText(record.SettingsText), u"[Specific]\r\nBool1=1\r\n\r\n");
+  EXPECT_EQ(WideStringText(record.SettingsVersion), u"2.2.0");
+  EXPECT_EQ(record.PatternsText, nullptr);
+}
+
+TEST(OptionsRecordFile, SkipsDamagedLinesAndKeepsTheDamagedFile) {
+  TemporaryFolder folder;
+  const std::string path = folder.Path() + "options";
+  const std::string damaged = "Initialized=1\nLegacyParams=1 2\nSettingsText=a\\qb\nnonsense\nSettingsVersion=2.2.0\n";
+  WriteBytes(path, damaged);
+  OptionsRecordFile file(path);
+  const auto problems = file.Load();
+  ASSERT_EQ(problems.size(), 4u);
+  EXPECT_NE(problems[0].find(path + ":2:"), std::string::npos) << problems[0];
+  EXPECT_NE(problems[1].find(path + ":3:"), std::string::npos) << problems[1];
+  EXPECT_NE(problems[2].find(path + ":4:"), std::string::npos) << problems[2];
+  EXPECT_EQ(file.Record().Initialized, 1);
+  EXPECT_EQ(WideStringText(file.Record().SettingsVersion), u"2.2.0");
+  EXPECT_EQ(ReadBytes(path + ".damaged"), damaged);
+}
+
+TEST(AccountList, KeepsAccountsContactsAndRoomsAcrossRuns) {
+  TemporaryFolder folder;
+  const std::string path = folder.Path() + "host/accounts";
+  AccountList saved;
+  saved.Add(Account{u"ICQ", u"100", u"Me\tmyself", {{u"200", u"Борис"}, {u"300", u""}}, 0});
+  saved.Add(Account{u"Jabber", u"me@example.org", u"Me", {{u"anna@example.org", u"Anna"}}, 0});
+  saved.Rooms().push_back(u"lexovar");
+  saved.Save(path);
+
+  AccountList loaded;
+  EXPECT_TRUE(loaded.Load(path).empty());
+  ASSERT_EQ(loaded.Accounts().size(), 2u);
+  EXPECT_EQ(loaded.Accounts()[0].name, u"Me\tmyself");
+  EXPECT_EQ(loaded.Accounts()[0].contacts.size(), 2u);
+  EXPECT_EQ(loaded.Accounts()[1].contacts[0].id, u"anna@example.org");
+  EXPECT_EQ(loaded.Rooms(), std::vector<std::u16string>{u"lexovar"});
+
+  const intptr_t jabber = loaded.Accounts()[1].token;
+  ASSERT_NE(loaded.FindContact(jabber, u"anna@example.org"), nullptr);
+  EXPECT_EQ(loaded.FindContact(jabber, u"anna@example.org")->name, u"Anna");
+  EXPECT_EQ(loaded.FindContact(jabber, u"200"), nullptr) << "a contact of another account";
+  EXPECT_EQ(loaded.FindContact(0, u"200"), nullptr);
+}
+
+TEST(AccountList, SkipsDamagedLines) {
+  TemporaryFolder folder;
+  const std::string path = folder.Path() + "accounts";
+  WriteBytes(path, "contact\t1\torphan\naccount\tICQ\t100\tMe\r\ncontact\t200\nroom\t\naccount\tICQ\t\tNo id\n"
+                   "contact\t200\tBoris\n");
+  AccountList list;
+  EXPECT_EQ(list.Load(path).size(), 5u) << "four damaged lines and the note on the kept copy";
+  ASSERT_EQ(list.Accounts().size(), 1u);
+  ASSERT_EQ(list.Accounts()[0].contacts.size(), 1u);
+  EXPECT_EQ(list.Accounts()[0].contacts[0].name, u"Boris");
+}
+
+std::string Utf16File(std::u16string_view text) {
+  std::string bytes = "\xFF\xFE";
+  for (char16_t unit : text) {
+    bytes += static_cast<char>(unit & 0xFF);
+    bytes += static_cast<char>(unit >> 8);
+  }
+  return bytes;
+}
+
+TEST(StoreFileWords, ListsTheMostUsedWordsAndSkipsDamagedLines) {
+  TemporaryFolder folder;
+  const std::string path = folder.Path() + "_total.dat";
+  WriteBytes(path, Utf16File(u"Apple=3\r\nЁж=7\r\nbroken\r\nBanana=3\r\nCherry=x\r\nDate=10\r\n"));
+  std::vector<std::string> problems;
+  const auto words = MostUsedWords(ReadStoreFile(path, problems), 3);
+  EXPECT_EQ(problems.size(), 2u);
+  ASSERT_EQ(words.size(), 3u);
+  EXPECT_EQ(words[0].word, u"Date");
+  EXPECT_EQ(words[1].word, u"Ёж");
+  EXPECT_EQ(words[1].count, 7);
+  EXPECT_EQ(words[2].word, u"Apple") << "equal counts in word order";
+  EXPECT_EQ(MostUsedWords(words, 10).size(), 3u);
+}
+
+TEST(CommandLine, ReadsEveryModeAndRejectsWhatIsNoCommand) {
+  using Mode = HostCommand::Mode;
+  const struct {
+    std::vector<std::string> arguments;
+    Mode mode;
+    size_t top;
+  } good[] = {
+      {{"--profile", "p"}, Mode::Window, 0},
+      {{"--profile", "p", "--replay", "m.txt"}, Mode::Replay, 0},
+      {{"--replay", "m.txt", "--profile", "p", "--top", "20"}, Mode::Replay, 20},
+      {{"--profile", "p", "--import-history", "h"}, Mode::ImportHistory, 0},
+      {{"--profile", "p", "--import-text", "t"}, Mode::ImportText, 0},
+      {{"--profile", "p", "--top", "5"}, Mode::TopOnly, 5},
+      {{"--help"}, Mode::Help, 0},
+  };
+  for (const auto& c : good) {
+    const auto command = ParseCommandLine(c.arguments);
+    EXPECT_EQ(command.mode, c.mode);
+    EXPECT_EQ(command.top, c.top);
+  }
+  const std::vector<std::string> bad[] = {
+      {}, {"--replay", "m.txt"}, {"--profile"}, {"--profile", "p", "--top", "0"}, {"--profile", "p", "--top", "x"},
+      {"--profile", "p", "--replay", "a", "--import-text", "b"}, {"--profile", "p", "--colour", "red"},
+  };
+  for (const auto& arguments : bad) EXPECT_THROW(ParseCommandLine(arguments), std::invalid_argument);
+}
+
+}  // namespace
+}  // namespace lexovar::host
