@@ -1,0 +1,183 @@
+// The plug-in's commands: the popup menu of its button, the auto-open of the clicked account,
+// hiding and restoring windows, the old-host message, and windows closed before a stop.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "plugin/ui/spin_edit.h"
+#include "plugin/ui/u_about.h"
+#include "plugin/ui/u_options.h"
+#include "plugin/ui/u_stat.h"
+#include "tests/ui/plugin_in_process.h"
+
+namespace lexovar::test {
+namespace {
+
+intptr_t Address(const std::u16string& text) { return reinterpret_cast<intptr_t>(text.c_str()); }
+
+class PluginCommands : public ::testing::Test {
+ protected:
+  void SetUp() override { FHost.Send(HostMessageId::Run); }
+
+  void ChatMessage(const std::u16string& protocol, const std::u16string& id, const std::u16string& name) {
+    const std::u16string text = u"some words";
+    TChatMessageInfo info{};
+    info.ProtoName = protocol.c_str();
+    info.AccountId = id.c_str();
+    info.AccountName = name.c_str();
+    info.MessageText = text.c_str();
+    FHost.Send(HostMessageId::ChatMessageSent, reinterpret_cast<intptr_t>(&info));
+  }
+
+  void ChatClick(const std::u16string& protocol, const std::u16string& id) {
+    FHost.Send(HostMessageId::ChatButtonClicked, 0, Address(id), Address(protocol), 77);
+  }
+
+  QStringList MenuCaptions() {
+    QStringList captions;
+    for (QAction* action : FHost.Plugin().Menu()->actions()) captions << action->text();
+    return captions;
+  }
+
+  // The statistics window opened from the menu: the protocol and account it shows.
+  std::pair<QString, QString> OpenStatistics() {
+    FHost.Plugin().Menu()->actions()[0]->trigger();
+    TStatisticsForm* form = FHost.Plugin().StatisticsForm();
+    return {form->findChild<QComboBox*>("cmbProto")->currentText(),
+            form->findChild<QComboBox*>("cmbAccount")->currentText()};
+  }
+
+  TPluginInProcess FHost;
+};
+
+TEST_F(PluginCommands, ButtonClickCaptionsTheMenuInTheCurrentLanguageAndShowsIt) {
+  ChatClick(u"ICQ", u"1");
+  QMenu* menu = FHost.Plugin().Menu();
+  EXPECT_TRUE(menu->isVisible());
+  EXPECT_EQ(MenuCaptions(), (QStringList{"Statistics", "Import", "", "Options", "About"}));
+  EXPECT_TRUE(menu->actions()[2]->isSeparator());
+  EXPECT_EQ(menu->defaultAction(), menu->actions()[0]);
+  QStringList sources;
+  for (QAction* action : menu->actions()[1]->menu()->actions()) sources << action->text();
+  EXPECT_EQ(sources, (QStringList{"QIP Infium", "QIP2005"}));
+  menu->hide();
+
+  const std::u16string russian = u"russian";
+  FHost.Send(HostMessageId::LanguageChanged, Address(russian));
+  FHost.Send(HostMessageId::ConferenceButtonClicked, 0, Address(std::u16string(u"room")));
+  EXPECT_EQ(MenuCaptions()[0].toStdU16String(), FHost.Plugin().Translate(u"Statistics"));
+  EXPECT_NE(MenuCaptions()[0], "Statistics");
+}
+
+// The clicked chat's account opens in the statistics window when it has a store; the host names
+// the contact through message 38. A host that says "Agent" still finds "Mail.ru Agent".
+TEST_F(PluginCommands, AutoOpenShowsTheClickedAccountWhenItHasAStore) {
+  ChatMessage(u"Agent", u"a@mail.ru", u"Anna");
+  FHost.Service().Contacts[u"a@mail.ru"] = u"Anna";
+  ChatClick(u"Agent", u"a@mail.ru");
+  const auto& sent = FHost.Service().Sent;
+  const auto ask = std::find_if(sent.begin(), sent.end(), [](const THarnessService::TSentMessage& message) {
+    return message.Message.Id == HostMessageId::FindContact;
+  });
+  ASSERT_NE(ask, sent.end());
+  EXPECT_EQ(ask->Message.Arg1, 77) << "the click's token";
+  EXPECT_EQ(OpenStatistics(), std::make_pair(QString("Mail.ru Agent"), QString("a@mail.ru - Anna")));
+}
+
+TEST_F(PluginCommands, AutoOpenFindsNothingWithoutAStoreAContactOrAKnownProtocol) {
+  ChatMessage(u"ICQ", u"1", u"One");
+  FHost.Service().Contacts[u"1"] = u"One";
+  FHost.Service().Contacts[u"2"] = u"Two";
+  const std::pair<std::u16string, std::u16string> clicks[] = {
+      {u"ICQ", u"2"},     // the account has no store
+      {u"ICQ", u"3"},     // the host does not know the contact
+      {u"Jabber", u"1"},  // no store of that protocol
+      {u"icq", u"1"},     // a protocol name that the table lacks
+  };
+  for (const auto& [protocol, id] : clicks) {
+    ChatClick(u"ICQ", u"1");
+    ChatClick(protocol, id);
+    EXPECT_EQ(OpenStatistics(), std::make_pair(QString(), QString())) << QString::fromStdU16String(id).toStdString();
+    FHost.Plugin().StatisticsForm()->close();
+  }
+}
+
+TEST_F(PluginCommands, AutoOpenOffKeepsWhatTheLastClickFound) {
+  ChatMessage(u"ICQ", u"1", u"One");
+  FHost.Service().Contacts[u"1"] = u"One";
+  ChatClick(u"ICQ", u"1");
+  FHost.Plugin().ShowOptionsWindow();
+  FHost.Plugin().OptionsForm()->findChild<QCheckBox*>("cbAutoOpen")->setChecked(false);
+  FHost.Plugin().OptionsForm()->findChild<QPushButton*>("btnOk")->click();
+  const size_t sent = FHost.Service().Sent.size();
+  ChatClick(u"ICQ", u"2");
+  EXPECT_EQ(FHost.Service().Sent.size(), sent + 1) << "only the menu caption is asked; no message 38";
+  EXPECT_EQ(OpenStatistics(), std::make_pair(QString(), QString()));
+}
+
+TEST_F(PluginCommands, ConferenceClickFindsTheRoomUnderConference) {
+  FHost.Send(HostMessageId::ConferenceMessageSent, Address(std::u16string(u"room:1")), 0,
+             Address(std::u16string(u"hello")));
+  FHost.Send(HostMessageId::ConferenceButtonClicked, 0, Address(std::u16string(u"room:1")));
+  EXPECT_EQ(OpenStatistics(), std::make_pair(QString("Conference"), QString("room1")));
+}
+
+TEST_F(PluginCommands, StatisticsWindowHandsItsModeBackWhenItCloses) {
+  FHost.Plugin().ShowStatisticsWindow();
+  TStatisticsForm* form = FHost.Plugin().StatisticsForm();
+  form->findChild<QRadioButton*>("rbShowMore")->setChecked(true);
+  form->findChild<TSpinEdit*>("seShowMore")->SetText("12");
+  form->findChild<TSpinEdit*>("seShowFirst")->SetText("34");
+  FHost.Plugin().ShowStatisticsWindow();
+  EXPECT_EQ(FHost.Plugin().StatisticsForm(), form);
+  form->close();
+  EXPECT_EQ(FHost.Plugin().StatisticsForm(), nullptr);
+  EXPECT_TRUE(FHost.Plugin().Settings().Bool2);
+  EXPECT_EQ(FHost.Plugin().Settings().Param2, 12);
+  EXPECT_EQ(FHost.Plugin().Settings().Param1, 34);
+}
+
+TEST_F(PluginCommands, HideAndRestoreBringBackOnlyTheWindowsThatWereShown) {
+  FHost.Plugin().ShowAboutWindow();
+  FHost.Plugin().ShowOptionsWindow();
+  FHost.Plugin().OptionsForm()->showMinimized();
+  FHost.Plugin().OptionsForm()->hide();
+  FHost.Send(HostMessageId::HideWindows, 1);
+  EXPECT_FALSE(FHost.Plugin().AboutForm()->isVisible());
+  FHost.Send(HostMessageId::HideWindows, 0);
+  EXPECT_TRUE(FHost.Plugin().AboutForm()->isVisible());
+  EXPECT_FALSE(FHost.Plugin().OptionsForm()->isVisible()) << "it was not shown when the host hid the windows";
+  EXPECT_EQ(FHost.Plugin().StatisticsForm(), nullptr);
+}
+
+TEST_F(PluginCommands, WindowsCloseBeforeTheResourcesGoAtDisable) {
+  FHost.Plugin().ShowAboutWindow();
+  FHost.Plugin().ShowOptionsWindow();
+  FHost.Plugin().ShowStatisticsWindow();
+  QPointer<QWidget> windows[] = {FHost.Plugin().AboutForm(), FHost.Plugin().OptionsForm(),
+                                 FHost.Plugin().StatisticsForm()};
+  FHost.Send(HostMessageId::Disable);
+  EXPECT_EQ(FHost.Plugin().AboutForm(), nullptr);
+  EXPECT_EQ(FHost.Plugin().OptionsForm(), nullptr);
+  EXPECT_EQ(FHost.Plugin().StatisticsForm(), nullptr);
+  DeleteReleasedWindows();
+  for (const QPointer<QWidget>& window : windows) EXPECT_TRUE(window.isNull());
+}
+
+TEST_F(PluginCommands, OldHostMessageIsAnErrorBoxWithoutOwner) {
+  FHost.Send(HostMessageId::OldHost);
+  ASSERT_EQ(FHost.Dialogs().Errors.size(), 1u);
+  EXPECT_EQ(FHost.Dialogs().Errors[0].Owner, nullptr);
+  EXPECT_EQ(FHost.Dialogs().Errors[0].Title, "Lexovar II");
+  EXPECT_EQ(FHost.Dialogs().Errors[0].Text,
+            "Sorry, this plugin needs QIP Infium 9005 or higher to work. Please update your software");
+}
+
+}  // namespace
+}  // namespace lexovar::test
