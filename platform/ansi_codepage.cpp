@@ -33,43 +33,40 @@ constexpr std::array<char16_t, 256> MakeByteToUnit() {
 
 constexpr std::array<char16_t, 256> ByteToUnit = MakeByteToUnit();
 
-// Typographic characters that the page lacks, with the nearest one it has.
+// Typographic characters that the page lacks, with the nearest one it has. Spaces of every
+// width fit a blank (below).
 struct Fit {
   char16_t unit;
   char byte;
 };
 constexpr Fit TypographicFits[] = {
-    {0x2010, '-'}, {0x2011, '-'}, {0x2012, '-'}, {0x2212, '-'}, {0x2015, '\x97'},
-    {0x201B, '\x91'}, {0x201F, '\x93'}, {0x2032, '\''}, {0x2033, '"'}, {0x2044, '/'},
-    {0x2024, '.'}, {0x2000, ' '}, {0x2001, ' '}, {0x2002, ' '}, {0x2003, ' '},
-    {0x2004, ' '}, {0x2005, ' '}, {0x2006, ' '}, {0x2007, ' '}, {0x2008, ' '},
-    {0x2009, ' '}, {0x200A, ' '}, {0x202F, ' '}, {0x205F, ' '}, {0x3000, ' '},
+    {0x2010, '-'},    {0x2011, '-'},    {0x2012, '-'},  {0x2212, '-'},  {0x2015, '\x97'}, {0x201B, '\x91'},
+    {0x201F, '\x93'}, {0x2032, '\''},   {0x2033, '"'},  {0x2044, '/'},  {0x2024, '.'},
 };
 
+bool IsSpace(UChar32 codePoint) { return u_charType(codePoint) == U_SPACE_SEPARATOR; }
 bool IsMark(UChar32 codePoint) { return (U_GET_GC_MASK(codePoint) & U_GC_M_MASK) != 0; }
 bool IsLetter(UChar32 codePoint) { return (U_GET_GC_MASK(codePoint) & U_GC_L_MASK) != 0; }
 
 // A letter whose canonical decomposition is a letter of the page followed only by combining
 // marks ("é" is "e" and an acute accent) fits that letter. Symbols stay out: "≠" is "=" with an
 // overlay, and "=" would say the opposite.
-bool FitByDecomposition(const std::array<char, 65536>& table, char16_t unit, char& byte) {
+char FitByDecomposition(const std::array<char, 65536>& table, char16_t unit) {
   UErrorCode status = U_ZERO_ERROR;
   const UNormalizer2* nfd = unorm2_getNFDInstance(&status);
-  if (U_FAILURE(status)) return false;
   UChar decomposition[32];
   const int32_t length = unorm2_getDecomposition(nfd, unit, decomposition, 32, &status);
-  if (U_FAILURE(status) || length <= 0) return false;
+  if (U_FAILURE(status) || length <= 0) return '?';
   int32_t offset = 0;
   UChar32 base;
   U16_NEXT(decomposition, offset, length, base);
-  if (base > 0xFFFF || !IsLetter(base) || table[base] == '?') return false;
+  if (base > 0xFFFF || !IsLetter(base)) return '?';
   while (offset < length) {
     UChar32 mark;
     U16_NEXT(decomposition, offset, length, mark);
-    if (!IsMark(mark)) return false;
+    if (!IsMark(mark)) return '?';
   }
-  byte = table[base];
-  return true;
+  return table[base];
 }
 
 struct UnitToByteTable {
@@ -81,7 +78,7 @@ struct UnitToByteTable {
     for (const Fit& fit : TypographicFits) bytes[fit.unit] = fit.byte;
     for (unsigned unit = 0x80; unit < 0x10000; ++unit) {
       if (bytes[unit] != '?' || U16_IS_SURROGATE(unit)) continue;
-      FitByDecomposition(bytes, static_cast<char16_t>(unit), bytes[unit]);
+      bytes[unit] = IsSpace(unit) ? ' ' : FitByDecomposition(bytes, static_cast<char16_t>(unit));
     }
   }
 };

@@ -3,12 +3,15 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <unicode/utf16.h>
 
 #include "platform/unicode_case.h"
 #include "platform/utf.h"
@@ -33,9 +36,7 @@ bool IsRegularFile(const std::string& path) {
 std::u16string CaseFolded(std::string_view utf8) { return UpperUnits(Utf8ToUtf16Replacing(utf8)); }
 
 size_t CharacterLength(std::u16string_view text, size_t at) {
-  const bool pair = at + 1 < text.size() && text[at] >= 0xD800 && text[at] <= 0xDBFF && text[at + 1] >= 0xDC00 &&
-                    text[at + 1] <= 0xDFFF;
-  return pair ? 2 : 1;
+  return U16_IS_LEAD(text[at]) && at + 1 < text.size() && U16_IS_TRAIL(text[at + 1]) ? 2 : 1;
 }
 
 // Wildcard matching with one back-track point: the last "*" seen and the name position it
@@ -62,19 +63,36 @@ bool MatchesFolded(std::u16string_view name, std::u16string_view mask) {
   return m == mask.size();
 }
 
-// An open file descriptor, closed when it goes out of scope unless Close has reported first.
-class Descriptor {
+// An open file that reports every failure with the path it stands for; closed when it goes
+// out of scope, unless Close has closed it and reported first.
+class OpenFile {
  public:
-  Descriptor(int descriptor, const std::string& path) : FDescriptor(descriptor), FPath(path) {
+  OpenFile(int descriptor, const std::string& path) : FDescriptor(descriptor), FPath(path) {
     if (FDescriptor < 0) ThrowFileError("Cannot open", FPath, errno);
   }
-  ~Descriptor() {
+  ~OpenFile() {
     if (FDescriptor >= 0) ::close(FDescriptor);
   }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
+  OpenFile(const OpenFile&) = delete;
+  OpenFile& operator=(const OpenFile&) = delete;
 
-  int Get() const { return FDescriptor; }
+  int Descriptor() const { return FDescriptor; }
+
+  // Every byte or an exception: a short write is retried, and a write that takes nothing means
+  // the disk is full.
+  void WriteAll(std::string_view bytes) {
+    while (!bytes.empty()) {
+      const ssize_t written = ::write(FDescriptor, bytes.data(), bytes.size());
+      if (written < 0 && errno == EINTR) continue;
+      if (written <= 0) ThrowFileError("Cannot write", FPath, written < 0 ? errno : ENOSPC);
+      bytes.remove_prefix(static_cast<size_t>(written));
+    }
+  }
+
+  void Sync() {
+    if (::fsync(FDescriptor) != 0) ThrowFileError("Cannot write", FPath, errno);
+  }
+
   // Closing can report a write that failed late (a full disk on a network file system).
   void Close() {
     const int result = ::close(FDescriptor);
@@ -87,16 +105,8 @@ class Descriptor {
   const std::string& FPath;
 };
 
-void WriteAll(const Descriptor& file, std::string_view bytes, const std::string& path) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(file.Get(), bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) ThrowFileError("Cannot write", path, written < 0 ? errno : ENOSPC);
-    bytes.remove_prefix(static_cast<size_t>(written));
-  }
-}
-
-// A temporary file beside `path`, created exclusively under a name no other writer uses.
+// A temporary file beside `path`, created exclusively under a name no other writer uses. The
+// name ends in digits, so a file left by a crash never matches a mask such as "*.dat".
 int CreateTemporaryBeside(const std::string& path, std::string& temporaryPath) {
   static std::atomic<unsigned> counter{0};
   int descriptor = -1;
@@ -107,32 +117,23 @@ int CreateTemporaryBeside(const std::string& path, std::string& temporaryPath) {
   return descriptor;
 }
 
-void WriteTemporaryAndRename(const std::string& path, std::string_view bytes, const std::string& temporaryPath,
-                             Descriptor& file) {
-  WriteAll(file, bytes, path);
-  if (::fsync(file.Get()) != 0) ThrowFileError("Cannot write", path, errno);
-  file.Close();
-  if (::rename(temporaryPath.c_str(), path.c_str()) != 0) ThrowFileError("Cannot replace", path, errno);
-}
-
 }  // namespace
 
 bool MatchesMask(std::string_view name, std::string_view mask) { return MatchesFolded(CaseFolded(name), CaseFolded(mask)); }
 
 std::vector<std::string> ListFiles(const std::string& folder, std::string_view mask) {
   std::vector<std::string> names;
-  DIR* directory = ::opendir(folder.c_str());
+  const std::unique_ptr<DIR, int (*)(DIR*)> directory(::opendir(folder.c_str()), ::closedir);
   if (directory == nullptr) return names;
   const std::string prefix = folder.empty() || folder.back() == '/' ? folder : folder + "/";
   const std::u16string foldedMask = CaseFolded(mask);
-  while (const dirent* entry = ::readdir(directory)) {
+  while (const dirent* entry = ::readdir(directory.get())) {
     const std::string name = entry->d_name;
     if (name == "." || name == "..") continue;
     if (!MatchesFolded(CaseFolded(name), foldedMask)) continue;
     const bool surelyRegular = entry->d_type == DT_REG;
     if (surelyRegular || IsRegularFile(prefix + name)) names.push_back(name);
   }
-  ::closedir(directory);
   return names;
 }
 
@@ -160,14 +161,14 @@ bool CreateDirectories(const std::string& path) {
 
 std::string ReadWholeFile(const std::string& path) {
   // Non-blocking so that a pipe in place of a file cannot hang the open; it is refused below.
-  Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK), path);
+  OpenFile file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK), path);
   struct stat info;
-  if (::fstat(file.Get(), &info) != 0) ThrowFileError("Cannot read", path, errno);
+  if (::fstat(file.Descriptor(), &info) != 0) ThrowFileError("Cannot read", path, errno);
   if (!S_ISREG(info.st_mode)) ThrowFileError("Cannot read", path, S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
   std::string content;
   char buffer[65536];
   while (true) {
-    const ssize_t count = ::read(file.Get(), buffer, sizeof buffer);
+    const ssize_t count = ::read(file.Descriptor(), buffer, sizeof buffer);
     if (count < 0 && errno == EINTR) continue;
     if (count < 0) ThrowFileError("Cannot read", path, errno);
     if (count == 0) return content;
@@ -183,9 +184,12 @@ uint64_t FileSize(const std::string& path) {
 
 void WriteFileAtomically(const std::string& path, std::string_view bytes) {
   std::string temporaryPath;
-  Descriptor file(CreateTemporaryBeside(path, temporaryPath), path);
+  OpenFile file(CreateTemporaryBeside(path, temporaryPath), path);
   try {
-    WriteTemporaryAndRename(path, bytes, temporaryPath, file);
+    file.WriteAll(bytes);
+    file.Sync();
+    file.Close();
+    if (::rename(temporaryPath.c_str(), path.c_str()) != 0) ThrowFileError("Cannot replace", path, errno);
   } catch (...) {
     ::unlink(temporaryPath.c_str());
     throw;
@@ -193,8 +197,8 @@ void WriteFileAtomically(const std::string& path, std::string_view bytes) {
 }
 
 void AppendToFile(const std::string& path, std::string_view bytes) {
-  Descriptor file(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666), path);
-  WriteAll(file, bytes, path);
+  OpenFile file(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666), path);
+  file.WriteAll(bytes);
   file.Close();
 }
 

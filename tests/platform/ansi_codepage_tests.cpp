@@ -57,7 +57,7 @@ TEST(AnsiCodePage, CharactersThePageLacksGetTheNearestOrAQuestionMark) {
       {u"\u0450\u040D", "\xE5\xC8"},                     // Cyrillic е and И with a grave accent
       {u"Привет, мир", "\xCF\xF0\xE8\xE2\xE5\xF2, \xEC\xE8\xF0"},
       {u"a\u2010b\u2212c", "a-b-c"},
-      {u"one\u2009two\u3000three", "one two three"},
+      {u"one\u2009two\u3000three\u1680four", "one two three four"},
       {u"\u2260 \u00BD", "? ?"},  // symbols never take a look-alike that changes their meaning
       {u"中文", "??"},
       {u"x\U0001F600y", "x?y"},  // one character, one question mark
