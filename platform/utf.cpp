@@ -1,5 +1,6 @@
 #include "platform/utf.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -54,14 +55,15 @@ Decoded DecodeOne(const unsigned char* bytes, size_t available) {
   return {codePoint, length, true};
 }
 
-void AppendCodePoint(char32_t codePoint, std::u16string& out) {
+char16_t* PutCodePoint(char32_t codePoint, char16_t* target) {
   if (codePoint < 0x10000) {
-    out.push_back(static_cast<char16_t>(codePoint));
-    return;
+    *target++ = static_cast<char16_t>(codePoint);
+    return target;
   }
   codePoint -= 0x10000;
-  out.push_back(static_cast<char16_t>(0xD800 + (codePoint >> 10)));
-  out.push_back(static_cast<char16_t>(0xDC00 + (codePoint & 0x3FF)));
+  *target++ = static_cast<char16_t>(0xD800 + (codePoint >> 10));
+  *target++ = static_cast<char16_t>(0xDC00 + (codePoint & 0x3FF));
+  return target;
 }
 
 // The number of ASCII bytes at the front of a range, eight at a time while it can.
@@ -77,22 +79,33 @@ size_t AsciiPrefix(const unsigned char* bytes, size_t size) {
 }
 
 // Decodes `bytes`; ill-formed sequences stop the decoding (false) or, when `replace` is set,
-// become U+FFFD each.
+// become U+FFFD each. No sequence gives more units than it has bytes, so the text is written
+// into room of the input's size and cut to length at the end.
 bool Decode(std::string_view bytes, bool replace, std::u16string& out) {
   const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
   const size_t size = bytes.size();
-  out.reserve(size);
+  out.resize(size);
+  char16_t* target = out.data();
   size_t i = 0;
   while (i < size) {
-    const size_t ascii = AsciiPrefix(data + i, size - i);
-    out.append(data + i, data + i + ascii);
-    i += ascii;
-    if (i == size) break;
+    if (data[i] < 0x80) {
+      const size_t end = i + AsciiPrefix(data + i, size - i);
+      target = std::copy(data + i, data + end, target);
+      i = end;
+      continue;
+    }
+    // Two-byte characters (Cyrillic, accented Latin) are most of what is not ASCII here.
+    if (data[i] >= 0xC2 && data[i] <= 0xDF && i + 1 < size && IsContinuation(data[i + 1])) {
+      *target++ = static_cast<char16_t>((data[i] & 0x1F) << 6 | (data[i + 1] & 0x3F));
+      i += 2;
+      continue;
+    }
     const Decoded decoded = DecodeOne(data + i, size - i);
     if (!decoded.wellFormed && !replace) return false;
-    AppendCodePoint(decoded.codePoint, out);
+    target = PutCodePoint(decoded.codePoint, target);
     i += decoded.length;
   }
+  out.resize(static_cast<size_t>(target - out.data()));
   return true;
 }
 
