@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <cstring>
@@ -26,24 +27,28 @@ namespace {
 
 constexpr char16_t ByteOrderMark = 0xFEFF;
 
-// UTF-16 units to little-endian bytes.
-void AppendLittleEndian(std::string& bytes, std::u16string_view units) {
+// Writes UTF-16 units as little-endian bytes at `out`; returns the end.
+char* PutUnits(char* out, std::u16string_view units) {
   if constexpr (std::endian::native == std::endian::little) {
-    size_t start = bytes.size();
-    bytes.resize(start + units.size() * 2);
-    std::memcpy(bytes.data() + start, units.data(), units.size() * 2);
-  } else {
-    for (char16_t unit : units) {
-      bytes.push_back(static_cast<char>(unit & 0xFF));
-      bytes.push_back(static_cast<char>(unit >> 8));
-    }
+    std::memcpy(out, units.data(), units.size() * sizeof(char16_t));
+    return out + units.size() * sizeof(char16_t);
   }
+  for (char16_t unit : units) {
+    *out++ = static_cast<char>(unit & 0xFF);
+    *out++ = static_cast<char>(unit >> 8);
+  }
+  return out;
 }
 
-void AppendCount(std::string& bytes, int32_t count) {
-  char16_t digits[12];
-  char16_t* end = digits + 12;
+// "=", the count in decimal, CR LF: at most this many units.
+constexpr size_t MaxLineTail = 14;
+
+// Writes the line's tail at the end of `buffer`; returns it.
+std::u16string_view LineTail(int32_t count, char16_t (&buffer)[MaxLineTail]) {
+  char16_t* end = buffer + MaxLineTail;
   char16_t* start = end;
+  *--start = u'\n';
+  *--start = u'\r';
   int64_t value = count;
   uint64_t magnitude = value < 0 ? static_cast<uint64_t>(-value) : static_cast<uint64_t>(value);
   do {
@@ -51,7 +56,8 @@ void AppendCount(std::string& bytes, int32_t count) {
     magnitude /= 10;
   } while (magnitude != 0);
   if (value < 0) *--start = u'-';
-  AppendLittleEndian(bytes, std::u16string_view(start, static_cast<size_t>(end - start)));
+  *--start = u'=';
+  return std::u16string_view(start, static_cast<size_t>(end - start));
 }
 
 class Descriptor {
@@ -79,26 +85,34 @@ void ReadAll(int descriptor, unsigned char* bytes, size_t size) {
   }
 }
 
-// The file's text without its mark. UTF-16LE, the store's own format, is read straight into
-// units with one read; other encodings go through the platform's text decoder.
-std::u16string ReadStoreFileText(const std::string& path) {
+OwnedText Own(std::u16string_view text) {
+  OwnedText owned{std::unique_ptr<char16_t[]>(new char16_t[text.size()]), text.size()};
+  std::copy(text.begin(), text.end(), owned.Units.get());
+  return owned;
+}
+
+// The file's text; its first `start` units are the byte-order mark. UTF-16LE, the store's own
+// format, is read straight into units with one read; other encodings go through the
+// platform's text decoder.
+OwnedText ReadStoreFileText(const std::string& path, size_t& start) {
   // Non-blocking, so that a pipe named like a store file cannot hang the load.
   Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   struct stat info {};
   if (file.Get() < 0 || ::fstat(file.Get(), &info) != 0) throw std::runtime_error(std::strerror(errno));
   if (!S_ISREG(info.st_mode)) throw std::runtime_error("not a regular file");
   auto size = static_cast<size_t>(info.st_size);
-  std::u16string units((size + 1) / 2, u'\0');
-  auto* bytes = reinterpret_cast<unsigned char*>(units.data());
+  OwnedText text{std::unique_ptr<char16_t[]>(new char16_t[(size + 1) / 2]), (size + 1) / 2};
+  auto* bytes = reinterpret_cast<unsigned char*>(text.Units.get());
   ReadAll(file.Get(), bytes, size);
+  start = 0;
   if (size % 2 == 0 && size >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE) {
     if constexpr (std::endian::native != std::endian::little) {
-      for (char16_t& unit : units) unit = static_cast<char16_t>((unit >> 8) | (unit << 8));
+      for (size_t unit = 0; unit < text.Length; ++unit) text.Units[unit] = static_cast<char16_t>((text.Units[unit] >> 8) | (text.Units[unit] << 8));
     }
-    units.erase(0, 1);
-    return units;
+    start = 1;
+    return text;
   }
-  return DecodeText(std::string_view(reinterpret_cast<const char*>(bytes), size));
+  return Own(DecodeText(std::string_view(reinterpret_cast<const char*>(bytes), size)));
 }
 
 // A name that is not UTF-8 is still shown, byte by byte in the code page.
@@ -122,7 +136,11 @@ void LoadStoreFile(uint8_t protocol, const std::string& folder, const std::strin
   }
   WordTable words;
   try {
-    ParseStoreText(ReadStoreFileText(path), words, path);
+    // The words stay in the file's text, where the table finds them without a copy.
+    size_t start = 0;
+    std::u16string_view text = words.AdoptText(ReadStoreFileText(path, start)).substr(start);
+    words.Reserve(text.size() / 8);
+    ParseStoreText(text, words, path);
   } catch (const std::exception& error) {
     ReportFileFailure(u"Unable to read the store file", path, error.what());
     return;
@@ -160,16 +178,15 @@ std::string StoreFileName(std::u16string_view accountKey) {
 std::string StoreFileBytes(const WordTable& words) {
   auto entries = words.InOrder();
   size_t units = 1;
-  for (const auto& entry : entries) units += entry.first.size() + 14;
-  std::string bytes;
-  bytes.reserve(units * 2);
-  AppendLittleEndian(bytes, std::u16string_view(&ByteOrderMark, 1));
+  for (const auto& entry : entries) units += entry.first.size() + MaxLineTail;
+  std::string bytes(units * sizeof(char16_t), '\0');
+  char* out = PutUnits(bytes.data(), std::u16string_view(&ByteOrderMark, 1));
+  char16_t tail[MaxLineTail];
   for (const auto& [word, count] : entries) {
-    AppendLittleEndian(bytes, word);
-    AppendLittleEndian(bytes, u"=");
-    AppendCount(bytes, count);
-    AppendLittleEndian(bytes, u"\r\n");
+    out = PutUnits(out, word);
+    out = PutUnits(out, LineTail(count, tail));
   }
+  bytes.resize(static_cast<size_t>(out - bytes.data()));
   return bytes;
 }
 
@@ -178,13 +195,15 @@ void ParseStoreText(std::u16string_view text, WordTable& words, std::string_view
   size_t position = 0;
   while (position < text.size()) {
     ++lineNumber;
-    size_t equals = std::u16string_view::npos;
-    size_t end = position;
-    for (; end < text.size() && text[end] != u'\r' && text[end] != u'\n'; ++end) {
-      if (text[end] == u'=' && equals == std::u16string_view::npos) equals = end;
+    // Letters lie above "=", CR and LF, so one comparison passes most units of a word.
+    size_t equals = position;
+    while (equals < text.size() && (text[equals] > u'=' || (text[equals] != u'=' && text[equals] != u'\r' && text[equals] != u'\n'))) {
+      ++equals;
     }
+    size_t end = equals;
+    while (end < text.size() && text[end] != u'\r' && text[end] != u'\n') ++end;
     int32_t count = 0;
-    if (equals != std::u16string_view::npos && ParseInt32(text.substr(equals + 1, end - equals - 1), count)) {
+    if (equals < end && ParseInt32(text.substr(equals + 1, end - equals - 1), count)) {
       words.Set(text.substr(position, equals - position), count);
     } else {
       ReportSkippedLine(fileName, lineNumber);

@@ -1,10 +1,44 @@
 #include "plugin/store/word_store.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <stdexcept>
 
 namespace lexovar {
+
+namespace {
+
+// The words' text: a growable buffer that can also take over a text read from a file.
+class TextPool {
+ public:
+  const char16_t* data() const { return FText.Units.get(); }
+  size_t size() const { return FText.Length; }
+  void append(std::u16string_view text) {
+    if (FText.Length + text.size() > FCapacity) Grow(FText.Length + text.size());
+    std::memcpy(FText.Units.get() + FText.Length, text.data(), text.size() * sizeof(char16_t));
+    FText.Length += text.size();
+  }
+  void clear() { *this = TextPool(); }
+  void Adopt(OwnedText text) {
+    FText = std::move(text);
+    FCapacity = FText.Length;
+  }
+
+ private:
+  void Grow(size_t needed) {
+    size_t capacity = std::max<size_t>({needed, FCapacity * 2, 64});
+    std::unique_ptr<char16_t[]> units(new char16_t[capacity]);
+    if (FText.Length != 0) std::memcpy(units.get(), FText.Units.get(), FText.Length * sizeof(char16_t));
+    FText.Units = std::move(units);
+    FCapacity = capacity;
+  }
+
+  OwnedText FText;
+  size_t FCapacity = 0;
+};
+
+}  // namespace
 
 // Words live side by side in one text pool; entries point into it. An open-addressing index
 // (linear probing) finds a word without allocating. The index is built on the first lookup, so
@@ -23,7 +57,7 @@ struct WordTable::Impl {
     uint32_t Hash;
   };
 
-  std::u16string Pool;
+  TextPool Pool;
   std::vector<Entry> Entries;
   size_t RemovedCount = 0;
   std::vector<Slot> Index;  // empty while not built; otherwise a power of two in size
@@ -73,13 +107,17 @@ struct WordTable::Impl {
     if (!Indexed || (live + 1) * 2 > Index.size()) BuildIndex(live + 1);
   }
 
+  bool InPool(std::u16string_view word) const {
+    return std::less_equal<>()(Pool.data(), word.data()) && std::less_equal<>()(word.data() + word.size(), Pool.data() + Pool.size());
+  }
+
+  // A word that lies in the pool already (adopted text) is not copied.
   uint32_t Append(std::u16string_view word, int32_t count) {
-    if (Pool.size() + word.size() > std::numeric_limits<uint32_t>::max()) {
-      throw std::length_error("word table is full");
-    }
+    size_t offset = InPool(word) ? static_cast<size_t>(word.data() - Pool.data()) : Pool.size();
+    if (offset + word.size() > std::numeric_limits<uint32_t>::max()) throw std::length_error("word table is full");
     auto entry = static_cast<uint32_t>(Entries.size());
-    Entries.push_back({static_cast<uint32_t>(Pool.size()), static_cast<uint32_t>(word.size()), count, false});
-    Pool.append(word);
+    Entries.push_back({static_cast<uint32_t>(offset), static_cast<uint32_t>(word.size()), count, false});
+    if (offset == Pool.size()) Pool.append(word);
     return entry;
   }
 
@@ -128,7 +166,7 @@ struct WordTable::Impl {
     if (RemovedCount < 1024 || RemovedCount * 2 < Entries.size()) return;
     std::vector<uint32_t> newNumber(Entries.size(), 0);
     std::vector<Entry> entries;
-    std::u16string pool;
+    TextPool pool;
     entries.reserve(Entries.size() - RemovedCount);
     for (size_t entry = 0; entry < Entries.size(); ++entry) {
       const Entry& old = Entries[entry];
@@ -212,6 +250,12 @@ bool WordTable::Remove(std::u16string_view word) {
   table.RemoveFromIndex(slot);
   table.CompactIfWorthwhile();
   return true;
+}
+
+std::u16string_view WordTable::AdoptText(OwnedText text) {
+  if (!FImpl->Entries.empty()) throw std::logic_error("only an empty word table adopts a text");
+  FImpl->Pool.Adopt(std::move(text));
+  return {FImpl->Pool.data(), FImpl->Pool.size()};
 }
 
 void WordTable::Clear() { FImpl->Clear(); }

@@ -18,6 +18,12 @@ namespace lexovar {
 
 inline constexpr int ProtocolCount = 9;
 
+// A text in a buffer of its own, which a file reader fills without clearing the memory first.
+struct OwnedText {
+  std::unique_ptr<char16_t[]> Units;
+  size_t Length = 0;
+};
+
 class WordTable {
  public:
   WordTable();
@@ -28,8 +34,13 @@ class WordTable {
   // Adds one to the word's count (stopping at 2147483647); true when the word was absent and
   // now has the count 1.
   bool Add(std::u16string_view word);
-  // Stores the count under the word, replacing what it held.
+  // Stores the count under the word, replacing what it held. Words that arrive in ascending
+  // order into a table that has not been searched yet are appended without hashing.
   void Set(std::u16string_view word, int32_t count);
+  // Makes `text` the home of the table's words, so that words set as views into it are kept
+  // where they lie, without a copy (a store file's text becomes its table). Only for an empty
+  // table; returns the kept text.
+  std::u16string_view AdoptText(OwnedText text);
   // The word's count, or null when absent. Valid until the table changes.
   const int32_t* Find(std::u16string_view word) const;
   int32_t* Find(std::u16string_view word);
