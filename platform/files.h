@@ -9,9 +9,10 @@
 
 namespace lexovar {
 
-// Names (not paths) of the entries of `folder` that are not folders and match `mask`
+// Names (not paths) of the regular files of `folder` (links followed) that match `mask`
 // ("*" and "?" wildcards, case-insensitive as on the original platform; hidden files included),
-// in the order the system lists them. A missing folder gives an empty list.
+// in the order the system lists them. Folders are skipped, and so are pipes, devices and dangling
+// links, which a reader could not read or would wait on. A missing folder gives an empty list.
 std::vector<std::string> ListFiles(const std::string& folder, std::string_view mask);
 bool MatchesMask(std::string_view name, std::string_view mask);
 bool FileExists(const std::string& path);
