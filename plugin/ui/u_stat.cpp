@@ -45,6 +45,28 @@ QStringView ViewOf(std::u16string_view text) {
   return {text.data(), static_cast<qsizetype>(text.size())};
 }
 
+// A search upper-cases every unit of every entry; a table of the one-to-one mapping, made once,
+// costs a fraction of asking for each unit anew.
+char16_t UpperFromTable(char16_t unit) {
+  static const std::vector<char16_t> table = [] {
+    std::vector<char16_t> upper(0x10000);
+    for (size_t unit = 0; unit < upper.size(); ++unit) upper[unit] = UpperUnit(static_cast<char16_t>(unit));
+    return upper;
+  }();
+  return table[unit];
+}
+
+// Whether the text, upper-cased, holds the (upper-case) wanted text; no copy is made.
+bool ContainsInUpperCase(std::u16string_view text, std::u16string_view wanted) {
+  if (wanted.size() > text.size()) return false;
+  for (size_t start = 0; start + wanted.size() <= text.size(); ++start) {
+    size_t matched = 0;
+    while (matched < wanted.size() && UpperFromTable(text[start + matched]) == wanted[matched]) ++matched;
+    if (matched == wanted.size()) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 TStatisticsForm::TStatisticsForm(std::function<std::u16string(std::u16string_view)> onTranslate,
@@ -234,12 +256,8 @@ void TStatisticsForm::Search(int key) {
   if (!FAllEntries) return;
   FShownEntries.clear();
   FChecked.clear();
-  std::u16string upper;
-  for (const std::u16string& entry : *FAllEntries) {
-    upper.resize(entry.size());
-    std::transform(entry.begin(), entry.end(), upper.begin(), UpperUnit);
-    if (upper.find(wanted) != std::u16string::npos) FShownEntries.push_back(entry);
-  }
+  for (const std::u16string& entry : *FAllEntries)
+    if (ContainsInUpperCase(entry, wanted)) FShownEntries.push_back(entry);
   FModel->RowsRebuilt();
   ShowCounter();
 }

@@ -363,6 +363,13 @@ TEST_F(StatWindowTest, SearchMatchesTheWholeEntryIgnoringCase) {
   TypeAndEnter(search, "o");
   Find<QRadioButton>("rbShowFirst")->click();
   EXPECT_EQ(Column(), (QStringList{"Zeta", "Word"}));
+
+  // Case is ignored beyond ASCII too.
+  Count(2, u"300 - Rus", {{u"\u041f\u0440\u0438\u0432\u0435\u0442", 4}, {u"\u041c\u0438\u0440", 2}});
+  Load("ICQ", "300 - Rus");
+  search->setText(QString::fromUtf8("пРИВ"));  // key clicks carry ASCII only
+  QTest::keyClick(search, Qt::Key_Return);
+  EXPECT_EQ(Column(), (QStringList{QString::fromUtf8("Привет")}));
 }
 
 TEST_F(StatWindowTest, TheGreySearchHintGoesWithTheFirstFocus) {
