@@ -2,7 +2,7 @@
 // LEXOVAR_IMPORT_BENCH_MB sets the size of each generated folder (default 200).
 // Times are processor times (the machine is shared): vs_wc = import bytes per second / those of
 // `wc -w` (LC_ALL=C.UTF-8) over the folder, the goal being at least 0.25; vs_splitter = the
-// same against a plain C++ splitter that reads each file. peak_rss_mb and largest_file_mb show
+// same against a plain C++ splitter that reads each file. import_peak_rss_mb (whole process) and largest_file_mb show
 // that memory stays near the largest file.
 #include <benchmark/benchmark.h>
 
@@ -64,7 +64,8 @@ void Generate(const fs::path& folder, TWriter writer, uint64_t megabytes) {
   const TDemoSummary sample = writer(pilot.string(), {4000, 3});
   fs::remove_all(pilot);
   const uint64_t messages = megabytes * 1000000 * 4000 / std::max<uint64_t>(sample.Bytes, 1);
-  writer(folder.string(), {messages, 11});
+  // One file of a tenth of the folder shows that memory follows the largest file.
+  writer(folder.string(), {messages, 11, messages / 10});
 }
 
 class TBenchFolders {
@@ -148,10 +149,16 @@ double WcSeconds(const fs::path& folder) {
   });
 }
 
+// The peak resident size since the last ResetPeakRss (Linux: /proc/self/status VmHWM).
+void ResetPeakRss() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
 double PeakRssMegabytes() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_maxrss) / 1024.0;
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.starts_with("VmHWM:")) return std::strtod(line.c_str() + 6, nullptr) / 1024.0;
+  }
+  return 0;
 }
 
 void BM_Import(benchmark::State& state, uint8_t source) {
@@ -164,6 +171,7 @@ void BM_Import(benchmark::State& state, uint8_t source) {
   const TSettings settings = TSettings::Defaults();
   TSilentView view;
   double importSeconds = 0;
+  ResetPeakRss();
   for (auto _ : state) {
     ReleaseStores();
     TImportRun run([](std::u16string_view id) { return std::u16string(id) + u" %d %d"; },
@@ -182,7 +190,7 @@ void BM_Import(benchmark::State& state, uint8_t source) {
   state.counters["wc_mb_per_s"] = static_cast<double>(stats.Bytes) / 1e6 / wc;
   state.counters["vs_wc"] = wc / perRun;
   state.counters["vs_splitter"] = splitter / perRun;
-  state.counters["peak_rss_mb"] = PeakRssMegabytes();
+  state.counters["import_peak_rss_mb"] = PeakRssMegabytes();
 }
 
 BENCHMARK_CAPTURE(BM_Import, HistoryFiles, HistoryFilesSource)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);

@@ -104,6 +104,7 @@ void TImportRun::ImportHistoryFiles() {
     if (!ImportFile(index, [this, &entry](const std::string& path) { return ReadHistoryEntry(path, entry); })) return;
   }
   Drop(FStream);
+  FDecoderLibrary.Release();
   Finish();
 }
 

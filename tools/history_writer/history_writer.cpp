@@ -173,6 +173,12 @@ void WriteFile(const std::filesystem::path& path, const std::string& bytes, TDem
   summary.Bytes += bytes.size();
 }
 
+uint64_t FileMessages(TConversation& conversation, const TDemoOptions& options, uint64_t fileIndex, uint64_t written) {
+  const uint64_t wanted = fileIndex == 0 && options.FirstFileMessages > 0 ? options.FirstFileMessages
+                                                                         : conversation.Between(20, 1200);
+  return std::min<uint64_t>(wanted, options.Messages - written);
+}
+
 constexpr const char* HistoryPrefixes[] = {"InfICQ", "InfICQ2", "Jabber", "JabberQIP", "MRA", "History"};
 constexpr std::u16string_view Contacts[] = {u"Анна", u"Bob", u"Сергей Петров", u"Mary (work)", u"Олег"};
 
@@ -189,7 +195,7 @@ TDemoSummary WriteDemoHistoryFolder(const std::string& folder, const TDemoOption
     THistoryFile file;
     file.Identifier = std::to_string(100000 + fileIndex);
     file.Name = Utf16ToUtf8(Contacts[fileIndex % std::size(Contacts)]);
-    const uint64_t messages = std::min<uint64_t>(conversation.Between(20, 1200), options.Messages - written);
+    const uint64_t messages = FileMessages(conversation, options, fileIndex, written);
     for (uint64_t index = 0; index < messages; ++index) {
       THistoryRecord record;
       record.Own = conversation.Chance(55);
@@ -215,7 +221,7 @@ TDemoSummary WriteDemoTextFolder(const std::string& folder, const TDemoOptions& 
     history.Encoding = Encodings[fileIndex % std::size(Encodings)];
     history.Preamble = {u"QIP2005 history"};
     const std::u16string contact(Contacts[fileIndex % std::size(Contacts)]);
-    const uint64_t messages = std::min<uint64_t>(conversation.Between(20, 1200), options.Messages - written);
+    const uint64_t messages = FileMessages(conversation, options, fileIndex, written);
     for (uint64_t index = 0; index < messages; ++index) {
       TTextBlock block;
       block.Own = conversation.Chance(55);

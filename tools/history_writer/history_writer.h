@@ -67,6 +67,7 @@ std::string WriteTextHistory(const TTextHistory& history);
 struct TDemoOptions {
   uint64_t Messages = 2000;  // messages over all files
   uint32_t Seed = 1;
+  uint64_t FirstFileMessages = 0;  // a large first file when nonzero; the others hold 20 to 1200
 };
 
 struct TDemoSummary {
