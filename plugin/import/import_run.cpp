@@ -80,6 +80,7 @@ uint64_t TImportRun::MeasureFiles(const std::function<uint64_t(const std::string
   for (const std::string& entry : FFiles) {
     FFileMeasures.push_back(measure(FDirectory + entry));
     total += FFileMeasures.back();
+    if (!LetMessagesRun(false)) break;
   }
   return total;
 }
@@ -99,6 +100,7 @@ void TImportRun::ImportHistoryFiles() {
     ~TReleaseAtExit() { Library.Release(); }
   } releaseAtExit{FDecoderLibrary};
   FTotal = MeasureTotalBytes();
+  if (FCancelled) return;
   for (size_t index = 0; index < FFiles.size(); ++index) {
     const std::string& entry = FFiles[index];
     if (!ImportFile(index, [this, &entry](const std::string& path) { return ReadHistoryEntry(path, entry); })) return;
@@ -111,6 +113,7 @@ void TImportRun::ImportHistoryFiles() {
 void TImportRun::ImportTextFiles() {
   ListFiles("*.txt");
   FTotal = CountTextLines();
+  if (FCancelled) return;
   for (size_t index = 0; index < FFiles.size(); ++index) {
     const std::string& entry = FFiles[index];
     if (!ImportFile(index, [this, &entry](const std::string& path) { return ReadTextEntry(path, entry); })) return;

@@ -57,7 +57,8 @@ class TImportRun final : private IHistoryFileSink, private ITextHistorySink {
   void ImportHistoryFiles();
   void ImportTextFiles();
   void ListFiles(std::string_view mask);
-  // Each file's size, or line count, for the progress; the sum is the run's total.
+  // Each file's size, or line count, for the progress; the sum is the run's total. Measuring
+  // lets messages run between files (the text count reads every file), and stops on Cancel.
   uint64_t MeasureTotalBytes();
   uint64_t CountTextLines();
   uint64_t MeasureFiles(const std::function<uint64_t(const std::string& path)>& measure);
