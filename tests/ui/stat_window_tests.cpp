@@ -611,6 +611,9 @@ TEST_F(StatWindowTest, TheModelKeepsTheItemModelRules) {
   Find<QRadioButton>("rbShowMore")->click();
   Choose("cmbAccount", "200 - Cid");
   Choose("cmbProto", "None");
+  EXPECT_EQ(Model()->rowCount(), 0) << "another protocol unloads the account";
+  EXPECT_EQ(Counter(), "Showed: 0/0");
+  EXPECT_EQ(Find<QComboBox>("cmbAccount")->count(), 1);
   form->close();
   EXPECT_EQ(Model()->rowCount(), 0);
 }
