@@ -1,10 +1,14 @@
 #include "plugin/ui/u_about.h"
 
+#include <algorithm>
+
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 namespace lexovar {
@@ -20,8 +24,8 @@ const char16_t* const Tester = u"Beta-клуб";
 const char16_t* const Thanks =
     u"Автору и разработчикам QIP Infium —\n"
     u"за мессенджер, ради которого всё затевалось.\n"
-    u"Автору библиотеки контейнеров, на которой\n"
-    u"держится словарь (она так и осталась версией 1.0).\n"
+    u"Автору библиотеки контейнеров для словаря\n"
+    u"(она так и осталась версией 1.0).\n"
     u"Автору обёртки для библиотеки\n"
     u"регулярных выражений.\n"
     u"Посетителям форума QIP — за поддержку,\n"
@@ -46,6 +50,20 @@ QLabel* MakeHeading(QWidget* parent, const char* name, const QString& text) {
   return label;
 }
 
+// Room for every line without scrolling, whatever the font's metrics.
+void FitToText(QPlainTextEdit* edit) {
+  const QFontMetrics metrics(edit->font());
+  int width = 0;
+  const QStringList lines = edit->toPlainText().split(u'\n');
+  for (const QString& line : lines) width = std::max(width, metrics.horizontalAdvance(line));
+  // A slanted font reaches past its advance: one more character's width of room.
+  const int margins = 2 * (static_cast<int>(edit->document()->documentMargin()) + edit->frameWidth()) + 4;
+  edit->setMinimumSize(width + margins + metrics.averageCharWidth(),
+                       metrics.lineSpacing() * static_cast<int>(lines.size()) + margins);
+  edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+}
+
 QFont HandwritingFont() {
   QFont font = PluginFont(12);
   font.setItalic(true);
@@ -59,7 +77,6 @@ TAboutForm::TAboutForm(std::function<void(QWidget*)> onClosed) : TPluginWindow(s
   lblTitle->setAlignment(Qt::AlignCenter);
 
   QLabel* lblDescription = MakeLabel(this, "lblDescription", QString::fromUtf16(Description), font());
-  lblDescription->setWordWrap(true);
 
   lblAuthor = MakeLabel(this, "lblAuthor", QString(), HandwritingFont());
   lblAuthor->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -81,10 +98,11 @@ TAboutForm::TAboutForm(std::function<void(QWidget*)> onClosed) : TPluginWindow(s
   meThanks->setFont(HandwritingFont());
   meThanks->setReadOnly(true);
   meThanks->setFrameShape(QFrame::NoFrame);
-  meThanks->setLineWrapMode(QPlainTextEdit::NoWrap);
   meThanks->setBackgroundRole(QPalette::Window);
   meThanks->viewport()->setAutoFillBackground(false);
   meThanks->setFocusPolicy(Qt::NoFocus);
+  meThanks->setLineWrapMode(QPlainTextEdit::NoWrap);
+  FitToText(meThanks);
 
   btnOk = new QPushButton(this);
   btnOk->setObjectName(QStringLiteral("btnOk"));
@@ -113,7 +131,7 @@ void TAboutForm::SetTexts(const QString& title, const QString& author, const QSt
   lblAuthor->setText(author);
   setWindowTitle(caption);
   btnOk->setText(ok);
-  setFixedSize(QSize(ClientWidth, ClientHeight).expandedTo(sizeHint()));
+  setFixedSize(QSize(ClientWidth, ClientHeight).expandedTo(minimumSizeHint()));
 }
 
 void TAboutForm::btnOkClick() { close(); }

@@ -174,7 +174,7 @@ void TOptionsForm::SetTabOrder() {
 void TOptionsForm::SetButtonCaptions(const QString& ok, const QString& cancel) {
   btnOk->setText(ok);
   btnCancel->setText(cancel);
-  setFixedSize(QSize(ClientWidth, ClientHeight).expandedTo(sizeHint()));
+  setFixedSize(QSize(ClientWidth, ClientHeight).expandedTo(minimumSizeHint()));
 }
 
 void TOptionsForm::SetValues(const TSettings& settings, const TPatternList& patterns) {
