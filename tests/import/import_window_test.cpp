@@ -186,12 +186,16 @@ TEST_F(ImportWindow, ImportsTextHistoriesOfTheFolderOnly) {
   EXPECT_EQ(FDialogs.Questions.size(), 1);
 }
 
-TEST_F(ImportWindow, AnEmptyFolderFinishesAtOnce) {
+TEST_F(ImportWindow, AnEmptyFolderFinishesAtOnceAndALogThatCannotBeSavedIsReported) {
   auto form = MakeForm(HistoryFilesSource);
+  FDialogs.SaveLog = true;
+  FDialogs.SavePath = QString::fromStdString(FHistory.Path() + "no such folder/import.log");
   StartAndRun(*form, FHistory.Path());
   EXPECT_EQ(LogLines(*form), QStringList{"Finished"});
   EXPECT_EQ(Child<QProgressBar>(*form, "prbProcess")->value(), 500);
   EXPECT_EQ(FDialogs.Questions.size(), 1);
+  ASSERT_EQ(FDialogs.Errors.size(), 1);
+  EXPECT_TRUE(FDialogs.Errors[0].contains("no such folder"));
 }
 
 TEST_F(ImportWindow, AMissingDecoderLibraryStopsTheRunWithItsPath) {
