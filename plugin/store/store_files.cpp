@@ -85,42 +85,79 @@ void ReadAll(int descriptor, unsigned char* bytes, size_t size) {
   }
 }
 
-OwnedText Own(std::u16string_view text) {
-  OwnedText owned{std::unique_ptr<char16_t[]>(new char16_t[text.size()]), text.size()};
-  std::copy(text.begin(), text.end(), owned.Units.get());
-  return owned;
-}
-
-// The file's text; its first `start` units are the byte-order mark. UTF-16LE, the store's own
-// format, is read straight into units with one read; other encodings go through the
-// platform's text decoder.
-OwnedText ReadStoreFileText(const std::string& path, size_t& start) {
-  // Non-blocking, so that a pipe named like a store file cannot hang the load.
-  Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  struct stat info {};
-  if (file.Get() < 0 || ::fstat(file.Get(), &info) != 0) throw std::runtime_error(std::strerror(errno));
-  if (!S_ISREG(info.st_mode)) throw std::runtime_error("not a regular file");
-  auto size = static_cast<size_t>(info.st_size);
-  OwnedText text{std::unique_ptr<char16_t[]>(new char16_t[(size + 1) / 2]), (size + 1) / 2};
-  auto* bytes = reinterpret_cast<unsigned char*>(text.Units.get());
-  ReadAll(file.Get(), bytes, size);
-  start = 0;
-  if (size % 2 == 0 && size >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE) {
-    if constexpr (std::endian::native != std::endian::little) {
-      for (size_t unit = 0; unit < text.Length; ++unit) text.Units[unit] = static_cast<char16_t>((text.Units[unit] >> 8) | (text.Units[unit] << 8));
-    }
-    start = 1;
-    return text;
-  }
-  return Own(DecodeText(std::string_view(reinterpret_cast<const char*>(bytes), size)));
-}
-
 // A name that is not UTF-8 is still shown, byte by byte in the code page.
 std::u16string PathText(const std::string& path) { return Utf8ToUtf16(path).value_or(FromAnsi(path)); }
 
 void ReportSkippedLine(std::string_view fileName, size_t lineNumber) {
   ReportErrorQuietly(FormatText(u"Skipped line %d of the store file \"%s\": it holds no valid count",
                                 {IntToText(static_cast<int64_t>(lineNumber)), PathText(std::string(fileName))}));
+}
+
+OwnedText Own(std::u16string_view text) {
+  OwnedText owned{std::unique_ptr<char16_t[]>(new char16_t[text.size()]), text.size()};
+  std::copy(text.begin(), text.end(), owned.Units.get());
+  return owned;
+}
+
+// Reads a store file's lines (the text without its byte-order mark) into the table.
+void ParseStoreText(std::u16string_view text, WordTable& words, std::string_view fileName) {
+  size_t lineNumber = 0;
+  size_t position = 0;
+  while (position < text.size()) {
+    ++lineNumber;
+    // Letters lie above "=", CR and LF, so one comparison passes most units of a word.
+    size_t equals = position;
+    while (equals < text.size() && (text[equals] > u'=' || (text[equals] != u'=' && text[equals] != u'\r' && text[equals] != u'\n'))) {
+      ++equals;
+    }
+    size_t end = equals;
+    while (end < text.size() && text[end] != u'\r' && text[end] != u'\n') ++end;
+    int32_t count = 0;
+    if (equals < end && ParseInt32(text.substr(equals + 1, end - equals - 1), count)) {
+      words.Set(text.substr(position, equals - position), count);
+    } else {
+      ReportSkippedLine(fileName, lineNumber);
+    }
+    if (end == text.size()) break;
+    position = end + 1;
+    if (text[end] == u'\r' && position < text.size() && text[position] == u'\n') ++position;
+  }
+}
+
+// A buffer of units holding `size` bytes of a store file.
+OwnedText ByteBuffer(size_t size) {
+  return {std::unique_ptr<char16_t[]>(new char16_t[(size + 1) / 2]), (size + 1) / 2};
+}
+
+// Reads the lines of a store file's bytes (held in `raw`) into the table. UTF-16LE, the
+// store's own format, becomes the table's word pool as it is, so the words are not copied;
+// other encodings go through the platform's text decoder.
+void ReadStoreBytesInto(OwnedText raw, size_t size, WordTable& words, std::string_view fileName) {
+  auto* bytes = reinterpret_cast<unsigned char*>(raw.Units.get());
+  size_t start = 0;
+  if (size % 2 == 0 && size >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE) {
+    if constexpr (std::endian::native != std::endian::little) {
+      for (size_t unit = 0; unit < raw.Length; ++unit) raw.Units[unit] = static_cast<char16_t>((raw.Units[unit] >> 8) | (raw.Units[unit] << 8));
+    }
+    start = 1;
+  } else {
+    raw = Own(DecodeText(std::string_view(reinterpret_cast<const char*>(bytes), size)));
+  }
+  std::u16string_view text = words.AdoptText(std::move(raw)).substr(start);
+  words.Reserve(text.size() / 8);
+  ParseStoreText(text, words, fileName);
+}
+
+void ReadStoreFile(const std::string& path, WordTable& words) {
+  // Non-blocking, so that a pipe named like a store file cannot hang the load.
+  Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  struct stat info {};
+  if (file.Get() < 0 || ::fstat(file.Get(), &info) != 0) throw std::runtime_error(std::strerror(errno));
+  if (!S_ISREG(info.st_mode)) throw std::runtime_error("not a regular file");
+  auto size = static_cast<size_t>(info.st_size);
+  OwnedText raw = ByteBuffer(size);
+  ReadAll(file.Get(), reinterpret_cast<unsigned char*>(raw.Units.get()), size);
+  ReadStoreBytesInto(std::move(raw), size, words, path);
 }
 
 void ReportFileFailure(std::u16string_view what, const std::string& path, const char* reason) {
@@ -136,11 +173,7 @@ void LoadStoreFile(uint8_t protocol, const std::string& folder, const std::strin
   }
   WordTable words;
   try {
-    // The words stay in the file's text, where the table finds them without a copy.
-    size_t start = 0;
-    std::u16string_view text = words.AdoptText(ReadStoreFileText(path, start)).substr(start);
-    words.Reserve(text.size() / 8);
-    ParseStoreText(text, words, path);
+    ReadStoreFile(path, words);
   } catch (const std::exception& error) {
     ReportFileFailure(u"Unable to read the store file", path, error.what());
     return;
@@ -190,28 +223,10 @@ std::string StoreFileBytes(const WordTable& words) {
   return bytes;
 }
 
-void ParseStoreText(std::u16string_view text, WordTable& words, std::string_view fileName) {
-  size_t lineNumber = 0;
-  size_t position = 0;
-  while (position < text.size()) {
-    ++lineNumber;
-    // Letters lie above "=", CR and LF, so one comparison passes most units of a word.
-    size_t equals = position;
-    while (equals < text.size() && (text[equals] > u'=' || (text[equals] != u'=' && text[equals] != u'\r' && text[equals] != u'\n'))) {
-      ++equals;
-    }
-    size_t end = equals;
-    while (end < text.size() && text[end] != u'\r' && text[end] != u'\n') ++end;
-    int32_t count = 0;
-    if (equals < end && ParseInt32(text.substr(equals + 1, end - equals - 1), count)) {
-      words.Set(text.substr(position, equals - position), count);
-    } else {
-      ReportSkippedLine(fileName, lineNumber);
-    }
-    if (end == text.size()) break;
-    position = end + 1;
-    if (text[end] == u'\r' && position < text.size() && text[position] == u'\n') ++position;
-  }
+void ReadStoreBytes(std::string_view bytes, WordTable& words, std::string_view fileName) {
+  OwnedText raw = ByteBuffer(bytes.size());
+  std::memcpy(raw.Units.get(), bytes.data(), bytes.size());
+  ReadStoreBytesInto(std::move(raw), bytes.size(), words, fileName);
 }
 
 void LoadStores(const std::string& pluginFolder) {

@@ -31,8 +31,8 @@ std::string StoreFileName(std::u16string_view accountKey);
 
 // The bytes of a store file holding the table.
 std::string StoreFileBytes(const WordTable& words);
-// Reads a store file's lines (the text without its byte-order mark) into the table; `fileName`
-// names the file in the log lines of skipped lines.
-void ParseStoreText(std::u16string_view text, WordTable& words, std::string_view fileName);
+// Reads a store file's bytes into an empty table, as the load reads a file; `fileName` names the
+// file in the log lines of skipped lines.
+void ReadStoreBytes(std::string_view bytes, WordTable& words, std::string_view fileName);
 
 }  // namespace lexovar

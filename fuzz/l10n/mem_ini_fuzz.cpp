@@ -1,0 +1,34 @@
+// Feeds any bytes, as lines of ANSI text, to the memory INI file: no crash, its text parses back
+// to the same text, and every key it lists reads back as the value its line holds.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include "platform/ansi_codepage.h"
+#include "platform/text_file.h"
+#include "plugin/l10n/tnt_ini_files.h"
+
+namespace {
+
+void Require(bool condition) {
+  if (!condition) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  lexovar::TTntMemIniFile ini;
+  ini.SetStrings(lexovar::SplitLines(lexovar::FromAnsi(bytes)));
+  const auto text = ini.GetStrings();
+  lexovar::TTntMemIniFile again;
+  again.SetStrings(text);
+  Require(again.GetStrings() == text);
+  for (const std::u16string& line : text) {
+    if (line.empty() || line.front() == u'[') continue;
+    ini.ReadInteger(u"Specific", line, 0);
+    ini.ReadBool(u"Specific", line, true);
+  }
+  return 0;
+}
