@@ -100,11 +100,7 @@ void TImportRun::ImportHistoryFiles() {
     ~TReleaseAtExit() { Library.Release(); }
   } releaseAtExit{FDecoderLibrary};
   FTotal = MeasureTotalBytes();
-  if (FCancelled) return;
-  for (size_t index = 0; index < FFiles.size(); ++index) {
-    const std::string& entry = FFiles[index];
-    if (!ImportFile(index, [this, &entry](const std::string& path) { return ReadHistoryEntry(path, entry); })) return;
-  }
+  if (!ImportFiles([this](const std::string& path, const std::string& entry) { return ReadHistoryEntry(path, entry); })) return;
   Drop(FStream);
   FDecoderLibrary.Release();
   Finish();
@@ -113,45 +109,42 @@ void TImportRun::ImportHistoryFiles() {
 void TImportRun::ImportTextFiles() {
   ListFiles("*.txt");
   FTotal = CountTextLines();
-  if (FCancelled) return;
-  for (size_t index = 0; index < FFiles.size(); ++index) {
-    const std::string& entry = FFiles[index];
-    if (!ImportFile(index, [this, &entry](const std::string& path) { return ReadTextEntry(path, entry); })) return;
-  }
+  if (!ImportFiles([this](const std::string& path, const std::string& entry) { return ReadTextEntry(path, entry); })) return;
   Drop(FText);
   Finish();
 }
 
-bool TImportRun::ImportFile(size_t index, const std::function<bool(const std::string& path)>& readFile) {
+bool TImportRun::ImportFiles(const TReadFile& readFile) {
+  for (size_t index = 0; index < FFiles.size(); ++index) {
+    if (!ImportFile(index, readFile)) return false;
+  }
+  return !FCancelled;
+}
+
+bool TImportRun::ImportFile(size_t index, const TReadFile& readFile) {
   const std::string& entry = FFiles[index];
   const std::string path = FDirectory + entry;
   FWordCount = 0;
   FNewWordCount = 0;
   FLinesInFile = 0;
   FLogLine.clear();
+  if (FCancelled) return false;
+  bool failed = false;
   try {
-    if (FCancelled) return false;
     FView.ShowPath(NameText(path));
-    FLogLine = NameText(entry) + std::u16string(FileLineDots);
-    FView.AddLogLine(FLogLine);
-    if (!LetMessagesRun(true)) return false;
-    if (!readFile(path)) return false;
+    StartFileLine(entry);
+    if (!LetMessagesRun(true) || !readFile(path, entry)) return false;
     FinishFileLine(u"OkImp");
   } catch (const std::exception& failure) {
     if (FCancelled) return false;
-    if (FLogLine.empty()) {
-      FLogLine = NameText(entry) + std::u16string(FileLineDots);
-      FView.AddLogLine(FLogLine);
-    }
+    if (FLogLine.empty()) StartFileLine(entry);
     FinishFileLine(u"CorruptImp");
     ReportErrorQuietly(path + ": " + failure.what());
-    FDoneBeforeFile += FFileMeasures[index];
-    ShowDone(FDoneBeforeFile);
-    return LetMessagesRun(true);
+    failed = true;
   }
   FDoneBeforeFile += FFileMeasures[index];
   ShowDone(FDoneBeforeFile);
-  return true;
+  return !failed || LetMessagesRun(true);
 }
 
 bool TImportRun::ReadHistoryEntry(const std::string& path, const std::string& entry) {
@@ -165,6 +158,11 @@ bool TImportRun::ReadTextEntry(const std::string& path, const std::string& entry
   Drop(FText);
   FText = DecodeText(ReadWholeFile(path));
   return ReadTextHistory(FText, NameText(BaseNameWithoutExtension(entry)), *this);
+}
+
+void TImportRun::StartFileLine(const std::string& entry) {
+  FLogLine = NameText(entry) + std::u16string(FileLineDots);
+  FView.AddLogLine(FLogLine);
 }
 
 void TImportRun::FinishFileLine(const char16_t* stringId) {

@@ -62,11 +62,15 @@ class TImportRun final : private IHistoryFileSink, private ITextHistorySink {
   uint64_t MeasureTotalBytes();
   uint64_t CountTextLines();
   uint64_t MeasureFiles(const std::function<uint64_t(const std::string& path)>& measure);
-  // The steps every file goes through; `readFile` loads and reads it, false when cancelled.
-  // False when the run was cancelled.
-  bool ImportFile(size_t index, const std::function<bool(const std::string& path)>& readFile);
+  // Loads and reads one listed file (path, entry); false when the run was cancelled.
+  using TReadFile = std::function<bool(const std::string& path, const std::string& entry)>;
+  // Every listed file in turn; false when the run was cancelled.
+  bool ImportFiles(const TReadFile& readFile);
+  // The steps every file goes through, ending in its log line; false when the run was cancelled.
+  bool ImportFile(size_t index, const TReadFile& readFile);
   bool ReadHistoryEntry(const std::string& path, const std::string& entry);
   bool ReadTextEntry(const std::string& path, const std::string& entry);
+  void StartFileLine(const std::string& entry);
   void ReportDecoderMissing(const std::string& libraryPath);
   void Finish();
   void FinishFileLine(const char16_t* stringId);
