@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include "plugin/import/u_import.h"
 #include "plugin/ui/spin_edit.h"
 #include "plugin/ui/u_about.h"
 #include "plugin/ui/u_options.h"
@@ -126,6 +127,25 @@ TEST_F(PluginCommands, ConferenceClickFindsTheRoomUnderConference) {
              Address(std::u16string(u"hello")));
   FHost.Send(HostMessageId::ConferenceButtonClicked, 0, Address(std::u16string(u"room:1")));
   EXPECT_EQ(OpenStatistics(), std::make_pair(QString("Conference"), QString("room1")));
+}
+
+// The import asks for its folder from a window captioned with the chosen source; without a
+// folder the window goes again, with one it stays and a second command brings it forward.
+TEST_F(PluginCommands, ImportSubItemsOpenOneImportWindowForTheirSource) {
+  QMenu* sources = FHost.Plugin().Menu()->actions()[1]->menu();
+  sources->actions()[1]->trigger();
+  EXPECT_EQ(FHost.Dialogs().FolderAskedBy, QStringList{"Lexovar II << QIP2005"});
+  EXPECT_EQ(FHost.Plugin().ImportForm(), nullptr);
+
+  TemporaryFolder histories;
+  FHost.Dialogs().FolderAnswer = QString::fromStdString(histories.Path());
+  sources->actions()[0]->trigger();
+  QWidget* form = FHost.Plugin().ImportForm();
+  ASSERT_NE(form, nullptr);
+  EXPECT_EQ(form->windowTitle(), "Lexovar II << QIP Infium");
+  sources->actions()[1]->trigger();
+  EXPECT_EQ(FHost.Plugin().ImportForm(), form);
+  EXPECT_EQ(FHost.Dialogs().FolderAskedBy.size(), 2);
 }
 
 TEST_F(PluginCommands, StatisticsWindowHandsItsModeBackWhenItCloses) {

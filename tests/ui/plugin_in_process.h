@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QWidget>
 
 #include "plugin/u_qip_plugin.h"
 #include "plugin/ui/dialogs.h"
@@ -24,10 +25,16 @@ class TFakeDialogs final : public IDialogs {
     Errors.push_back({owner, title, text});
   }
   bool AskYesNo(QWidget*, const QString&, const QString&, bool) override { return false; }
-  QString ChooseFolder(QWidget*, const QString&, const QString&) override { return {}; }
+  // Notes the caption of the window that asks, and answers FolderAnswer.
+  QString ChooseFolder(QWidget* owner, const QString&, const QString&) override {
+    FolderAskedBy << (owner != nullptr ? owner->windowTitle() : QString());
+    return FolderAnswer;
+  }
   QString ChooseSaveFile(QWidget*, const QString&) override { return {}; }
 
   std::vector<TError> Errors;
+  QString FolderAnswer;
+  QStringList FolderAskedBy;
 };
 
 class TPluginInProcess {
