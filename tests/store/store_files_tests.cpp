@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <csignal>
 
 #include <filesystem>
 
@@ -169,6 +172,35 @@ TEST_F(StoreFilesTest, AFailedFileIsLoggedAndTheSaveGoesOn) {
   EXPECT_EQ(test::ReadBytes(Icq() + "c.dat"), Mark + Utf16Le(u"C=3\r\n"));
   EXPECT_EQ(test::ReadBytes(Icq() + "b.dat/inside"), "old");
   EXPECT_NE(Log().find("Unable to write the store file \"" + Icq() + "b.dat\""), std::string::npos) << Log();
+  size_t entries = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(Icq())) ++entries;
+  EXPECT_EQ(entries, 3u);
+}
+
+// The disk fills up in the middle of an account's file (a file-size limit stands in for it): the
+// old file stays whole, the failure is logged and the accounts around it are saved.
+TEST_F(StoreFilesTest, ASaveCutShortLeavesTheOldFileWhole) {
+  const std::string old = Mark + Utf16Le(u"Old=1\r\n");
+  test::WriteBytes(Icq() + "big.dat", old);
+  EnsureAccount(2, u"a").Set(u"A", 1);
+  WordTable& big = EnsureAccount(2, u"big");
+  for (int word = 0; word < 2000; ++word) big.Set(u"Word" + std::u16string(1, static_cast<char16_t>(0x4E00 + word)), word);
+  EnsureAccount(2, u"c").Set(u"C", 3);
+
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  rlimit limited = saved;
+  limited.rlim_cur = 4096;
+  auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+  SaveStores(Folder());
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, previousHandler);
+
+  EXPECT_EQ(test::ReadBytes(Icq() + "big.dat"), old);
+  EXPECT_EQ(test::ReadBytes(Icq() + "a.dat"), Mark + Utf16Le(u"A=1\r\n"));
+  EXPECT_EQ(test::ReadBytes(Icq() + "c.dat"), Mark + Utf16Le(u"C=3\r\n"));
+  EXPECT_NE(Log().find("Unable to write the store file \"" + Icq() + "big.dat\""), std::string::npos) << Log();
   size_t entries = 0;
   for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(Icq())) ++entries;
   EXPECT_EQ(entries, 3u);
