@@ -99,6 +99,19 @@ OwnedText Own(std::u16string_view text) {
   return owned;
 }
 
+// Up to nine digits cannot overflow: the common count is read here, anything else (a sign, a
+// long or a damaged count) by ParseInt32.
+bool ReadCount(std::u16string_view digits, int32_t& count) {
+  if (digits.empty() || digits.size() > 9) return ParseInt32(digits, count);
+  int32_t value = 0;
+  for (char16_t unit : digits) {
+    if (unit < u'0' || unit > u'9') return ParseInt32(digits, count);
+    value = value * 10 + (unit - u'0');
+  }
+  count = value;
+  return true;
+}
+
 // Reads a store file's lines (the text without its byte-order mark) into the table.
 void ParseStoreText(std::u16string_view text, WordTable& words, std::string_view fileName) {
   size_t lineNumber = 0;
@@ -113,7 +126,7 @@ void ParseStoreText(std::u16string_view text, WordTable& words, std::string_view
     size_t end = equals;
     while (end < text.size() && text[end] != u'\r' && text[end] != u'\n') ++end;
     int32_t count = 0;
-    if (equals < end && ParseInt32(text.substr(equals + 1, end - equals - 1), count)) {
+    if (equals < end && ReadCount(text.substr(equals + 1, end - equals - 1), count)) {
       words.Set(text.substr(position, equals - position), count);
     } else {
       ReportSkippedLine(fileName, lineNumber);
