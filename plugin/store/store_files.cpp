@@ -88,9 +88,17 @@ void ReadAll(int descriptor, unsigned char* bytes, size_t size) {
 // A name that is not UTF-8 is still shown, byte by byte in the code page.
 std::u16string PathText(const std::string& path) { return Utf8ToUtf16(path).value_or(FromAnsi(path)); }
 
+// Lines of one file named in the log; a file of garbage adds one line for the rest.
+constexpr size_t MaxReportedLines = 20;
+
 void ReportSkippedLine(std::string_view fileName, size_t lineNumber) {
   ReportErrorQuietly(FormatText(u"Skipped line %d of the store file \"%s\": it holds no valid count",
                                 {IntToText(static_cast<int64_t>(lineNumber)), PathText(std::string(fileName))}));
+}
+
+void ReportMoreSkippedLines(std::string_view fileName, size_t lines) {
+  ReportErrorQuietly(FormatText(u"Skipped %d more lines of the store file \"%s\" that hold no valid count",
+                                {IntToText(static_cast<int64_t>(lines)), PathText(std::string(fileName))}));
 }
 
 OwnedText Own(std::u16string_view text) {
@@ -115,6 +123,7 @@ bool ReadCount(std::u16string_view digits, int32_t& count) {
 // Reads a store file's lines (the text without its byte-order mark) into the table.
 void ParseStoreText(std::u16string_view text, WordTable& words, std::string_view fileName) {
   size_t lineNumber = 0;
+  size_t skipped = 0;
   size_t position = 0;
   while (position < text.size()) {
     ++lineNumber;
@@ -128,13 +137,14 @@ void ParseStoreText(std::u16string_view text, WordTable& words, std::string_view
     int32_t count = 0;
     if (equals < end && ReadCount(text.substr(equals + 1, end - equals - 1), count)) {
       words.Set(text.substr(position, equals - position), count);
-    } else {
+    } else if (++skipped <= MaxReportedLines) {
       ReportSkippedLine(fileName, lineNumber);
     }
     if (end == text.size()) break;
     position = end + 1;
     if (text[end] == u'\r' && position < text.size() && text[position] == u'\n') ++position;
   }
+  if (skipped > MaxReportedLines) ReportMoreSkippedLines(fileName, skipped - MaxReportedLines);
 }
 
 // A buffer of units holding `size` bytes of a store file.

@@ -131,6 +131,18 @@ TEST_F(StoreFilesTest, DamagedLinesAreSkippedAndLoggedWithTheRestKept) {
   EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 5);
 }
 
+TEST_F(StoreFilesTest, AFileOfGarbageAddsOneLineForWhatIsNotNamed) {
+  std::u16string text = u"a=1\r\n";
+  for (int line = 0; line < 1000; ++line) text += u"garbage\r\n";
+  test::WriteBytes(Icq() + "garbage.dat", Mark + Utf16Le(text));
+  LoadStores(Folder());
+  EXPECT_EQ(Words(2, u"garbage"), (Ordered{{u"a", 1}}));
+  std::string log = Log();
+  EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 21);
+  EXPECT_NE(log.find("Skipped line 21 of the store file"), std::string::npos);
+  EXPECT_NE(log.find("Skipped 980 more lines of the store file \"" + Icq() + "garbage.dat\""), std::string::npos) << log;
+}
+
 TEST_F(StoreFilesTest, KeysLoseFileNameCharactersOnDisk) {
   EnsureAccount(2, u"1 - a?b/c:d").Set(u"W", 1);
   SaveStores(Folder());
