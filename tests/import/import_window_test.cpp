@@ -77,7 +77,10 @@ class ImportWindow : public testing::Test {
   std::unique_ptr<TImportForm> MakeForm(uint8_t source) {
     TImportCallbacks callbacks{Translate, [this](TImportForm*) { ++FClosed; },
                                [this](std::u16string& text) { FCleaner.CleanText(text, FSettings, nullptr); },
-                               [this](std::u16string_view token) { return IsIgnoredWord(token, FSettings); }};
+                               [this](std::u16string_view token) {
+                                 if (token == FFailingToken) throw std::runtime_error("filter failed");
+                                 return IsIgnoredWord(token, FSettings);
+                               }};
     return std::make_unique<TImportForm>(std::move(callbacks), FDialogs, source, FPlugin.Path());
   }
 
@@ -121,6 +124,7 @@ class ImportWindow : public testing::Test {
   TTextCleaner FCleaner{FPlugin.Path()};
   TSettings FSettings = TSettings::Defaults();
   int FClosed = 0;
+  std::u16string FFailingToken = u"\n";  // a token that makes the word filter fail
 };
 
 TEST_F(ImportWindow, ImportsHistoryFilesAndTheArchiveThenOffersTheLog) {
@@ -184,6 +188,22 @@ TEST_F(ImportWindow, ImportsTextHistoriesOfTheFolderOnly) {
   EXPECT_EQ(CountOf(0, u"_total", u"Archived"), 0);
   EXPECT_EQ(Child<QProgressBar>(*form, "prbProcess")->value(), 500);
   EXPECT_EQ(FDialogs.Questions.size(), 1);
+}
+
+TEST_F(ImportWindow, AFailureInsideAFileKeepsWhatWasCountedAndTheRunGoesOn) {
+  const std::string folder = FHistory.Path();
+  Write(folder + "1.txt", WriteTextHistory({{}, {{true, u"Me", {u"good words", u"boom", u"never counted"}}}}));
+  Write(folder + "2.txt", WriteTextHistory({{}, {{true, u"Me", {u"after"}}}}));
+  FFailingToken = u"boom";
+  auto form = MakeForm(TextHistoriesSource);
+  StartAndRun(*form, folder);
+  const QStringList lines = LogLines(*form);
+  EXPECT_TRUE(lines.contains("1.txt....... damaged 2/2"));
+  EXPECT_TRUE(lines.contains("2.txt....... ok 1/1"));
+  EXPECT_EQ(CountOf(2, u"1 - ", u"Good"), 1);
+  EXPECT_EQ(CountOf(2, u"1 - ", u"Never"), 0);
+  EXPECT_EQ(CountOf(2, u"2 - ", u"After"), 1);
+  EXPECT_NE(test::ReadBytes(FPlugin.Path() + "Errors.log").find("1.txt: filter failed"), std::string::npos);
 }
 
 TEST_F(ImportWindow, AnEmptyFolderFinishesAtOnceAndALogThatCannotBeSavedIsReported) {
