@@ -3,9 +3,9 @@
 // messages in them, with a progress bar and one log line per file. One window serves one run.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <string>
 #include <string_view>
 
