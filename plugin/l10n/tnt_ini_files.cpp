@@ -78,7 +78,7 @@ struct TTntIniFile::Snapshot {
 
 TTntIniFile::TTntIniFile(std::string fileName) : TTntCustomIniFile(std::move(fileName)) {}
 
-TTntIniFile::~TTntIniFile() { UpdateFile(); }
+TTntIniFile::~TTntIniFile() = default;
 
 const IniLayout& TTntIniFile::Current() const {
   std::error_code error;
