@@ -7,9 +7,10 @@ extern "C" LEXOVAR_EXPORT void CreateInfiumPLUGIN(IHostedPlugin** plugin, IQIPPl
   if (plugin == nullptr) return;
   IHostedPlugin* created = nullptr;
   try {
-    created = new lexovar::TQipPlugin(service, lexovar::StandardDialogs());
+    // Without a service there is no host to serve: the host finds no plug-in.
+    if (service != nullptr) created = new lexovar::TQipPlugin(service, lexovar::StandardDialogs());
   } catch (...) {
-    // Out of memory: the host finds no plug-in.
+    // Out of memory: the host finds no plug-in either.
   }
   if (*plugin != nullptr) (*plugin)->Release();
   *plugin = created;

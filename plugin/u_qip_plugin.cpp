@@ -47,14 +47,15 @@ QString ToQString(std::u16string_view text) { return QString::fromUtf16(text.dat
 }  // namespace
 
 TQipPlugin::TQipPlugin(IQIPPluginService* service, IDialogs& dialogs) : FService(service), FDialogs(dialogs) {
-  if (FService != nullptr) FService->AddRef();
+  FService->AddRef();
 }
 
 TQipPlugin::~TQipPlugin() {
   CloseWindows();
+  for (const QPointer<QObject>& object : FReleased) delete object.data();
   FMenu.reset();
   FAutoSaveTimer.reset();
-  if (FService != nullptr) FService->Release();
+  FService->Release();
   if (FOwnsApplication) delete QCoreApplication::instance();
 }
 
@@ -154,8 +155,15 @@ void TQipPlugin::ReleaseResources(bool withStores) {
   FTranslations.Close();
   FIcon = QIcon();
   FAutoSaveTimer.reset();
-  FMenu.reset();
+  ReleaseLater(FMenu.release());
   FPatterns.reset();
+}
+
+void TQipPlugin::ReleaseLater(QObject* object) {
+  if (object == nullptr) return;
+  object->deleteLater();
+  std::erase_if(FReleased, [](const QPointer<QObject>& released) { return released.isNull(); });
+  FReleased.emplace_back(object);
 }
 
 // Without a record no language is chosen: every text stays the missing-translation text until

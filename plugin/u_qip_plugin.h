@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <QIcon>
 #include <QPointer>
@@ -31,7 +32,7 @@ class TTextCleaner;
 
 class TQipPlugin final : public IHostedPlugin {
  public:
-  // Holds one reference to the service until the object is freed. Message boxes and file
+  // Holds one reference to the service (not null) until the object is freed. Message boxes and file
   // dialogs go through `dialogs` (tests pass their own).
   TQipPlugin(IQIPPluginService* service, IDialogs& dialogs);
   TQipPlugin(const TQipPlugin&) = delete;
@@ -64,6 +65,7 @@ class TQipPlugin final : public IHostedPlugin {
   TOptionsForm* OptionsForm() const { return FOptionsForm; }
   TAboutForm* AboutForm() const { return FAboutForm; }
   QMenu* Menu() const { return FMenu.get(); }
+  const QTimer* AutoSaveTimer() const { return FAutoSaveTimer.get(); }
 
   // The menu's commands (public so that the menu and the host's message 6 reach them alike).
   void ShowStatisticsWindow();
@@ -100,7 +102,9 @@ class TQipPlugin final : public IHostedPlugin {
   void StatisticsClosed(TStatisticsForm* form);
   void WindowClosed(QWidget* window);
   void CloseWindows();
-  void ReleaseWindow(QWidget* window);
+  // Hands a window or the menu to the event loop for deletion and remembers it, so that freeing
+  // the object deletes what the loop has not yet reached (the module may be unloaded next).
+  void ReleaseLater(QObject* object);
   void PrepareWindow(QWidget* window, const QString& caption);
 
   int32_t FReferences = 1;
@@ -127,6 +131,7 @@ class TQipPlugin final : public IHostedPlugin {
   std::unique_ptr<TTextCleaner> FCleaner;
   IDialogs& FDialogs;
   bool FOwnsApplication = false;
+  std::vector<QPointer<QObject>> FReleased;
 };
 
 }  // namespace lexovar

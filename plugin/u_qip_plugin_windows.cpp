@@ -175,7 +175,7 @@ void TQipPlugin::StatisticsClosed(TStatisticsForm* form) {
   FSettings.Param1 = form->ShowFirstValue();
   FSettings.Bool2 = form->ShowMoreChecked();
   if (form == FStatisticsForm) FStatisticsForm = nullptr;
-  form->deleteLater();
+  ReleaseLater(form);
 }
 
 // The window is deleted by the event loop once its closing has completed, never inside it.
@@ -184,7 +184,7 @@ void TQipPlugin::WindowClosed(QWidget* window) {
   else if (window == FAboutForm) FAboutForm = nullptr;
   else if (window == FImportForm) FImportForm = nullptr;
   else return;
-  window->deleteLater();
+  ReleaseLater(window);
 }
 
 void TQipPlugin::HideWindows(bool hide) {

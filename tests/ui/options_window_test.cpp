@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 
 #include "platform/wide_string.h"
 #include "plugin/ui/spin_edit.h"
@@ -197,6 +198,35 @@ TEST_F(OptionsWindow, AutoSavePeriodIsKeptWithinWhatTheTimerHolds) {
     EXPECT_EQ(FHost.Plugin().Settings().Param4, minutes) << text.toStdString();
   }
   EXPECT_EQ(TOptionsForm::MaxAutoSaveMinutes * int64_t{60000} <= INT32_MAX, true);
+}
+
+// The timer follows the settings loaded at each start, not only a confirmed options window; a
+// damaged period below one minute would save without pause.
+TEST(AutoSaveTimer, FollowsTheLoadedSettingsAndTheConfirmedOptions) {
+  const std::tuple<std::u16string, bool, int> loads[] = {
+      {u"[Specific]\r\n", true, 10 * 60000},
+      {u"[Specific]\r\nBool4=0\r\nParam4=7\r\n", false, 7 * 60000},
+      {u"[Specific]\r\nParam4=0\r\n", true, 60000},
+      {u"[Specific]\r\nParam4=99999999\r\n", true, INT32_MAX},
+  };
+  for (const auto& [text, active, interval] : loads) {
+    TPluginInProcess host;
+    host.SetRecordSettings(text);
+    host.Send(HostMessageId::Run);
+    EXPECT_EQ(host.Plugin().AutoSaveTimer()->isActive(), active) << QString::fromStdU16String(text).toStdString();
+    EXPECT_EQ(host.Plugin().AutoSaveTimer()->interval(), interval) << QString::fromStdU16String(text).toStdString();
+  }
+
+  TPluginInProcess host;
+  host.SetRecordSettings(u"[Specific]\r\nBool4=0\r\n");
+  host.Send(HostMessageId::Run);
+  host.Send(HostMessageId::Options);
+  TOptionsForm* form = host.Plugin().OptionsForm();
+  form->findChild<QCheckBox*>("cbAutoSave")->setChecked(true);
+  form->findChild<TSpinEdit*>("seAutoSave")->SetText("5");
+  form->findChild<QPushButton*>("btnOk")->click();
+  EXPECT_TRUE(host.Plugin().AutoSaveTimer()->isActive());
+  EXPECT_EQ(host.Plugin().AutoSaveTimer()->interval(), 5 * 60000);
 }
 
 TEST_F(OptionsWindow, ASecondCommandRestoresTheOpenWindowInsteadOfOpeningAnother) {

@@ -190,6 +190,22 @@ TEST_F(PluginCommands, WindowsCloseBeforeTheResourcesGoAtDisable) {
   for (const QPointer<QWidget>& window : windows) EXPECT_TRUE(window.isNull());
 }
 
+// The host may unload the module right after its last release: nothing of the plug-in may wait
+// in the event loop then.
+TEST(PluginRelease, TheLastReleaseDeletesWindowsTheEventLoopHasNotReachedYet) {
+  auto host = std::make_unique<TPluginInProcess>();
+  host->Send(HostMessageId::Run);
+  host->Plugin().ShowAboutWindow();
+  host->Plugin().ShowOptionsWindow();
+  QPointer<QWidget> about(host->Plugin().AboutForm());
+  QPointer<QWidget> options(host->Plugin().OptionsForm());
+  about->close();
+  ASSERT_FALSE(about.isNull()) << "deleted by the event loop, not inside its own closing";
+  host.reset();
+  EXPECT_TRUE(about.isNull());
+  EXPECT_TRUE(options.isNull());
+}
+
 TEST_F(PluginCommands, OldHostMessageIsAnErrorBoxWithoutOwner) {
   FHost.Send(HostMessageId::OldHost);
   ASSERT_EQ(FHost.Dialogs().Errors.size(), 1u);

@@ -27,7 +27,6 @@ TPluginInProcess::TPluginInProcess() {
 TPluginInProcess::~TPluginInProcess() {
   Send(HostMessageId::Quit);
   FPlugin->Release();
-  DeleteReleasedWindows();
   dlclose(FModule);
 }
 

@@ -41,7 +41,7 @@ class TPluginInProcess {
  public:
   // Loaded (message 1) but not yet running.
   TPluginInProcess();
-  // Quits when still running, releases the plug-in and lets the event loop delete its windows.
+  // Quits and releases the plug-in.
   ~TPluginInProcess();
 
   TQipPlugin& Plugin() { return *FPlugin; }
