@@ -52,7 +52,7 @@ MainWindow::MainWindow(const std::string& profile) : FPaths(profile), FTree(new 
   setCentralWidget(FTree);
   CreateMenus();
   Retranslate();
-  resize(360, 520);
+  resize(420, 520);
   ReportProblems(problems);
 }
 
@@ -146,6 +146,7 @@ void MainWindow::Retranslate() {
   FHidePluginWindows->setText(text(HostTextId::HidePluginWindows));
   FRestorePluginWindows->setText(text(HostTextId::RestorePluginWindows));
   (language == HostLanguage::Russian ? FRussian : FEnglish)->setChecked(true);
+  ShowPluginState();
   for (const auto& window : FConversations) {
     if (window) window->Retranslate(language);
   }
@@ -156,12 +157,16 @@ void MainWindow::Start() {
   try {
     ReportProblems(FHost->Start());
     FHost->OfferButtons();
-    FPluginState = WindowText(FHost->Language(), HostTextId::PluginLoaded).arg(QString::fromStdString(FPaths.PluginFolder()));
+    FPluginState = {HostTextId::PluginLoaded, QString::fromStdString(FPaths.PluginFolder())};
   } catch (const std::exception& error) {
-    FPluginState = WindowText(FHost->Language(), HostTextId::PluginNotLoaded).arg(QString::fromStdString(error.what()));
-    qWarning("%s", qPrintable(FPluginState));
+    FPluginState = {HostTextId::PluginNotLoaded, QString::fromStdString(error.what())};
+    qWarning("%s", error.what());
   }
-  statusBar()->showMessage(FPluginState);
+  ShowPluginState();
+}
+
+void MainWindow::ShowPluginState() {
+  if (FPluginState) statusBar()->showMessage(WindowText(FHost->Language(), FPluginState->first).arg(FPluginState->second));
 }
 
 void MainWindow::ReportProblems(const std::vector<std::string>& problems) {

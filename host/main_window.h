@@ -3,6 +3,8 @@
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <utility>
 
 #include <QIcon>
 #include <QList>
@@ -56,6 +58,7 @@ class MainWindow : public QMainWindow {
   void ShutDown();
   void CreateMenus();
   void Retranslate();
+  void ShowPluginState();
   void RefreshTree();
   void SaveAccounts();
   void ReportProblems(const std::vector<std::string>& problems);
@@ -79,7 +82,7 @@ class MainWindow : public QMainWindow {
   QList<PluginButton> FButtons;
   QList<QPointer<ConversationWindow>> FConversations;
   QTreeWidget* FTree;
-  QString FPluginState;
+  std::optional<std::pair<HostTextId, QString>> FPluginState;  // loaded from where, or why not
   bool FQuitting = false;
 
   QMenu* FMessengerMenu;
