@@ -16,7 +16,7 @@ std::string UpperAnsi(std::string_view text) {
 TByteSet UpperBytesOf(std::string_view text) {
   const unsigned char* upper = AnsiUpperTable();
   TByteSet bytes;
-  for (char c : text) bytes.set(upper[static_cast<unsigned char>(c)]);
+  for (char c : text) bytes[upper[static_cast<unsigned char>(c)]] = true;
   return bytes;
 }
 
@@ -26,22 +26,22 @@ TAnsiLiteral TAnsiLiteral::From(std::u16string_view literal) {
   return {std::move(upper), bytes};
 }
 
+bool OccursAt(std::string_view text, size_t position, std::string_view upperLiteral) {
+  if (text.size() - position < upperLiteral.size()) return false;
+  static const unsigned char* const upper = AnsiUpperTable();
+  for (size_t i = 0; i < upperLiteral.size(); ++i) {
+    if (upper[static_cast<unsigned char>(text[position + i])] != static_cast<unsigned char>(upperLiteral[i])) return false;
+  }
+  return true;
+}
+
 void ReplaceLiteral(std::string& text, std::string_view upperLiteral, std::string_view replacement) {
   assert(replacement.size() <= upperLiteral.size());
-  if (upperLiteral.empty() || text.size() < upperLiteral.size()) return;
-  const unsigned char* upper = AnsiUpperTable();
-  const size_t lastStart = text.size() - upperLiteral.size();
+  if (upperLiteral.empty()) return;
   size_t kept = 0;
   size_t i = 0;
   while (i < text.size()) {
-    size_t matched = 0;
-    if (i <= lastStart) {
-      while (matched < upperLiteral.size() &&
-             upper[static_cast<unsigned char>(text[i + matched])] == static_cast<unsigned char>(upperLiteral[matched])) {
-        ++matched;
-      }
-    }
-    if (matched == upperLiteral.size()) {
+    if (OccursAt(text, i, upperLiteral)) {
       text.replace(kept, replacement.size(), replacement);
       kept += replacement.size();
       i += upperLiteral.size();

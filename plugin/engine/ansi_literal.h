@@ -26,6 +26,8 @@ struct TAnsiLiteral {
   bool CanOccurIn(const TByteSet& textBytes) const { return (Bytes & ~textBytes).none(); }
 };
 
+// True when `upperLiteral` (already upper-cased) stands at `position`, compared case-insensitively.
+bool OccursAt(std::string_view text, size_t position, std::string_view upperLiteral);
 // Replaces, from the left, each occurrence of `upperLiteral` (already upper-cased) compared
 // case-insensitively; the scan goes on after each occurrence, so occurrences never overlap and a
 // replacement is never scanned again. The replacement must be no longer than the literal (the

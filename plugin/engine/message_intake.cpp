@@ -1,5 +1,6 @@
 #include "plugin/engine/message_intake.h"
 
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -18,13 +19,47 @@ constexpr uint8_t ConferenceProtocol = 6;
 std::u16string_view HostText(const char16_t* text) { return text != nullptr ? std::u16string_view(text) : std::u16string_view(); }
 std::u16string_view HostText(intptr_t address) { return HostText(reinterpret_cast<const char16_t*>(address)); }
 
-void CleanAndCount(std::u16string text, uint8_t protocol, std::u16string_view key, TTextCleaner& cleaner,
+void CleanAndCount(std::u16string text, uint8_t protocol, std::u16string_view strippedKey, TTextCleaner& cleaner,
                    const TSettings& settings, const TPatternList* patterns) {
   // The appended space is what ends a link at the end of the message.
   text.push_back(u' ');
-  const std::u16string strippedKey = StripFileNameChars(key);
   cleaner.CleanText(text, settings, patterns);
   CountWords(text, protocol, strippedKey, settings);
+}
+
+// The protocol and key of a chat account. A user writes from a few accounts of their own, so the
+// last few accounts' are kept; a protocol that the table lacks is looked up (and logged) for
+// every message.
+struct TChatAccount {
+  std::u16string ProtoName, AccountId, AccountName;
+  uint8_t Protocol = 0;
+  std::u16string Key;
+
+  bool Is(std::u16string_view protoName, std::u16string_view accountId, std::u16string_view accountName) const {
+    return Protocol != 0 && ProtoName == protoName && AccountId == accountId && AccountName == accountName;
+  }
+};
+
+const TChatAccount& ChatAccount(const TChatMessageInfo& chat) {
+  static std::array<TChatAccount, 4> recent;
+  static size_t oldest = 0;
+  const std::u16string_view protoName = HostText(chat.ProtoName);
+  const std::u16string_view accountId = HostText(chat.AccountId);
+  const std::u16string_view accountName = HostText(chat.AccountName);
+  for (const TChatAccount& account : recent) {
+    if (account.Is(protoName, accountId, accountName)) return account;
+  }
+  TChatAccount& last = recent[oldest];
+  oldest = (oldest + 1) % recent.size();
+  last.ProtoName = protoName;
+  last.AccountId = accountId;
+  last.AccountName = accountName;
+  std::u16string key = ThroughAnsi(accountId);
+  key += u" - ";
+  key += ThroughAnsi(accountName);
+  last.Protocol = ProtocolNumber(protoName);
+  last.Key = StripFileNameChars(key);
+  return last;
 }
 
 }  // namespace
@@ -32,19 +67,16 @@ void CleanAndCount(std::u16string text, uint8_t protocol, std::u16string_view ke
 void CountMessage(const THostMessage& message, TTextCleaner& cleaner, const TSettings& settings,
                   const TPatternList* patterns) {
   if (message.Id == HostMessageId::ConferenceMessageSent) {
-    CleanAndCount(std::u16string(HostText(message.Arg3)), ConferenceProtocol, HostText(message.Arg1), cleaner,
-                  settings, patterns);
+    CleanAndCount(std::u16string(HostText(message.Arg3)), ConferenceProtocol, StripFileNameChars(HostText(message.Arg1)),
+                  cleaner, settings, patterns);
     return;
   }
   if (message.Id != HostMessageId::ChatMessageSent) return;
   const auto* chat = reinterpret_cast<const TChatMessageInfo*>(message.Arg1);
   if (chat == nullptr) throw EPluginError("Message 17 arrived without its message record");
-  std::u16string key = ThroughAnsi(HostText(chat->AccountId));
-  key += u" - ";
-  key += ThroughAnsi(HostText(chat->AccountName));
-  const uint8_t protocol = ProtocolNumber(HostText(chat->ProtoName));
-  if (protocol == 0) return;
-  CleanAndCount(std::u16string(HostText(chat->MessageText)), protocol, key, cleaner, settings, patterns);
+  const TChatAccount& account = ChatAccount(*chat);
+  if (account.Protocol == 0) return;
+  CleanAndCount(std::u16string(HostText(chat->MessageText)), account.Protocol, account.Key, cleaner, settings, patterns);
 }
 
 }  // namespace lexovar

@@ -9,6 +9,7 @@
 #include "plugin/common/error_log.h"
 #include "plugin/engine/text_scans.h"
 #include "plugin/engine/user_pattern.h"
+#include "plugin/engine/utf8_to_ansi.h"
 
 namespace lexovar {
 
@@ -55,15 +56,17 @@ const TLiteralTables& LiteralTables() {
 }
 
 void ApplyByteActions(std::string& text, const TByteActions& actions) {
-  size_t kept = 0;
-  for (char c : text) {
-    switch (actions[static_cast<unsigned char>(c)]) {
-      case TByteAction::Keep: text[kept++] = c; break;
-      case TByteAction::Space: text[kept++] = ' '; break;
-      case TByteAction::Drop: break;
-    }
+  // Through plain pointers: the writes through a char pointer would otherwise make the compiler
+  // reload the string's fields for every byte.
+  char* const data = text.data();
+  const size_t size = text.size();
+  size_t length = 0;
+  for (size_t i = 0; i < size; ++i) {
+    const TByteAction action = actions[static_cast<unsigned char>(data[i])];
+    if (action == TByteAction::Drop) continue;
+    data[length++] = action == TByteAction::Space ? ' ' : data[i];
   }
-  text.resize(kept);
+  text.resize(length);
 }
 
 }  // namespace
@@ -80,28 +83,26 @@ TTextCleaner::~TTextCleaner() = default;
 
 void TTextCleaner::CleanText(std::u16string& text, const TSettings& settings, const TPatternList* patterns) {
   if (settings.Bool7) RemoveQuotedLines(text);
+  bool patternsRan = false;
   if (settings.Bool8 && patterns != nullptr) {
     UsePatterns(*patterns);
-    ApplyPatterns(text, settings.Bool9);
+    patternsRan = ApplyPatterns(text, settings.Bool9);
   }
-  if (FSmileys.Refresh()) {
-    FSmileyCodes.clear();
-    for (const std::u16string& code : FSmileys.Codes()) FSmileyCodes.push_back(TAnsiLiteral::From(code));
-  }
+  if (FSmileys.Refresh()) FSmileyRemover.SetCodes(FSmileys.Codes());
   FAnsiText.clear();
-  // The smiley step is the first to pass the text through the code page; without codes the links
-  // are found in the text as it came, before a character gets its code page's stand-in.
-  if (FSmileyCodes.empty()) {
-    RemoveLinks(text);
-    AppendAnsi(text, FAnsiText);
+  if (patternsRan) {
+    ToAnsiWithoutSmiliesAndLinks(FSubject, [this](const std::string& utf8) { AppendAnsiOfUtf8(utf8, FAnsiText); });
   } else {
-    AppendAnsi(text, FAnsiText);
-    RemoveSmilies(FAnsiText);
-    RemoveLinks(FAnsiText);
+    ToAnsiWithoutSmiliesAndLinks(text, [this](const std::u16string& utf16) { AppendAnsi(utf16, FAnsiText); });
   }
   RemovePunctuationAndLineBreaks(FAnsiText);
+  static const std::array<char16_t, 256> fromAnsi = [] {
+    std::array<char16_t, 256> units{};
+    for (int byte = 0; byte < 256; ++byte) units[byte] = FromAnsiChar(static_cast<unsigned char>(byte));
+    return units;
+  }();
   text.resize(FAnsiText.size());
-  for (size_t i = 0; i < FAnsiText.size(); ++i) text[i] = FromAnsiChar(static_cast<unsigned char>(FAnsiText[i]));
+  for (size_t i = 0; i < FAnsiText.size(); ++i) text[i] = fromAnsi[static_cast<unsigned char>(FAnsiText[i])];
 }
 
 void TTextCleaner::UsePatterns(const TPatternList& patterns) {
@@ -129,8 +130,8 @@ void TTextCleaner::UsePatterns(const TPatternList& patterns) {
   FPatternLines = patterns;
 }
 
-void TTextCleaner::ApplyPatterns(std::u16string& text, bool specialReplacement) {
-  if (FPatterns.empty()) return;
+bool TTextCleaner::ApplyPatterns(const std::u16string& text, bool specialReplacement) {
+  if (FPatterns.empty()) return false;
   const std::string_view templateText = specialReplacement ? "$1" : " ";
   FSubject.clear();
   AppendUtf8(text, FSubject);
@@ -139,22 +140,29 @@ void TTextCleaner::ApplyPatterns(std::u16string& text, bool specialReplacement) 
     ReplaceAllMatches(FSubject, *entry->Pattern, templateText, FReplaced);
     FSubject.swap(FReplaced);
   }
-  text = Utf8ToUtf16OrEmpty(FSubject);
+  return true;
 }
 
-void TTextCleaner::RemoveSmilies(std::string& ansiText) const {
-  // Removing only shrinks the text, so the bytes seen before the first removal still rule out
-  // every code that cannot occur.
-  const TByteSet textBytes = UpperBytesOf(ansiText);
-  for (const TAnsiLiteral& code : FSmileyCodes) {
-    if (code.CanOccurIn(textBytes)) ReplaceLiteral(ansiText, code.UpperBytes, {});
+template <typename Text, typename AppendAnsiOf>
+void TTextCleaner::ToAnsiWithoutSmiliesAndLinks(Text& text, AppendAnsiOf&& appendAnsiOf) {
+  // The smiley step is the first to pass the text through the code page; without codes the links
+  // are found in the text as it came, before a character gets its code page's stand-in. Links are
+  // found alike in UTF-16 and UTF-8: their prefixes and ends are ASCII, which no UTF-8 sequence
+  // of another character contains.
+  if (FSmileys.Codes().empty()) {
+    RemoveLinks(text);
+    appendAnsiOf(text);
+    return;
   }
+  appendAnsiOf(text);
+  FSmileyRemover.Remove(FAnsiText);
+  RemoveLinks(FAnsiText);
 }
 
 void TTextCleaner::RemovePunctuationAndLineBreaks(std::string& ansiText) const {
   const TLiteralTables& tables = LiteralTables();
-  ApplyByteActions(ansiText, tables.Punctuation);
   // The dashes go before the line breaks turn into spaces: ‘word -\r\n’ keeps its dash.
+  ApplyByteActions(ansiText, tables.Punctuation);
   const TByteSet textBytes = UpperBytesOf(ansiText);
   for (const TAnsiLiteral& dash : tables.Dashes) {
     if (dash.CanOccurIn(textBytes)) ReplaceLiteral(ansiText, dash.UpperBytes, " ");

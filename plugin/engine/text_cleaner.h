@@ -10,6 +10,7 @@
 
 #include "plugin/engine/ansi_literal.h"
 #include "plugin/engine/smiley_codes.h"
+#include "plugin/engine/smiley_removal.h"
 #include "plugin/settings/settings.h"
 
 namespace lexovar {
@@ -37,12 +38,14 @@ class TTextCleaner {
   struct TPatternEntry;
 
   void UsePatterns(const TPatternList& patterns);
-  void ApplyPatterns(std::u16string& text, bool specialReplacement);
-  void RemoveSmilies(std::string& ansiText) const;
+  // True when patterns ran: the text is then in FSubject, as UTF-8.
+  bool ApplyPatterns(const std::u16string& text, bool specialReplacement);
+  template <typename Text, typename AppendAnsiOf>
+  void ToAnsiWithoutSmiliesAndLinks(Text& text, AppendAnsiOf&& appendAnsiOf);
   void RemovePunctuationAndLineBreaks(std::string& ansiText) const;
 
   TSmileyCodeCache FSmileys;
-  std::vector<TAnsiLiteral> FSmileyCodes;
+  TSmileyRemover FSmileyRemover;
   TPatternList FPatternLines;
   std::vector<std::unique_ptr<TPatternEntry>> FPatterns;
   std::string FSubject;

@@ -1,14 +1,10 @@
 #include "plugin/engine/text_scans.h"
 
-#include <array>
 #include <string_view>
 
 namespace lexovar {
 
 namespace {
-
-constexpr std::array<std::string_view, 11> LinkPrefixes = {
-    "http://", "https://", "ftp://", "file://", "mailto:", "gopher://", "telnet:", "e2dk://", "wap.", "www.", "ftp."};
 
 template <typename Char>
 bool StartsWithAscii(const std::basic_string<Char>& text, size_t position, std::string_view prefix) {
@@ -19,17 +15,27 @@ bool StartsWithAscii(const std::basic_string<Char>& text, size_t position, std::
   return true;
 }
 
+// The link prefixes "http://", "https://", "ftp://", "file://", "mailto:", "gopher://",
+// "telnet:", "e2dk://", "wap.", "www.", "ftp.", by their first letter: most characters begin none.
+// The first letters of the prefixes: the cheap test that rules out almost every character.
+template <typename Char>
+bool MayStartLink(Char c) {
+  return c == 'h' || c == 'f' || c == 'w' || c == 'm' || c == 'g' || c == 't' || c == 'e';
+}
+
 template <typename Char>
 bool StartsLink(const std::basic_string<Char>& text, size_t position) {
-  Char first = text[position];
-  // Most characters begin no prefix; this keeps the scan to one comparison for them.
-  if (first != 'h' && first != 'f' && first != 'm' && first != 'g' && first != 't' && first != 'e' && first != 'w') {
-    return false;
+  auto startsWith = [&](std::string_view prefix) { return StartsWithAscii(text, position, prefix); };
+  switch (text[position]) {
+    case 'h': return startsWith("http://") || startsWith("https://");
+    case 'f': return startsWith("ftp://") || startsWith("file://") || startsWith("ftp.");
+    case 'm': return startsWith("mailto:");
+    case 'g': return startsWith("gopher://");
+    case 't': return startsWith("telnet:");
+    case 'e': return startsWith("e2dk://");
+    case 'w': return startsWith("wap.") || startsWith("www.");
+    default: return false;
   }
-  for (std::string_view prefix : LinkPrefixes) {
-    if (StartsWithAscii(text, position, prefix)) return true;
-  }
-  return false;
 }
 
 template <typename Char>
@@ -41,11 +47,17 @@ bool EndsLink(Char c) {
 
 template <typename Char>
 void RemoveQuotedLines(std::basic_string<Char>& text) {
-  size_t kept = 0;
+  auto quoteAt = [&text](size_t i) { return text[i] == '>' && i + 1 < text.size() && text[i + 1] == ' '; };
+  // Most texts quote nothing: find the first quoted line before moving anything.
   size_t i = 0;
+  while (i < text.size() && !quoteAt(i)) {
+    i = text.find(Char('\n'), i);
+    i = i == std::basic_string<Char>::npos ? text.size() : i + 1;
+  }
+  size_t kept = i;
   bool lineStart = true;
   while (i < text.size()) {
-    if (lineStart && text[i] == '>' && i + 1 < text.size() && text[i + 1] == ' ') {
+    if (lineStart && quoteAt(i)) {
       while (i < text.size() && text[i] != '\n') ++i;
       continue;
     }
@@ -57,10 +69,12 @@ void RemoveQuotedLines(std::basic_string<Char>& text) {
 
 template <typename Char>
 void RemoveLinks(std::basic_string<Char>& text) {
-  size_t kept = 0;
+  // Most texts hold no link: find the first before moving anything.
   size_t i = 0;
+  while (i < text.size() && !(MayStartLink(text[i]) && StartsLink(text, i))) ++i;
+  size_t kept = i;
   while (i < text.size()) {
-    if (StartsLink(text, i)) {
+    if (MayStartLink(text[i]) && StartsLink(text, i)) {
       while (i < text.size() && !EndsLink(text[i])) ++i;
       continue;
     }

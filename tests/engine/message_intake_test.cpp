@@ -68,10 +68,14 @@ TEST_F(MessageIntakeTest, BothAgentNamesAreProtocolFour) {
   EXPECT_EQ(CountOf(4, u"a - b", u"X"), 2);
 }
 
-TEST_F(MessageIntakeTest, UnknownProtocolIsLoggedAndNotCounted) {
+TEST_F(MessageIntakeTest, UnknownProtocolIsLoggedForEveryMessageAndNotCounted) {
+  SendChat(u"icq", u"1", u"N", u"text");
   SendChat(u"icq", u"1", u"N", u"text");
   EXPECT_TRUE(NothingStored());
-  EXPECT_NE(Log().find(": Using the unsupported protocol \"icq\"\r\n"), std::string::npos) << Log();
+  const std::string line = ": Using the unsupported protocol \"icq\"\r\n";
+  const std::string log = Log();
+  ASSERT_NE(log.find(line), std::string::npos) << log;
+  EXPECT_NE(log.find(line, log.find(line) + 1), std::string::npos) << log;
 }
 
 TEST_F(MessageIntakeTest, ProtocolNoneIsDroppedSilently) {

@@ -1,0 +1,168 @@
+// CountMessage through the host's record on a stream of ~60-character Russian and English
+// messages (200-code smiley set on disk, 3 user patterns, quoted lines on), against the literal
+// cleaning and against a bare split-and-count without any cleaning. Prints the two ratios.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/ansi_codepage.h"
+#include "platform/unicode_case.h"
+#include "plugin/common/u_common.h"
+#include "plugin/engine/message_intake.h"
+#include "plugin/engine/word_counting.h"
+#include "plugin/store/protocols.h"
+#include "plugin/store/word_store.h"
+#include "tests/engine/engine_corpus.h"
+#include "tests/engine/reference_cleaner.h"
+#include "tests/support/test_support.h"
+
+namespace lexovar {
+namespace {
+
+constexpr size_t StreamLength = 2000;
+
+struct TStream {
+  lexovar::test::TemporaryFolder Root;
+  std::string PluginFolder;
+  TSettings Settings;
+  TPatternList Patterns{u"(?i)\\b(ха)+\\b", u"\\d", u"\\bну\\b"};
+  std::vector<std::u16string> Texts;
+  std::vector<TChatMessageInfo> Records;
+  std::vector<THostMessage> Messages;
+
+  TStream() {
+    const std::string definition = test::SmileyDefinitionFile();
+    PluginFolder = test::MakeProfile(Root.Path(), &definition);
+    Settings = TSettings::Defaults();
+    Settings.Bool7 = true;
+    Settings.Bool8 = true;
+    test::TTextGenerator generator(7);
+    Texts.reserve(StreamLength);
+    for (size_t i = 0; i < StreamLength; ++i) {
+      std::u16string text = generator.Message(60);
+      text.pop_back();  // the intake appends the space
+      Texts.push_back(std::move(text));
+    }
+    static const char16_t* const ids[] = {u"111", u"222", u"333"};
+    Records.resize(StreamLength);
+    for (size_t i = 0; i < StreamLength; ++i) {
+      Records[i].ProtoName = u"ICQ";
+      Records[i].AccountId = ids[i % 3];
+      Records[i].AccountName = u"Nick";
+      Records[i].MessageText = Texts[i].c_str();
+      Messages.push_back({HostMessageId::ChatMessageSent, reinterpret_cast<intptr_t>(&Records[i]), 0, 0, 0, 0});
+    }
+  }
+};
+
+TStream& Stream() {
+  static TStream stream;
+  return stream;
+}
+
+using TCountMap = std::map<std::u16string, int>;
+
+// The counting as first described: two ordered-map searches per word.
+void CountIntoMaps(std::u16string_view text, TCountMap& account, TCountMap& total, const TSettings* settings) {
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find(u' ', start);
+    if (end == std::u16string_view::npos) end = text.size();
+    std::u16string word(text.substr(start, end - start));
+    start = end + 1;
+    if (word.empty() || (settings != nullptr && IsIgnoredWord(word, *settings))) continue;
+    if (settings != nullptr) word[0] = UpperUnit(word[0]);
+    ++account[word];
+    ++total[word];
+  }
+}
+
+void BM_CountMessage(benchmark::State& state) {
+  TStream& stream = Stream();
+  ReleaseStores();
+  TTextCleaner cleaner(stream.PluginFolder);
+  size_t i = 0;
+  for (auto _ : state) {
+    CountMessage(stream.Messages[i], cleaner, stream.Settings, &stream.Patterns);
+    i = (i + 1) % StreamLength;
+  }
+  ReleaseStores();
+}
+
+void BM_LiteralReference(benchmark::State& state) {
+  TStream& stream = Stream();
+  std::map<std::u16string, TCountMap> accounts;
+  TCountMap total;
+  size_t i = 0;
+  for (auto _ : state) {
+    const TChatMessageInfo& record = *reinterpret_cast<const TChatMessageInfo*>(stream.Messages[i].Arg1);
+    std::u16string key = ThroughAnsi(record.AccountId) + u" - " + ThroughAnsi(record.AccountName);
+    ProtocolNumber(record.ProtoName);
+    key = StripFileNameChars(key);
+    std::u16string text = std::u16string(record.MessageText) + u" ";
+    test::ReferenceCleanText(text, stream.Settings, &stream.Patterns, stream.PluginFolder);
+    CountIntoMaps(text, accounts[key], total, &stream.Settings);
+    i = (i + 1) % StreamLength;
+  }
+}
+
+void BM_BareCount(benchmark::State& state) {
+  TStream& stream = Stream();
+  std::map<std::u16string, TCountMap> accounts;
+  TCountMap total;
+  size_t i = 0;
+  for (auto _ : state) {
+    const TChatMessageInfo& record = *reinterpret_cast<const TChatMessageInfo*>(stream.Messages[i].Arg1);
+    CountIntoMaps(record.MessageText, accounts[std::u16string(record.AccountId) + u" - " + record.AccountName], total,
+                  nullptr);
+    i = (i + 1) % StreamLength;
+  }
+}
+
+BENCHMARK(BM_CountMessage)->Repetitions(5);
+BENCHMARK(BM_LiteralReference)->Repetitions(5);
+BENCHMARK(BM_BareCount)->Repetitions(5);
+
+// Keeps each benchmark's best processor time per message over its repetitions, so that the
+// ratios come from the same run and count as little as possible of what other work on a shared
+// machine takes away.
+class TRatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      if (run.run_type != Run::RT_Iteration) continue;
+      const std::string name = run.run_name.function_name;
+      auto known = FTimes.find(name);
+      if (known == FTimes.end() || run.GetAdjustedCPUTime() < known->second) FTimes[name] = run.GetAdjustedCPUTime();
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  double Time(const std::string& name) const {
+    auto found = FTimes.find(name);
+    return found != FTimes.end() ? found->second : 0;
+  }
+
+ private:
+  std::map<std::string, double> FTimes;
+};
+
+}  // namespace
+}  // namespace lexovar
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  lexovar::TRatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  double fast = reporter.Time("BM_CountMessage");
+  if (fast > 0) {
+    std::printf("CountMessage vs literal reference: %.1fx faster (goal >= 20x)\n",
+                reporter.Time("BM_LiteralReference") / fast);
+    std::printf("CountMessage vs bare split-and-count: %.2fx its speed (goal >= 0.5x)\n",
+                reporter.Time("BM_BareCount") / fast);
+  }
+  benchmark::Shutdown();
+  return 0;
+}
