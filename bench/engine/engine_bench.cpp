@@ -80,15 +80,28 @@ void CountIntoMaps(std::u16string_view text, TCountMap& account, TCountMap& tota
   }
 }
 
+// Runs `countOne` on the stream's messages in turn, one a benchmark iteration.
+template <typename CountOne>
+void OverTheStream(benchmark::State& state, CountOne&& countOne) {
+  const TStream& stream = Stream();
+  size_t i = 0;
+  for (auto _ : state) {
+    countOne(stream.Messages[i]);
+    i = (i + 1) % StreamLength;
+  }
+}
+
+const TChatMessageInfo& RecordOf(const THostMessage& message) {
+  return *reinterpret_cast<const TChatMessageInfo*>(message.Arg1);
+}
+
 void BM_CountMessage(benchmark::State& state) {
   TStream& stream = Stream();
   ReleaseStores();
   TTextCleaner cleaner(stream.PluginFolder);
-  size_t i = 0;
-  for (auto _ : state) {
-    CountMessage(stream.Messages[i], cleaner, stream.Settings, &stream.Patterns);
-    i = (i + 1) % StreamLength;
-  }
+  OverTheStream(state, [&](const THostMessage& message) {
+    CountMessage(message, cleaner, stream.Settings, &stream.Patterns);
+  });
   ReleaseStores();
 }
 
@@ -96,30 +109,25 @@ void BM_LiteralReference(benchmark::State& state) {
   TStream& stream = Stream();
   std::map<std::u16string, TCountMap> accounts;
   TCountMap total;
-  size_t i = 0;
-  for (auto _ : state) {
-    const TChatMessageInfo& record = *reinterpret_cast<const TChatMessageInfo*>(stream.Messages[i].Arg1);
+  OverTheStream(state, [&](const THostMessage& message) {
+    const TChatMessageInfo& record = RecordOf(message);
     std::u16string key = ThroughAnsi(record.AccountId) + u" - " + ThroughAnsi(record.AccountName);
     ProtocolNumber(record.ProtoName);
     key = StripFileNameChars(key);
     std::u16string text = std::u16string(record.MessageText) + u" ";
     test::ReferenceCleanText(text, stream.Settings, &stream.Patterns, stream.PluginFolder);
     CountIntoMaps(text, accounts[key], total, &stream.Settings);
-    i = (i + 1) % StreamLength;
-  }
+  });
 }
 
 void BM_BareCount(benchmark::State& state) {
-  TStream& stream = Stream();
   std::map<std::u16string, TCountMap> accounts;
   TCountMap total;
-  size_t i = 0;
-  for (auto _ : state) {
-    const TChatMessageInfo& record = *reinterpret_cast<const TChatMessageInfo*>(stream.Messages[i].Arg1);
+  OverTheStream(state, [&](const THostMessage& message) {
+    const TChatMessageInfo& record = RecordOf(message);
     CountIntoMaps(record.MessageText, accounts[std::u16string(record.AccountId) + u" - " + record.AccountName], total,
                   nullptr);
-    i = (i + 1) % StreamLength;
-  }
+  });
 }
 
 BENCHMARK(BM_CountMessage)->Repetitions(5);
