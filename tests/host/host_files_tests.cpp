@@ -9,6 +9,7 @@
 #include "host/store_file_words.h"
 #include "host/text_escapes.h"
 #include "platform/wide_string.h"
+#include "tests/support/host_harness.h"
 #include "tests/support/test_support.h"
 
 namespace lexovar::host {
@@ -144,19 +145,10 @@ TEST(AccountList, SkipsDamagedLines) {
   EXPECT_EQ(list.Accounts()[0].contacts[0].name, u"Boris");
 }
 
-std::string Utf16File(std::u16string_view text) {
-  std::string bytes = "\xFF\xFE";
-  for (char16_t unit : text) {
-    bytes += static_cast<char>(unit & 0xFF);
-    bytes += static_cast<char>(unit >> 8);
-  }
-  return bytes;
-}
-
 TEST(StoreFileWords, ListsTheMostUsedWordsAndSkipsDamagedLines) {
   TemporaryFolder folder;
   const std::string path = folder.Path() + "_total.dat";
-  WriteBytes(path, Utf16File(u"Apple=3\r\nЁж=7\r\nbroken\r\nBanana=3\r\nCherry=x\r\nDate=10\r\n"));
+  WriteBytes(path, test::Utf16LeFileBytes(u"Apple=3\r\nЁж=7\r\nbroken\r\nBanana=3\r\nCherry=x\r\nDate=10\r\n"));
   std::vector<std::string> problems;
   const auto words = MostUsedWords(ReadStoreFile(path, problems), 3);
   EXPECT_EQ(problems.size(), 2u);
