@@ -11,6 +11,7 @@
 #include "plugin/guarded_call.h"
 #include "plugin/host_text.h"
 #include "plugin/import/u_import.h"
+#include "plugin/l10n/u_lang_ids.h"
 #include "platform/wide_string.h"
 #include "plugin/settings/settings_text.h"
 #include "plugin/store/protocols.h"
@@ -78,10 +79,10 @@ void TQipPlugin::ButtonClicked(const THostMessage& msg) {
   if (FSettings.Bool10) FindClickedAccount(msg);
   if (!FMenu) return;
   const QList<QAction*> items = FMenu->actions();
-  items[0]->setText(ToQString(Translate(u"Statistics")));
-  items[1]->setText(ToQString(Translate(u"Import")));
+  items[0]->setText(ToQString(Translate(LangId::Statistics)));
+  items[1]->setText(ToQString(Translate(LangId::Import)));
   items[3]->setText(ToQString(HostString(42)));
-  items[4]->setText(ToQString(Translate(u"About")));
+  items[4]->setText(ToQString(Translate(LangId::About)));
   FMenu->popup(QCursor::pos());
 }
 
@@ -154,7 +155,7 @@ void TQipPlugin::ShowOptionsWindow() {
 void TQipPlugin::ShowAboutWindow() {
   if (BringForward(FAboutForm)) return;
   FAboutForm = new TAboutForm([this](QWidget* window) { WindowClosed(window); });
-  const QString caption = ToQString(Translate(u"About"));
+  const QString caption = ToQString(Translate(LangId::About));
   PrepareWindow(FAboutForm, caption);
   FAboutForm->SetTexts(ToQString(Title) + QStringLiteral(" v") + ToQString(VersionText), ToQString(AuthorName), caption,
                        ToQString(HostString(11)));

@@ -13,6 +13,7 @@
 
 #include "platform/text_file.h"
 #include "plugin/common/u_common.h"
+#include "plugin/l10n/u_lang_ids.h"
 #include "plugin/ui/spin_edit.h"
 
 namespace lexovar {
@@ -63,23 +64,20 @@ TOptionsForm::TOptionsForm(TranslateFunction onTranslate, std::function<void(TOp
   pgcOptions = Named(new QTabWidget(this), "pgcOptions");
   tsFilters = Named(new QWidget, "tsFilters");
   tsMisc = Named(new QWidget, "tsMisc");
-  pgcOptions->addTab(tsFilters, Text(onTranslate, u"Filters"));
-  pgcOptions->addTab(tsMisc, Text(onTranslate, u"Misc"));
+  pgcOptions->addTab(tsFilters, Text(onTranslate, LangId::Filters));
+  pgcOptions->addTab(tsMisc, Text(onTranslate, LangId::Misc));
   BuildFiltersPage(tsFilters);
   BuildMiscPage(tsMisc);
 
-  gbFilters->setTitle(Text(onTranslate, u"Ignores"));
-  cbNumbers->setText(Text(onTranslate, u"IgnoreNumbs"));
-  cbShortNames->setText(Text(onTranslate, u"IgnoreShort"));
-  cbCaps->setText(Text(onTranslate, u"IgnoreCaps"));
-  cbQuotes->setText(Text(onTranslate, u"IgnoreQuotes"));
-  cbRegExprs->setText(Text(onTranslate, u"IgnoreRegExps"));
-  lblShortNames->setText(Text(onTranslate, u"Symbols"));
-  cbAutoSave->setText(Text(onTranslate, u"AutoSave"));
-  lblAutoSave->setText(Text(onTranslate, u"TimerPeriod"));
-  lblRegExprDesc->setText(Text(onTranslate, u"RegExpDesc"));
-  cbSpecialRepl->setText(Text(onTranslate, u"SpecialReplace"));
-  cbAutoOpen->setText(Text(onTranslate, u"AutoOpen"));
+  gbFilters->setTitle(Text(onTranslate, LangId::Ignores));
+  const std::pair<QCheckBox*, std::u16string_view> boxes[] = {
+      {cbNumbers, LangId::IgnoreNumbs}, {cbShortNames, LangId::IgnoreShort},   {cbCaps, LangId::IgnoreCaps},
+      {cbQuotes, LangId::IgnoreQuotes}, {cbRegExprs, LangId::IgnoreRegExps},   {cbAutoSave, LangId::AutoSave},
+      {cbAutoOpen, LangId::AutoOpen},   {cbSpecialRepl, LangId::SpecialReplace}};
+  for (const auto& [box, id] : boxes) box->setText(Text(onTranslate, id));
+  const std::pair<QLabel*, std::u16string_view> labels[] = {
+      {lblShortNames, LangId::Symbols}, {lblAutoSave, LangId::TimerPeriod}, {lblRegExprDesc, LangId::RegExpDesc}};
+  for (const auto& [label, id] : labels) label->setText(Text(onTranslate, id));
 
   btnOk = Named(new QPushButton(this), "btnOk");
   btnCancel = Named(new QPushButton(this), "btnCancel");

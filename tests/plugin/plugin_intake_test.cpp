@@ -1,7 +1,6 @@
 // Sent messages counted end to end: host messages 17 and 44 in, store files and log lines out.
 #include <gtest/gtest.h>
 
-#include "platform/wide_string.h"
 #include "tests/support/host_harness.h"
 
 namespace lexovar::test {
@@ -59,11 +58,7 @@ TEST(PluginIntake, ConferenceMessagesGoToTheConferenceProtocol) {
 // why in the log, message after message.
 TEST(PluginIntake, AFailingCleaningCountsNothingAndIsLogged) {
   THostHarness host;
-  THostOptionsRecord& record = host.Service().Record();
-  record.Initialized = 1;
-  ReplaceWideString(&record.SettingsVersion, u"2.2.0");
-  ReplaceWideString(&record.SettingsText, u"[Specific]\r\nBool8=1\r\n");
-  ReplaceWideString(&record.PatternsText, u"(unclosed\r\n");
+  host.Service().UseSettings(u"[Specific]\r\nBool8=1\r\n", u"(unclosed\r\n");
   host.Start();
   host.ChatMessage(u"ICQ", u"1", u"A", u"never counted");
   host.ChatMessage(u"ICQ", u"1", u"A", u"never counted");
@@ -77,10 +72,7 @@ TEST(PluginIntake, AFailingCleaningCountsNothingAndIsLogged) {
 
 TEST(PluginIntake, SettingsOfTheRecordSteerTheFilters) {
   THostHarness host;
-  THostOptionsRecord& record = host.Service().Record();
-  record.Initialized = 1;
-  ReplaceWideString(&record.SettingsVersion, u"2.2.0");
-  ReplaceWideString(&record.SettingsText, u"[Specific]\r\nBool3=1\r\nBool5=1\r\nParam3=4\r\n");
+  host.Service().UseSettings(u"[Specific]\r\nBool3=1\r\nBool5=1\r\nParam3=4\r\n");
   host.Start();
   host.ChatMessage(u"ICQ", u"1", u"A", u"the 2024 words stay");
   host.Quit();

@@ -16,15 +16,6 @@ const std::u16string DefaultSettingsText =
     u"[Specific]\r\nBool1=1\r\nBool2=0\r\nBool3=0\r\nBool4=1\r\nBool5=0\r\nBool6=0\r\nBool7=0\r\nBool8=0\r\n"
     u"Bool9=0\r\nBool10=1\r\nParam1=100\r\nParam2=0\r\nParam3=3\r\nParam4=10\r\n\r\n";
 
-std::string Utf16File(std::u16string_view lines) {
-  std::string bytes = "\xFF\xFE";
-  for (char16_t unit : lines) {
-    bytes += static_cast<char>(unit & 0xFF);
-    bytes += static_cast<char>(unit >> 8);
-  }
-  return bytes;
-}
-
 void SendAll(THostHarness& host, Id ids) {
   for (intptr_t id : ids) host.Send(id);
 }
@@ -71,9 +62,9 @@ TEST(PluginLifecycle, StoresAreReadOnceWhateverFollowsTheFirstRun) {
   for (Id between : {Id{HostMessageId::Enable}, Id{HostMessageId::Disable, HostMessageId::Enable},
                      Id{HostMessageId::Run, HostMessageId::Run}}) {
     THostHarness host;
-    WriteBytes(host.PluginFolder() + "base/ICQ/1 - A.dat", Utf16File(u"Word=5\r\n"));
+    WriteBytes(host.PluginFolder() + "base/ICQ/1 - A.dat", Utf16LeFileBytes(u"Word=5\r\n"));
     host.Start();
-    WriteBytes(host.PluginFolder() + "base/ICQ/1 - A.dat", Utf16File(u"Word=50\r\n"));
+    WriteBytes(host.PluginFolder() + "base/ICQ/1 - A.dat", Utf16LeFileBytes(u"Word=50\r\n"));
     SendAll(host, between);
     host.ChatMessage(u"ICQ", u"1", u"A", u"word");
     host.Quit();
@@ -156,10 +147,8 @@ TEST(PluginLifecycle, FailingHandlersNeitherEscapeNorStopThePlugin) {
 
 TEST(PluginLifecycle, DamagedVersionTextIsLoggedAndTheSettingsAreStillRead) {
   THostHarness host;
-  THostOptionsRecord& record = host.Service().Record();
-  record.Initialized = 1;
-  ReplaceWideString(&record.SettingsVersion, u"2.0");
-  ReplaceWideString(&record.SettingsText, u"[Specific]\r\nBool1=1\r\n");
+  host.Service().UseSettings(u"[Specific]\r\nBool1=1\r\n");
+  ReplaceWideString(&host.Service().Record().SettingsVersion, u"2.0");
   host.Start();
   host.Send(HostMessageId::ChatButtonsAllowed);
   EXPECT_EQ(host.Service().SentIds().back(), HostMessageId::AddChatButton);

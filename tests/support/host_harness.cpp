@@ -68,6 +68,22 @@ void THarnessService::SendHostMessage(THostMessage* msg) {
   Sent.push_back(sent);
 }
 
+void THarnessService::UseSettings(std::u16string_view settingsText, std::u16string_view patternsText) {
+  FRecord.Initialized = 1;
+  ReplaceWideString(&FRecord.SettingsVersion, u"2.2.0");
+  ReplaceWideString(&FRecord.SettingsText, settingsText);
+  ReplaceWideString(&FRecord.PatternsText, patternsText);
+}
+
+std::string Utf16LeFileBytes(std::u16string_view lines) {
+  std::string bytes = "\xFF\xFE";
+  for (char16_t unit : lines) {
+    bytes += static_cast<char>(unit & 0xFF);
+    bytes += static_cast<char>(unit >> 8);
+  }
+  return bytes;
+}
+
 std::vector<intptr_t> THarnessService::SentIds() const {
   std::vector<intptr_t> ids;
   for (const TSentMessage& sent : Sent) ids.push_back(sent.Message.Id);

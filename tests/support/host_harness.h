@@ -53,6 +53,9 @@ class THarnessService final : public IQIPPluginService {
   std::vector<TSentMessage> Sent;
 
   THostOptionsRecord& Record() { return FRecord; }
+  // A record that this version of the plug-in left: initialised, version "2.2.0", the settings
+  // text and the patterns text.
+  void UseSettings(std::u16string_view settingsText, std::u16string_view patternsText = {});
   // The references the plug-in holds.
   int32_t References() const { return FReferences; }
   // The ids of Sent, in order.
@@ -63,6 +66,9 @@ class THarnessService final : public IQIPPluginService {
   TContactRecord FContact{};
   int32_t FReferences = 0;
 };
+
+// The bytes of a store file as the plug-in writes it: FF FE and the UTF-16LE units of `lines`.
+std::string Utf16LeFileBytes(std::u16string_view lines);
 
 class THostHarness {
  public:

@@ -22,7 +22,7 @@ namespace {
 class OptionsWindow : public ::testing::Test {
  protected:
   void Open(std::u16string_view settingsText = u"[Specific]\r\n", std::u16string_view patterns = {}) {
-    FHost.SetRecordSettings(settingsText, patterns);
+    FHost.Service().UseSettings(settingsText, patterns);
     FHost.Send(HostMessageId::Run);
     FHost.Send(HostMessageId::Options);
     FForm = FHost.Plugin().OptionsForm();
@@ -211,14 +211,14 @@ TEST(AutoSaveTimer, FollowsTheLoadedSettingsAndTheConfirmedOptions) {
   };
   for (const auto& [text, active, interval] : loads) {
     TPluginInProcess host;
-    host.SetRecordSettings(text);
+    host.Service().UseSettings(text);
     host.Send(HostMessageId::Run);
     EXPECT_EQ(host.Plugin().AutoSaveTimer()->isActive(), active) << QString::fromStdU16String(text).toStdString();
     EXPECT_EQ(host.Plugin().AutoSaveTimer()->interval(), interval) << QString::fromStdU16String(text).toStdString();
   }
 
   TPluginInProcess host;
-  host.SetRecordSettings(u"[Specific]\r\nBool4=0\r\n");
+  host.Service().UseSettings(u"[Specific]\r\nBool4=0\r\n");
   host.Send(HostMessageId::Run);
   host.Send(HostMessageId::Options);
   TOptionsForm* form = host.Plugin().OptionsForm();

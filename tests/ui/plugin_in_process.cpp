@@ -8,7 +8,6 @@
 #include <QCoreApplication>
 #include <QEvent>
 
-#include "platform/wide_string.h"
 
 namespace lexovar::test {
 
@@ -34,14 +33,6 @@ THostMessage TPluginInProcess::Send(intptr_t id, intptr_t arg1, intptr_t arg2, i
   THostMessage msg{id, arg1, arg2, arg3, answer, 0};
   FPlugin->HandleHostMessage(&msg);
   return msg;
-}
-
-void TPluginInProcess::SetRecordSettings(std::u16string_view settingsText, std::u16string_view patternsText) {
-  THostOptionsRecord& record = FService.Record();
-  record.Initialized = 1;
-  ReplaceWideString(&record.SettingsVersion, u"2.2.0");
-  ReplaceWideString(&record.SettingsText, settingsText);
-  ReplaceWideString(&record.PatternsText, patternsText);
 }
 
 void DeleteReleasedWindows() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }

@@ -49,8 +49,6 @@ class TPluginInProcess {
   TFakeDialogs& Dialogs() { return FDialogs; }
   const std::string& Folder() const { return FFolder.Path(); }
   THostMessage Send(intptr_t id, intptr_t arg1 = 0, intptr_t arg2 = 0, intptr_t arg3 = 0, intptr_t answer = 0);
-  // Stores the settings text in the record as if an earlier run of this version had left it.
-  void SetRecordSettings(std::u16string_view settingsText, std::u16string_view patternsText = {});
 
  private:
   TemporaryFolder FFolder;
