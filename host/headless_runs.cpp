@@ -72,6 +72,7 @@ size_t ReplayMessages(PluginHost& host, const std::string& path, std::ostream& e
 }
 
 bool ImportHistory(PluginHost& host, int source, const std::string& folder, std::ostream& out, bool terminal) {
+  if (!DirectoryExists(folder)) throw std::runtime_error(folder + " is not a folder");
   ProgressPrinter printer{out, terminal};
   TImportProgress progress{
       &printer,

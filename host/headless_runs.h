@@ -17,7 +17,7 @@ size_t ReplayMessages(PluginHost& host, const std::string& path, std::ostream& e
 
 // Imports a folder of history files (source 0) or text histories (source 1), printing the
 // progress and every finished log line on `out` (on a terminal the progress rewrites one line).
-// True when the plug-in finished the run.
+// True when the plug-in finished the run; throws std::runtime_error when `folder` is no folder.
 bool ImportHistory(PluginHost& host, int source, const std::string& folder, std::ostream& out, bool terminal);
 
 // Prints the `count` most used words of the plug-in's totals with their counts on `out`.

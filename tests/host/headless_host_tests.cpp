@@ -66,6 +66,29 @@ TEST_F(HeadlessHost, AddsToTheCountsOfEarlierRuns) {
   EXPECT_EQ(profile.StoreFile("ICQ", "200 - Boris"), u"Again=2\r\n");
 }
 
+TEST_F(HeadlessHost, ImportsBothKindsOfHistoryAndTellsEachFile) {
+  const QString path = QString::fromStdString(profile.Path());
+  const HostRun history = RunHost({"--profile", path, "--import-history", LEXOVAR_DEMO_DIR "History", "--top", "3"});
+  EXPECT_EQ(history.exitCode, 0) << history.errors.toStdString();
+  for (const char* file : {"InfICQ_100000.ysv", "InfICQ2_100001.ysv", "Jabber_100002.ysv"}) {
+    EXPECT_TRUE(history.out.contains(file)) << history.out.toStdString();
+  }
+  EXPECT_TRUE(history.out.contains("   3. ")) << "the top words after the import";
+  const std::u16string totalAfterHistory = profile.StoreFile("None", "_total");
+  EXPECT_FALSE(totalAfterHistory.empty());
+
+  const HostRun text = RunHost({"--profile", path, "--import-text", LEXOVAR_DEMO_DIR "TextHistory"});
+  EXPECT_EQ(text.exitCode, 0) << text.errors.toStdString();
+  for (const char* file : {"200000.txt", "200001.txt", "200002.txt", "200003.txt"}) {
+    EXPECT_TRUE(text.out.contains(file)) << text.out.toStdString();
+  }
+  EXPECT_NE(profile.StoreFile("None", "_total"), totalAfterHistory) << "the text histories add to the counts";
+
+  const HostRun missing = RunHost({"--profile", path, "--import-text", path + "no such folder"});
+  EXPECT_NE(missing.exitCode, 0);
+  EXPECT_TRUE(missing.errors.contains("no such folder is not a folder")) << missing.errors.toStdString();
+}
+
 TEST(HeadlessHostErrors, ReportsWhatItCannotDo) {
   HostProfile profile;
   const QString path = QString::fromStdString(profile.Path());
