@@ -4,6 +4,8 @@
 
 #include <filesystem>
 
+#include <QIcon>
+
 #include "platform/wide_string.h"
 #include "tests/support/host_harness.h"
 
@@ -198,6 +200,16 @@ TEST(PluginButton, AddedToChatAndConferenceWindowsWithTheTitleAsHint) {
     EXPECT_EQ(sent[i].Icon, 0);
     EXPECT_EQ(sent[i].Message.ModuleHandle, host.ModuleHandle());
   }
+}
+
+TEST(PluginButton, CarriesTheIconOfMainIco) {
+  THostHarness host;
+  ASSERT_TRUE(std::filesystem::exists(host.PluginFolder() + "main.ico"));
+  host.Start();
+  host.Send(HostMessageId::ChatButtonsAllowed);
+  const intptr_t icon = host.Service().Sent.back().Icon;
+  ASSERT_NE(icon, 0);
+  EXPECT_FALSE(reinterpret_cast<const QIcon*>(icon)->isNull());
 }
 
 }  // namespace

@@ -74,6 +74,10 @@ TEST_F(PluginCommands, ButtonClickCaptionsTheMenuInTheCurrentLanguageAndShowsIt)
   FHost.Send(HostMessageId::ConferenceButtonClicked, 0, Address(std::u16string(u"room")));
   EXPECT_EQ(MenuCaptions()[0].toStdU16String(), FHost.Plugin().Translate(u"Statistics"));
   EXPECT_NE(MenuCaptions()[0], "Statistics");
+
+  FHost.Service().HostTexts.erase(42);
+  ChatClick(u"ICQ", u"1");
+  EXPECT_EQ(MenuCaptions()[3], "") << "a host without the text answers 0";
 }
 
 // The clicked chat's account opens in the statistics window when it has a store; the host names
