@@ -44,21 +44,22 @@ QStringView ViewOf(std::u16string_view text) {
 
 // A search upper-cases every unit of every entry; a table of the one-to-one mapping, made once,
 // costs a fraction of asking for each unit anew.
-char16_t UpperFromTable(char16_t unit) {
+const char16_t* UpperTable() {
   static const std::vector<char16_t> table = [] {
     std::vector<char16_t> upper(0x10000);
     for (size_t unit = 0; unit < upper.size(); ++unit) upper[unit] = UpperUnit(static_cast<char16_t>(unit));
     return upper;
   }();
-  return table[unit];
+  return table.data();
 }
 
-// Whether the text, upper-cased, holds the (upper-case) wanted text; no copy is made.
-bool ContainsInUpperCase(std::u16string_view text, std::u16string_view wanted) {
+// Whether the text, upper-cased through the table, holds the (upper-case) wanted text; no copy
+// is made.
+bool ContainsInUpperCase(std::u16string_view text, std::u16string_view wanted, const char16_t* upper) {
   if (wanted.size() > text.size()) return false;
   for (size_t start = 0; start + wanted.size() <= text.size(); ++start) {
     size_t matched = 0;
-    while (matched < wanted.size() && UpperFromTable(text[start + matched]) == wanted[matched]) ++matched;
+    while (matched < wanted.size() && upper[text[start + matched]] == wanted[matched]) ++matched;
     if (matched == wanted.size()) return true;
   }
   return false;
@@ -253,8 +254,9 @@ void TStatisticsForm::Search(int key) {
   if (!FAllEntries) return;
   FShownEntries.clear();
   FChecked.clear();
+  const char16_t* upper = UpperTable();
   for (const std::u16string& entry : *FAllEntries)
-    if (ContainsInUpperCase(entry, wanted)) FShownEntries.push_back(entry);
+    if (ContainsInUpperCase(entry, wanted, upper)) FShownEntries.push_back(entry);
   FModel->RowsRebuilt();
   ShowCounter();
 }
