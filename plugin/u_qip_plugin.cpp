@@ -7,18 +7,17 @@
 #include "platform/dynamic_library.h"
 #include "platform/files.h"
 #include "platform/utf.h"
-#include "platform/wide_string.h"
 #include "plugin/common/error_log.h"
 #include "plugin/common/u_common.h"
 #include "plugin/engine/message_intake.h"
 #include "plugin/engine/text_cleaner.h"
 #include "plugin/engine/word_counting.h"
+#include "plugin/guarded_call.h"
+#include "plugin/host_text.h"
 #include "plugin/settings/autosave_period.h"
 #include "plugin/settings/settings_record.h"
 #include "plugin/store/store_files.h"
 #include "plugin/store/word_store.h"
-#include "plugin/guarded_call.h"
-#include "plugin/host_text.h"
 #include "plugin/ui/dialogs.h"
 
 namespace lexovar {
@@ -134,7 +133,7 @@ void TQipPlugin::Start() {
 // memory but saves the settings too, so that what the user changed since the start survives.
 void TQipPlugin::Stop(bool quitting) {
   CloseWindows();
-  if (quitting) SaveStores(FFolder);
+  if (quitting) SaveLoadedStores();
   SaveSettings();
   ReleaseResources(quitting);
   FRunning = false;
@@ -187,7 +186,13 @@ void TQipPlugin::ApplyAutoSave() {
 }
 
 void TQipPlugin::AutoSaveTick() {
-  GuardedCall([this] { SaveStores(FFolder); });
+  GuardedCall([this] { SaveLoadedStores(); });
+}
+
+// Stores that were never read from disk hold only what came since: written, they would replace
+// every file of the same account with those few words.
+void TQipPlugin::SaveLoadedStores() {
+  if (FStoresLoaded) SaveStores(FFolder);
 }
 
 // A cleaning failure counts nothing of the text; HandleHostMessage writes it to the log.

@@ -87,6 +87,7 @@ class TQipPlugin final : public IHostedPlugin {
   void SaveSettings();
   void ApplyAutoSave();
   void AutoSaveTick();
+  void SaveLoadedStores();
   void CountMessage(const THostMessage& msg);
   void ShowOldHostMessage();
   TTextCleaner& Cleaner();

@@ -74,6 +74,17 @@ TEST(PluginLifecycle, StoresAreReadOnceWhateverFollowsTheFirstRun) {
   }
 }
 
+// Words counted before the first run never met the stored ones: saving them would replace the
+// account's file with those few words.
+TEST(PluginLifecycle, StoresNeverReadAreNeverWritten) {
+  THostHarness host;
+  WriteBytes(host.PluginFolder() + "base/ICQ/1 - A.dat", Utf16LeFileBytes(u"Word=5\r\n"));
+  host.Send(HostMessageId::Loaded);
+  host.ChatMessage(u"ICQ", u"1", u"A", u"word");
+  host.Quit();
+  EXPECT_EQ(host.StoreLines("ICQ", "1 - A"), std::vector<std::u16string>{u"Word=5"});
+}
+
 TEST(PluginLifecycle, QuitAfterDisableStillSavesTheStoresKeptInMemory) {
   THostHarness host;
   host.Start();
