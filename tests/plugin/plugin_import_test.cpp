@@ -9,34 +9,15 @@ namespace {
 const std::string OwnMarker = std::string(38, '-') + ">-";
 const std::string OtherMarker = std::string(38, '-') + "<-";
 
-struct TProgressLog {
-  std::vector<std::u16string> Lines;
-  int32_t LastPosition = -1;
-};
-
-TImportProgress ProgressInto(TProgressLog& log) {
-  return TImportProgress{&log,
-                         [](void* context, int32_t position, int32_t) {
-                           static_cast<TProgressLog*>(context)->LastPosition = position;
-                         },
-                         [](void* context, const char16_t* line) {
-                           static_cast<TProgressLog*>(context)->Lines.push_back(line);
-                         }};
-}
-
 TEST(PluginHeadlessImport, CountsTheOwnMessagesOfTextHistoriesAndAnswersFinished) {
   THostHarness host;
   TemporaryFolder histories;
   WriteBytes(histories.Path() + "123456.txt", OtherMarker + "\r\nContact (12:00:00 1/01/2007)\r\nnot mine\r\n" +
                                                   OwnMarker + "\r\nMe (12:01:00 1/01/2007)\r\nhello contact\r\n");
   host.Start();
-  const std::u16string folder = std::u16string(histories.Path().begin(), histories.Path().end());
-  TProgressLog log;
-  const TImportProgress progress = ProgressInto(log);
-  const THostMessage answer = host.Send(HostMessageId::HeadlessImport, 1, reinterpret_cast<intptr_t>(folder.c_str()),
-                                        reinterpret_cast<intptr_t>(&progress));
-  EXPECT_EQ(answer.Answer, 1);
-  EXPECT_FALSE(log.Lines.empty());
+  const THostHarness::TImportReport report = host.HeadlessImport(1, histories.Path());
+  EXPECT_TRUE(report.Finished);
+  EXPECT_FALSE(report.Lines.empty());
   host.Quit();
   EXPECT_EQ(host.StoreLines("ICQ", "123456 - Contact"), (std::vector<std::u16string>{u"Contact=1", u"Hello=1"}));
 }
@@ -44,10 +25,7 @@ TEST(PluginHeadlessImport, CountsTheOwnMessagesOfTextHistoriesAndAnswersFinished
 TEST(PluginHeadlessImport, AnUnknownSourceIsLoggedAndAnsweredUnfinished) {
   THostHarness host;
   host.Start();
-  const std::u16string folder = u"/nowhere";
-  const THostMessage answer =
-      host.Send(HostMessageId::HeadlessImport, 5, reinterpret_cast<intptr_t>(folder.c_str()), 0, 0);
-  EXPECT_EQ(answer.Answer, 0);
+  EXPECT_FALSE(host.HeadlessImport(5, "/nowhere").Finished);
   EXPECT_EQ(host.ErrorLogMessages().back(), "Unknown import source 5");
 }
 

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "platform/text_file.h"
+#include "platform/utf.h"
 #include "platform/wide_string.h"
 
 namespace lexovar::test {
@@ -149,6 +150,16 @@ void THostHarness::ChatButtonClick(std::u16string_view protocol, std::u16string_
 void THostHarness::ConferenceButtonClick(std::u16string_view room) {
   const std::u16string roomText(room);
   Send(HostMessageId::ConferenceButtonClicked, 0, Address(roomText.c_str()));
+}
+
+THostHarness::TImportReport THostHarness::HeadlessImport(intptr_t source, const std::string& folder) {
+  TImportReport report;
+  const TImportProgress progress{&report, nullptr, [](void* context, const char16_t* line) {
+                                   static_cast<TImportReport*>(context)->Lines.emplace_back(line);
+                                 }};
+  const std::u16string path = Utf8ToUtf16OrEmpty(folder);
+  report.Finished = Send(HostMessageId::HeadlessImport, source, Address(path.c_str()), Address(&progress)).Answer == 1;
+  return report;
 }
 
 void THostHarness::Quit() { Send(HostMessageId::Quit); }

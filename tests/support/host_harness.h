@@ -97,6 +97,13 @@ class THostHarness {
   // Messages 24 and 42, the button clicks; `token` is the Answer that message 38 gets back.
   void ChatButtonClick(std::u16string_view protocol, std::u16string_view accountId, intptr_t token = 7);
   void ConferenceButtonClick(std::u16string_view room);
+  // Message 900: the import of `folder` without a window (source 0 history files, 1 text
+  // histories); whether it finished and the log lines it reported.
+  struct TImportReport {
+    bool Finished = false;
+    std::vector<std::u16string> Lines;
+  };
+  TImportReport HeadlessImport(intptr_t source, const std::string& folder);
   // Message 3.
   void Quit();
   // Drops the host's reference to the plug-in; the count left.
