@@ -238,6 +238,37 @@ TEST_F(OptionsWindow, ASecondCommandRestoresTheOpenWindowInsteadOfOpeningAnother
   EXPECT_TRUE(FForm->isVisible());
 }
 
+// A long caption pushes the spin edit and its label right and widens the window: nothing overlaps.
+TEST(OptionsWindowLayout, ALongShortWordCaptionMovesTheControlsAfterIt) {
+  TPluginInProcess host;
+  WriteBytes(host.Folder() + "Translations.ini",
+             "[ENGLISH]\nIgnoreShort=Do not count any word that is shorter than this many letters\nSymbols=letters\n");
+  host.Send(HostMessageId::Run);
+  host.Send(HostMessageId::Options);
+  TOptionsForm* form = host.Plugin().OptionsForm();
+  QCoreApplication::processEvents();
+  const auto box = form->findChild<QCheckBox*>("cbShortNames")->geometry();
+  const auto spin = form->findChild<TSpinEdit*>("seShortNames")->geometry();
+  const auto label = form->findChild<QLabel*>("lblShortNames")->geometry();
+  EXPECT_GE(box.width(), box.height() + form->fontMetrics().horizontalAdvance(form->findChild<QCheckBox*>("cbShortNames")->text()));
+  EXPECT_GT(spin.left(), box.right());
+  EXPECT_GT(label.left(), spin.right());
+  EXPECT_LE(label.right(), form->findChild<QGroupBox*>("gbFilters")->width());
+  EXPECT_GT(form->width(), 363);
+}
+
+// Tab goes through the controls in the order of the form, the buttons last.
+TEST_F(OptionsWindow, TabOrderFollowsTheControlsFromTopToBottom) {
+  Open();
+  QStringList order;
+  const QStringList named = {"cbNumbers", "cbShortNames", "seShortNames", "cbCaps", "cbQuotes", "cbRegExprs",
+                             "meRegExprs", "cbSpecialRepl", "cbAutoSave", "seAutoSave", "cbAutoOpen", "btnOk", "btnCancel"};
+  QWidget* widget = Check("cbNumbers");
+  for (int step = 0; step < 200 && order.size() < named.size(); ++step, widget = widget->nextInFocusChain())
+    if (named.contains(widget->objectName()) && !order.contains(widget->objectName())) order << widget->objectName();
+  EXPECT_EQ(order, named);
+}
+
 TEST_F(OptionsWindow, EnterPressesOk) {
   Open();
   Check("cbCaps")->setChecked(true);
