@@ -58,8 +58,10 @@ MainWindow::MainWindow(const std::string& profile) : FPaths(profile), FTree(new 
 
 MainWindow::~MainWindow() {
   if (!FQuitting) ShutDown();
-  // The plug-in's objects that were left for deletion must go before its code is unmapped.
+  // The plug-in's objects that were left for deletion, and the host's copies of its icons, go
+  // before its code is unmapped.
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  FButtons.clear();
   FHost->Unload();
 }
 

@@ -49,10 +49,10 @@ void WithPluginMenu(QAction* button, const std::function<void(QMenu*)>& choose) 
   QTest::qWait(50);
 }
 
-QTableView* StatisticsTable() {
+// The top-level window that holds a control of this name, or null.
+QWidget* WindowWith(const char* control) {
   for (QWidget* widget : QApplication::topLevelWidgets()) {
-    auto* table = widget->findChild<QTableView*>("lvStat");
-    if (table != nullptr && widget->isVisible()) return table;
+    if (widget->findChild<QWidget*>(control) != nullptr) return widget;
   }
   return nullptr;
 }
@@ -103,8 +103,9 @@ TEST(HostWindow, ChatCountsWordsThatTheStatisticsWindowShowsAndQuitSaves) {
     menu->actions().first()->trigger();
     menu->hide();
   });
-  QTableView* table = StatisticsTable();
-  ASSERT_NE(table, nullptr) << "no statistics window";
+  QWidget* statistics = WindowWith("lvStat");
+  ASSERT_TRUE(statistics != nullptr && statistics->isVisible()) << "no statistics window";
+  auto* table = statistics->findChild<QTableView*>("lvStat");
   ASSERT_NE(table->model(), nullptr);
   EXPECT_EQ(ShownCount(*table->model(), "Hello"), 2);
   EXPECT_EQ(ShownCount(*table->model(), "World"), 2);
@@ -120,6 +121,14 @@ TEST(HostWindow, ChatCountsWordsThatTheStatisticsWindowShowsAndQuitSaves) {
     EXPECT_NE(russian.first(), englishCaptions.first()) << "the statistics item follows the language";
     menu->hide();
   });
+
+  window.findChild<QAction*>("actionPluginOptions")->trigger();
+  QWidget* options = WindowWith("cbNumbers");
+  ASSERT_TRUE(options != nullptr && options->isVisible()) << "Plugins > Lexovar II options opens no window";
+  window.findChild<QAction*>("actionHidePluginWindows")->trigger();
+  EXPECT_FALSE(options->isVisible());
+  window.findChild<QAction*>("actionRestorePluginWindows")->trigger();
+  EXPECT_TRUE(options->isVisible());
 
   window.findChild<QAction*>("actionQuit")->trigger();
   EXPECT_FALSE(window.Host().IsRunning());
