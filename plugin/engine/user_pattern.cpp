@@ -104,10 +104,16 @@ void ReplaceAllMatches(std::string_view subject, TCompiledPattern& pattern, std:
     if (firstGroup && !pattern.HasGroups()) throw EPluginError("Invalid substitution variable $1");
     result.append(subject, taken, matchStart - taken);
     result.append(firstGroup ? pattern.FirstGroup(subject) : templateText);
+    if (result.size() > PatternResultLimit) throw EPluginError(PatternResultTooLongText());
     taken = matchEnd;
     start = matchEnd == matchStart ? NextCharacter(subject, matchStart) : matchEnd;
   }
   result.append(subject, taken);
+  if (result.size() > PatternResultLimit) throw EPluginError(PatternResultTooLongText());
+}
+
+std::string PatternResultTooLongText() {
+  return "The patterns make the text longer than " + std::to_string(PatternResultLimit) + " bytes";
 }
 
 std::string MatchErrorName(int errorCode) {

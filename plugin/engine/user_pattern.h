@@ -17,6 +17,10 @@ namespace lexovar {
 // name ("PCRE_ERROR_MATCHLIMIT") instead of holding the host's thread.
 inline constexpr uint32_t PatternMatchLimit = 1'000'000;
 inline constexpr uint32_t PatternDepthLimit = 10'000;
+// Replacements can lengthen a text (every empty match of ‘x*’ adds a space, so each such line
+// doubles it); past this size the patterns fail instead of exhausting memory.
+inline constexpr size_t PatternResultLimit = 1 << 20;
+std::string PatternResultTooLongText();
 
 // Multi-line, ungreedy, UTF-8, case-sensitive, line feed as the only newline; JIT-compiled where
 // the library has JIT. Owns its match data, so one compiled pattern serves every text.
@@ -54,7 +58,8 @@ void CompileUserPattern(std::u16string_view pattern);
 // Replaces every match of `pattern` in `subject` by the template's expansion and stores the
 // outcome in `result`. The template "$1" stands for capture group 1 (a pattern without groups
 // fails with "Invalid substitution variable $1" at its first match); any other template is
-// inserted as it is. After an empty match the search goes on one character further.
+// inserted as it is. After an empty match the search goes on one character further. A result
+// longer than PatternResultLimit bytes fails with PatternResultTooLongText().
 void ReplaceAllMatches(std::string_view subject, TCompiledPattern& pattern, std::string_view templateText,
                        std::string& result);
 

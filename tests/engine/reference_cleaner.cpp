@@ -80,6 +80,10 @@ std::string ReplaceAllMatchesReference(const std::string& subject, const TPatter
     } else {
       result += templ;
     }
+    if (result.size() > PatternResultLimit) {
+      failure = PatternResultTooLongText();
+      break;
+    }
     a = e;
     start = e;
     if (s == e) {
@@ -92,6 +96,7 @@ std::string ReplaceAllMatchesReference(const std::string& subject, const TPatter
   pcre2_match_data_free(data);
   if (!failure.empty()) throw EPluginError(failure);
   result += subject.substr(a);
+  if (result.size() > PatternResultLimit) throw EPluginError(PatternResultTooLongText());
   return result;
 }
 
