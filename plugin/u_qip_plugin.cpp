@@ -1,5 +1,7 @@
 #include "plugin/u_qip_plugin.h"
 
+#include <cstdlib>
+
 #include <QApplication>
 #include <QMenu>
 #include <QTimer>
@@ -31,12 +33,16 @@ constexpr char16_t OldHostText[] =
 void AddressInsideModule() {}
 
 // The plug-in keeps an application object of its own only when the host has none (a host that
-// is not a Qt program); it lives until the object that made it is freed.
+// is not a Qt program); it lives until the object that made it is freed. Without any display a
+// Qt application would end the host's process, so it then runs offscreen.
 bool EnsureApplication() {
   if (QCoreApplication::instance() != nullptr) return false;
   static int argc = 1;
-  static char name[] = "LexovarII";
-  static char* argv[] = {name, nullptr};
+  static char name[] = "LexovarII", platformOption[] = "-platform", offscreen[] = "offscreen";
+  static char* argv[] = {name, platformOption, offscreen, nullptr};
+  const bool noDisplay = std::getenv("QT_QPA_PLATFORM") == nullptr && std::getenv("DISPLAY") == nullptr &&
+                         std::getenv("WAYLAND_DISPLAY") == nullptr;
+  argc = noDisplay ? 3 : 1;
   new QApplication(argc, argv);
   return true;
 }

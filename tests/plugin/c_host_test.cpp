@@ -11,12 +11,13 @@
 namespace lexovar::test {
 namespace {
 
+// Without any display either: the plug-in's own application then runs offscreen.
 TEST(CHost, RunsThePluginWhichBringsItsOwnApplicationObject) {
   TemporaryFolder folder;
   for (const char* name : {"LexovarII.so", "Translations.ini"})
     std::filesystem::copy_file(std::string(LEXOVAR_PLUGIN_BUILD_DIR) + name, folder.Path() + name);
   const std::string command =
-      "QT_QPA_PLATFORM=offscreen '" + std::string(LEXOVAR_C_HOST) + "' '" + folder.Path() + "LexovarII.so' 2>&1";
+      "env -u QT_QPA_PLATFORM -u DISPLAY -u WAYLAND_DISPLAY '" + std::string(LEXOVAR_C_HOST) + "' '" + folder.Path() + "LexovarII.so' 2>&1";
   std::unique_ptr<FILE, int (*)(FILE*)> run(popen(command.c_str(), "r"), pclose);
   ASSERT_NE(run, nullptr);
   std::string output;
