@@ -1,5 +1,6 @@
 #include "host/options_record_file.h"
 
+#include <limits>
 #include <sstream>
 #include <stdexcept>
 
@@ -19,6 +20,9 @@ void ReadNumbers(std::string_view text, T* values, size_t count) {
   for (size_t i = 0; i < count; ++i) {
     long long number = 0;
     if (!(in >> number)) throw std::invalid_argument("expected " + std::to_string(count) + " numbers");
+    if (number < std::numeric_limits<T>::min() || number > std::numeric_limits<T>::max()) {
+      throw std::invalid_argument("the number " + std::to_string(number) + " is out of range");
+    }
     values[i] = static_cast<T>(number);
   }
   std::string rest;

@@ -96,14 +96,16 @@ TEST(OptionsRecordFile, KeepsTheRecordAcrossRuns) {
 TEST(OptionsRecordFile, SkipsDamagedLinesAndKeepsTheDamagedFile) {
   TemporaryFolder folder;
   const std::string path = folder.Path() + "options";
-  const std::string damaged = "Initialized=1\nLegacyParams=1 2\nSettingsText=a\\qb\nnonsense\nSettingsVersion=2.2.0\n";
+  const std::string damaged =
+      "Initialized=1\nLegacyParams=1 2\nSettingsText=a\\qb\nnonsense\nSettingsVersion=2.2.0\nLegacyFlags=0 0 0 0 256\n";
   WriteBytes(path, damaged);
   OptionsRecordFile file(path);
   const auto problems = file.Load();
-  ASSERT_EQ(problems.size(), 4u);
+  ASSERT_EQ(problems.size(), 5u);
   EXPECT_NE(problems[0].find(path + ":2:"), std::string::npos) << problems[0];
   EXPECT_NE(problems[1].find(path + ":3:"), std::string::npos) << problems[1];
   EXPECT_NE(problems[2].find(path + ":4:"), std::string::npos) << problems[2];
+  EXPECT_NE(problems[3].find(path + ":6: the number 256 is out of range"), std::string::npos) << problems[3];
   EXPECT_EQ(file.Record().Initialized, 1);
   EXPECT_EQ(WideStringText(file.Record().SettingsVersion), u"2.2.0");
   EXPECT_EQ(ReadBytes(path + ".damaged"), damaged);
