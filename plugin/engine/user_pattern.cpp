@@ -33,16 +33,17 @@ size_t NextCharacter(std::string_view subject, size_t offset) {
 
 }  // namespace
 
-TCompiledPattern::TCompiledPattern(std::string_view utf8Pattern) : FText(utf8Pattern) {
+TCompiledPattern::TCompiledPattern(std::string_view utf8Pattern) {
+  const std::string text(utf8Pattern);
   int errorCode = 0;
   PCRE2_SIZE errorOffset = 0;
   pcre2_compile_context* compileContext = pcre2_compile_context_create(nullptr);
   if (compileContext != nullptr) pcre2_set_newline(compileContext, PCRE2_NEWLINE_LF);
-  FCode = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(FText.data()), FText.size(), CompileOptions, &errorCode,
+  FCode = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), CompileOptions, &errorCode,
                         &errorOffset, compileContext);
   pcre2_compile_context_free(compileContext);
   if (FCode == nullptr) {
-    throw EPluginError("Invalid Pattern '" + FText + "': error at position " + std::to_string(errorOffset) + ": " +
+    throw EPluginError("Invalid Pattern '" + text + "': error at position " + std::to_string(errorOffset) + ": " +
                        LibraryMessage(errorCode));
   }
   pcre2_pattern_info(FCode, PCRE2_INFO_CAPTURECOUNT, &FCaptureCount);
@@ -55,7 +56,7 @@ TCompiledPattern::TCompiledPattern(std::string_view utf8Pattern) : FText(utf8Pat
   if (FMatchData == nullptr || FMatchContext == nullptr) studyError = LibraryMessage(PCRE2_ERROR_NOMEMORY);
   if (!studyError.empty()) {
     Release();
-    throw EPluginError("Failed to study pattern'" + FText + "' : " + studyError);
+    throw EPluginError("Failed to study pattern'" + text + "' : " + studyError);
   }
   pcre2_set_match_limit(FMatchContext, PatternMatchLimit);
   pcre2_set_depth_limit(FMatchContext, PatternDepthLimit);

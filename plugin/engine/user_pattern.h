@@ -39,12 +39,10 @@ class TCompiledPattern {
   // Capture group 1 of the last match found; empty when the group took no part in it.
   std::string_view FirstGroup(std::string_view subject) const;
   bool HasGroups() const { return FCaptureCount > 0; }
-  const std::string& Text() const { return FText; }
 
  private:
   void Release();
 
-  std::string FText;
   pcre2_real_code_8* FCode = nullptr;
   pcre2_real_match_data_8* FMatchData = nullptr;
   pcre2_real_match_context_8* FMatchContext = nullptr;
