@@ -156,7 +156,12 @@ void TQipPlugin::InitResources() {
 
 void TQipPlugin::ReleaseResources(bool withStores) {
   if (!FRunning) return;
-  if (withStores) ReleaseStores();
+  // Stores released from memory are read again at the next run, or its quit would replace every
+  // file by the words counted since.
+  if (withStores) {
+    ReleaseStores();
+    FStoresLoaded = false;
+  }
   FTranslations.Close();
   FIcon = QIcon();
   FAutoSaveTimer.reset();

@@ -137,5 +137,20 @@ TEST(PluginFaults, CatastrophicPatternsFailTheTextWithTheLibraryErrorAndReturn) 
   }
 }
 
+// The quit releases the stores from memory; a host that runs the plug-in again in the same
+// process must find them read again, or the next quit would replace each file by the words
+// counted since.
+TEST(PluginFaults, ARunAfterTheQuitReadsTheStoresAgain) {
+  THostHarness host;
+  host.Start();
+  host.ChatMessage(u"ICQ", u"1", u"A", u"first");
+  host.Quit();
+  host.Send(HostMessageId::Run);
+  host.ChatMessage(u"ICQ", u"1", u"A", u"second");
+  host.Quit();
+  EXPECT_EQ(host.StoreLines("ICQ", "1 - A"), (Lines{u"First=1", u"Second=1"}));
+  EXPECT_EQ(host.StoreLines("None", "_total"), (Lines{u"First=1", u"Second=1"}));
+}
+
 }  // namespace
 }  // namespace lexovar::test
