@@ -19,6 +19,8 @@ constexpr std::string_view DefinitionFileName = "_define.ini";
 }  // namespace
 
 std::string SmileyFolder(const std::string& pluginFolder) {
+  // Before the host has named the plug-in's folder there is nothing to go two levels above.
+  if (pluginFolder.empty()) return {};
   std::string folder = Utf16ToUtf8(ThroughAnsi(Utf8ToUtf16OrEmpty(pluginFolder)));
   folder += SmileyFolderFromPlugin;
   // The host resolves "folder/.." by the names alone, as its own platform does.

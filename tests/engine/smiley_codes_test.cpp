@@ -35,6 +35,7 @@ TEST(SmileyCodes, MissingFolderGivesNoCodesAndUnreadableFileFails) {
   test::TemporaryFolder root;
   std::string pluginFolder = test::MakeProfile(root.Path(), nullptr);
   EXPECT_EQ(ReadSmileyCodes(pluginFolder), Codes{});
+  EXPECT_EQ(ReadSmileyCodes(""), Codes{});
   std::filesystem::create_directories(SmileyFolder(pluginFolder));
   EXPECT_THROW(ReadSmileyCodes(pluginFolder), std::runtime_error);
 }
