@@ -13,6 +13,7 @@
 
 #include "host/identity_dialog.h"
 #include "host/language_file.h"
+#include "host/session_file.h"
 #include "host/window_texts.h"
 
 namespace lexovar::host {
@@ -165,6 +166,46 @@ void MainWindow::Start() {
     qWarning("%s", error.what());
   }
   ShowPluginState();
+  ReopenSession();
+}
+
+void MainWindow::ReopenSession() {
+  std::vector<std::string> problems;
+  const auto& accounts = FAccounts.Accounts();
+  for (const SessionEntry& entry : LoadSession(FPaths.SessionFile(), problems)) {
+    if (entry.conference) {
+      OpenConference(entry.room);
+      continue;
+    }
+    // A contact that was removed since is no longer there to talk to.
+    for (size_t a = 0; a < accounts.size(); ++a) {
+      if (accounts[a].protocol != entry.protocol || accounts[a].id != entry.accountId) continue;
+      for (size_t c = 0; c < accounts[a].contacts.size(); ++c) {
+        if (accounts[a].contacts[c].id == entry.contactId) OpenChat(a, c);
+      }
+    }
+  }
+  ReportProblems(problems);
+}
+
+void MainWindow::RememberSession() {
+  std::vector<SessionEntry> entries;
+  for (const auto& window : FConversations) {
+    if (!window) continue;
+    const Conversation& open = window->Subject();
+    if (open.conference) {
+      entries.push_back(SessionEntry{true, {}, {}, {}, open.room});
+      continue;
+    }
+    for (const Account& account : FAccounts.Accounts()) {
+      if (account.token == open.accountToken) entries.push_back(SessionEntry{false, account.protocol, account.id, open.contactId, {}});
+    }
+  }
+  try {
+    SaveSession(FPaths.SessionFile(), entries);
+  } catch (const std::exception& error) {
+    qWarning("%s", error.what());
+  }
 }
 
 void MainWindow::ShowPluginState() {
@@ -360,6 +401,7 @@ void MainWindow::Quit() {
 
 void MainWindow::ShutDown() {
   FQuitting = true;
+  RememberSession();
   for (const auto& window : FConversations) {
     if (window) window->close();
   }

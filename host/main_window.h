@@ -31,7 +31,7 @@ class MainWindow : public QMainWindow {
   ~MainWindow() override;
 
   // Loads the plug-in (1, 2), offers it the buttons (22, 40) and tells in the status bar whether
-  // it runs; the messenger works without it.
+  // it runs (the messenger works without it); then reopens the conversations of the last session.
   void Start();
   PluginHost& Host() { return *FHost; }
   AccountList& Accounts() { return FAccounts; }
@@ -56,6 +56,8 @@ class MainWindow : public QMainWindow {
   };
 
   void ShutDown();
+  void ReopenSession();
+  void RememberSession();
   void CreateMenus();
   void Retranslate();
   void ShowPluginState();

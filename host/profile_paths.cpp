@@ -13,5 +13,6 @@ std::string ProfilePaths::HostFolder() const { return FRoot + "host/"; }
 std::string ProfilePaths::OptionsFile() const { return HostFolder() + "options"; }
 std::string ProfilePaths::AccountsFile() const { return HostFolder() + "accounts"; }
 std::string ProfilePaths::LanguageFile() const { return HostFolder() + "language"; }
+std::string ProfilePaths::SessionFile() const { return HostFolder() + "session"; }
 
 }  // namespace lexovar::host

@@ -18,6 +18,7 @@ class ProfilePaths {
   std::string OptionsFile() const;    // host/options: the plug-in's options record
   std::string AccountsFile() const;   // host/accounts: accounts, contacts and rooms
   std::string LanguageFile() const;   // host/language: the host's language
+  std::string SessionFile() const;    // host/session: the conversations open at the last quit
 
  private:
   std::string FRoot;  // ends with "/"

@@ -62,4 +62,18 @@ std::vector<std::string_view> SplitFields(std::string_view line, size_t maximum)
   return fields;
 }
 
+std::vector<std::u16string> ReadEscapedFields(std::string_view line, size_t count) {
+  const auto fields = SplitFields(line, count);
+  if (fields.size() != count) throw std::invalid_argument("expected " + std::to_string(count) + " fields");
+  std::vector<std::u16string> texts;
+  for (auto field : fields) texts.push_back(UnescapeField(field));
+  return texts;
+}
+
+std::string EscapedRecord(std::string_view kind, std::initializer_list<std::u16string_view> fields) {
+  std::string line(kind);
+  for (auto field : fields) line += "\t" + EscapeField(field);
+  return line + "\n";
+}
+
 }  // namespace lexovar::host

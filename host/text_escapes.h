@@ -2,6 +2,7 @@
 // place of line feed, carriage return, tab and backslash, so one record always fits one line.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,5 +16,9 @@ std::u16string UnescapeField(std::string_view field);
 std::string EscapeField(std::u16string_view text);
 // Splits a line at tabs into at most `maximum` fields (the last one keeps any further tabs).
 std::vector<std::string_view> SplitFields(std::string_view line, size_t maximum);
+// The `count` fields of a record line, unescaped; throws std::invalid_argument when it has fewer.
+std::vector<std::u16string> ReadEscapedFields(std::string_view line, size_t count);
+// A record line: `kind`, then each field escaped, separated by tabs, ending with a line feed.
+std::string EscapedRecord(std::string_view kind, std::initializer_list<std::u16string_view> fields);
 
 }  // namespace lexovar::host

@@ -18,8 +18,8 @@ messenger lexovar-host:
      (LexovarII.so, ysv.so, Translations.ini, main.ico) are always refreshed from the build;
   2. on first use (no counts in the profile yet) sends the 400 demo messages of
      data/demo/messages.txt, so that the plug-in has a vocabulary to show;
-  3. with a display (\$DISPLAY or \$WAYLAND_DISPLAY) opens the messenger: double-click a contact,
-     click the Lexovar II button in the chat's tool bar and choose Statistics;
+  3. with a display (\$DISPLAY or \$WAYLAND_DISPLAY) opens the messenger with a chat open: click
+     the Lexovar II button in the chat's tool bar and choose Statistics;
      without a display prints the 20 most used words of all accounts and where the counts are.
 Counts already in a profile are never overwritten.
 
@@ -52,7 +52,9 @@ for file in LexovarII.so ysv.so Translations.ini main.ico; do
   cp "$plugin_build/$file" "$plugin_folder/$file.new"
   mv -f "$plugin_folder/$file.new" "$plugin_folder/$file"
 done
-[ -e "$profile/host/accounts" ] || cp "$root/data/demo/accounts" "$profile/host/accounts"
+for file in accounts session; do
+  [ -e "$profile/host/$file" ] || cp "$root/data/demo/$file" "$profile/host/$file"
+done
 [ -e "$smilies/_define.ini" ] || cp "$root/data/demo/Smilies/QIP Infium smilies/_define.ini" "$smilies/_define.ini"
 
 if [ ! -d "$plugin_folder/base" ]; then

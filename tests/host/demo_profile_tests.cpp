@@ -9,6 +9,7 @@
 #include "host/accounts.h"
 #include "host/record_lines.h"
 #include "host/replay_file.h"
+#include "host/session_file.h"
 #include "platform/files.h"
 
 namespace lexovar::host {
@@ -41,6 +42,21 @@ TEST(DemoProfile, EveryMessageReplaysToAKnownContactOrRoom) {
     ++messages;
   });
   EXPECT_GE(messages, 300u);
+}
+
+TEST(DemoProfile, OpensAChatWithADemoContactAtFirstStart) {
+  AccountList accounts;
+  ASSERT_TRUE(accounts.Load(DemoFolder + "accounts").empty());
+  std::vector<std::string> problems;
+  const auto session = LoadSession(DemoFolder + "session", problems);
+  EXPECT_TRUE(problems.empty());
+  ASSERT_EQ(session.size(), 1u);
+  bool known = false;
+  for (const Account& account : accounts.Accounts()) {
+    if (account.protocol != session[0].protocol || account.id != session[0].accountId) continue;
+    for (const Contact& contact : account.contacts) known = known || contact.id == session[0].contactId;
+  }
+  EXPECT_TRUE(known);
 }
 
 TEST(DemoProfile, SmileyCodesNeverEatLettersOfWords) {

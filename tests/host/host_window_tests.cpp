@@ -137,5 +137,37 @@ TEST(HostWindow, ChatCountsWordsThatTheStatisticsWindowShowsAndQuitSaves) {
   EXPECT_EQ(lexovar::test::ReadBytes(profile.Path() + "host/language"), "Russian\n");
 }
 
+QStringList OpenConversationTitles() {
+  QStringList titles;
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (qobject_cast<ConversationWindow*>(widget) != nullptr && widget->isVisible()) titles << widget->windowTitle();
+  }
+  titles.sort();
+  return titles;
+}
+
+TEST(HostWindow, ReopensTheConversationsOfTheLastSessionWithoutThePlugin) {
+  lexovar::test::TemporaryFolder profile;
+  lexovar::test::WriteBytes(profile.Path() + "host/accounts",
+                            "account\tICQ\t100\tMe\ncontact\t200\tBoris\ncontact\t300\tAnna\nroom\tlexovar\n");
+  QStringList titles;
+  {
+    MainWindow window(profile.Path());
+    window.Start();
+    EXPECT_FALSE(window.Host().IsRunning()) << "no plug-in in this profile";
+    window.OpenChat(0, 1);
+    window.OpenConference(u"lexovar");
+    titles = OpenConversationTitles();
+    window.Quit();
+  }
+  QTest::qWait(20);
+  ASSERT_TRUE(OpenConversationTitles().isEmpty()) << "quitting closes the conversations";
+  MainWindow window(profile.Path());
+  window.Start();
+  EXPECT_EQ(OpenConversationTitles(), titles);
+  EXPECT_EQ(titles.size(), 2);
+  window.Quit();
+}
+
 }  // namespace
 }  // namespace lexovar::host::test
