@@ -15,8 +15,8 @@ namespace lexovar {
 
 namespace {
 
-// Removed one after another in the original; as each removes a single character wherever it
-// stands, removing them all in one pass gives the same text.
+// Each of these goes wherever it stands, so removing them all in one pass gives the same text as
+// removing them one after another.
 constexpr std::u16string_view Punctuation =
     u".,/\\+*=()[]{}<>\":;!?@#$\u00A3%^&`'~\u2116_\u00A7\u00B0\u00A9\u00AE|\u00AB\u00BB";
 constexpr std::array<std::u16string_view, 3> DashSequences = {u" - ", u" \u2013 ", u" \u2014 "};
