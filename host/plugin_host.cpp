@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include <iostream>
 #include <stdexcept>
 #include <utility>
 
@@ -25,8 +26,8 @@ PluginHost::PluginHost(ProfilePaths paths, HostLanguage language)
 PluginHost::~PluginHost() {
   try {
     Shutdown();
-  } catch (const std::exception&) {
-    // Nothing is left to tell at destruction; the owners that care call Shutdown themselves.
+  } catch (const std::exception& error) {
+    std::cerr << "lexovar-host: " << error.what() << "\n";
   }
   Unload();
 }
