@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# Manual check, not part of the test run: a store of 10,000 accounts and 1,000,000 words on a
+# real disk. The fault tests check the same store for correctness on a memory file system; this
+# measures how long the host waits for the plug-in's load and save when every file is flushed.
+#   scripts/check-large-store.sh [ACCOUNTS] [WORDS_PER_ACCOUNT]     (default 10000 100)
+# It writes the store files (plain text, which the plug-in reads and saves back as UTF-16) in a
+# temporary folder beside a profile holding the plug-in of the build (LEXOVAR_BUILD_DIR, default
+# build/), replays one message with lexovar-host under /usr/bin/time -v (run, count, quit: one
+# load and one save of every file) and prints the wall time and peak memory.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${LEXOVAR_BUILD_DIR:-$root/build}"
+accounts="${1:-10000}"
+words="${2:-100}"
+host="$build/host/lexovar-host"
+plugin_build="$build/Plugins/LexovarII"
+
+[ -x "$host" ] || { echo "check-large-store: $host is not built." >&2; exit 1; }
+[ -x /usr/bin/time ] || { echo "check-large-store: /usr/bin/time is missing (apt-get install time)." >&2; exit 1; }
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+profile="$work/profile"
+plugin="$profile/Plugins/LexovarII"
+mkdir -p "$plugin/base/ICQ" "$plugin/base/None" "$profile/host"
+for file in LexovarII.so ysv.so Translations.ini main.ico; do
+  cp "$plugin_build/$file" "$plugin/"
+done
+
+echo "Writing $accounts accounts of $words words under $plugin/base"
+awk -v accounts="$accounts" -v words="$words" -v folder="$plugin/base" 'BEGIN {
+  vocabulary = 20000
+  for (account = 0; account < accounts; ++account) {
+    file = sprintf("%s/ICQ/%d - Contact.dat", folder, 100000 + account)
+    first = (account * 37) % (vocabulary - words)
+    for (word = first; word < first + words; ++word) {
+      printf "Word%d=1\r\n", 100000 + word > file
+      ++total[word]
+    }
+    close(file)
+  }
+  file = folder "/None/_total.dat"
+  for (word = 0; word < vocabulary; ++word) if (word in total) printf "Word%d=%d\r\n", 100000 + word, total[word] > file
+  close(file)
+}'
+printf 'chat\tICQ\t100000\tContact\tone more message\n' > "$work/messages.txt"
+
+echo "Run, one message, quit: lexovar-host --profile $profile --replay $work/messages.txt"
+status=0
+/usr/bin/time -v -o "$work/time.txt" "$host" --profile "$profile" --replay "$work/messages.txt" > "$work/host.txt" 2>&1 || status=$?
+tail -n 3 "$work/host.txt"
+saved="$(find "$plugin/base/ICQ" -name '*.dat' | wc -l)"
+mark="$(head -c 2 "$plugin/base/ICQ/100000 - Contact.dat" | od -An -tx1 | tr -d ' ')"
+peak_kb="$(awk -F': ' '/Maximum resident set size/ {print $2}' "$work/time.txt")"
+elapsed="$(awk -F': ' '/Elapsed \(wall clock\)/ {print $2}' "$work/time.txt")"
+echo "accounts on disk after the save: $saved (first file begins with $mark: fffe is the store format)"
+echo "load and save: $elapsed wall clock, peak memory $((peak_kb / 1024)) MB, host exit status $status"
+[ -s "$plugin/Errors.log" ] && { echo "Errors.log:"; head -n 5 "$plugin/Errors.log"; }
+exit "$status"
