@@ -8,23 +8,10 @@
 # build/), replays one message with lexovar-host under /usr/bin/time -v (run, count, quit: one
 # load and one save of every file) and prints the wall time and peak memory.
 set -euo pipefail
-root="$(cd "$(dirname "$0")/.." && pwd)"
-build="${LEXOVAR_BUILD_DIR:-$root/build}"
 accounts="${1:-10000}"
 words="${2:-100}"
-host="$build/host/lexovar-host"
-plugin_build="$build/Plugins/LexovarII"
-
-[ -x "$host" ] || { echo "check-large-store: $host is not built." >&2; exit 1; }
-[ -x /usr/bin/time ] || { echo "check-large-store: /usr/bin/time is missing (apt-get install time)." >&2; exit 1; }
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-profile="$work/profile"
-plugin="$profile/Plugins/LexovarII"
-mkdir -p "$plugin/base/ICQ" "$plugin/base/None" "$profile/host"
-for file in LexovarII.so ysv.so Translations.ini main.ico; do
-  cp "$plugin_build/$file" "$plugin/"
-done
+source "$(dirname "$0")/check-profile.sh"
+mkdir -p "$plugin/base/ICQ" "$plugin/base/None"
 
 echo "Writing $accounts accounts of $words words under $plugin/base"
 awk -v accounts="$accounts" -v words="$words" -v folder="$plugin/base" 'BEGIN {
@@ -45,14 +32,10 @@ awk -v accounts="$accounts" -v words="$words" -v folder="$plugin/base" 'BEGIN {
 printf 'chat\tICQ\t100000\tContact\tone more message\n' > "$work/messages.txt"
 
 echo "Run, one message, quit: lexovar-host --profile $profile --replay $work/messages.txt"
-status=0
-/usr/bin/time -v -o "$work/time.txt" "$host" --profile "$profile" --replay "$work/messages.txt" > "$work/host.txt" 2>&1 || status=$?
-tail -n 3 "$work/host.txt"
+measured_host --profile "$profile" --replay "$work/messages.txt"
 saved="$(find "$plugin/base/ICQ" -name '*.dat' | wc -l)"
 mark="$(head -c 2 "$plugin/base/ICQ/100000 - Contact.dat" | od -An -tx1 | tr -d ' ')"
-peak_kb="$(awk -F': ' '/Maximum resident set size/ {print $2}' "$work/time.txt")"
-elapsed="$(awk -F': ' '/Elapsed \(wall clock\)/ {print $2}' "$work/time.txt")"
 echo "accounts on disk after the save: $saved (first file begins with $mark: fffe is the store format)"
-echo "load and save: $elapsed wall clock, peak memory $((peak_kb / 1024)) MB, host exit status $status"
+echo "load and save: $elapsed wall clock, peak memory $((peak_kb / 1024)) MB, host exit status $host_status"
 [ -s "$plugin/Errors.log" ] && { echo "Errors.log:"; head -n 5 "$plugin/Errors.log"; }
-exit "$status"
+exit "$host_status"

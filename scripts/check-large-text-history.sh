@@ -8,21 +8,9 @@
 # under /usr/bin/time -v and prints the peak memory against the file's size. Needs about three
 # times SIZE_MB of free memory and SIZE_MB of free disk in the temporary folder.
 set -euo pipefail
-root="$(cd "$(dirname "$0")/.." && pwd)"
-build="${LEXOVAR_BUILD_DIR:-$root/build}"
 size_mb="${1:-1024}"
-host="$build/host/lexovar-host"
-plugin_build="$build/Plugins/LexovarII"
-
-[ -x "$host" ] || { echo "check-large-text-history: $host is not built." >&2; exit 1; }
-[ -x /usr/bin/time ] || { echo "check-large-text-history: /usr/bin/time is missing (apt-get install time)." >&2; exit 1; }
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-profile="$work/profile"
-mkdir -p "$profile/Plugins/LexovarII" "$profile/host" "$work/texts"
-for file in LexovarII.so ysv.so Translations.ini main.ico; do
-  cp "$plugin_build/$file" "$profile/Plugins/LexovarII/"
-done
+source "$(dirname "$0")/check-profile.sh"
+mkdir -p "$work/texts"
 
 # One own block and one received block, repeated up to the size; the last block may be cut
 # short, as a file that was being written when it was copied.
@@ -34,14 +22,10 @@ echo "Writing a text history of $size_mb MB to $history"
 file_bytes="$(stat -c %s "$history")"
 
 echo "Importing it: lexovar-host --profile $profile --import-text $work/texts"
-status=0
-/usr/bin/time -v -o "$work/time.txt" "$host" --profile "$profile" --import-text "$work/texts" > "$work/host.txt" 2>&1 || status=$?
-tail -n 3 "$work/host.txt"
-peak_kb="$(awk -F': ' '/Maximum resident set size/ {print $2}' "$work/time.txt")"
-elapsed="$(awk -F': ' '/Elapsed \(wall clock\)/ {print $2}' "$work/time.txt")"
-awk -v file="$file_bytes" -v peak="$peak_kb" -v elapsed="$elapsed" -v status="$status" 'BEGIN {
+measured_host --profile "$profile" --import-text "$work/texts"
+awk -v file="$file_bytes" -v peak="$peak_kb" -v elapsed="$elapsed" -v status="$host_status" 'BEGIN {
   printf "file size:    %10.1f MB\n", file / 1048576
   printf "peak memory:  %10.1f MB (%.2f times the file)\n", peak / 1024, peak * 1024 / file
   printf "elapsed:      %s, host exit status %d\n", elapsed, status
 }'
-exit "$status"
+exit "$host_status"
