@@ -16,7 +16,7 @@ IdentityDialog::IdentityDialog(Kind kind, HostLanguage language, QWidget* parent
   setObjectName(kind == Kind::Account ? "accountDialog" : "contactDialog");
   auto* form = new QFormLayout(this);
   const bool account = kind == Kind::Account;
-  setWindowTitle(WindowText(language, account ? HostTextId::AddAccount : HostTextId::AddContact).remove(u'&'));
+  setWindowTitle(DialogTitle(language, account ? HostTextId::AddAccount : HostTextId::AddContact));
   if (account) {
     FProtocol = new QComboBox(this);
     FProtocol->setObjectName("protocolBox");

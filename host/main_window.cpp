@@ -334,7 +334,7 @@ void MainWindow::EditAccountClicked() {
   if (index < 0) return;
   Account& account = FAccounts.Accounts()[index];
   IdentityDialog dialog(IdentityDialog::Kind::Account, FHost->Language(), this);
-  dialog.setWindowTitle(WindowText(FHost->Language(), HostTextId::EditAccount).remove(u'&'));
+  dialog.setWindowTitle(DialogTitle(FHost->Language(), HostTextId::EditAccount));
   dialog.SetValues(ToQString(account.protocol), ToQString(account.id), ToQString(account.name));
   if (dialog.exec() != QDialog::Accepted) return;
   account.protocol = FromQString(dialog.Protocol());
@@ -369,7 +369,7 @@ void MainWindow::RemoveContactClicked() {
 }
 
 void MainWindow::JoinConferenceClicked() {
-  const QString room = QInputDialog::getText(this, WindowText(FHost->Language(), HostTextId::JoinConference).remove(u'&'),
+  const QString room = QInputDialog::getText(this, DialogTitle(FHost->Language(), HostTextId::JoinConference),
                                              WindowText(FHost->Language(), HostTextId::Room))
                            .trimmed();
   if (room.isEmpty()) return;

@@ -4,6 +4,12 @@ namespace lexovar::host {
 
 QString WindowText(HostLanguage language, HostTextId id) { return QString::fromUtf16(HostText(language, id)); }
 
+QString DialogTitle(HostLanguage language, HostTextId id) {
+  QString title = WindowText(language, id).remove(u'&');
+  if (title.endsWith(u'…')) title.chop(1);
+  return title;
+}
+
 QString ToQString(std::u16string_view text) {
   return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
 }
