@@ -152,5 +152,39 @@ TEST(PluginFaults, ARunAfterTheQuitReadsTheStoresAgain) {
   EXPECT_EQ(host.StoreLines("None", "_total"), (Lines{u"First=1", u"Second=1"}));
 }
 
+// Records from the host with a text missing: a missing text reads as an empty one, an unknown
+// import source is refused in the log, and nothing is followed into a null address.
+TEST(PluginFaults, HostRecordsWithATextMissingAreNeverFollowed) {
+  THostHarness host;
+  host.Start();
+  const std::u16string protocol = u"ICQ", identifier = u"9", name = u"Z", text = u"partial";
+  const intptr_t address = reinterpret_cast<intptr_t>(text.c_str());
+  TChatMessageInfo partial[4]{};
+  for (TChatMessageInfo& info : partial) {
+    info.ProtoName = protocol.c_str();
+    info.AccountId = identifier.c_str();
+    info.AccountName = name.c_str();
+    info.MessageText = text.c_str();
+  }
+  partial[0].ProtoName = nullptr;
+  partial[1].AccountId = nullptr;
+  partial[2].AccountName = nullptr;
+  partial[3].MessageText = nullptr;
+  for (const TChatMessageInfo& info : partial) host.Send(HostMessageId::ChatMessageSent, reinterpret_cast<intptr_t>(&info));
+  host.Send(HostMessageId::ConferenceMessageSent, 0, 0, address);
+  host.Send(HostMessageId::ConferenceMessageSent, address, 0, 0);
+  host.Send(HostMessageId::ChatButtonClicked, 0, 0, address, 1);
+  host.Send(HostMessageId::ChatButtonClicked, 0, address, 0, 1);
+  host.Send(HostMessageId::ConferenceButtonClicked, 0, 0);
+  host.Send(HostMessageId::LanguageChanged, 0);
+  host.Send(HostMessageId::HeadlessImport, 7, address, 0);
+  host.ChatMessage(u"ICQ", u"1", u"A", u"afterwards");
+  host.Quit();
+  EXPECT_EQ(host.StoreLines("ICQ", "1 - A"), Lines{u"Afterwards=1"});
+  EXPECT_EQ(host.StoreLines("ICQ", " - Z"), Lines{u"Partial=1"});
+  EXPECT_EQ(host.StoreLines("ICQ", "9 - "), Lines{u"Partial=1"});
+  EXPECT_TRUE(AnyLineHas(host.ErrorLogMessages(), "Unknown import source 7"));
+}
+
 }  // namespace
 }  // namespace lexovar::test
