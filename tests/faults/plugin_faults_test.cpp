@@ -1,7 +1,7 @@
 // The plug-in as the host sees it when what surrounds it fails: a full disk at the quit, an error
 // log that cannot be written, files missing from its folder, a folder path that the code page
-// cannot hold, patterns that backtrack without end. The host's calls always return, and what
-// was counted is kept.
+// cannot hold, patterns that backtrack without end, a run after the quit, records with a text
+// missing. The host's calls always return, and what was counted is kept.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/wide_string.h"
 #include "tests/faults/full_disk.h"
 #include "tests/faults/harness_inputs.h"
 #include "tests/faults/temporary_root.h"
