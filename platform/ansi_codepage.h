@@ -1,7 +1,7 @@
-// The system's single-byte ANSI code page: Windows-1251. Texts that pass "through the
-// 8-bit code page" (literal replacements, account keys, ANSI files) are converted here. Conversion to the code page maps a character that it lacks
-// to a similar letter where one exists (an accented Latin letter loses its accent), else to "?";
-// a surrogate pair becomes one "?". Table lookups only: this sits on every message's path.
+// The system's single-byte ANSI code page: Windows-1251. Literal replacements, account keys and
+// ANSI text files pass through it. Conversion to the code page maps a character that it lacks to
+// a similar letter where one exists (an accented Latin letter loses its accent), else to "?"; a
+// surrogate pair becomes one "?". Table lookups only: this sits on every message's path.
 #pragma once
 
 #include <cstdint>
