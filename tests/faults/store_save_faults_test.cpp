@@ -65,6 +65,9 @@ struct TSaveFault {
   std::vector<std::string> Unsaved;
 };
 
+// Test names show the fault's name, not the object's bytes.
+void PrintTo(const TSaveFault& fault, std::ostream* out) { *out << fault.Name; }
+
 std::shared_ptr<void> Lift(std::function<void()> mend) {
   return std::shared_ptr<void>(nullptr, [mend](void*) { mend(); });
 }
