@@ -87,7 +87,7 @@ TEST(PluginFaults, AMissingFileOfThePluginFolderStopsOnlyWhatNeedsIt) {
 }
 
 // The profile lies under a folder whose name the code page cannot hold. The plug-in loads its
-// stores, counts, logs and saves there. Smiley codes are looked for through the code page, as
+// stores, counts, logs, imports with its decoder library and saves there. Smiley codes are looked for through the code page, as
 // the host's file functions take the path, so its smiley folder is not found and no code is
 // removed.
 TEST(PluginFaults, APluginFolderOutsideTheCodePageStillLoadsCountsAndSaves) {
@@ -110,8 +110,11 @@ TEST(PluginFaults, APluginFolderOutsideTheCodePageStillLoadsCountsAndSaves) {
     EXPECT_EQ(fs::path(host.Plugin()->GetDescriptor()->ModulePath), fs::path(host.PluginFolder() + "LexovarII.so"));
     host.ChatMessage(u"ICQ", u"1", u"A", u"old hm");
     host.ChatMessage(u"icq", u"1", u"A", u"logged");
+    EXPECT_TRUE(HeadlessImport(host, WriteSoundHistoryFolder(host.ProfileFolder() + name + "/")).Finished)
+        << "the decoder library loads from there too";
     host.Quit();
     EXPECT_EQ(host.StoreLines("ICQ", "1 - A"), (Lines{u"Hm=1", u"Old=3"}));
+    EXPECT_EQ(host.StoreLines("ICQ", "111 - Anna"), (Lines{u"Imported=1", u"Words=1"}));
     EXPECT_EQ(host.ErrorLogMessages(), std::vector<std::string>{"Using the unsupported protocol \"icq\""});
   }
 }
