@@ -71,10 +71,13 @@ size_t WordsIn(uint8_t protocol) {
   return words;
 }
 
-// On a memory file system where there is one: the save replaces 10,000 files, each flushed to
+// On a memory file system where there is one with room: the save replaces 10,000 files, each flushed to
 // disk before its rename, which on a disk takes minutes (scripts/check-large-store.sh measures it).
 std::unique_ptr<TemporaryFolder> FastTemporaryFolder() {
-  if (!fs::is_directory("/dev/shm")) return std::make_unique<TemporaryFolder>();
+  constexpr uintmax_t Needed = uintmax_t{256} << 20;
+  std::error_code unknown;
+  const fs::space_info room = fs::space("/dev/shm", unknown);
+  if (unknown || room.available < Needed) return std::make_unique<TemporaryFolder>();
   TTemporaryRoot root("/dev/shm");
   return std::make_unique<TemporaryFolder>();
 }
