@@ -71,8 +71,8 @@ size_t WordsIn(uint8_t protocol) {
   return words;
 }
 
-// On a memory file system where there is one with room: the save replaces 10,000 files, each flushed to
-// disk before its rename, which on a disk takes minutes (scripts/check-large-store.sh measures it).
+// On a memory file system when it has room: the save replaces 10,000 files, each flushed before
+// its rename, which on a disk takes over a minute (scripts/check-large-store.sh measures it).
 std::unique_ptr<TemporaryFolder> FastTemporaryFolder() {
   constexpr uintmax_t Needed = uintmax_t{256} << 20;
   std::error_code unknown;
