@@ -34,7 +34,8 @@ std::string DamagedAfterOneRecord(std::string_view identifier, const std::string
 TEST(HistoryLengthFaults, LengthsPastTheEndDamageOnlyTheirFile) {
   const std::u16string partly = u"damaged, read in part: 2 words counted, 2 new";
   const TLengthCase cases[] = {
-      {"InfICQ_1.ysv", "YSV" + std::string(41, '\0') + "\xFF\xFF" + "id", u"damaged, read in part: 0 words counted, 0 new"},
+      {"InfICQ_1.ysv", "YSV" + std::string(41, '\0') + "\xFF\xFF" + "id",
+       u"damaged, read in part: 0 words counted, 0 new"},
       {"InfICQ_2.ysv", "YSV" + std::string(41, '\0') + "\x0B\xB8" + "id", u"read: 0 words counted, 0 new"},
       {"InfICQ_3.ysv", DamagedAfterOneRecord("3", HistoryRecord("\xFF\xFF", "tag", "", "")), partly.c_str()},
       {"InfICQ_4.ysv",

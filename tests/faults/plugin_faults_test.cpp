@@ -23,7 +23,8 @@ namespace fs = std::filesystem;
 using Lines = std::vector<std::u16string>;
 
 bool AnyLineHas(const std::vector<std::string>& lines, std::string_view part) {
-  return std::any_of(lines.begin(), lines.end(), [part](const std::string& line) { return line.find(part) != std::string::npos; });
+  return std::any_of(lines.begin(), lines.end(),
+                     [part](const std::string& line) { return line.find(part) != std::string::npos; });
 }
 
 TEST(PluginFaults, FullDiskAtTheQuitKeepsTheOldStoreFileAndReturnsToTheHost) {
@@ -87,9 +88,9 @@ TEST(PluginFaults, AMissingFileOfThePluginFolderStopsOnlyWhatNeedsIt) {
 }
 
 // The profile lies under a folder whose name the code page cannot hold. The plug-in loads its
-// stores, counts, logs, imports with its decoder library and saves there. Smiley codes are looked for through the code page, as
-// the host's file functions take the path, so its smiley folder is not found and no code is
-// removed.
+// stores, counts, logs, imports with its decoder library and saves there. Smiley codes are
+// looked for through the code page, as the host's file functions take the path, so its smiley
+// folder is not found and no code is removed.
 TEST(PluginFaults, APluginFolderOutsideTheCodePageStillLoadsCountsAndSaves) {
   for (const char* name : {"\u6863\u6848", "\U0001F642 emoji"}) {
     SCOPED_TRACE(name);
@@ -172,7 +173,8 @@ TEST(PluginFaults, HostRecordsWithATextMissingAreNeverFollowed) {
   partial[1].AccountId = nullptr;
   partial[2].AccountName = nullptr;
   partial[3].MessageText = nullptr;
-  for (const TChatMessageInfo& info : partial) host.Send(HostMessageId::ChatMessageSent, reinterpret_cast<intptr_t>(&info));
+  for (const TChatMessageInfo& info : partial)
+    host.Send(HostMessageId::ChatMessageSent, reinterpret_cast<intptr_t>(&info));
   host.Send(HostMessageId::ConferenceMessageSent, 0, 0, address);
   host.Send(HostMessageId::ConferenceMessageSent, address, 0, 0);
   host.Send(HostMessageId::ChatButtonClicked, 0, 0, address, 1);
