@@ -1,6 +1,5 @@
 #include "platform/files.h"
 
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -13,16 +12,13 @@
 
 #include <unicode/utf16.h>
 
+#include "platform/open_file.h"
 #include "platform/unicode_case.h"
 #include "platform/utf.h"
 
 namespace lexovar {
 
 namespace {
-
-[[noreturn]] void ThrowFileError(const char* what, const std::string& path, int error) {
-  throw std::runtime_error(std::string(what) + " \"" + path + "\": " + std::strerror(error));
-}
 
 bool StatFollowingLinks(const std::string& path, struct stat& info) { return ::stat(path.c_str(), &info) == 0; }
 
@@ -61,60 +57,6 @@ bool MatchesFolded(std::u16string_view name, std::u16string_view mask) {
   }
   while (m < mask.size() && mask[m] == u'*') ++m;
   return m == mask.size();
-}
-
-// An open file that reports every failure with the path it stands for; closed when it goes
-// out of scope, unless Close has closed it and reported first.
-class OpenFile {
- public:
-  OpenFile(int descriptor, const std::string& path) : FDescriptor(descriptor), FPath(path) {
-    if (FDescriptor < 0) ThrowFileError("Cannot open", FPath, errno);
-  }
-  ~OpenFile() {
-    if (FDescriptor >= 0) ::close(FDescriptor);
-  }
-  OpenFile(const OpenFile&) = delete;
-  OpenFile& operator=(const OpenFile&) = delete;
-
-  int Descriptor() const { return FDescriptor; }
-
-  // Every byte or an exception: a short write is retried, and a write that takes nothing means
-  // the disk is full.
-  void WriteAll(std::string_view bytes) {
-    while (!bytes.empty()) {
-      const ssize_t written = ::write(FDescriptor, bytes.data(), bytes.size());
-      if (written < 0 && errno == EINTR) continue;
-      if (written <= 0) ThrowFileError("Cannot write", FPath, written < 0 ? errno : ENOSPC);
-      bytes.remove_prefix(static_cast<size_t>(written));
-    }
-  }
-
-  void Sync() {
-    if (::fsync(FDescriptor) != 0) ThrowFileError("Cannot write", FPath, errno);
-  }
-
-  // Closing can report a write that failed late (a full disk on a network file system).
-  void Close() {
-    const int result = ::close(FDescriptor);
-    FDescriptor = -1;
-    if (result != 0) ThrowFileError("Cannot write", FPath, errno);
-  }
-
- private:
-  int FDescriptor;
-  const std::string& FPath;
-};
-
-// A temporary file beside `path`, created exclusively under a name no other writer uses. The
-// name ends in digits, so a file left by a crash never matches a mask such as "*.dat".
-int CreateTemporaryBeside(const std::string& path, std::string& temporaryPath) {
-  static std::atomic<unsigned> counter{0};
-  int descriptor = -1;
-  do {
-    temporaryPath = path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-    descriptor = ::open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  } while (descriptor < 0 && errno == EEXIST);
-  return descriptor;
 }
 
 }  // namespace

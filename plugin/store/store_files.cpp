@@ -14,6 +14,7 @@
 #include <stdexcept>
 
 #include "platform/ansi_codepage.h"
+#include "platform/atomic_file_batch.h"
 #include "platform/files.h"
 #include "platform/text_file.h"
 #include "platform/utf.h"
@@ -120,8 +121,9 @@ bool ReadCount(std::u16string_view digits, int32_t& count) {
   return true;
 }
 
-// Reads a store file's lines (the text without its byte-order mark) into the table.
-void ParseStoreText(std::u16string_view text, WordTable& words, std::string_view fileName) {
+// Reads a store file's lines (the text without its byte-order mark) into the table; returns the
+// number of lines skipped as damaged.
+size_t ParseStoreText(std::u16string_view text, WordTable& words, std::string_view fileName) {
   size_t lineNumber = 0;
   size_t skipped = 0;
   size_t position = 0;
@@ -145,6 +147,7 @@ void ParseStoreText(std::u16string_view text, WordTable& words, std::string_view
     if (text[end] == u'\r' && position < text.size() && text[position] == u'\n') ++position;
   }
   if (skipped > MaxReportedLines) ReportMoreSkippedLines(fileName, skipped - MaxReportedLines);
+  return skipped;
 }
 
 // A buffer of units holding `size` bytes of a store file.
@@ -154,8 +157,8 @@ OwnedText ByteBuffer(size_t size) {
 
 // Reads the lines of a store file's bytes (held in `raw`) into the table. UTF-16LE, the
 // store's own format, becomes the table's word pool as it is, so the words are not copied;
-// other encodings go through the platform's text decoder.
-void ReadStoreBytesInto(OwnedText raw, size_t size, WordTable& words, std::string_view fileName) {
+// other encodings go through the platform's text decoder. Returns the lines skipped as damaged.
+size_t ReadStoreBytesInto(OwnedText raw, size_t size, WordTable& words, std::string_view fileName) {
   auto* bytes = reinterpret_cast<unsigned char*>(raw.Units.get());
   size_t start = 0;
   if (size % 2 == 0 && size >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE) {
@@ -168,10 +171,10 @@ void ReadStoreBytesInto(OwnedText raw, size_t size, WordTable& words, std::strin
   }
   std::u16string_view text = words.AdoptText(std::move(raw)).substr(start);
   words.Reserve(text.size() / 8);
-  ParseStoreText(text, words, fileName);
+  return ParseStoreText(text, words, fileName);
 }
 
-void ReadStoreFile(const std::string& path, WordTable& words) {
+size_t ReadStoreFile(const std::string& path, WordTable& words) {
   // Non-blocking, so that a pipe named like a store file cannot hang the load.
   Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   struct stat info {};
@@ -180,12 +183,26 @@ void ReadStoreFile(const std::string& path, WordTable& words) {
   auto size = static_cast<size_t>(info.st_size);
   OwnedText raw = ByteBuffer(size);
   ReadAll(file.Get(), reinterpret_cast<unsigned char*>(raw.Units.get()), size);
-  ReadStoreBytesInto(std::move(raw), size, words, path);
+  return ReadStoreBytesInto(std::move(raw), size, words, path);
 }
 
 void ReportFileFailure(std::u16string_view what, const std::string& path, const char* reason) {
   ReportErrorQuietly(FormatText(u"%s \"%s\": %s", {what, PathText(path), Utf8ToUtf16OrEmpty(reason)}));
 }
+
+// The next save writes the account without its damaged lines; the file as it was is kept
+// beside it (once), so that nothing the user had is lost for good.
+void KeepDamagedCopy(const std::string& path) {
+  const std::string copy = path + ".damaged";
+  if (FileExists(copy)) return;
+  try {
+    WriteFileAtomically(copy, ReadWholeFile(path));
+    ReportFileFailure(u"Kept the damaged store file as", copy, "its valid lines are loaded");
+  } catch (const std::exception& error) {
+    ReportFileFailure(u"Unable to keep a copy of the damaged store file", path, error.what());
+  }
+}
+
 
 void LoadStoreFile(uint8_t protocol, const std::string& folder, const std::string& name) {
   std::string path = folder + name;
@@ -196,7 +213,7 @@ void LoadStoreFile(uint8_t protocol, const std::string& folder, const std::strin
   }
   WordTable words;
   try {
-    ReadStoreFile(path, words);
+    if (ReadStoreFile(path, words) > 0) KeepDamagedCopy(path);
   } catch (const std::exception& error) {
     ReportFileFailure(u"Unable to read the store file", path, error.what());
     return;
@@ -204,7 +221,7 @@ void LoadStoreFile(uint8_t protocol, const std::string& folder, const std::strin
   EnsureAccountTable(protocol).insert_or_assign(std::move(*key), std::move(words));
 }
 
-void SaveProtocol(const std::string& folder, const AccountTable& accounts) {
+void SaveProtocol(const std::string& folder, const AccountTable& accounts, AtomicFileBatch& batch) {
   if (!CreateDirectories(folder)) {
     ReportFileFailure(u"Unable to create the store folder", folder, "the stores of this protocol are not saved");
     return;
@@ -212,7 +229,7 @@ void SaveProtocol(const std::string& folder, const AccountTable& accounts) {
   for (const auto& [key, words] : accounts) {
     std::string path = folder + StoreFileName(key);
     try {
-      WriteFileAtomically(path, StoreFileBytes(words));
+      batch.Add(path, StoreFileBytes(words));
     } catch (const std::exception& error) {
       ReportFileFailure(u"Unable to write the store file", path, error.what());
     }
@@ -265,10 +282,14 @@ void LoadStores(const std::string& pluginFolder) {
 }
 
 void SaveStores(const std::string& pluginFolder) {
+  AtomicFileBatch batch;
   for (uint8_t protocol = 0; protocol < ProtocolCount; ++protocol) {
     const auto& accounts = ProtocolStores()[protocol];
-    if (accounts) SaveProtocol(ProtocolFolder(pluginFolder, protocol), *accounts);
+    if (accounts) SaveProtocol(ProtocolFolder(pluginFolder, protocol), *accounts, batch);
   }
+  batch.Commit([](const std::string& path, const std::string& message) {
+    ReportFileFailure(u"Unable to write the store file", path, message.c_str());
+  });
 }
 
 }  // namespace lexovar

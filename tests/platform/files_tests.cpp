@@ -1,3 +1,4 @@
+#include "platform/atomic_file_batch.h"
 #include "platform/files.h"
 
 #include <csignal>
@@ -130,6 +131,31 @@ TEST(Files, WriteFileAtomicallyThatFailsPartWayKeepsTheOldFileWhole) {
   }
   EXPECT_EQ(test::ReadBytes(path), "old content");
   EXPECT_THAT(ListFiles(folder.Path(), "*"), UnorderedElementsAre("store.dat"));
+}
+
+TEST(Files, AtomicFileBatchReplacesOnlyAtCommitAndKeepsTheOthersWhenOneFails) {
+  test::TemporaryFolder folder;
+  const std::string first = folder.Path() + "a.dat", second = folder.Path() + "b.dat";
+  test::WriteBytes(first, "old a");
+  test::WriteBytes(second, "old b");
+  {
+    AtomicFileBatch abandoned;
+    abandoned.Add(first, "never");
+  }
+  EXPECT_EQ(test::ReadBytes(first), "old a");
+  AtomicFileBatch batch;
+  batch.Add(first, "new a");
+  {
+    FileSizeLimit limit(16);
+    EXPECT_THAT([&] { batch.Add(second, std::string(4096, 'n')); }, ThrowsMessage<std::runtime_error>(HasSubstr(second)));
+  }
+  EXPECT_EQ(test::ReadBytes(first), "old a");
+  std::vector<std::string> failed;
+  batch.Commit([&](const std::string& path, const std::string&) { failed.push_back(path); });
+  EXPECT_TRUE(failed.empty());
+  EXPECT_EQ(test::ReadBytes(first), "new a");
+  EXPECT_EQ(test::ReadBytes(second), "old b");
+  EXPECT_THAT(ListFiles(folder.Path(), "*"), UnorderedElementsAre("a.dat", "b.dat"));
 }
 
 TEST(Files, AppendToFileCreatesThenAppends) {

@@ -118,7 +118,8 @@ TEST_F(StoreFilesTest, LoadsOtherEncodingsAndSavesThemAsUtf16Le) {
 }
 
 TEST_F(StoreFilesTest, DamagedLinesAreSkippedAndLoggedWithTheRestKept) {
-  test::WriteBytes(Icq() + "bad.dat", Mark + Utf16Le(u"a=1\r\n\r\nb=x\r\nc=2=3\r\nd=99999999999\r\nnothing\r\ne=3\r\na=5\r\n"));
+  const std::string damaged = Mark + Utf16Le(u"a=1\r\n\r\nb=x\r\nc=2=3\r\nd=99999999999\r\nnothing\r\ne=3\r\na=5\r\n");
+  test::WriteBytes(Icq() + "bad.dat", damaged);
   test::WriteBytes(Icq() + "good.dat", Mark + Utf16Le(u"z=9\r\n"));
   LoadStores(Folder());
   EXPECT_EQ(Words(2, u"bad"), (Ordered{{u"a", 5}, {u"e", 3}}));
@@ -128,7 +129,16 @@ TEST_F(StoreFilesTest, DamagedLinesAreSkippedAndLoggedWithTheRestKept) {
     std::string expected = "Skipped line " + std::to_string(line) + " of the store file \"" + Icq() + "bad.dat\"";
     EXPECT_NE(log.find(expected), std::string::npos) << expected << "\n" << log;
   }
-  EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 5);
+  EXPECT_NE(log.find("Kept the damaged store file as \"" + Icq() + "bad.dat.damaged\""), std::string::npos) << log;
+  EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 6);
+  // The save drops the damaged lines; the file as it was stays beside, and a second load keeps
+  // that first copy.
+  SaveStores(Folder());
+  LoadStores(Folder());
+  SaveStores(Folder());
+  EXPECT_EQ(test::ReadBytes(Icq() + "bad.dat"), Mark + Utf16Le(u"a=5\r\ne=3\r\n"));
+  EXPECT_EQ(test::ReadBytes(Icq() + "bad.dat.damaged"), damaged);
+  EXPECT_FALSE(FileExists(Icq() + "good.dat.damaged"));
 }
 
 TEST_F(StoreFilesTest, AFileOfGarbageAddsOneLineForWhatIsNotNamed) {
@@ -138,7 +148,7 @@ TEST_F(StoreFilesTest, AFileOfGarbageAddsOneLineForWhatIsNotNamed) {
   LoadStores(Folder());
   EXPECT_EQ(Words(2, u"garbage"), (Ordered{{u"a", 1}}));
   std::string log = Log();
-  EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 21);
+  EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 22);
   EXPECT_NE(log.find("Skipped line 21 of the store file"), std::string::npos);
   EXPECT_NE(log.find("Skipped 980 more lines of the store file \"" + Icq() + "garbage.dat\""), std::string::npos) << log;
 }

@@ -1,0 +1,67 @@
+#include "platform/atomic_file_batch.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/files.h"
+#include "platform/open_file.h"
+
+namespace lexovar {
+
+AtomicFileBatch::~AtomicFileBatch() {
+  for (const Pending& pending : FPending) ::unlink(pending.TemporaryPath.c_str());
+}
+
+void AtomicFileBatch::Add(const std::string& path, std::string_view bytes) {
+  std::string temporaryPath;
+  OpenFile file(CreateTemporaryBeside(path, temporaryPath), path);
+  try {
+    file.WriteAll(bytes);
+    NoteFileSystem(file.Descriptor(), path);
+    file.Close();
+  } catch (...) {
+    ::unlink(temporaryPath.c_str());
+    throw;
+  }
+  FPending.push_back({path, std::move(temporaryPath)});
+}
+
+void AtomicFileBatch::NoteFileSystem(int descriptor, const std::string& path) {
+  struct stat info;
+  if (::fstat(descriptor, &info) != 0) ThrowFileError("Cannot write", path, errno);
+  for (const auto& known : FFileSystems) {
+    if (known.first == info.st_dev) return;
+  }
+  FFileSystems.emplace_back(info.st_dev, FolderOf(path));
+}
+
+bool AtomicFileBatch::FlushFileSystems(const FailureHandler& onFailure) {
+  for (const auto& [device, folder] : FFileSystems) {
+    const int descriptor = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const bool flushed = descriptor >= 0 && ::syncfs(descriptor) == 0;
+    const int error = errno;
+    if (descriptor >= 0) ::close(descriptor);
+    if (flushed) continue;
+    // Nothing was renamed yet: every file keeps its old content.
+    for (const Pending& pending : FPending) onFailure(pending.Path, std::strerror(error));
+    return false;
+  }
+  return true;
+}
+
+void AtomicFileBatch::Commit(const FailureHandler& onFailure) {
+  if (FlushFileSystems(onFailure)) {
+    for (const Pending& pending : FPending) {
+      if (::rename(pending.TemporaryPath.c_str(), pending.Path.c_str()) == 0) continue;
+      onFailure(pending.Path, std::string("Cannot replace: ") + std::strerror(errno));
+      ::unlink(pending.TemporaryPath.c_str());
+    }
+    FPending.clear();
+  }
+}
+
+}  // namespace lexovar

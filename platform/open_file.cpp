@@ -1,0 +1,54 @@
+#include "platform/open_file.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace lexovar {
+
+[[noreturn]] void ThrowFileError(const char* what, const std::string& path, int error) {
+  throw std::runtime_error(std::string(what) + " \"" + path + "\": " + std::strerror(error));
+}
+
+OpenFile::OpenFile(int descriptor, const std::string& path) : FDescriptor(descriptor), FPath(path) {
+  if (FDescriptor < 0) ThrowFileError("Cannot open", FPath, errno);
+}
+
+OpenFile::~OpenFile() {
+  if (FDescriptor >= 0) ::close(FDescriptor);
+}
+
+void OpenFile::WriteAll(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(FDescriptor, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) ThrowFileError("Cannot write", FPath, written < 0 ? errno : ENOSPC);
+    bytes.remove_prefix(static_cast<size_t>(written));
+  }
+}
+
+void OpenFile::Sync() {
+  if (::fsync(FDescriptor) != 0) ThrowFileError("Cannot write", FPath, errno);
+}
+
+void OpenFile::Close() {
+  const int result = ::close(FDescriptor);
+  FDescriptor = -1;
+  if (result != 0) ThrowFileError("Cannot write", FPath, errno);
+}
+
+int CreateTemporaryBeside(const std::string& path, std::string& temporaryPath) {
+  static std::atomic<unsigned> counter{0};
+  int descriptor = -1;
+  do {
+    temporaryPath = path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+    descriptor = ::open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  } while (descriptor < 0 && errno == EEXIST);
+  return descriptor;
+}
+
+}  // namespace lexovar

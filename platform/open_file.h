@@ -1,0 +1,38 @@
+// An open file descriptor that reports every failure with the path it stands for, and the
+// exclusive temporary files that atomic replacement writes beside their targets.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace lexovar {
+
+[[noreturn]] void ThrowFileError(const char* what, const std::string& path, int error);
+
+// Closed when it goes out of scope, unless Close has closed it and reported first.
+class OpenFile {
+ public:
+  OpenFile(int descriptor, const std::string& path);
+  ~OpenFile();
+  OpenFile(const OpenFile&) = delete;
+  OpenFile& operator=(const OpenFile&) = delete;
+
+  int Descriptor() const { return FDescriptor; }
+  // Every byte or an exception: a short write is retried, and a write that takes nothing means
+  // the disk is full.
+  void WriteAll(std::string_view bytes);
+  void Sync();
+  // Closing can report a write that failed late (a full disk on a network file system).
+  void Close();
+
+ private:
+  int FDescriptor;
+  const std::string& FPath;
+};
+
+// A temporary file beside `path`, created exclusively under a name no other writer uses. The
+// name ends in digits, so a file left by a crash never matches a mask such as "*.dat".
+// Returns the descriptor (negative with errno set on failure).
+int CreateTemporaryBeside(const std::string& path, std::string& temporaryPath);
+
+}  // namespace lexovar
