@@ -16,6 +16,7 @@
 #include "plugin/engine/word_counting.h"
 #include "plugin/guarded_call.h"
 #include "plugin/host_text.h"
+#include "plugin/import/u_import.h"
 #include "plugin/settings/autosave_period.h"
 #include "plugin/settings/settings_record.h"
 #include "plugin/store/store_files.h"
@@ -57,6 +58,7 @@ TQipPlugin::TQipPlugin(IQIPPluginService* service, IDialogs& dialogs) : FService
 
 TQipPlugin::~TQipPlugin() {
   CloseWindows();
+  if (FImportForm != nullptr && FImportForm->IsRunning()) FImportForm->DetachFromPlugin();
   for (const QPointer<QObject>& object : FReleased) delete object.data();
   FMenu.reset();
   FAutoSaveTimer.reset();

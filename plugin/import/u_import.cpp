@@ -195,6 +195,15 @@ void TImportForm::closeEvent(QCloseEvent* event) {
   FClosedDuringRun = true;
 }
 
+void TImportForm::DetachFromPlugin() {
+  FCallbacks.OnTranslate = [](std::u16string_view) { return std::u16string(); };
+  FCallbacks.OnCleanText = [](std::u16string&) {};
+  FCallbacks.OnFilterWord = [](std::u16string_view) { return true; };
+  FCallbacks.OnClosed = [](TImportForm* form) { form->deleteLater(); };
+  FRun.Cancel();
+  FClosedDuringRun = true;
+}
+
 void TImportForm::FormClose() {
   if (FCallbacks.OnClosed) FCallbacks.OnClosed(this);
 }

@@ -52,6 +52,10 @@ class TImportForm : public QWidget, private IImportView {
   bool RunHeadless(const std::string& folder, const TImportProgress* progress);
   // While true the window must not be destroyed: a run is using it.
   bool IsRunning() const { return FRunning; }
+  // The plug-in goes away while a run is in progress (the host quit from a message that the run
+  // let through): the run is cancelled, calls nothing of the plug-in any more, and the window
+  // deletes itself once the run has returned.
+  void DetachFromPlugin();
   // How long a run works between two hand-overs to the message loop.
   void SetPumpInterval(std::chrono::milliseconds interval) { FRun.SetPumpInterval(interval); }
 

@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 
 #include "plugin/import/u_import.h"
 #include "plugin/ui/spin_edit.h"
@@ -150,6 +151,25 @@ TEST_F(PluginCommands, ImportSubItemsOpenOneImportWindowForTheirSource) {
   sources->actions()[1]->trigger();
   EXPECT_EQ(FHost.Plugin().ImportForm(), form);
   EXPECT_EQ(FHost.Dialogs().FolderAskedBy.size(), 2);
+}
+
+// The host quits and releases the plug-in from a message that the run let through: the run
+// stops, calls nothing of the freed plug-in, and its window goes once the run has returned.
+TEST_F(PluginCommands, QuitAndReleaseDuringAnImportRunStopTheRunSafely) {
+  TemporaryFolder histories;
+  std::string history = "--------------------------------------->-\r\nMe (12:00)\r\n";
+  for (int line = 0; line < 200; ++line) history += "some words to count\r\n";
+  for (int file = 0; file < 5; ++file) WriteBytes(histories.Path() + std::to_string(file) + ".txt", history);
+  FHost.Dialogs().FolderAnswer = QString::fromStdString(histories.Path());
+  FHost.Plugin().Menu()->actions()[1]->menu()->actions()[1]->trigger();
+  TImportForm* form = FHost.Plugin().ImportForm();
+  ASSERT_NE(form, nullptr);
+  form->SetPumpInterval(std::chrono::milliseconds(0));
+  QPointer<QWidget> watched(form);
+  QTimer::singleShot(0, [this] { FHost.QuitAndRelease(); });
+  form->findChild<QPushButton*>("btnOk")->click();
+  DeleteReleasedWindows();
+  EXPECT_TRUE(watched.isNull());
 }
 
 TEST_F(PluginCommands, StatisticsWindowHandsItsModeBackWhenItCloses) {

@@ -24,9 +24,15 @@ TPluginInProcess::TPluginInProcess() {
 }
 
 TPluginInProcess::~TPluginInProcess() {
+  QuitAndRelease();
+  dlclose(FModule);
+}
+
+void TPluginInProcess::QuitAndRelease() {
+  if (FPlugin == nullptr) return;
   Send(HostMessageId::Quit);
   FPlugin->Release();
-  dlclose(FModule);
+  FPlugin = nullptr;
 }
 
 THostMessage TPluginInProcess::Send(intptr_t id, intptr_t arg1, intptr_t arg2, intptr_t arg3, intptr_t answer) {

@@ -41,8 +41,10 @@ class TPluginInProcess {
  public:
   // Loaded (message 1) but not yet running.
   TPluginInProcess();
-  // Quits and releases the plug-in.
+  // Quits and releases the plug-in, unless QuitAndRelease did.
   ~TPluginInProcess();
+  // Quits and releases the plug-in now, as a host that quits in the middle of something.
+  void QuitAndRelease();
 
   TQipPlugin& Plugin() { return *FPlugin; }
   THarnessService& Service() { return FService; }
