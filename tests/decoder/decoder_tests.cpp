@@ -169,13 +169,7 @@ TEST_F(Decoders, LibraryExportsExactlyTheDecoders) {
   for (const Transform& transform : Transforms) expected.insert(transform.name);
   for (const std::string& name : expected) EXPECT_NE(FLibrary.Symbol(name.c_str()), nullptr) << name;
 
-  std::unique_ptr<FILE, int (*)(FILE*)> nm(popen(("nm -D --defined-only '" + LibraryPath + "' 2>/dev/null").c_str(), "r"), pclose);
-  std::set<std::string> exported;
-  char line[512];
-  while (nm && fgets(line, sizeof line, nm.get()) != nullptr) {
-    char type[8], name[400];
-    if (std::sscanf(line, "%*s %7s %399s", type, name) == 2) exported.insert(name);
-  }
+  const std::set<std::string> exported = test::DefinedDynamicSymbols(LibraryPath);
   if (exported.empty()) GTEST_SKIP() << "nm is not available";
   EXPECT_EQ(exported, expected);
 }

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
+#include <string>
 
 #include <QIcon>
 
 #include "platform/wide_string.h"
 #include "tests/support/host_harness.h"
+#include "tests/support/test_support.h"
 
 namespace lexovar::test {
 namespace {
@@ -20,6 +23,12 @@ const std::u16string DefaultSettingsText =
 
 void SendAll(THostHarness& host, Id ids) {
   for (intptr_t id : ids) host.Send(id);
+}
+
+TEST(PluginLifecycle, TheLibraryExportsOnlyItsFactory) {
+  const std::set<std::string> exported = DefinedDynamicSymbols(LEXOVAR_PLUGIN_BUILD_DIR "LexovarII.so");
+  if (exported.empty()) GTEST_SKIP() << "nm is not available";
+  EXPECT_EQ(exported, std::set<std::string>{"CreateInfiumPLUGIN"});
 }
 
 TEST(PluginLifecycle, DescriptorIsEmptyUntilLoadedThenNamesTheCopyAndItsFolder) {

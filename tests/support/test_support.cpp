@@ -1,6 +1,8 @@
 #include "tests/support/test_support.h"
 
 #include <atomic>
+#include <cstdio>
+#include <memory>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -42,6 +44,18 @@ std::string ReadBytes(const std::string& path) {
   std::ostringstream content;
   content << in.rdbuf();
   return content.str();
+}
+
+std::set<std::string> DefinedDynamicSymbols(const std::string& library) {
+  std::unique_ptr<FILE, int (*)(FILE*)> nm(popen(("nm -D --defined-only '" + library + "' 2>/dev/null").c_str(), "r"),
+                                           pclose);
+  std::set<std::string> exported;
+  char line[512];
+  while (nm && fgets(line, sizeof line, nm.get()) != nullptr) {
+    char type[8], name[400];
+    if (std::sscanf(line, "%*s %7s %399s", type, name) == 2) exported.insert(name);
+  }
+  return exported;
 }
 
 std::string FixturePath(const std::string& name) { return std::string(LEXOVAR_TEST_DATA_DIR) + "/" + name; }

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <ostream>
+#include <set>
 #include <string>
 
 #include <gtest/gtest-printers.h>
@@ -39,6 +40,9 @@ class TemporaryFolder {
 // Writes bytes to a file, creating its folders.
 void WriteBytes(const std::string& path, const std::string& bytes);
 std::string ReadBytes(const std::string& path);
+// The names of the functions and data that a shared library exports (`nm -D --defined-only`);
+// empty when nm is not installed.
+std::set<std::string> DefinedDynamicSymbols(const std::string& library);
 // A fixture file of tests/data.
 std::string FixturePath(const std::string& name);
 
