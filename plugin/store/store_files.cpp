@@ -204,6 +204,19 @@ void KeepDamagedCopy(const std::string& path) {
 }
 
 
+// A store file that cannot be read creates no account; a word counted later for that account
+// would make the next save replace the file. Moved aside under a new name, it stays as it is.
+void SetAsideUnreadable(const std::string& path) {
+  for (int attempt = 1; attempt <= 100; ++attempt) {
+    const std::string aside = path + ".unreadable" + (attempt == 1 ? "" : "-" + std::to_string(attempt));
+    if (FileExists(aside)) continue;
+    if (::rename(path.c_str(), aside.c_str()) != 0) break;
+    ReportFileFailure(u"Moved the unreadable store file to", aside, "the next save writes a new one");
+    return;
+  }
+  ReportFileFailure(u"Unable to move the unreadable store file aside", path, "the next save may replace it");
+}
+
 void LoadStoreFile(uint8_t protocol, const std::string& folder, const std::string& name) {
   std::string path = folder + name;
   std::optional<std::u16string> key = Utf8ToUtf16(BaseNameWithoutExtension(name));
@@ -216,6 +229,7 @@ void LoadStoreFile(uint8_t protocol, const std::string& folder, const std::strin
     if (ReadStoreFile(path, words) > 0) KeepDamagedCopy(path);
   } catch (const std::exception& error) {
     ReportFileFailure(u"Unable to read the store file", path, error.what());
+    SetAsideUnreadable(path);
     return;
   }
   EnsureAccountTable(protocol).insert_or_assign(std::move(*key), std::move(words));

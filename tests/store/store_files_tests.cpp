@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
 
@@ -236,6 +237,25 @@ TEST_F(StoreFilesTest, EntriesThatAreNoStoreFilesLeaveNoAccount) {
   EXPECT_EQ(Words(2, u"ok"), (Ordered{{u"A", 1}}));
   EXPECT_EQ(ProtocolStores()[2]->size(), 1u);
   EXPECT_NE(Log().find("its name is not UTF-8"), std::string::npos) << Log();
+}
+
+// A sysfs attribute claims a size that a read never delivers: a store file that cannot be read,
+// even for root.
+TEST_F(StoreFilesTest, AnUnreadableStoreFileIsMovedAsideAndNeverReplaced) {
+  const std::string unreadable = "/sys/kernel/mm/transparent_hugepage/enabled";
+  if (!FileExists(unreadable)) GTEST_SKIP() << unreadable << " is not here";
+  test::WriteBytes(Icq() + "ok.dat", Mark + Utf16Le(u"A=1\r\n"));
+  ASSERT_EQ(::symlink(unreadable.c_str(), (Icq() + "lost.dat").c_str()), 0);
+  LoadStores(Folder());
+  EXPECT_EQ(ProtocolStores()[2]->size(), 1u);
+  EXPECT_NE(Log().find("Moved the unreadable store file to \"" + Icq() + "lost.dat.unreadable\""), std::string::npos)
+      << Log();
+  EnsureAccount(2, u"lost").Set(u"New", 1);
+  SaveStores(Folder());
+  EXPECT_EQ(test::ReadBytes(Icq() + "lost.dat"), Mark + Utf16Le(u"New=1\r\n"));
+  char target[256] = {};
+  ASSERT_GT(::readlink((Icq() + "lost.dat.unreadable").c_str(), target, sizeof target - 1), 0);
+  EXPECT_EQ(std::string(target), unreadable);
 }
 
 }  // namespace
