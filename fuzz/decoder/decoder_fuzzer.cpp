@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "fuzz/fuzz_require.h"
+
 extern "C" {
 const char16_t* YSVDecode1(const char*);
 const char16_t* YSVDecode2(const char*);
@@ -23,16 +25,14 @@ const char16_t* YSVDecode13(const char*);
 const char16_t* YSVDecode11N(const char*, int32_t);
 }
 
+using lexovar::fuzz::Require;
+
 namespace {
 
 using Decoder = const char16_t* (*)(const char*);
 constexpr Decoder Decoders[] = {YSVDecode1, YSVDecode2,  YSVDecode3,  YSVDecode4, YSVDecode5,
                                 YSVDecode6, YSVDecode7,  YSVDecode8,  YSVDecode9, YSVDecode10,
                                 YSVDecode11, YSVDecode12, YSVDecode13};
-
-void Require(bool condition) {
-  if (!condition) std::abort();
-}
 
 std::u16string Checked(const char16_t* result) {
   Require(result != nullptr);

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz/fuzz_require.h"
 #include "platform/ansi_codepage.h"
 #include "platform/files.h"
 #include "platform/utf.h"
@@ -21,11 +22,9 @@
 #include "plugin/engine/word_counting.h"
 #include "plugin/store/word_store.h"
 
-namespace {
+using lexovar::fuzz::Require;
 
-void Require(bool condition) {
-  if (!condition) std::abort();
-}
+namespace {
 
 // A profile whose smiley set has codes with letters, punctuation and an empty code.
 lexovar::TTextCleaner& Cleaner() {

@@ -8,13 +8,12 @@
 
 #include <unistd.h>
 
+#include "fuzz/fuzz_require.h"
 #include "plugin/l10n/tnt_ini_files.h"
 
-namespace {
+using lexovar::fuzz::Require;
 
-void Require(bool condition) {
-  if (!condition) std::abort();
-}
+namespace {
 
 const std::string& FilePath() {
   static const std::string path = "/tmp/lexovar-ini-fuzz-" + std::to_string(::getpid()) + ".ini";

@@ -5,17 +5,12 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "fuzz/fuzz_require.h"
 #include "platform/ansi_codepage.h"
 #include "platform/text_file.h"
 #include "plugin/l10n/tnt_ini_files.h"
 
-namespace {
-
-void Require(bool condition) {
-  if (!condition) std::abort();
-}
-
-}  // namespace
+using lexovar::fuzz::Require;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);

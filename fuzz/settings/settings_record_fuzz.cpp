@@ -8,14 +8,13 @@
 #include <memory>
 #include <string>
 
+#include "fuzz/fuzz_require.h"
 #include "platform/wide_string.h"
 #include "plugin/settings/settings_record.h"
 
-namespace {
+using lexovar::fuzz::Require;
 
-void Require(bool condition) {
-  if (!condition) std::abort();
-}
+namespace {
 
 struct Record : THostOptionsRecord {
   Record() : THostOptionsRecord{} {}

@@ -8,16 +8,15 @@
 #include <utility>
 #include <vector>
 
+#include "fuzz/fuzz_require.h"
 #include "plugin/store/store_files.h"
 #include "plugin/store/word_store.h"
+
+using lexovar::fuzz::Require;
 
 namespace {
 
 using Words = std::vector<std::pair<std::u16string, int32_t>>;
-
-void Require(bool condition) {
-  if (!condition) std::abort();
-}
 
 Words Contents(const lexovar::WordTable& table) {
   Words words;
