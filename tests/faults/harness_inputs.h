@@ -1,5 +1,5 @@
-// What the fault tests hand a plug-in in a host harness: store files, settings with patterns,
-// texts that make patterns backtrack, history folders, and the headless import that reads them.
+// What the fault tests hand a plug-in in a host harness: store file lines, texts that make
+// patterns backtrack, and history files sound or damaged.
 #pragma once
 
 #include <string>
@@ -10,13 +10,9 @@
 
 namespace lexovar::test {
 
-// A store file's bytes: FF FE and the UTF-16LE units of `lines` ("word=count\r\n" each).
-std::string Utf16File(std::u16string_view lines);
 // `count` lines "Word<n>=<n>\r\n", in the store's order.
 std::u16string ManyEntries(size_t count);
 
-// Puts a record of this version into the host: the settings text and, when given, the patterns.
-void UseSettings(THostHarness& host, std::u16string_view settingsText, std::u16string_view patterns = {});
 // A long run of "a" that a final character keeps from matching: the text on which patterns
 // with nested repetition backtrack without end.
 std::u16string CatastrophicText();
@@ -32,12 +28,5 @@ std::string OwnHistoryRecord(std::string_view utf8);
 // A folder with one sound history file, "InfICQ_111.ysv" of account "111 - Anna", holding the
 // own message "imported words"; returns the folder.
 std::string WriteSoundHistoryFolder(const std::string& folder);
-
-struct TImportReport {
-  bool Finished = false;
-  std::vector<std::u16string> Lines;
-};
-// Message 900: the import of history files from `folder`, without a window.
-TImportReport HeadlessImport(THostHarness& host, const std::string& folder);
 
 }  // namespace lexovar::test

@@ -55,7 +55,7 @@ TEST(HistoryLengthFaults, LengthsPastTheEndDamageOnlyTheirFile) {
   host.Start();
 
   ResetLargestAllocation();
-  const TImportReport report = HeadlessImport(host, folder);
+  const THostHarness::TImportReport report = host.HeadlessImport(0, folder);
   const size_t largest = LargestAllocation();
   EXPECT_TRUE(report.Finished);
   EXPECT_GE(largest, size_t{8000});

@@ -53,7 +53,7 @@ void WriteLargeStore(const std::string& pluginFolder) {
       lines += u"1\r\n";
       ++totals[word];
     }
-    WriteBytes(ProtocolFolder(pluginFolder, 2) + StoreFileName(AccountKey(account)), Utf16File(lines));
+    WriteBytes(ProtocolFolder(pluginFolder, 2) + StoreFileName(AccountKey(account)), Utf16LeFileBytes(lines));
   }
   std::u16string total;
   for (size_t word = 0; word < Vocabulary; ++word) {
@@ -62,7 +62,7 @@ void WriteLargeStore(const std::string& pluginFolder) {
     total += line.substr(0, line.find(u'=') + 1);
     total += IntToText(totals[word]) + u"\r\n";
   }
-  WriteBytes(ProtocolFolder(pluginFolder, 0) + StoreFileName(TotalAccount), Utf16File(total));
+  WriteBytes(ProtocolFolder(pluginFolder, 0) + StoreFileName(TotalAccount), Utf16LeFileBytes(total));
 }
 
 size_t WordsIn(uint8_t protocol) {

@@ -29,7 +29,7 @@ bool AnyLineHas(const std::vector<std::string>& lines, std::string_view part) {
 
 TEST(PluginFaults, FullDiskAtTheQuitKeepsTheOldStoreFileAndReturnsToTheHost) {
   THostHarness host;
-  const std::string old = Utf16File(ManyEntries(2000));
+  const std::string old = Utf16LeFileBytes(ManyEntries(2000));
   WriteBytes(host.PluginFolder() + "base/ICQ/1 - A.dat", old);
   host.Start();
   host.ChatMessage(u"ICQ", u"1", u"A", u"one more word");
@@ -51,7 +51,7 @@ TEST(PluginFaults, FullDiskAtTheQuitKeepsTheOldStoreFileAndReturnsToTheHost) {
 TEST(PluginFaults, AnErrorLogThatCannotBeWrittenStopsNothing) {
   THostHarness host;
   fs::create_directories(host.PluginFolder() + "Errors.log");
-  UseSettings(host, u"[Specific]\r\nBool8=1\r\n", u"(a+)+$");
+  host.Service().UseSettings(u"[Specific]\r\nBool8=1\r\n", u"(a+)+$");
   host.Start();
   WriteBytes(host.PluginFolder() + "base/Jabber", "a file where a folder should be");
   host.ChatMessage(u"icq", u"1", u"A", u"unknown protocol");
@@ -79,7 +79,7 @@ TEST(PluginFaults, AMissingFileOfThePluginFolderStopsOnlyWhatNeedsIt) {
     EXPECT_EQ(host.Service().Sent.back().Icon != 0, std::string(missing) != "main.ico");
     host.ChatMessage(u"ICQ", u"1", u"A", u"typed");
     const bool decoderMissing = std::string(missing) == "ysv.so";
-    EXPECT_EQ(HeadlessImport(host, history).Finished, !decoderMissing);
+    EXPECT_EQ(host.HeadlessImport(0, history).Finished, !decoderMissing);
     host.Quit();
     EXPECT_EQ(host.StoreLines("ICQ", "1 - A"), Lines{u"Typed=1"});
     EXPECT_EQ(host.StoreFileExists("ICQ", "111 - Anna"), !decoderMissing);
@@ -105,13 +105,13 @@ TEST(PluginFaults, APluginFolderOutsideTheCodePageStillLoadsCountsAndSaves) {
     THostHarness& host = *harness;
     ASSERT_EQ(host.ProfileFolder().rfind(unusual, 0), 0u);
 
-    WriteBytes(host.PluginFolder() + "base/ICQ/1 - A.dat", Utf16File(u"Old=2\r\n"));
+    WriteBytes(host.PluginFolder() + "base/ICQ/1 - A.dat", Utf16LeFileBytes(u"Old=2\r\n"));
     host.WriteSmileyDefinitions("Hm\r\n");
     host.Start();
     EXPECT_EQ(fs::path(host.Plugin()->GetDescriptor()->ModulePath), fs::path(host.PluginFolder() + "LexovarII.so"));
     host.ChatMessage(u"ICQ", u"1", u"A", u"old hm");
     host.ChatMessage(u"icq", u"1", u"A", u"logged");
-    EXPECT_TRUE(HeadlessImport(host, WriteSoundHistoryFolder(host.ProfileFolder() + name + "/")).Finished)
+    EXPECT_TRUE(host.HeadlessImport(0, WriteSoundHistoryFolder(host.ProfileFolder() + name + "/")).Finished)
         << "the decoder library loads from there too";
     host.Quit();
     EXPECT_EQ(host.StoreLines("ICQ", "1 - A"), (Lines{u"Hm=1", u"Old=3"}));
@@ -126,7 +126,7 @@ TEST(PluginFaults, CatastrophicPatternsFailTheTextWithTheLibraryErrorAndReturn) 
   for (const char16_t* pattern : {u"(a+)+$", u"(a|aa)+$", u"(a|a?)+\\d"}) {
     SCOPED_TRACE(testing::PrintToString(std::u16string(pattern)));
     THostHarness host;
-    UseSettings(host, u"[Specific]\r\nBool8=1\r\n", pattern);
+    host.Service().UseSettings(u"[Specific]\r\nBool8=1\r\n", pattern);
     host.Start();
     host.ChatMessage(u"ICQ", u"1", u"A", CatastrophicText());
     host.ChatMessage(u"ICQ", u"1", u"A", u"next");
