@@ -62,11 +62,11 @@ typedef char16_t* WideString;
 
 // The host-owned record in which the plug-in keeps its settings.
 struct THostOptionsRecord {
-  uint8_t LegacyFlags[5];       // old layout: Bool1 to Bool5
+  uint8_t LegacyFlags[5];       // old layout: the first five flags
   uint8_t Reserved1[4];
   uint8_t Initialized;          // 0 until the plug-in first stores its settings here
   uint8_t Reserved2[2];
-  int32_t LegacyParams[4];      // old layout: Param1 to Param4
+  int32_t LegacyParams[4];      // old layout: the four numbers
   uint8_t Reserved3[24];
   WideString PatternsText;      // one pattern a line, each followed by CR LF
   void* Reserved4[7];

@@ -1,6 +1,6 @@
 // The plug-in's only export.
 #include "plugin/host_api.h"
-#include "plugin/u_qip_plugin.h"
+#include "plugin/plugin_object.h"
 #include "plugin/ui/dialogs.h"
 
 extern "C" LEXOVAR_EXPORT void CreateInfiumPLUGIN(IHostedPlugin** plugin, IQIPPluginService* service) {

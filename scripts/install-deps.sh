@@ -2,7 +2,7 @@
 # Installs the Debian packages that building and testing need; a second run returns at once.
 set -euo pipefail
 packages=(qt6-base-dev libpcre2-dev libicu-dev libgtest-dev libgmock-dev libbenchmark-dev cmake
-          ninja-build pkg-config g++ xvfb xauth fonts-dejavu-core clang libclang-rt-14-dev)
+          ninja-build pkg-config g++ ccache xvfb xauth fonts-dejavu-core clang libclang-rt-14-dev)
 missing=()
 for package in "${packages[@]}"; do
   dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")

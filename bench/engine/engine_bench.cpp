@@ -10,7 +10,7 @@
 
 #include "platform/ansi_codepage.h"
 #include "platform/unicode_case.h"
-#include "plugin/common/u_common.h"
+#include "plugin/common/texts.h"
 #include "plugin/engine/message_intake.h"
 #include "plugin/engine/word_counting.h"
 #include "plugin/store/protocols.h"
@@ -37,8 +37,8 @@ struct TStream {
     const std::string definition = test::SmileyDefinitionFile();
     PluginFolder = test::MakeProfile(Root.Path(), &definition);
     Settings = TSettings::Defaults();
-    Settings.Bool7 = true;
-    Settings.Bool8 = true;
+    Settings.IgnoreQuotedLines = true;
+    Settings.ApplyUserPatterns = true;
     test::TTextGenerator generator(7);
     Texts.reserve(StreamLength);
     for (size_t i = 0; i < StreamLength; ++i) {

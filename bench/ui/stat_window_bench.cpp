@@ -15,9 +15,9 @@
 #include <benchmark/benchmark.h>
 
 #include "platform/unicode_case.h"
-#include "plugin/common/u_common.h"
+#include "plugin/common/texts.h"
 #include "plugin/store/word_store.h"
-#include "plugin/ui/u_stat.h"
+#include "plugin/ui/statistics_window.h"
 
 namespace lexovar {
 namespace {

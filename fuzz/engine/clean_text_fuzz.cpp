@@ -2,7 +2,7 @@
 // error or leaves a text of code-page characters without punctuation or line breaks, and the
 // word filter and counting take every token of it.
 //
-// Input: the first byte's bits 0 to 2 are Bool7, Bool8 and Bool9; up to the first line feed come
+// Input: the first byte's bits 0 to 2 are IgnoreQuotedLines, ApplyUserPatterns and ReplaceByFirstGroup; up to the first line feed come
 // the patterns (UTF-8), separated by tabs; the rest is the message: code-page bytes, where the
 // byte 0x01 and the two after it give any UTF-16 unit (lone surrogates and characters that the
 // code page lacks included).
@@ -54,11 +54,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   std::string_view input(reinterpret_cast<const char*>(data) + 1, size - 1);
   lexovar::TSettings settings;
-  settings.Bool7 = (data[0] & 1) != 0;
-  settings.Bool8 = (data[0] & 2) != 0;
-  settings.Bool9 = (data[0] & 4) != 0;
-  settings.Bool3 = settings.Bool5 = settings.Bool6 = (data[0] & 8) != 0;
-  settings.Param3 = 3;
+  settings.IgnoreQuotedLines = (data[0] & 1) != 0;
+  settings.ApplyUserPatterns = (data[0] & 2) != 0;
+  settings.ReplaceByFirstGroup = (data[0] & 4) != 0;
+  settings.IgnoreShortWords = settings.IgnoreNumbers = settings.IgnoreCapitalWords = (data[0] & 8) != 0;
+  settings.ShortWordLength = 3;
   const size_t lineEnd = input.find('\n');
   const lexovar::TPatternList patterns = SplitPatterns(input.substr(0, lineEnd));
   std::string message(lineEnd == std::string_view::npos ? std::string_view() : input.substr(lineEnd + 1));

@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 #include "fuzz/fuzz_require.h"
-#include "plugin/l10n/tnt_ini_files.h"
+#include "plugin/l10n/ini_files.h"
 
 using lexovar::fuzz::Require;
 

@@ -8,7 +8,7 @@
 #include "fuzz/fuzz_require.h"
 #include "platform/ansi_codepage.h"
 #include "platform/text_file.h"
-#include "plugin/l10n/tnt_ini_files.h"
+#include "plugin/l10n/ini_files.h"
 
 using lexovar::fuzz::Require;
 

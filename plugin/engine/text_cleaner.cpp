@@ -82,11 +82,11 @@ TTextCleaner::TTextCleaner(const std::string& pluginFolder) : FSmileys(pluginFol
 TTextCleaner::~TTextCleaner() = default;
 
 void TTextCleaner::CleanText(std::u16string& text, const TSettings& settings, const TPatternList* patterns) {
-  if (settings.Bool7) RemoveQuotedLines(text);
+  if (settings.IgnoreQuotedLines) RemoveQuotedLines(text);
   bool patternsRan = false;
-  if (settings.Bool8 && patterns != nullptr) {
+  if (settings.ApplyUserPatterns && patterns != nullptr) {
     UsePatterns(*patterns);
-    patternsRan = ApplyPatterns(text, settings.Bool9);
+    patternsRan = ApplyPatterns(text, settings.ReplaceByFirstGroup);
   }
   if (FSmileys.Refresh()) FSmileyRemover.SetCodes(FSmileys.Codes());
   FAnsiText.clear();

@@ -1,5 +1,5 @@
 // CleanText: strips from a message what is not the user's vocabulary, in this order: quoted
-// lines (Bool7), the user's patterns (Bool8), the host's smiley codes, links, punctuation and
+// lines (IgnoreQuotedLines), the user's patterns (ApplyUserPatterns), the host's smiley codes, links, punctuation and
 // lone dashes, line breaks (CR LF becomes one space, a lone LF joins its neighbours).
 // Afterwards the text holds only characters of the 8-bit code page.
 #pragma once
@@ -28,7 +28,7 @@ class TTextCleaner {
   TTextCleaner(const TTextCleaner&) = delete;
   TTextCleaner& operator=(const TTextCleaner&) = delete;
 
-  // Cleans `text` in place. `patterns` is FPatterns (null while Bool8 is off); empty lines in it
+  // Cleans `text` in place. `patterns` is FPatterns (null while ApplyUserPatterns is off); empty lines in it
   // are skipped. Throws EPluginError with the pattern's error text ("Invalid Pattern ...",
   // "Failed to study pattern...", "Invalid substitution variable $1", a "PCRE_ERROR_..." name);
   // the text is then left half-cleaned and must not be counted.

@@ -3,7 +3,7 @@
 #include <limits>
 
 #include "platform/unicode_case.h"
-#include "plugin/common/u_common.h"
+#include "plugin/common/texts.h"
 #include "plugin/store/protocols.h"
 #include "plugin/store/word_store.h"
 
@@ -73,9 +73,9 @@ bool ReadsAsInt32(std::u16string_view token) {
 }
 
 bool IsIgnoredWord(std::u16string_view token, const TSettings& settings) {
-  if (settings.Bool5 && token.find(u'$') == std::u16string_view::npos && ReadsAsInt32(token)) return true;
-  if (settings.Bool3 && static_cast<int64_t>(token.size()) < settings.Param3) return true;
-  return settings.Bool6 && IsAllUpperUnits(token);
+  if (settings.IgnoreNumbers && token.find(u'$') == std::u16string_view::npos && ReadsAsInt32(token)) return true;
+  if (settings.IgnoreShortWords && static_cast<int64_t>(token.size()) < settings.ShortWordLength) return true;
+  return settings.IgnoreCapitalWords && IsAllUpperUnits(token);
 }
 
 void CountWords(std::u16string& cleanedText, uint8_t protocol, std::u16string_view key, const TSettings& settings) {

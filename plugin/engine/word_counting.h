@@ -12,8 +12,8 @@
 
 namespace lexovar {
 
-// True when the token is to be dropped: a number without "$" (Bool5), shorter than Param3 UTF-16
-// units (Bool3), or equal to its upper-case form (Bool6; tokens without letters included).
+// True when the token is to be dropped: a number without "$" (IgnoreNumbers), shorter than ShortWordLength UTF-16
+// units (IgnoreShortWords), or equal to its upper-case form (IgnoreCapitalWords; tokens without letters included).
 bool IsIgnoredWord(std::u16string_view token, const TSettings& settings);
 
 // True when the whole token reads as a 32-bit integer: an optional sign, then decimal digits

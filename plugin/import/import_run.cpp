@@ -10,7 +10,7 @@
 #include "platform/text_file.h"
 #include "platform/utf.h"
 #include "plugin/common/error_log.h"
-#include "plugin/common/u_common.h"
+#include "plugin/common/texts.h"
 #include "plugin/engine/word_counting.h"
 #include "plugin/import/protocol_from_file_name.h"
 

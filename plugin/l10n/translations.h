@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "plugin/l10n/tnt_ini_files.h"
+#include "plugin/l10n/ini_files.h"
 
 namespace lexovar {
 

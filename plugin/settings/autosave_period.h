@@ -1,11 +1,11 @@
-// The autosave timer's period from Param4 (minutes), limited to what a timer can hold.
+// The autosave timer's period from AutoSaveMinutes, limited to what a timer can hold.
 #pragma once
 
 #include <cstdint>
 
 namespace lexovar {
 
-// Param4 minutes in milliseconds: at least one minute (a stored 0 or a negative value would make
+// AutoSaveMinutes in milliseconds: at least one minute (a stored 0 or a negative value would make
 // the timer fire without pause), at most 2147483647 ms (about 24.8 days).
 int32_t AutoSavePeriodMilliseconds(int32_t minutes);
 

@@ -4,12 +4,12 @@ namespace lexovar {
 
 TSettings TSettings::Defaults() {
   TSettings settings;
-  settings.Bool1 = true;
-  settings.Bool4 = true;
-  settings.Bool10 = true;
-  settings.Param1 = 100;
-  settings.Param3 = 3;
-  settings.Param4 = 10;
+  settings.AddChatButton = true;
+  settings.AutoSave = true;
+  settings.OpenChatAccount = true;
+  settings.ShowFirstCount = 100;
+  settings.ShortWordLength = 3;
+  settings.AutoSaveMinutes = 10;
   return settings;
 }
 

@@ -12,29 +12,31 @@
 
 namespace lexovar {
 
-// Fields named after their keys. A new plug-in object has every field false or 0.
+// Stored under the keys that plugin/settings/settings_text.cpp maps them to. A new plug-in object
+// has every field false or 0.
 struct TSettings {
-  bool Bool1 = false;   // add the button to chat and conference windows
-  bool Bool2 = false;   // statistics: show-more mode (else show-first)
-  bool Bool3 = false;   // ignore short words
-  bool Bool4 = false;   // autosave
-  bool Bool5 = false;   // ignore numbers
-  bool Bool6 = false;   // ignore words in capitals
-  bool Bool7 = false;   // ignore quoted lines
-  bool Bool8 = false;   // apply the user's regular expressions
-  bool Bool9 = false;   // special replacement by the first group
-  bool Bool10 = false;  // auto-open the clicked account
-  int32_t Param1 = 0;   // show-first N
-  int32_t Param2 = 0;   // show-more M
-  int32_t Param3 = 0;   // short-word length limit
-  int32_t Param4 = 0;   // autosave period in minutes
+  bool AddChatButton = false;   // add the button to chat and conference windows
+  bool ShowMoreMode = false;   // statistics: show-more mode (else show-first)
+  bool IgnoreShortWords = false;   // ignore short words
+  bool AutoSave = false;   // autosave
+  bool IgnoreNumbers = false;   // ignore numbers
+  bool IgnoreCapitalWords = false;   // ignore words in capitals
+  bool IgnoreQuotedLines = false;   // ignore quoted lines
+  bool ApplyUserPatterns = false;   // apply the user's regular expressions
+  bool ReplaceByFirstGroup = false;   // special replacement by the first group
+  bool OpenChatAccount = false;  // auto-open the clicked account
+  int32_t ShowFirstCount = 0;   // show-first N
+  int32_t ShowMoreCount = 0;   // show-more M
+  int32_t ShortWordLength = 0;   // short-word length limit
+  int32_t AutoSaveMinutes = 0;   // autosave period in minutes
 
-  // Bool1 true, Bool4 true, Bool10 true, Param1 100, Param3 3, Param4 10, the rest false or 0.
+  // The button, autosave and the chat's own account on; show the first 100 words, ignore words
+  // shorter than 3 letters when asked, save every 10 minutes; the rest false or 0.
   static TSettings Defaults();
   bool operator==(const TSettings&) const = default;
 };
 
-// The user's patterns, one a line; present exactly while Bool8 is on.
+// The user's patterns, one a line; present exactly while ApplyUserPatterns is on.
 using TPatternList = std::vector<std::u16string>;
 
 }  // namespace lexovar

@@ -4,7 +4,7 @@
 
 #include "platform/wide_string.h"
 #include "plugin/common/error_log.h"
-#include "plugin/common/u_common.h"
+#include "plugin/common/texts.h"
 #include "plugin/l10n/ini_layout.h"
 #include "plugin/settings/settings_text.h"
 #include "plugin/settings/version_compare.h"
@@ -29,8 +29,8 @@ bool HoldsLegacySettings(const THostOptionsRecord& record) {
 }
 
 void TakeLegacySettings(const THostOptionsRecord& record, TSettings& settings) {
-  bool* flags[] = {&settings.Bool1, &settings.Bool2, &settings.Bool3, &settings.Bool4, &settings.Bool5};
-  int32_t* params[] = {&settings.Param1, &settings.Param2, &settings.Param3, &settings.Param4};
+  bool* flags[] = {&settings.AddChatButton, &settings.ShowMoreMode, &settings.IgnoreShortWords, &settings.AutoSave, &settings.IgnoreNumbers};
+  int32_t* params[] = {&settings.ShowFirstCount, &settings.ShowMoreCount, &settings.ShortWordLength, &settings.AutoSaveMinutes};
   for (size_t flag = 0; flag < std::size(flags); ++flag) *flags[flag] = record.LegacyFlags[flag] != 0;
   for (size_t param = 0; param < std::size(params); ++param) *params[param] = record.LegacyParams[param];
 }
@@ -51,7 +51,7 @@ bool LoadSettingsFromRecord(THostOptionsRecord* record, TSettings& settings, std
     saveSettings();
   }
   settings = SettingsFromText(WideStringText(record->SettingsText));
-  if (settings.Bool8) {
+  if (settings.ApplyUserPatterns) {
     patterns = std::make_unique<TPatternList>(LinesThroughAnsi(WideStringText(record->PatternsText)));
   } else {
     patterns.reset();

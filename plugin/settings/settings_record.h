@@ -23,11 +23,11 @@ using SaveSettingsFn = std::function<void()>;
 // Reads the settings from the record. False (and nothing changed) when the record is null.
 // - A record not yet initialised is marked initialised, the settings get their defaults and
 //   saveSettings runs; the patterns are not touched.
-// - Otherwise, a record older than 2.0.2 (or with no version) first takes Bool1..Bool5 and
-//   Param1..Param4 from its legacy fields and saveSettings runs; a version text of another form
+// - Otherwise, a record older than 2.0.2 (or with no version) first takes the first five flags and
+//   the four numbers from its legacy fields and saveSettings runs; a version text of another form
 //   is written to the error log and counts as not older. Then the settings text is read (each
 //   key's default where it is missing or unreadable), and the patterns are the lines of the
-//   patterns text while Bool8 is on, absent otherwise.
+//   patterns text while ApplyUserPatterns is on, absent otherwise.
 bool LoadSettingsFromRecord(THostOptionsRecord* record, TSettings& settings, std::unique_ptr<TPatternList>& patterns,
                             const SaveSettingsFn& saveSettings);
 

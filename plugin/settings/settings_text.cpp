@@ -6,7 +6,7 @@
 #include "platform/ansi_codepage.h"
 #include "platform/text_file.h"
 #include "plugin/l10n/ini_layout.h"
-#include "plugin/l10n/tnt_ini_files.h"
+#include "plugin/l10n/ini_files.h"
 
 namespace lexovar {
 
@@ -14,23 +14,23 @@ namespace {
 
 // The keys in the order the text holds them.
 constexpr std::array<std::pair<std::u16string_view, bool TSettings::*>, 10> FlagKeys{{
-    {u"Bool1", &TSettings::Bool1},
-    {u"Bool2", &TSettings::Bool2},
-    {u"Bool3", &TSettings::Bool3},
-    {u"Bool4", &TSettings::Bool4},
-    {u"Bool5", &TSettings::Bool5},
-    {u"Bool6", &TSettings::Bool6},
-    {u"Bool7", &TSettings::Bool7},
-    {u"Bool8", &TSettings::Bool8},
-    {u"Bool9", &TSettings::Bool9},
-    {u"Bool10", &TSettings::Bool10},
+    {u"Bool1", &TSettings::AddChatButton},
+    {u"Bool2", &TSettings::ShowMoreMode},
+    {u"Bool3", &TSettings::IgnoreShortWords},
+    {u"Bool4", &TSettings::AutoSave},
+    {u"Bool5", &TSettings::IgnoreNumbers},
+    {u"Bool6", &TSettings::IgnoreCapitalWords},
+    {u"Bool7", &TSettings::IgnoreQuotedLines},
+    {u"Bool8", &TSettings::ApplyUserPatterns},
+    {u"Bool9", &TSettings::ReplaceByFirstGroup},
+    {u"Bool10", &TSettings::OpenChatAccount},
 }};
 
 constexpr std::array<std::pair<std::u16string_view, int32_t TSettings::*>, 4> NumberKeys{{
-    {u"Param1", &TSettings::Param1},
-    {u"Param2", &TSettings::Param2},
-    {u"Param3", &TSettings::Param3},
-    {u"Param4", &TSettings::Param4},
+    {u"Param1", &TSettings::ShowFirstCount},
+    {u"Param2", &TSettings::ShowMoreCount},
+    {u"Param3", &TSettings::ShortWordLength},
+    {u"Param4", &TSettings::AutoSaveMinutes},
 }};
 
 }  // namespace

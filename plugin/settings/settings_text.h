@@ -1,5 +1,5 @@
-// The settings as the INI text that the host keeps: "[Specific]", Bool1..Bool10 as "1"/"0",
-// Param1..Param4 in decimal, an empty line; every line followed by CR LF.
+// The settings as the INI text that the host keeps: "[Specific]", the flags Bool1..Bool10 as "1"/"0",
+// the numbers Param1..Param4 in decimal, an empty line; every line followed by CR LF.
 #pragma once
 
 #include <string>

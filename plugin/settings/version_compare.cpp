@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/utf.h"
-#include "plugin/common/u_common.h"
+#include "plugin/common/texts.h"
 
 namespace lexovar {
 

@@ -7,7 +7,7 @@
 
 #include "platform/ansi_codepage.h"
 #include "plugin/common/error_log.h"
-#include "plugin/common/u_common.h"
+#include "plugin/common/texts.h"
 
 namespace lexovar {
 

@@ -19,7 +19,7 @@
 #include "platform/text_file.h"
 #include "platform/utf.h"
 #include "plugin/common/error_log.h"
-#include "plugin/common/u_common.h"
+#include "plugin/common/texts.h"
 #include "plugin/store/protocols.h"
 
 namespace lexovar {

@@ -5,7 +5,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 
-#include "plugin/common/u_common.h"
+#include "plugin/common/texts.h"
 
 namespace lexovar {
 

@@ -2,7 +2,7 @@
 
 #include <QPainter>
 
-#include "plugin/common/u_common.h"
+#include "plugin/common/texts.h"
 
 namespace lexovar {
 

@@ -29,11 +29,11 @@ class CleanTextTest : public ::testing::TestWithParam<TCleaningCase> {
 TEST_P(CleanTextTest, GivesTheCleanedText) {
   const TCleaningCase& example = GetParam();
   TSettings settings;
-  settings.Bool7 = example.Quotes;
-  settings.Bool8 = !example.Patterns.empty();
-  settings.Bool9 = example.SpecialReplacement;
+  settings.IgnoreQuotedLines = example.Quotes;
+  settings.ApplyUserPatterns = !example.Patterns.empty();
+  settings.ReplaceByFirstGroup = example.SpecialReplacement;
   std::u16string text = example.Input;
-  FCleaner.CleanText(text, settings, settings.Bool8 ? &example.Patterns : nullptr);
+  FCleaner.CleanText(text, settings, settings.ApplyUserPatterns ? &example.Patterns : nullptr);
   EXPECT_EQ(text, example.Expected);
 }
 
@@ -48,7 +48,7 @@ INSTANTIATE_TEST_SUITE_P(
         TCleaningCase{"LinkEndsAtLineFeed", u"www.x.ru\nnext ", u"next "},
         TCleaningCase{"QuotedLineGoes", u"> quoted\r\nreal text ", u"real text ", true},
         TCleaningCase{"QuoteNeedsItsSpace", u">quoted ", u"quoted ", true},
-        TCleaningCase{"QuotesStayWithoutBool7", u"> q\r\nx ", u" q x "},
+        TCleaningCase{"QuotesStayWhenQuotedLinesAreCounted", u"> q\r\nx ", u" q x "},
         TCleaningCase{"PunctuationGoes", u"a,b don't ", u"ab dont "},
         TCleaningCase{"LoneDash", u"a - b", u"a b"},
         TCleaningCase{"DashBeforeAWordStays", u"a -b", u"a -b"},
@@ -72,7 +72,7 @@ TEST(CleanTextErrors, NameThePatternAndTheFailure) {
   test::TemporaryFolder root;
   TTextCleaner cleaner(test::MakeProfile(root.Path(), nullptr));
   TSettings settings;
-  settings.Bool8 = true;
+  settings.ApplyUserPatterns = true;
   struct TCase {
     std::u16string Pattern;
     bool Special;
@@ -86,7 +86,7 @@ TEST(CleanTextErrors, NameThePatternAndTheFailure) {
        "PCRE_ERROR_MATCHLIMIT"},
   };
   for (const TCase& example : cases) {
-    settings.Bool9 = example.Special;
+    settings.ReplaceByFirstGroup = example.Special;
     TPatternList patterns{example.Pattern};
     std::u16string text = example.Text;
     try {
@@ -112,7 +112,7 @@ TEST(CleanTextPatterns, AChangedListAppliesToTheNextText) {
   test::TemporaryFolder root;
   TTextCleaner cleaner(test::MakeProfile(root.Path(), nullptr));
   TSettings settings;
-  settings.Bool8 = true;
+  settings.ApplyUserPatterns = true;
   TPatternList patterns{u"a("};
   std::u16string text = u"abc ";
   EXPECT_THROW(cleaner.CleanText(text, settings, &patterns), EPluginError);
@@ -120,7 +120,7 @@ TEST(CleanTextPatterns, AChangedListAppliesToTheNextText) {
   text = u"abc ";
   cleaner.CleanText(text, settings, &patterns);
   EXPECT_EQ(text, u"a c ");
-  settings.Bool8 = false;
+  settings.ApplyUserPatterns = false;
   text = u"abc ";
   cleaner.CleanText(text, settings, &patterns);
   EXPECT_EQ(text, u"abc ");

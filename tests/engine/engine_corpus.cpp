@@ -114,9 +114,9 @@ std::u16string TTextGenerator::Text() {
 
 TSettings TTextGenerator::Settings() {
   TSettings settings;
-  settings.Bool7 = Chance(50);
-  settings.Bool8 = Chance(60);
-  settings.Bool9 = Chance(40);
+  settings.IgnoreQuotedLines = Chance(50);
+  settings.ApplyUserPatterns = Chance(60);
+  settings.ReplaceByFirstGroup = Chance(40);
   return settings;
 }
 

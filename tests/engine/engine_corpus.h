@@ -29,7 +29,7 @@ class TTextGenerator {
   // A text made to hit every step's corners: links inside words, quoted lines, CR and LF alone,
   // dashes, smiley codes, characters the code page lacks, surrogates. Ends with a space.
   std::u16string Text();
-  // Bool7, Bool8 and Bool9 at random.
+  // IgnoreQuotedLines, ApplyUserPatterns and ReplaceByFirstGroup at random.
   TSettings Settings();
   // Up to four lines from a pool of valid, invalid, empty and group-less patterns.
   TPatternList Patterns();

@@ -54,8 +54,8 @@ TEST(CleanTextEquivalence, FastCleaningMatchesTheLiteralSteps) {
     std::string actual = Outcome(text, [&](std::u16string& t) { cleaners[profile].CleanText(t, settings, patternList); });
     failures += expected.starts_with("error: ");
     if (actual != expected && ++mismatches <= 5) {
-      ADD_FAILURE() << "text " << i << ": " << ::testing::PrintToString(text) << "\nBool7 " << settings.Bool7
-                    << " Bool8 " << settings.Bool8 << " Bool9 " << settings.Bool9 << " patterns "
+      ADD_FAILURE() << "text " << i << ": " << ::testing::PrintToString(text) << "\nIgnoreQuotedLines " << settings.IgnoreQuotedLines
+                    << " ApplyUserPatterns " << settings.ApplyUserPatterns << " ReplaceByFirstGroup " << settings.ReplaceByFirstGroup << " patterns "
                     << ::testing::PrintToString(patterns) << "\nexpected " << expected << "\nactual   " << actual;
     }
   }

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "plugin/common/error_log.h"
-#include "plugin/common/u_common.h"
+#include "plugin/common/texts.h"
 #include "plugin/engine/message_intake.h"
 #include "plugin/store/word_store.h"
 #include "tests/engine/engine_corpus.h"
@@ -29,7 +29,7 @@ class MessageIntakeTest : public ::testing::Test {
     info.AccountName = name;
     info.MessageText = text;
     THostMessage message{HostMessageId::ChatMessageSent, reinterpret_cast<intptr_t>(&info), 0, 0, 0, 0};
-    CountMessage(message, FCleaner, FSettings, FSettings.Bool8 ? &FPatterns : nullptr);
+    CountMessage(message, FCleaner, FSettings, FSettings.ApplyUserPatterns ? &FPatterns : nullptr);
   }
   void SendConference(const char16_t* room, const char16_t* text) {
     THostMessage message{HostMessageId::ConferenceMessageSent, reinterpret_cast<intptr_t>(room), 0,
@@ -102,8 +102,8 @@ TEST_F(MessageIntakeTest, KeyLosesFileNameCharactersAndWhatTheCodePageLacks) {
 }
 
 TEST_F(MessageIntakeTest, CleaningFailureCountsNothingAndThrows) {
-  FSettings.Bool8 = true;
-  FSettings.Bool9 = true;
+  FSettings.ApplyUserPatterns = true;
+  FSettings.ReplaceByFirstGroup = true;
   FPatterns = {u"abc"};
   EXPECT_THROW(SendChat(u"ICQ", u"1", u"N", u"xabc word"), EPluginError);
   EXPECT_TRUE(NothingStored());

@@ -128,12 +128,12 @@ std::u16string ReplaceLiteralReference(const std::u16string& text, const std::u1
 void ReferenceCleanText(std::u16string& text, const TSettings& settings, const TPatternList* patterns,
                         const std::string& pluginFolder) {
   // 1. Quoted lines.
-  if (settings.Bool7) {
+  if (settings.IgnoreQuotedLines) {
     text = Utf8ToUtf16OrEmpty(ReplaceAllMatchesReference(Utf16ToUtf8(text), *Compile("^> .*$"), ""));
   }
   // 2. The user's patterns.
-  if (settings.Bool8 && patterns != nullptr) {
-    std::string templ = settings.Bool9 ? "$1" : " ";
+  if (settings.ApplyUserPatterns && patterns != nullptr) {
+    std::string templ = settings.ReplaceByFirstGroup ? "$1" : " ";
     std::string subject = Utf16ToUtf8(text);
     for (const std::u16string& line : *patterns) {
       if (line.empty()) continue;

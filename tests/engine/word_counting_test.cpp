@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "plugin/common/error_log.h"
-#include "plugin/common/u_common.h"
+#include "plugin/common/texts.h"
 #include "plugin/engine/word_counting.h"
 #include "plugin/store/word_store.h"
 
@@ -37,10 +37,10 @@ TEST(IsIgnoredWord, FiltersAsTheUserChose) {
   };
   for (const TFilterCase& example : cases) {
     TSettings settings;
-    settings.Bool5 = example.Numbers;
-    settings.Bool3 = example.Short;
-    settings.Bool6 = example.Capitals;
-    settings.Param3 = example.ShortLimit;
+    settings.IgnoreNumbers = example.Numbers;
+    settings.IgnoreShortWords = example.Short;
+    settings.IgnoreCapitalWords = example.Capitals;
+    settings.ShortWordLength = example.ShortLimit;
     EXPECT_EQ(IsIgnoredWord(example.Token, settings), example.Ignored) << ::testing::PrintToString(example.Token);
   }
 }
@@ -69,7 +69,7 @@ TEST_F(CountingTest, WordsGetACapitalAndCountInAccountAndTotal) {
 }
 
 TEST_F(CountingTest, CapitalsFilterDropsAllCapitalTokens) {
-  FSettings.Bool6 = true;
+  FSettings.IgnoreCapitalWords = true;
   Count(u"привет Привет ПРИВЕТ - ");
   EXPECT_EQ(CountOf(2, u"1 - A", u"Привет"), 2);
   EXPECT_EQ(FindAccount(2, u"1 - A")->Size(), 1u);

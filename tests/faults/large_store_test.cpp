@@ -11,10 +11,10 @@
 #include <string>
 
 #include "plugin/common/error_log.h"
-#include "plugin/common/u_common.h"
+#include "plugin/common/texts.h"
 #include "plugin/store/store_files.h"
 #include "plugin/store/word_store.h"
-#include "plugin/ui/u_stat.h"
+#include "plugin/ui/statistics_window.h"
 #include "tests/faults/harness_inputs.h"
 #include "tests/faults/temporary_root.h"
 #include "tests/support/test_support.h"

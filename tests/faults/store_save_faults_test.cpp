@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "plugin/common/error_log.h"
-#include "plugin/common/u_common.h"
+#include "plugin/common/texts.h"
 #include "plugin/store/store_files.h"
 #include "plugin/store/word_store.h"
 #include "tests/faults/full_disk.h"

@@ -1,4 +1,4 @@
-#include "plugin/import/u_import.h"
+#include "plugin/import/import_window.h"
 
 #include <filesystem>
 #include <map>

@@ -4,9 +4,9 @@
 #include <optional>
 
 #include "platform/files.h"
-#include "plugin/l10n/tnt_hashed_string_list.h"
-#include "plugin/l10n/tnt_ini_files.h"
-#include "plugin/l10n/tnt_string_hash.h"
+#include "plugin/l10n/hashed_string_list.h"
+#include "plugin/l10n/ini_files.h"
+#include "plugin/l10n/string_hash.h"
 #include "tests/support/test_support.h"
 
 namespace lexovar {

@@ -4,7 +4,7 @@
 
 #include "platform/utf.h"
 #include "plugin/l10n/translations.h"
-#include "plugin/l10n/u_lang_ids.h"
+#include "plugin/l10n/text_ids.h"
 #include "tests/support/test_support.h"
 
 namespace lexovar {

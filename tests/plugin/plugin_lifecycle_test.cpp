@@ -125,7 +125,7 @@ TEST(PluginLifecycle, SettingsAreReadAgainAtEveryEnable) {
   host.Send(HostMessageId::Enable);
   host.Send(HostMessageId::ChatButtonsAllowed);
   EXPECT_EQ(host.Service().SentIds(), (std::vector<intptr_t>{HostMessageId::HostText, HostMessageId::HostText}))
-      << "the language is asked at each start; no button with Bool1 off";
+      << "the language is asked at each start; no button with AddChatButton off";
 }
 
 TEST(PluginLifecycle, WithoutAnOptionsRecordTheRunGoesOnWithoutSettingsOrLanguage) {
@@ -203,7 +203,7 @@ TEST(PluginLifecycle, TwoCopiesInOneProcessKeepTheirOwnStoresAndLogs) {
   EXPECT_EQ(second.ErrorLogMessages().size(), 1u);
 }
 
-// The button is offered only while Bool1 is on; without a readable main.ico its icon is 0 and
+// The button is offered only while AddChatButton is on; without a readable main.ico its icon is 0 and
 // the run goes on.
 TEST(PluginButton, AddedToChatAndConferenceWindowsWithTheTitleAsHint) {
   THostHarness host;

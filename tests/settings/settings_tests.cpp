@@ -25,19 +25,19 @@ TEST(SettingsText, DefaultsToTheByte) { EXPECT_EQ(SettingsToText(TSettings::Defa
 
 TEST(SettingsText, EveryValueRoundTrips) {
   TSettings settings;
-  settings.Bool2 = settings.Bool3 = settings.Bool5 = settings.Bool6 = settings.Bool7 = settings.Bool8 = settings.Bool9 = true;
-  settings.Param1 = -2147483647 - 1;
-  settings.Param2 = 2147483647;
-  settings.Param3 = -1;
+  settings.ShowMoreMode = settings.IgnoreShortWords = settings.IgnoreNumbers = settings.IgnoreCapitalWords = settings.IgnoreQuotedLines = settings.ApplyUserPatterns = settings.ReplaceByFirstGroup = true;
+  settings.ShowFirstCount = -2147483647 - 1;
+  settings.ShowMoreCount = 2147483647;
+  settings.ShortWordLength = -1;
   EXPECT_EQ(SettingsFromText(SettingsToText(settings)), settings);
 }
 
 TEST(SettingsText, UnreadableOrMissingValuesTakeTheirDefaults) {
   TSettings settings = SettingsFromText(u"[specific]\nBool5=yes\nParam3=0x10\nbool4 = 0\rParam1=12abc\r\nParam4=-3\n[Other]\nParam2=9");
   TSettings expected = TSettings::Defaults();
-  expected.Param3 = 16;
-  expected.Bool4 = false;
-  expected.Param4 = -3;
+  expected.ShortWordLength = 16;
+  expected.AutoSave = false;
+  expected.AutoSaveMinutes = -3;
   EXPECT_EQ(settings, expected);
   EXPECT_EQ(SettingsFromText(u""), TSettings::Defaults());
   EXPECT_EQ(SettingsFromText(u"Bool1=0\n[Specific"), TSettings::Defaults());
@@ -112,11 +112,11 @@ TEST_F(SettingsRecordTest, AnOldRecordIsUpgradedOnce) {
   Load();
   EXPECT_EQ(FSaves, 1);
   TSettings expected;
-  expected.Bool1 = expected.Bool2 = expected.Bool3 = expected.Bool5 = true;
-  expected.Param1 = 50;
-  expected.Param2 = 2;
-  expected.Param3 = 4;
-  expected.Param4 = 30;
+  expected.AddChatButton = expected.ShowMoreMode = expected.IgnoreShortWords = expected.IgnoreNumbers = true;
+  expected.ShowFirstCount = 50;
+  expected.ShowMoreCount = 2;
+  expected.ShortWordLength = 4;
+  expected.AutoSaveMinutes = 30;
   EXPECT_EQ(FSettings, expected);
   EXPECT_EQ(WideStringText(FRecord.SettingsText), SettingsToText(expected));
   EXPECT_EQ(WideStringText(FRecord.SettingsVersion), u"2.2.0");
@@ -133,10 +133,10 @@ TEST_F(SettingsRecordTest, ACurrentOrUnreadableVersionOnlyReadsTheText) {
     Store(FRecord.SettingsVersion, version);
     Load();
     EXPECT_EQ(FSaves, 0);
-    EXPECT_TRUE(FSettings.Bool6);
-    EXPECT_FALSE(FSettings.Bool2);
-    EXPECT_EQ(FSettings.Param3, 16);
-    EXPECT_EQ(FSettings.Param1, 100);
+    EXPECT_TRUE(FSettings.IgnoreCapitalWords);
+    EXPECT_FALSE(FSettings.ShowMoreMode);
+    EXPECT_EQ(FSettings.ShortWordLength, 16);
+    EXPECT_EQ(FSettings.ShowFirstCount, 100);
   }
   std::string log = Log();
   EXPECT_NE(log.find("The settings version \"2.0\" does not read as a version"), std::string::npos) << log;
@@ -166,11 +166,11 @@ TEST_F(SettingsRecordTest, PatternsArePresentExactlyWhileTheirFilterIsOn) {
 TEST_F(SettingsRecordTest, SavingStoresTextPatternsAndVersion) {
   Store(FRecord.PatternsText, u"old\r\n");
   TSettings settings = TSettings::Defaults();
-  settings.Bool8 = false;
+  settings.ApplyUserPatterns = false;
   SaveSettingsToRecord(&FRecord, settings, nullptr);
   EXPECT_EQ(WideStringText(FRecord.PatternsText), u"old\r\n");
   EXPECT_EQ(WideStringText(FRecord.SettingsText), DefaultText);
-  settings.Bool8 = true;
+  settings.ApplyUserPatterns = true;
   TPatternList patterns{u"a+", u"", u"b"};
   SaveSettingsToRecord(&FRecord, settings, &patterns);
   EXPECT_EQ(WideStringText(FRecord.PatternsText), u"a+\r\n\r\nb\r\n");

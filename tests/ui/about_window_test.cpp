@@ -8,8 +8,8 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "plugin/common/u_common.h"
-#include "plugin/ui/u_about.h"
+#include "plugin/common/texts.h"
+#include "plugin/ui/about_window.h"
 #include "tests/ui/plugin_in_process.h"
 
 namespace lexovar::test {

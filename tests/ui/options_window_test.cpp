@@ -13,7 +13,7 @@
 
 #include "platform/wide_string.h"
 #include "plugin/ui/spin_edit.h"
-#include "plugin/ui/u_options.h"
+#include "plugin/ui/options_window.h"
 #include "tests/ui/plugin_in_process.h"
 
 namespace lexovar::test {
@@ -110,10 +110,10 @@ TEST_F(OptionsWindow, OkTakesEveryValueAndReleasesTheWindow) {
   ClickOk();
 
   const TSettings& settings = FHost.Plugin().Settings();
-  EXPECT_TRUE(settings.Bool5 && settings.Bool6 && settings.Bool7 && settings.Bool8 && settings.Bool9);
-  EXPECT_FALSE(settings.Bool10 || settings.Bool4 || settings.Bool3);
-  EXPECT_EQ(settings.Param3, 4);
-  EXPECT_EQ(settings.Param4, 30);
+  EXPECT_TRUE(settings.IgnoreNumbers && settings.IgnoreCapitalWords && settings.IgnoreQuotedLines && settings.ApplyUserPatterns && settings.ReplaceByFirstGroup);
+  EXPECT_FALSE(settings.OpenChatAccount || settings.AutoSave || settings.IgnoreShortWords);
+  EXPECT_EQ(settings.ShortWordLength, 4);
+  EXPECT_EQ(settings.AutoSaveMinutes, 30);
   ASSERT_NE(FHost.Plugin().Patterns(), nullptr);
   EXPECT_EQ(*FHost.Plugin().Patterns(), (TPatternList{u"a+", u"b(c)"}));
   EXPECT_FALSE(FForm->isVisible());
@@ -137,8 +137,8 @@ TEST(OptionsWindowClosing, CancelEscapeAndTheCloseBoxDropEveryChange) {
     QPointer<QWidget> watched(form);
     closeWindow(form);
     EXPECT_EQ(host.Plugin().OptionsForm(), nullptr);
-    EXPECT_EQ(host.Plugin().Settings().Bool5, before.Bool5);
-    EXPECT_EQ(host.Plugin().Settings().Param3, before.Param3);
+    EXPECT_EQ(host.Plugin().Settings().IgnoreNumbers, before.IgnoreNumbers);
+    EXPECT_EQ(host.Plugin().Settings().ShortWordLength, before.ShortWordLength);
     DeleteReleasedWindows();
     EXPECT_TRUE(watched.isNull());
   }
@@ -157,7 +157,7 @@ TEST_F(OptionsWindow, OkWithABrokenPatternShowsItsErrorAndKeepsTheWindow) {
   EXPECT_TRUE(FHost.Dialogs().Errors[0].Text.startsWith("Invalid Pattern '(broken'")) << FHost.Dialogs().Errors[0].Text.toStdString();
   EXPECT_TRUE(FForm->isVisible());
   EXPECT_EQ(FHost.Plugin().OptionsForm(), FForm);
-  EXPECT_FALSE(FHost.Plugin().Settings().Bool8);
+  EXPECT_FALSE(FHost.Plugin().Settings().ApplyUserPatterns);
 
   Memo()->setPlainText("fine\n\n(mended)");
   ClickOk();
@@ -195,7 +195,7 @@ TEST_F(OptionsWindow, AutoSavePeriodIsKeptWithinWhatTheTimerHolds) {
     FForm = FHost.Plugin().OptionsForm();
     Spin("seAutoSave")->SetText(text);
     ClickOk();
-    EXPECT_EQ(FHost.Plugin().Settings().Param4, minutes) << text.toStdString();
+    EXPECT_EQ(FHost.Plugin().Settings().AutoSaveMinutes, minutes) << text.toStdString();
   }
   EXPECT_EQ(TOptionsForm::MaxAutoSaveMinutes * int64_t{60000} <= INT32_MAX, true);
 }
@@ -273,7 +273,7 @@ TEST_F(OptionsWindow, EnterPressesOk) {
   Open();
   Check("cbCaps")->setChecked(true);
   QTest::keyClick(Check("cbCaps"), Qt::Key_Return);
-  EXPECT_TRUE(FHost.Plugin().Settings().Bool6);
+  EXPECT_TRUE(FHost.Plugin().Settings().IgnoreCapitalWords);
   ExpectReleased();
 }
 

@@ -11,11 +11,11 @@
 #include <QRadioButton>
 #include <QTimer>
 
-#include "plugin/import/u_import.h"
+#include "plugin/import/import_window.h"
 #include "plugin/ui/spin_edit.h"
-#include "plugin/ui/u_about.h"
-#include "plugin/ui/u_options.h"
-#include "plugin/ui/u_stat.h"
+#include "plugin/ui/about_window.h"
+#include "plugin/ui/options_window.h"
+#include "plugin/ui/statistics_window.h"
 #include "tests/ui/plugin_in_process.h"
 
 namespace lexovar::test {
@@ -182,9 +182,9 @@ TEST_F(PluginCommands, StatisticsWindowHandsItsModeBackWhenItCloses) {
   EXPECT_EQ(FHost.Plugin().StatisticsForm(), form);
   form->close();
   EXPECT_EQ(FHost.Plugin().StatisticsForm(), nullptr);
-  EXPECT_TRUE(FHost.Plugin().Settings().Bool2);
-  EXPECT_EQ(FHost.Plugin().Settings().Param2, 12);
-  EXPECT_EQ(FHost.Plugin().Settings().Param1, 34);
+  EXPECT_TRUE(FHost.Plugin().Settings().ShowMoreMode);
+  EXPECT_EQ(FHost.Plugin().Settings().ShowMoreCount, 12);
+  EXPECT_EQ(FHost.Plugin().Settings().ShowFirstCount, 34);
 }
 
 TEST_F(PluginCommands, HideAndRestoreBringBackOnlyTheWindowsThatWereShown) {

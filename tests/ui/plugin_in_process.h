@@ -8,7 +8,7 @@
 #include <QStringList>
 #include <QWidget>
 
-#include "plugin/u_qip_plugin.h"
+#include "plugin/plugin_object.h"
 #include "plugin/ui/dialogs.h"
 #include "tests/support/host_harness.h"
 #include "tests/support/test_support.h"

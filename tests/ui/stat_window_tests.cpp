@@ -1,4 +1,4 @@
-#include "plugin/ui/u_stat.h"
+#include "plugin/ui/statistics_window.h"
 
 #include <initializer_list>
 #include <memory>
@@ -17,7 +17,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include "plugin/common/u_common.h"
+#include "plugin/common/texts.h"
 #include "plugin/store/word_store.h"
 #include "plugin/ui/link_label.h"
 #include "plugin/ui/spin_edit.h"

@@ -1,4 +1,4 @@
-#include "plugin/l10n/tnt_ini_files.h"
+#include "plugin/l10n/ini_files.h"
 
 #include <filesystem>
 #include <optional>
@@ -6,7 +6,7 @@
 #include "platform/ansi_codepage.h"
 #include "platform/files.h"
 #include "platform/text_file.h"
-#include "plugin/common/u_common.h"
+#include "plugin/common/texts.h"
 
 namespace lexovar {
 

@@ -1,4 +1,4 @@
-#include "plugin/ui/u_about.h"
+#include "plugin/ui/about_window.h"
 
 #include <algorithm>
 

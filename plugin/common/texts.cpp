@@ -1,4 +1,4 @@
-#include "plugin/common/u_common.h"
+#include "plugin/common/texts.h"
 
 #include <limits>
 

@@ -6,20 +6,20 @@
 #include <QMenu>
 
 #include "platform/utf.h"
-#include "plugin/common/u_common.h"
+#include "plugin/common/texts.h"
 #include "plugin/engine/user_pattern.h"
 #include "plugin/guarded_call.h"
 #include "plugin/host_text.h"
-#include "plugin/import/u_import.h"
-#include "plugin/l10n/u_lang_ids.h"
+#include "plugin/import/import_window.h"
+#include "plugin/l10n/text_ids.h"
 #include "platform/wide_string.h"
 #include "plugin/settings/settings_text.h"
 #include "plugin/store/protocols.h"
 #include "plugin/store/word_store.h"
-#include "plugin/u_qip_plugin.h"
-#include "plugin/ui/u_about.h"
-#include "plugin/ui/u_options.h"
-#include "plugin/ui/u_stat.h"
+#include "plugin/plugin_object.h"
+#include "plugin/ui/about_window.h"
+#include "plugin/ui/options_window.h"
+#include "plugin/ui/statistics_window.h"
 
 namespace lexovar {
 
@@ -69,14 +69,14 @@ void TQipPlugin::BuildMenu() {
 }
 
 void TQipPlugin::AddButton(intptr_t messageId) {
-  if (!FSettings.Bool1) return;
+  if (!FSettings.AddChatButton) return;
   TAddBtnInfo info{FIcon.isNull() ? 0 : reinterpret_cast<intptr_t>(&FIcon), 0, Title.data()};
   THostMessage msg{messageId, reinterpret_cast<intptr_t>(&info), 0, 0, 0, FDescriptor.ModuleHandle};
   FService->SendHostMessage(&msg);
 }
 
 void TQipPlugin::ButtonClicked(const THostMessage& msg) {
-  if (FSettings.Bool10) FindClickedAccount(msg);
+  if (FSettings.OpenChatAccount) FindClickedAccount(msg);
   if (!FMenu) return;
   const QList<QAction*> items = FMenu->actions();
   items[0]->setText(ToQString(Translate(LangId::Statistics)));
@@ -119,8 +119,8 @@ void TQipPlugin::ShowStatisticsWindow() {
   FStatisticsForm = new TStatisticsForm([this](std::u16string_view id) { return Translate(id); },
                                         [this](TStatisticsForm* form) { StatisticsClosed(form); }, FDialogs);
   PrepareWindow(FStatisticsForm, ToQString(Title));
-  FStatisticsForm->Setup(TStatisticsSetup{FSettings.Bool2, FSettings.Param1, FSettings.Param2,
-                                          FSettings.Bool10 && FAutoOpenFound, FAutoOpenProtocol, FAutoOpenAccount,
+  FStatisticsForm->Setup(TStatisticsSetup{FSettings.ShowMoreMode, FSettings.ShowFirstCount, FSettings.ShowMoreCount,
+                                          FSettings.OpenChatAccount && FAutoOpenFound, FAutoOpenProtocol, FAutoOpenAccount,
                                           ToQString(HostString(11))});
   FStatisticsForm->show();
 }
@@ -165,16 +165,16 @@ void TQipPlugin::ShowAboutWindow() {
 // The pattern list exists exactly while its filter is on.
 void TQipPlugin::OptionsAccepted(TOptionsForm* form) {
   form->ApplyTo(FSettings);
-  if (FSettings.Bool8) FPatterns = std::make_unique<TPatternList>(form->Patterns());
+  if (FSettings.ApplyUserPatterns) FPatterns = std::make_unique<TPatternList>(form->Patterns());
   else FPatterns.reset();
   ApplyAutoSave();
   WindowClosed(form);
 }
 
 void TQipPlugin::StatisticsClosed(TStatisticsForm* form) {
-  FSettings.Param2 = form->ShowMoreValue();
-  FSettings.Param1 = form->ShowFirstValue();
-  FSettings.Bool2 = form->ShowMoreChecked();
+  FSettings.ShowMoreCount = form->ShowMoreValue();
+  FSettings.ShowFirstCount = form->ShowFirstValue();
+  FSettings.ShowMoreMode = form->ShowMoreChecked();
   if (form == FStatisticsForm) FStatisticsForm = nullptr;
   ReleaseLater(form);
 }

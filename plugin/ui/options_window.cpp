@@ -1,4 +1,4 @@
-#include "plugin/ui/u_options.h"
+#include "plugin/ui/options_window.h"
 
 #include <algorithm>
 
@@ -12,8 +12,8 @@
 #include <QVBoxLayout>
 
 #include "platform/text_file.h"
-#include "plugin/common/u_common.h"
-#include "plugin/l10n/u_lang_ids.h"
+#include "plugin/common/texts.h"
+#include "plugin/l10n/text_ids.h"
 #include "plugin/ui/spin_edit.h"
 
 namespace lexovar {
@@ -176,32 +176,32 @@ void TOptionsForm::SetButtonCaptions(const QString& ok, const QString& cancel) {
 }
 
 void TOptionsForm::SetValues(const TSettings& settings, const TPatternList& patterns) {
-  cbNumbers->setChecked(settings.Bool5);
-  cbShortNames->setChecked(settings.Bool3);
-  cbCaps->setChecked(settings.Bool6);
-  cbQuotes->setChecked(settings.Bool7);
-  cbRegExprs->setChecked(settings.Bool8);
-  seShortNames->SetValue(settings.Param3);
-  cbAutoSave->setChecked(settings.Bool4);
-  seAutoSave->SetValue(settings.Param4);
-  cbSpecialRepl->setChecked(settings.Bool9);
-  cbAutoOpen->setChecked(settings.Bool10);
+  cbNumbers->setChecked(settings.IgnoreNumbers);
+  cbShortNames->setChecked(settings.IgnoreShortWords);
+  cbCaps->setChecked(settings.IgnoreCapitalWords);
+  cbQuotes->setChecked(settings.IgnoreQuotedLines);
+  cbRegExprs->setChecked(settings.ApplyUserPatterns);
+  seShortNames->SetValue(settings.ShortWordLength);
+  cbAutoSave->setChecked(settings.AutoSave);
+  seAutoSave->SetValue(settings.AutoSaveMinutes);
+  cbSpecialRepl->setChecked(settings.ReplaceByFirstGroup);
+  cbAutoOpen->setChecked(settings.OpenChatAccount);
   meRegExprs->setPlainText(JoinLines(patterns));
   cbAutoSaveClick();
   cbRegExprsClick();
 }
 
 void TOptionsForm::ApplyTo(TSettings& settings) const {
-  settings.Bool5 = cbNumbers->isChecked();
-  settings.Bool3 = cbShortNames->isChecked();
-  settings.Bool6 = cbCaps->isChecked();
-  settings.Bool7 = cbQuotes->isChecked();
-  settings.Bool8 = cbRegExprs->isChecked();
-  settings.Bool9 = cbSpecialRepl->isChecked();
-  settings.Bool10 = cbAutoOpen->isChecked();
-  settings.Param3 = seShortNames->Value(0);
-  settings.Bool4 = cbAutoSave->isChecked();
-  settings.Param4 = std::clamp(seAutoSave->Value(seAutoSave->Minimum()), seAutoSave->Minimum(), seAutoSave->Maximum());
+  settings.IgnoreNumbers = cbNumbers->isChecked();
+  settings.IgnoreShortWords = cbShortNames->isChecked();
+  settings.IgnoreCapitalWords = cbCaps->isChecked();
+  settings.IgnoreQuotedLines = cbQuotes->isChecked();
+  settings.ApplyUserPatterns = cbRegExprs->isChecked();
+  settings.ReplaceByFirstGroup = cbSpecialRepl->isChecked();
+  settings.OpenChatAccount = cbAutoOpen->isChecked();
+  settings.ShortWordLength = seShortNames->Value(0);
+  settings.AutoSave = cbAutoSave->isChecked();
+  settings.AutoSaveMinutes = std::clamp(seAutoSave->Value(seAutoSave->Minimum()), seAutoSave->Minimum(), seAutoSave->Maximum());
 }
 
 TPatternList TOptionsForm::Patterns() const { return SplitLines(meRegExprs->toPlainText().toStdU16String()); }

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "plugin/l10n/tnt_string_hash.h"
+#include "plugin/l10n/string_hash.h"
 
 namespace lexovar {
 

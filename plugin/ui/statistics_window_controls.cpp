@@ -18,7 +18,7 @@
 #include "plugin/ui/link_label.h"
 #include "plugin/ui/spin_edit.h"
 #include "plugin/ui/stat_model.h"
-#include "plugin/ui/u_stat.h"
+#include "plugin/ui/statistics_window.h"
 
 namespace lexovar {
 

@@ -1,4 +1,4 @@
-#include "plugin/import/u_import.h"
+#include "plugin/import/import_window.h"
 
 #include <exception>
 #include <utility>
@@ -16,7 +16,7 @@
 #include <QTextCursor>
 #include <QVBoxLayout>
 
-#include "plugin/common/u_common.h"
+#include "plugin/common/texts.h"
 #include "plugin/import/log_text_file.h"
 #include "plugin/ui/dialogs.h"
 

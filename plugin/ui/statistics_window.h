@@ -67,7 +67,7 @@ class TStatisticsForm : public TPluginWindow {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  // Controls and their places (u_stat_controls.cpp).
+  // Controls and their places (statistics_window_controls.cpp).
   void CreateControls();
   void ConnectEvents();
   void SetTabOrder();

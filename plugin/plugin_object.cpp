@@ -1,4 +1,4 @@
-#include "plugin/u_qip_plugin.h"
+#include "plugin/plugin_object.h"
 
 #include <cstdlib>
 
@@ -10,13 +10,13 @@
 #include "platform/files.h"
 #include "platform/utf.h"
 #include "plugin/common/error_log.h"
-#include "plugin/common/u_common.h"
+#include "plugin/common/texts.h"
 #include "plugin/engine/message_intake.h"
 #include "plugin/engine/text_cleaner.h"
 #include "plugin/engine/word_counting.h"
 #include "plugin/guarded_call.h"
 #include "plugin/host_text.h"
-#include "plugin/import/u_import.h"
+#include "plugin/import/import_window.h"
 #include "plugin/settings/autosave_period.h"
 #include "plugin/settings/settings_record.h"
 #include "plugin/store/store_files.h"
@@ -193,8 +193,8 @@ void TQipPlugin::SaveSettings() {
 // The timer follows the loaded settings from the start, not only after the options window.
 void TQipPlugin::ApplyAutoSave() {
   if (!FAutoSaveTimer) return;
-  FAutoSaveTimer->setInterval(AutoSavePeriodMilliseconds(FSettings.Param4));
-  if (FSettings.Bool4) FAutoSaveTimer->start();
+  FAutoSaveTimer->setInterval(AutoSavePeriodMilliseconds(FSettings.AutoSaveMinutes));
+  if (FSettings.AutoSave) FAutoSaveTimer->start();
   else FAutoSaveTimer->stop();
 }
 

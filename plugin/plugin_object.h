@@ -92,7 +92,7 @@ class TQipPlugin final : public IHostedPlugin {
   void ShowOldHostMessage();
   TTextCleaner& Cleaner();
 
-  // Part of the commands: the button, the menu and the windows (u_qip_plugin_windows.cpp).
+  // Part of the commands: the button, the menu and the windows (plugin_commands.cpp).
   void BuildMenu();
   void AddButton(intptr_t messageId);
   void ButtonClicked(const THostMessage& msg);

@@ -1,4 +1,4 @@
-#include "plugin/ui/u_stat.h"
+#include "plugin/ui/statistics_window.h"
 
 #include <algorithm>
 #include <limits>
@@ -14,7 +14,7 @@
 #include <QTableView>
 
 #include "platform/unicode_case.h"
-#include "plugin/common/u_common.h"
+#include "plugin/common/texts.h"
 #include "plugin/store/protocols.h"
 #include "plugin/store/word_store.h"
 #include "plugin/ui/drop_down_combo.h"

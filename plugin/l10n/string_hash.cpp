@@ -1,4 +1,4 @@
-#include "plugin/l10n/tnt_string_hash.h"
+#include "plugin/l10n/string_hash.h"
 
 #include <bit>
 

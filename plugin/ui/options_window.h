@@ -41,7 +41,7 @@ class TOptionsForm : public TPluginWindow {
   void SetButtonCaptions(const QString& ok, const QString& cancel);
   // The controls' values and enabled states; patterns fill the memo.
   void SetValues(const TSettings& settings, const TPatternList& patterns);
-  // The edited settings (the filters, Param3, autosave and auto-open) into `settings`.
+  // The edited settings (the filters, the short-word length, autosave and auto-open) into `settings`.
   void ApplyTo(TSettings& settings) const;
   // The memo's lines.
   TPatternList Patterns() const;

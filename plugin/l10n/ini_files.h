@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "plugin/l10n/ini_layout.h"
-#include "plugin/l10n/tnt_hashed_string_list.h"
+#include "plugin/l10n/hashed_string_list.h"
 
 namespace lexovar {
 

@@ -1,4 +1,4 @@
-#include "plugin/l10n/tnt_hashed_string_list.h"
+#include "plugin/l10n/hashed_string_list.h"
 
 #include "platform/unicode_case.h"
 
