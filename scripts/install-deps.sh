@@ -2,7 +2,9 @@
 # Installs the Debian packages that building and testing need; a second run returns at once.
 set -euo pipefail
 packages=(qt6-base-dev libpcre2-dev libicu-dev libgtest-dev libgmock-dev libbenchmark-dev cmake
-          ninja-build pkg-config g++ ccache xvfb xauth fonts-dejavu-core clang libclang-rt-14-dev)
+          ninja-build pkg-config g++ ccache xvfb xauth fonts-dejavu-core clang libclang-rt-14-dev
+          qt6-translations-l10n qt6-charts-dev rapidjson-dev libarchive-dev libxml2-dev
+          libstrophe-dev libsecret-1-dev prosody openssl lintian desktop-file-utils dpkg-dev file)
 missing=()
 for package in "${packages[@]}"; do
   dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")
@@ -12,4 +14,12 @@ echo "Installing: ${missing[*]}"
 if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; else SUDO=; fi
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get -o DPkg::Lock::Timeout=600 update -q
+# Packages install no running services (the XMPP server is started by its tests only): a
+# policy-rc.d that refuses every start, for the time of the install.
+policy=/usr/sbin/policy-rc.d
+if [ ! -e "$policy" ]; then
+  printf '#!/bin/sh\nexit 101\n' | $SUDO tee "$policy" >/dev/null
+  $SUDO chmod 755 "$policy"
+  trap '$SUDO rm -f "$policy"' EXIT
+fi
 $SUDO apt-get -o DPkg::Lock::Timeout=600 install -y -q "${missing[@]}"
