@@ -7,7 +7,6 @@
 
 #include "host/record_lines.h"
 #include "host/replay_file.h"
-#include "host/store_file_words.h"
 #include "platform/files.h"
 #include "platform/utf.h"
 
@@ -85,20 +84,15 @@ bool ImportHistory(PluginHost& host, int source, const std::string& folder, std:
   return finished;
 }
 
-bool PrintMostUsedWords(const ProfilePaths& paths, size_t count, std::ostream& out, std::ostream& errors) {
-  const std::string file = paths.TotalStoreFile();
-  if (!FileExists(file)) {
-    errors << "No words counted yet: " << file << " does not exist.\n";
-    return false;
-  }
-  std::vector<std::string> problems;
-  const auto words = MostUsedWords(ReadStoreFile(file, problems), count);
-  for (const auto& problem : problems) errors << problem << "\n";
+bool PrintMostUsedWords(PluginHost& host, size_t count, std::ostream& out, std::ostream& errors) {
   size_t rank = 0;
-  for (const auto& word : words) {
-    out << std::setw(4) << ++rank << ". " << Utf16ToUtf8(word.word) << "  " << word.count << "\n";
-  }
-  return true;
+  const auto printLine = [&](std::u16string_view line) {
+    const size_t tab = line.find(u'\t');
+    out << std::setw(4) << ++rank << ". " << Utf16ToUtf8(line.substr(0, tab)) << "  "
+        << Utf16ToUtf8(line.substr(tab + 1)) << "\n";
+  };
+  const auto printError = [&](std::u16string_view text) { errors << Utf16ToUtf8(text) << "\n"; };
+  return host.Query(HeadlessQueryKind::MostUsedWords, {Utf8ToUtf16OrEmpty(std::to_string(count))}, printLine, printError);
 }
 
 }  // namespace lexovar::host

@@ -1,12 +1,11 @@
 // What the host does without a window: replay a message file, import a history folder through
-// the plug-in (message 900), list the most used words of the plug-in's totals.
+// the plug-in (message 900), ask the plug-in for the most used words of its totals (message 901).
 #pragma once
 
 #include <ostream>
 #include <string>
 
 #include "host/plugin_host.h"
-#include "host/profile_paths.h"
 
 namespace lexovar::host {
 
@@ -20,8 +19,8 @@ size_t ReplayMessages(PluginHost& host, const std::string& path, std::ostream& e
 // True when the plug-in finished the run; throws std::runtime_error when `folder` is no folder.
 bool ImportHistory(PluginHost& host, int source, const std::string& folder, std::ostream& out, bool terminal);
 
-// Prints the `count` most used words of the plug-in's totals with their counts on `out`.
-// False (with the reason on `errors`) when there are no totals to read.
-bool PrintMostUsedWords(const ProfilePaths& paths, size_t count, std::ostream& out, std::ostream& errors);
+// Asks the running plug-in for the `count` most used words of its totals and prints them with
+// their counts on `out`. False (with the reason on `errors`) when it has none to give.
+bool PrintMostUsedWords(PluginHost& host, size_t count, std::ostream& out, std::ostream& errors);
 
 }  // namespace lexovar::host

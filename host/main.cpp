@@ -48,6 +48,7 @@ bool RunWithPlugin(const HostCommand& command, lexovar::host::PluginHost& host) 
     default:
       break;
   }
+  if (command.top > 0) succeeded = lexovar::host::PrintMostUsedWords(host, command.top, std::cout, std::cerr) && succeeded;
   host.Shutdown();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   host.Unload();
@@ -56,17 +57,12 @@ bool RunWithPlugin(const HostCommand& command, lexovar::host::PluginHost& host) 
 
 int RunHeadless(const HostCommand& command, int argc, char** argv) {
   const lexovar::host::ProfilePaths paths(command.profile);
-  bool succeeded = true;
-  if (command.mode != HostCommand::Mode::TopOnly) {
-    UseOffscreenWithoutDisplay();
-    QApplication application(argc, argv);
-    std::vector<std::string> problems;
-    lexovar::host::PluginHost host(paths, lexovar::host::LoadLanguage(paths.LanguageFile(), problems));
-    PrintProblems(problems);
-    succeeded = RunWithPlugin(command, host);
-  }
-  if (command.top > 0) succeeded = lexovar::host::PrintMostUsedWords(paths, command.top, std::cout, std::cerr) && succeeded;
-  return succeeded ? EXIT_SUCCESS : EXIT_FAILURE;
+  UseOffscreenWithoutDisplay();
+  QApplication application(argc, argv);
+  std::vector<std::string> problems;
+  lexovar::host::PluginHost host(paths, lexovar::host::LoadLanguage(paths.LanguageFile(), problems));
+  PrintProblems(problems);
+  return RunWithPlugin(command, host) ? EXIT_SUCCESS : EXIT_FAILURE;
 }
 
 int RunWindow(const HostCommand& command, int argc, char** argv) {

@@ -91,6 +91,21 @@ bool PluginHost::HeadlessImport(int source, std::u16string_view folder, TImportP
   return Send(HostMessageId::HeadlessImport, source, Address(path.c_str()), Address(progress)).Answer == 1;
 }
 
+bool PluginHost::Query(intptr_t kind, const std::vector<std::u16string>& arguments, const QueryListener& onLine,
+                       const QueryListener& onError) {
+  std::vector<const char16_t*> texts;
+  for (const auto& argument : arguments) texts.push_back(argument.c_str());
+  struct Listeners {
+    const QueryListener& line;
+    const QueryListener& error;
+  } listeners{onLine, onError};
+  THeadlessQuery query{texts.data(), static_cast<int32_t>(texts.size()),
+                       TQueryOutput{&listeners,
+                                    [](void* context, const char16_t* line) { static_cast<Listeners*>(context)->line(line); },
+                                    [](void* context, const char16_t* text) { static_cast<Listeners*>(context)->error(text); }}};
+  return Send(HostMessageId::HeadlessQuery, kind, Address(&query)).Answer == 1;
+}
+
 void PluginHost::Shutdown() {
   if (FPlugin == nullptr) return;
   Send(HostMessageId::Quit);

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/accounts.h"
@@ -30,6 +31,7 @@ struct Conversation {
 class PluginHost final : public IQIPPluginService {
  public:
   using ButtonListener = std::function<void(const TAddBtnInfo& button, bool conference)>;
+  using QueryListener = std::function<void(std::u16string_view text)>;
 
   explicit PluginHost(ProfilePaths paths, HostLanguage language = HostLanguage::English);
   ~PluginHost();  // shuts the plug-in down and unloads it if that was not done
@@ -51,6 +53,10 @@ class PluginHost final : public IQIPPluginService {
   HostLanguage Language() const { return FLanguage; }
   // Message 900: an import without a window. True when the plug-in answered that it finished.
   bool HeadlessImport(int source, std::u16string_view folder, TImportProgress* progress);
+  // Message 901: asks the plug-in about its counts. Each answer line reaches `onLine`; true when
+  // the plug-in answered, else the reason has reached `onError`.
+  bool Query(intptr_t kind, const std::vector<std::u16string>& arguments, const QueryListener& onLine,
+             const QueryListener& onError);
   // Sends 3, releases the plug-in and saves the options record (throws std::runtime_error when
   // that fails, after the rest is done). The library stays mapped until Unload.
   void Shutdown();

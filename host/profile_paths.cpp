@@ -8,7 +8,6 @@ ProfilePaths::ProfilePaths(std::string root) : FRoot(std::move(root)) {
 
 std::string ProfilePaths::PluginFolder() const { return FRoot + "Plugins/LexovarII/"; }
 std::string ProfilePaths::PluginFile() const { return PluginFolder() + "LexovarII.so"; }
-std::string ProfilePaths::TotalStoreFile() const { return PluginFolder() + "base/None/_total.dat"; }
 std::string ProfilePaths::HostFolder() const { return FRoot + "host/"; }
 std::string ProfilePaths::OptionsFile() const { return HostFolder() + "options"; }
 std::string ProfilePaths::AccountsFile() const { return HostFolder() + "accounts"; }

@@ -13,7 +13,6 @@ class ProfilePaths {
   const std::string& Root() const { return FRoot; }
   std::string PluginFolder() const;   // Plugins/LexovarII/
   std::string PluginFile() const;     // Plugins/LexovarII/LexovarII.so
-  std::string TotalStoreFile() const; // the plug-in's store file of every account's sum
   std::string HostFolder() const;     // host/
   std::string OptionsFile() const;    // host/options: the plug-in's options record
   std::string AccountsFile() const;   // host/accounts: accounts, contacts and rooms

@@ -121,7 +121,33 @@ constexpr intptr_t ConferenceButtonClicked = 42, ConferenceMessageSent = 44;
 // Arg3 -> TImportProgress or 0. The plug-in runs the import window's run unshown, asks nothing,
 // and sets Answer to 1 when the run finished. Hosts that do not know it never send it.
 constexpr intptr_t HeadlessImport = 900;
+// Our extension for hosts that ask about the counts without a window (lexovar-host --top and the
+// other listings): Arg1 = HeadlessQueryKind, Arg2 -> THeadlessQuery. The plug-in, once running,
+// answers in lines through the query's output and sets Answer to 1; when it cannot answer it
+// sends the reason as an error and leaves Answer 0. Hosts that do not know it never send it.
+constexpr intptr_t HeadlessQuery = 901;
 }  // namespace HostMessageId
+
+// Message 901, Arg1.
+namespace HeadlessQueryKind {
+// Arguments: the number of words. Lines: "WORD<TAB>COUNT" of the totals, most used first, equal
+// counts in ascending order of the word's UTF-16 code units.
+constexpr intptr_t MostUsedWords = 1;
+constexpr intptr_t Insights = 2, ExportCsv = 3, Report = 4;
+}  // namespace HeadlessQueryKind
+
+// Message 901, Arg2. Both callbacks may be null; texts are zero-terminated UTF-16 and valid only
+// during the call.
+struct TQueryOutput {
+  void* Context;
+  void (*Line)(void* context, const char16_t* line);   // one line of the answer, without its end
+  void (*Error)(void* context, const char16_t* text);  // why the query was not answered
+};
+struct THeadlessQuery {
+  const char16_t* const* Arguments;  // ArgumentCount zero-terminated UTF-16 texts
+  int32_t ArgumentCount;
+  TQueryOutput Output;
+};
 
 // Message 900, Arg3: where the headless import reports. Both callbacks may be null.
 struct TImportProgress {

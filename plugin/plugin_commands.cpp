@@ -9,6 +9,7 @@
 #include "plugin/common/texts.h"
 #include "plugin/engine/user_pattern.h"
 #include "plugin/guarded_call.h"
+#include "plugin/headless_queries.h"
 #include "plugin/host_text.h"
 #include "plugin/import/import_window.h"
 #include "plugin/l10n/text_ids.h"
@@ -217,6 +218,24 @@ void TQipPlugin::RunHeadlessImport(THostMessage& msg) {
   const bool finished =
       form.RunHeadless(Utf16ToUtf8(HostText(msg.Arg2)), reinterpret_cast<const TImportProgress*>(msg.Arg3));
   msg.Answer = finished ? 1 : 0;
+}
+
+// A failed query tells the host why; it is the host's answer to print, not the plug-in's error.
+void TQipPlugin::RunHeadlessQuery(THostMessage& msg) {
+  const auto* query = reinterpret_cast<const THeadlessQuery*>(msg.Arg2);
+  if (query == nullptr) throw EPluginError("A query without its arguments");
+  const TQueryOutput& output = query->Output;
+  std::vector<std::u16string> arguments;
+  for (int32_t i = 0; i < query->ArgumentCount; ++i) arguments.emplace_back(HostText(reinterpret_cast<intptr_t>(query->Arguments[i])));
+  try {
+    if (!FStoresLoaded) throw std::runtime_error("The plug-in is not running.");
+    AnswerHeadlessQuery(*this, msg.Arg1, arguments, [&](std::u16string_view line) {
+      if (output.Line != nullptr) output.Line(output.Context, std::u16string(line).c_str());
+    });
+    msg.Answer = 1;
+  } catch (const std::runtime_error& error) {
+    if (output.Error != nullptr) output.Error(output.Context, Utf8ToUtf16OrEmpty(error.what()).c_str());
+  }
 }
 
 }  // namespace lexovar

@@ -105,6 +105,7 @@ void TQipPlugin::Dispatch(THostMessage& msg) {
     case Id::HideWindows: return HideWindows(msg.Arg1 != 0);
     case Id::LanguageChanged: return SetLanguage(HostText(msg.Arg1));
     case Id::HeadlessImport: return RunHeadlessImport(msg);
+    case Id::HeadlessQuery: return RunHeadlessQuery(msg);
     default: return;
   }
 }

@@ -99,6 +99,7 @@ class TQipPlugin final : public IHostedPlugin {
   void FindClickedAccount(const THostMessage& msg);
   void HideWindows(bool hide);
   void RunHeadlessImport(THostMessage& msg);
+  void RunHeadlessQuery(THostMessage& msg);
   void OptionsAccepted(TOptionsForm* form);
   void StatisticsClosed(TStatisticsForm* form);
   void WindowClosed(QWidget* window);

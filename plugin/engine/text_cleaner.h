@@ -1,6 +1,7 @@
 // CleanText: strips from a message what is not the user's vocabulary, in this order: quoted
-// lines (IgnoreQuotedLines), the user's patterns (ApplyUserPatterns), the host's smiley codes, links, punctuation and
-// lone dashes, line breaks (CR LF becomes one space, a lone LF joins its neighbours).
+// lines (IgnoreQuotedLines), the user's patterns (ApplyUserPatterns), the host's smiley codes,
+// links, punctuation and lone dashes, line breaks (CR LF becomes one space, a lone LF joins its
+// neighbours).
 // Afterwards the text holds only characters of the 8-bit code page.
 #pragma once
 

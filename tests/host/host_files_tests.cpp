@@ -6,7 +6,6 @@
 #include "host/command_line.h"
 #include "host/options_record_file.h"
 #include "host/replay_file.h"
-#include "host/store_file_words.h"
 #include "host/text_escapes.h"
 #include "platform/wide_string.h"
 #include "tests/support/host_harness.h"
@@ -145,21 +144,6 @@ TEST(AccountList, SkipsDamagedLines) {
   ASSERT_EQ(list.Accounts().size(), 1u);
   ASSERT_EQ(list.Accounts()[0].contacts.size(), 1u);
   EXPECT_EQ(list.Accounts()[0].contacts[0].name, u"Boris");
-}
-
-TEST(StoreFileWords, ListsTheMostUsedWordsAndSkipsDamagedLines) {
-  TemporaryFolder folder;
-  const std::string path = folder.Path() + "_total.dat";
-  WriteBytes(path, test::Utf16LeFileBytes(u"Apple=3\r\nЁж=7\r\nbroken\r\nBanana=3\r\nCherry=x\r\nDate=10\r\n"));
-  std::vector<std::string> problems;
-  const auto words = MostUsedWords(ReadStoreFile(path, problems), 3);
-  EXPECT_EQ(problems.size(), 2u);
-  ASSERT_EQ(words.size(), 3u);
-  EXPECT_EQ(words[0].word, u"Date");
-  EXPECT_EQ(words[1].word, u"Ёж");
-  EXPECT_EQ(words[1].count, 7);
-  EXPECT_EQ(words[2].word, u"Apple") << "equal counts in word order";
-  EXPECT_EQ(MostUsedWords(words, 10).size(), 3u);
 }
 
 TEST(CommandLine, ReadsEveryModeAndRejectsWhatIsNoCommand) {

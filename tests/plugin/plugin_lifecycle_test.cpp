@@ -142,7 +142,7 @@ TEST(PluginLifecycle, UnknownMessagesDoNothingAndLeaveTheRecordAsItWas) {
   THostHarness host;
   host.Start();
   const size_t sentBefore = host.Service().Sent.size();
-  for (intptr_t id : {0, 7, 16, 23, 45, 899, 901, -1}) {
+  for (intptr_t id : {0, 7, 16, 23, 45, 899, 999, -1}) {
     const THostMessage answer = host.Send(id, 11, 12, 13, 14);
     EXPECT_EQ((std::array<intptr_t, 5>{answer.Id, answer.Arg1, answer.Arg2, answer.Arg3, answer.Answer}),
               (std::array<intptr_t, 5>{id, 11, 12, 13, 14}));

@@ -5,6 +5,7 @@
 #include <random>
 #include <string>
 
+#include "plugin/store/word_ranking.h"
 #include "plugin/store/word_store.h"
 #include "tests/support/test_support.h"
 
@@ -24,6 +25,15 @@ TEST(WordTable, OrdersByUnsignedCodeUnitsWithPrefixesFirst) {
   for (std::u16string_view word : {u"b", u"\uFF21", u"ab", u"a", u"\xD83D\xDE00", u"\u0416", u"B"}) words.Add(word);
   Ordered expected{{u"B", 1}, {u"a", 1}, {u"ab", 1}, {u"b", 1}, {u"\u0416", 1}, {u"\xD83D\xDE00", 1}, {u"\uFF21", 1}};
   EXPECT_EQ(Contents(words), expected);
+}
+
+TEST(MostUsedWords, PutsGreaterCountsFirstAndEqualCountsInWordOrder) {
+  WordTable words;
+  for (const auto& [word, count] : Ordered{{u"Apple", 3}, {u"\u0401\u0436", 7}, {u"Banana", 3}, {u"Date", 10}})
+    words.Set(word, count);
+  const std::vector<RankedWord> expected{{u"Date", 10}, {u"\u0401\u0436", 7}, {u"Apple", 3}};
+  EXPECT_EQ(MostUsedWords(words, 3), expected);
+  EXPECT_EQ(MostUsedWords(words, 10).size(), 4u);
 }
 
 TEST(WordTable, AddReportsNewWordsAndSaturates) {

@@ -162,6 +162,19 @@ THostHarness::TImportReport THostHarness::HeadlessImport(intptr_t source, const 
   return report;
 }
 
+THostHarness::TQueryReply THostHarness::Query(intptr_t kind, const std::vector<std::u16string>& arguments) {
+  TQueryReply reply;
+  std::vector<const char16_t*> texts;
+  for (const auto& argument : arguments) texts.push_back(argument.c_str());
+  const THeadlessQuery query{
+      texts.data(), static_cast<int32_t>(texts.size()),
+      TQueryOutput{&reply,
+                   [](void* context, const char16_t* line) { static_cast<TQueryReply*>(context)->Lines.emplace_back(line); },
+                   [](void* context, const char16_t* text) { static_cast<TQueryReply*>(context)->Errors.emplace_back(text); }}};
+  reply.Answered = Send(HostMessageId::HeadlessQuery, kind, Address(&query)).Answer == 1;
+  return reply;
+}
+
 void THostHarness::Quit() { Send(HostMessageId::Quit); }
 
 int32_t THostHarness::Release() {

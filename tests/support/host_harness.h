@@ -104,6 +104,13 @@ class THostHarness {
     std::vector<std::u16string> Lines;
   };
   TImportReport HeadlessImport(intptr_t source, const std::string& folder);
+  // Message 901: a query of `kind`; whether it was answered, its lines and its errors.
+  struct TQueryReply {
+    bool Answered = false;
+    std::vector<std::u16string> Lines;
+    std::vector<std::u16string> Errors;
+  };
+  TQueryReply Query(intptr_t kind, const std::vector<std::u16string>& arguments);
   // Message 3.
   void Quit();
   // Drops the host's reference to the plug-in; the count left.
