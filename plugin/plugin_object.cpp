@@ -50,6 +50,14 @@ bool EnsureApplication() {
 
 QString ToQString(std::u16string_view text) { return QString::fromUtf16(text.data(), text.size()); }
 
+// The messages whose handlers can make a window, a menu or a message box: a host that is not a
+// Qt program may send some of them before the run, when the plug-in has no application yet.
+bool MayMakeWidgets(intptr_t id) {
+  namespace Id = HostMessageId;
+  return id == Id::Run || id == Id::Enable || id == Id::Options || id == Id::OldHost || id == Id::HeadlessImport ||
+         id == Id::ChatButtonClicked || id == Id::ConferenceButtonClicked;
+}
+
 }  // namespace
 
 TQipPlugin::TQipPlugin(IQIPPluginService* service, IDialogs& dialogs) : FService(service), FDialogs(dialogs) {
@@ -88,6 +96,7 @@ void TQipPlugin::HandleHostMessage(THostMessage* msg) {
 
 void TQipPlugin::Dispatch(THostMessage& msg) {
   namespace Id = HostMessageId;
+  if (MayMakeWidgets(msg.Id)) FOwnsApplication = EnsureApplication() || FOwnsApplication;
   switch (msg.Id) {
     case Id::Loaded: return OnLoaded();
     case Id::Run:
@@ -128,7 +137,6 @@ void TQipPlugin::OnLoaded() {
 }
 
 void TQipPlugin::Start() {
-  FOwnsApplication = EnsureApplication() || FOwnsApplication;
   FRunning = true;
   InitResources();
   LoadSettings();

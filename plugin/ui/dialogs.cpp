@@ -1,8 +1,11 @@
 #include "plugin/ui/dialogs.h"
 
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QStringList>
+
+#include "plugin/common/error_log.h"
 
 namespace lexovar {
 
@@ -16,23 +19,32 @@ QString QtFilter(const QString& filter) {
   return pairs.join(u";;");
 }
 
+// Off screen no one sees a dialog, let alone closes it: a modal one would hold the host's thread
+// for ever (a host without a display, a headless run). A message then goes to the error log, a
+// question is answered No and a file dialog is left without a choice.
+bool NoOneSeesDialogs() { return QGuiApplication::platformName() == u"offscreen"; }
+
 class TStandardDialogs final : public IDialogs {
  public:
   void ShowError(QWidget* owner, const QString& title, const QString& text) override {
+    if (NoOneSeesDialogs()) return ReportErrorQuietly(text.toStdU16String());
     QMessageBox::critical(owner, title, text);
   }
 
   bool AskYesNo(QWidget* owner, const QString& title, const QString& text, bool questionIcon) override {
+    if (NoOneSeesDialogs()) return false;
     QMessageBox box(questionIcon ? QMessageBox::Question : QMessageBox::NoIcon, title, text,
                     QMessageBox::Yes | QMessageBox::No, owner);
     return box.exec() == QMessageBox::Yes;
   }
 
   QString ChooseFolder(QWidget* owner, const QString& caption, const QString& startFolder) override {
+    if (NoOneSeesDialogs()) return {};
     return QFileDialog::getExistingDirectory(owner, caption, startFolder);
   }
 
   QString ChooseSaveFile(QWidget* owner, const QString& filter) override {
+    if (NoOneSeesDialogs()) return {};
     return QFileDialog::getSaveFileName(owner, QString(), QString(), QtFilter(filter));
   }
 };
