@@ -1,6 +1,8 @@
 #include "platform/files.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
@@ -147,6 +149,19 @@ void AppendToFile(const std::string& path, std::string_view bytes) {
 std::string FolderOf(std::string_view path) {
   const size_t slash = path.rfind('/');
   return slash == std::string_view::npos ? std::string() : std::string(path.substr(0, slash + 1));
+}
+
+std::string FittingFileName(std::string_view name, std::string_view suffix) {
+  if (name.size() + suffix.size() <= MaxFileNameBytes) return std::string(name) + std::string(suffix);
+  // FNV-1a: a digest that stays the same across runs, versions and machines.
+  uint64_t digest = 0xcbf29ce484222325u;
+  for (char byte : name) digest = (digest ^ static_cast<unsigned char>(byte)) * 0x100000001b3u;
+  char digestText[18];
+  std::snprintf(digestText, sizeof digestText, "~%016llx", static_cast<unsigned long long>(digest));
+  const size_t tail = suffix.size() + sizeof digestText - 1;
+  size_t cut = MaxFileNameBytes - std::min(tail, MaxFileNameBytes);
+  while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+  return std::string(name.substr(0, cut)) + digestText + std::string(suffix);
 }
 
 std::string BaseNameWithoutExtension(std::string_view path) {

@@ -34,4 +34,12 @@ std::string FolderOf(std::string_view path);
 // The name without folder and without extension (the last "." and what follows).
 std::string BaseNameWithoutExtension(std::string_view path);
 
+// The most bytes that one file name may hold on the file systems we write to.
+inline constexpr size_t MaxFileNameBytes = 255;
+// `name` + `suffix` when that fits MaxFileNameBytes. Otherwise `name` is cut at a UTF-8
+// character boundary and followed by "~", sixteen hex digits of a digest of the whole of `name`,
+// and `suffix`: the same name always gives the same file name, and two long names that differ
+// only past the cut give two file names. `suffix` is short (a few dozen bytes at most).
+std::string FittingFileName(std::string_view name, std::string_view suffix);
+
 }  // namespace lexovar

@@ -2,11 +2,14 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 
 #include <fcntl.h>
 #include <unistd.h>
+
+#include "platform/files.h"
 
 namespace lexovar {
 
@@ -43,9 +46,12 @@ void OpenFile::Close() {
 
 int CreateTemporaryBeside(const std::string& path, std::string& temporaryPath) {
   static std::atomic<unsigned> counter{0};
+  const std::string folder = FolderOf(path);
   int descriptor = -1;
   do {
-    temporaryPath = path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+    char name[32];
+    std::snprintf(name, sizeof name, ".tmp-%08x-%08x", static_cast<unsigned>(::getpid()), counter++);
+    temporaryPath = folder + name;
     descriptor = ::open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   } while (descriptor < 0 && errno == EEXIST);
   return descriptor;

@@ -30,8 +30,9 @@ class OpenFile {
   const std::string& FPath;
 };
 
-// A temporary file beside `path`, created exclusively under a name no other writer uses. The
-// name ends in digits, so a file left by a crash never matches a mask such as "*.dat".
+// A temporary file beside `path` (in its folder), created exclusively under a name no other
+// writer uses. The name is short and of fixed length, so it fits wherever `path` does, and ends
+// in hex digits, so a file left by a crash never matches a mask such as "*.dat".
 // Returns the descriptor (negative with errno set on failure).
 int CreateTemporaryBeside(const std::string& path, std::string& temporaryPath);
 

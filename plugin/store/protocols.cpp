@@ -6,6 +6,8 @@
 #include <utility>
 
 #include "platform/ansi_codepage.h"
+#include "platform/files.h"
+#include "platform/utf.h"
 #include "plugin/common/error_log.h"
 #include "plugin/common/texts.h"
 
@@ -70,7 +72,13 @@ uint8_t ProtocolFromFilePrefix(std::u16string_view lowerCasePrefix) {
 std::u16string StripFileNameChars(std::u16string_view text) {
   std::u16string result = ThroughAnsi(text);
   std::erase_if(result, [](char16_t unit) { return !IsFileNameChar(unit); });
-  return result;
+  // A UTF-16 unit takes at most three bytes in UTF-8: most keys need no look at their bytes.
+  if (result.size() * 3 + StoreFileExtension.size() <= MaxFileNameBytes) return result;
+  const std::string name = Utf16ToUtf8(result);
+  std::string fitting = FittingFileName(name, StoreFileExtension);
+  if (fitting.size() == name.size() + StoreFileExtension.size()) return result;
+  fitting.resize(fitting.size() - StoreFileExtension.size());
+  return Utf8ToUtf16OrEmpty(fitting);
 }
 
 }  // namespace lexovar

@@ -19,7 +19,11 @@ std::u16string ProtocolName(uint8_t protocol);
 // "inficq", "jabber", "mra"); 0 for any other prefix.
 uint8_t ProtocolFromFilePrefix(std::u16string_view lowerCasePrefix);
 // The text after a trip through the ANSI code page, without the characters that file names
-// cannot hold: \ / : * ? " < > | and the control characters U+0000 to U+001F.
+// cannot hold: \ / : * ? " < > | and the control characters U+0000 to U+001F. A key whose store
+// file name would pass the bytes a file name may hold is shortened as FittingFileName shortens
+// that name, so that an account keeps one name, in memory and on disk, across save and load.
 std::u16string StripFileNameChars(std::u16string_view text);
+// What follows an account key in its store file's name.
+inline constexpr std::string_view StoreFileExtension = ".dat";
 
 }  // namespace lexovar

@@ -190,10 +190,16 @@ void ReportFileFailure(std::u16string_view what, const std::string& path, const 
   ReportErrorQuietly(FormatText(u"%s \"%s\": %s", {what, PathText(path), Utf8ToUtf16OrEmpty(reason)}));
 }
 
+// A file beside `path` named after it with `suffix`, shortened where that name would not fit.
+std::string SideFilePath(const std::string& path, const std::string& suffix) {
+  const std::string folder = FolderOf(path);
+  return folder + FittingFileName(std::string_view(path).substr(folder.size()), suffix);
+}
+
 // The next save writes the account without its damaged lines; the file as it was is kept
 // beside it (once), so that nothing the user had is lost for good.
 void KeepDamagedCopy(const std::string& path) {
-  const std::string copy = path + ".damaged";
+  const std::string copy = SideFilePath(path, ".damaged");
   if (FileExists(copy)) return;
   try {
     WriteFileAtomically(copy, ReadWholeFile(path));
@@ -208,7 +214,7 @@ void KeepDamagedCopy(const std::string& path) {
 // would make the next save replace the file. Moved aside under a new name, it stays as it is.
 void SetAsideUnreadable(const std::string& path) {
   for (int attempt = 1; attempt <= 100; ++attempt) {
-    const std::string aside = path + ".unreadable" + (attempt == 1 ? "" : "-" + std::to_string(attempt));
+    const std::string aside = SideFilePath(path, ".unreadable" + (attempt == 1 ? "" : "-" + std::to_string(attempt)));
     if (FileExists(aside)) continue;
     if (::rename(path.c_str(), aside.c_str()) != 0) break;
     ReportFileFailure(u"Moved the unreadable store file to", aside, "the next save writes a new one");
@@ -259,7 +265,7 @@ std::string ProtocolFolder(const std::string& pluginFolder, uint8_t protocol) {
 }
 
 std::string StoreFileName(std::u16string_view accountKey) {
-  return Utf16ToUtf8(StripFileNameChars(accountKey)) + ".dat";
+  return Utf16ToUtf8(StripFileNameChars(accountKey)) + std::string(StoreFileExtension);
 }
 
 std::string StoreFileBytes(const WordTable& words) {
@@ -291,7 +297,7 @@ void LoadStores(const std::string& pluginFolder) {
   }
   for (uint8_t protocol = 0; protocol < ProtocolCount; ++protocol) {
     std::string folder = ProtocolFolder(pluginFolder, protocol);
-    for (const std::string& name : ListFiles(folder, "*.dat")) LoadStoreFile(protocol, folder, name);
+    for (const std::string& name : ListFiles(folder, "*" + std::string(StoreFileExtension))) LoadStoreFile(protocol, folder, name);
   }
 }
 

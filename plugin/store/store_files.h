@@ -27,7 +27,8 @@ std::string BaseFolder(const std::string& pluginFolder);
 // The base folder + the protocol's name + "/".
 std::string ProtocolFolder(const std::string& pluginFolder, uint8_t protocol);
 // The account's file name inside its protocol folder: never holds "/" or a zero byte and always
-// ends with ".dat", so no key can name a place outside that folder.
+// ends with ".dat", so no key can name a place outside that folder; it fits the bytes a file
+// name may hold.
 std::string StoreFileName(std::u16string_view accountKey);
 
 // The bytes of a store file holding the table.

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/text_file.h"
 #include "tests/faults/full_disk.h"
 #include "tests/faults/harness_inputs.h"
 #include "tests/faults/temporary_root.h"
@@ -153,6 +154,32 @@ TEST(PluginFaults, ARunAfterTheQuitReadsTheStoresAgain) {
   host.Quit();
   EXPECT_EQ(host.StoreLines("ICQ", "1 - A"), (Lines{u"First=1", u"Second=1"}));
   EXPECT_EQ(host.StoreLines("None", "_total"), (Lines{u"First=1", u"Second=1"}));
+}
+
+// File names may hold 255 bytes. Conference names of 118 to 125 Cyrillic letters make store
+// files that just fit, and whose temporaries must fit as well; 200 letters make a name that must
+// be shortened, the same way at each save and load, and two such names that differ only at
+// their ends must still keep two files.
+TEST(PluginFaults, LongConferenceNamesKeepTheirCountsAcrossQuitAndRun) {
+  std::vector<std::u16string> rooms;
+  for (size_t letters : {118, 120, 125, 200}) rooms.emplace_back(letters, u'ж');
+  rooms.push_back(std::u16string(199, u'ж') + u"я");
+  THostHarness host;
+  host.Start();
+  for (int run = 0; run < 2; ++run) {
+    if (run > 0) host.Send(HostMessageId::Run);
+    for (const std::u16string& room : rooms) host.ConferenceMessage(room, u"hello");
+    host.Quit();
+  }
+  EXPECT_EQ(host.ErrorLogMessages(), std::vector<std::string>{"Base directory does not exists."});
+  size_t files = 0;
+  for (const fs::directory_entry& file : fs::directory_iterator(host.PluginFolder() + "base/Conference")) {
+    ++files;
+    EXPECT_LE(file.path().filename().string().size(), 255u);
+    EXPECT_EQ(SplitLines(DecodeText(ReadBytes(file.path().string()))), Lines{u"Hello=2"}) << file.path();
+  }
+  EXPECT_EQ(files, rooms.size());
+  EXPECT_EQ(host.StoreLines("None", "_total"), Lines{u"Hello=10"});
 }
 
 // Records from the host with a text missing: a missing text reads as an empty one, an unknown

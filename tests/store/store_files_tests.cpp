@@ -258,5 +258,36 @@ TEST_F(StoreFilesTest, AnUnreadableStoreFileIsMovedAsideAndNeverReplaced) {
   EXPECT_EQ(std::string(target), unreadable);
 }
 
+// Beside a store file whose name takes almost all of the 255 bytes a name may hold, the copy of a
+// damaged file and the name an unreadable file is moved to must still fit.
+TEST_F(StoreFilesTest, FilesKeptAsideBesideALongNameFitTheNameLimit) {
+  std::string longName;
+  for (int letter = 0; letter < 125; ++letter) longName += "\xD0\x96";  // Cyrillic Zhe: 250 bytes in all
+  const std::string damaged = Mark + Utf16Le(u"a=1\r\nb=x\r\n");
+  test::WriteBytes(Icq() + longName + ".dat", damaged);
+  const std::string unreadable = "/sys/kernel/mm/transparent_hugepage/enabled";
+  const bool canBeUnreadable = FileExists(unreadable);
+  if (canBeUnreadable) {
+    ASSERT_EQ(::symlink(unreadable.c_str(), (Icq() + longName + "1.dat").c_str()), 0);
+  }
+  LoadStores(Folder());
+  EXPECT_EQ(Log().find("Unable to keep"), std::string::npos) << Log();
+  EXPECT_EQ(Log().find("Unable to move"), std::string::npos) << Log();
+  std::vector<std::string> kept;
+  for (const auto& entry : std::filesystem::directory_iterator(Icq())) {
+    const std::string name = entry.path().filename().string();
+    EXPECT_LE(name.size(), 255u);
+    if (!name.ends_with(".dat")) kept.push_back(name);
+  }
+  ASSERT_EQ(kept.size(), canBeUnreadable ? 2u : 1u) << Log();
+  for (const std::string& name : kept) {
+    if (name.find("damaged") != std::string::npos) {
+      EXPECT_EQ(test::ReadBytes(Icq() + name), damaged);
+    } else {
+      EXPECT_TRUE(std::filesystem::is_symlink(Icq() + name)) << name;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace lexovar
