@@ -135,9 +135,11 @@ bool TTextCleaner::ApplyPatterns(const std::u16string& text, bool specialReplace
   const std::string_view templateText = specialReplacement ? "$1" : " ";
   FSubject.clear();
   AppendUtf8(text, FSubject);
+  // The growth is measured over the whole chain, so that many patterns cannot each add the most.
+  const size_t resultLimit = FSubject.size() + PatternGrowthLimit;
   for (const auto& entry : FPatterns) {
     if (!entry->Pattern) throw EPluginError(entry->Error);
-    ReplaceAllMatches(FSubject, *entry->Pattern, templateText, FReplaced);
+    ReplaceAllMatches(FSubject, *entry->Pattern, templateText, FReplaced, resultLimit);
     FSubject.swap(FReplaced);
   }
   return true;

@@ -94,7 +94,7 @@ std::string_view TCompiledPattern::FirstGroup(std::string_view subject) const {
 void CompileUserPattern(std::u16string_view pattern) { TCompiledPattern compiled(Utf16ToUtf8(pattern)); }
 
 void ReplaceAllMatches(std::string_view subject, TCompiledPattern& pattern, std::string_view templateText,
-                       std::string& result) {
+                       std::string& result, size_t resultLimit) {
   bool firstGroup = templateText == FirstGroupTemplate;
   result.clear();
   size_t taken = 0;
@@ -105,16 +105,16 @@ void ReplaceAllMatches(std::string_view subject, TCompiledPattern& pattern, std:
     if (firstGroup && !pattern.HasGroups()) throw EPluginError("Invalid substitution variable $1");
     result.append(subject, taken, matchStart - taken);
     result.append(firstGroup ? pattern.FirstGroup(subject) : templateText);
-    if (result.size() > PatternResultLimit) throw EPluginError(PatternResultTooLongText());
+    if (result.size() > resultLimit) throw EPluginError(PatternGrowthTooLargeText());
     taken = matchEnd;
     start = matchEnd == matchStart ? NextCharacter(subject, matchStart) : matchEnd;
   }
   result.append(subject, taken);
-  if (result.size() > PatternResultLimit) throw EPluginError(PatternResultTooLongText());
+  if (result.size() > resultLimit) throw EPluginError(PatternGrowthTooLargeText());
 }
 
-std::string PatternResultTooLongText() {
-  return "The patterns make the text longer than " + std::to_string(PatternResultLimit) + " bytes";
+std::string PatternGrowthTooLargeText() {
+  return "The patterns make the text longer by more than " + std::to_string(PatternGrowthLimit) + " bytes";
 }
 
 std::string MatchErrorName(int errorCode) {

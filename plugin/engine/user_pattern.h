@@ -18,9 +18,10 @@ namespace lexovar {
 inline constexpr uint32_t PatternMatchLimit = 1'000'000;
 inline constexpr uint32_t PatternDepthLimit = 10'000;
 // Replacements can lengthen a text (every empty match of ‘x*’ adds a space, so each such line
-// doubles it); past this size the patterns fail instead of exhausting memory.
-inline constexpr size_t PatternResultLimit = 1 << 20;
-std::string PatternResultTooLongText();
+// doubles it); patterns that make a text longer than it came by more than this many bytes fail
+// instead of exhausting memory. A long text that they do not lengthen always passes.
+inline constexpr size_t PatternGrowthLimit = 1 << 20;
+std::string PatternGrowthTooLargeText();
 
 // Multi-line, ungreedy, UTF-8, case-sensitive, line feed as the only newline; JIT-compiled where
 // the library has JIT. Owns its match data, so one compiled pattern serves every text.
@@ -57,9 +58,9 @@ void CompileUserPattern(std::u16string_view pattern);
 // outcome in `result`. The template "$1" stands for capture group 1 (a pattern without groups
 // fails with "Invalid substitution variable $1" at its first match); any other template is
 // inserted as it is. After an empty match the search goes on one character further. A result
-// longer than PatternResultLimit bytes fails with PatternResultTooLongText().
+// longer than `resultLimit` bytes fails with PatternGrowthTooLargeText().
 void ReplaceAllMatches(std::string_view subject, TCompiledPattern& pattern, std::string_view templateText,
-                       std::string& result);
+                       std::string& result, size_t resultLimit);
 
 // "PCRE_ERROR_NOMEMORY" for PCRE2_ERROR_NOMEMORY, and so on for every matching error.
 std::string MatchErrorName(int errorCode);

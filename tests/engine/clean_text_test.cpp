@@ -81,7 +81,7 @@ TEST(CleanTextErrors, NameThePatternAndTheFailure) {
   } cases[] = {
       {u"abc", true, u"xabcx ", "Invalid substitution variable $1"},
       {u"a(b", false, u"ab ", "Invalid Pattern 'a(b': error at position 3: missing closing parenthesis"},
-      {u"x*", false, std::u16string(600'000, u'a'), PatternResultTooLongText()},
+      {u"x*", false, std::u16string(PatternGrowthLimit + 1, u'a'), PatternGrowthTooLargeText()},
       {u"(\\w+\\s?)+$", false, u"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa! ",
        "PCRE_ERROR_MATCHLIMIT"},
   };

@@ -48,7 +48,8 @@ std::unique_ptr<TPattern> Compile(const std::string& pattern) {
   return compiled;
 }
 
-std::string ReplaceAllMatchesReference(const std::string& subject, const TPattern& pattern, const std::string& templ) {
+std::string ReplaceAllMatchesReference(const std::string& subject, const TPattern& pattern, const std::string& templ,
+                                       size_t resultLimit) {
   pcre2_match_data* data = pcre2_match_data_create_from_pattern(pattern.Code, nullptr);
   pcre2_match_context* context = pcre2_match_context_create(nullptr);
   pcre2_set_match_limit(context, PatternMatchLimit);
@@ -80,8 +81,8 @@ std::string ReplaceAllMatchesReference(const std::string& subject, const TPatter
     } else {
       result += templ;
     }
-    if (result.size() > PatternResultLimit) {
-      failure = PatternResultTooLongText();
+    if (result.size() > resultLimit) {
+      failure = PatternGrowthTooLargeText();
       break;
     }
     a = e;
@@ -96,7 +97,7 @@ std::string ReplaceAllMatchesReference(const std::string& subject, const TPatter
   pcre2_match_data_free(data);
   if (!failure.empty()) throw EPluginError(failure);
   result += subject.substr(a);
-  if (result.size() > PatternResultLimit) throw EPluginError(PatternResultTooLongText());
+  if (result.size() > resultLimit) throw EPluginError(PatternGrowthTooLargeText());
   return result;
 }
 
@@ -129,15 +130,17 @@ void ReferenceCleanText(std::u16string& text, const TSettings& settings, const T
                         const std::string& pluginFolder) {
   // 1. Quoted lines.
   if (settings.IgnoreQuotedLines) {
-    text = Utf8ToUtf16OrEmpty(ReplaceAllMatchesReference(Utf16ToUtf8(text), *Compile("^> .*$"), ""));
+    const std::string subject = Utf16ToUtf8(text);
+    text = Utf8ToUtf16OrEmpty(ReplaceAllMatchesReference(subject, *Compile("^> .*$"), "", subject.size()));
   }
   // 2. The user's patterns.
   if (settings.ApplyUserPatterns && patterns != nullptr) {
     std::string templ = settings.ReplaceByFirstGroup ? "$1" : " ";
     std::string subject = Utf16ToUtf8(text);
+    const size_t resultLimit = subject.size() + PatternGrowthLimit;
     for (const std::u16string& line : *patterns) {
       if (line.empty()) continue;
-      subject = ReplaceAllMatchesReference(subject, *Compile(Utf16ToUtf8(line)), templ);
+      subject = ReplaceAllMatchesReference(subject, *Compile(Utf16ToUtf8(line)), templ, resultLimit);
     }
     text = Utf8ToUtf16OrEmpty(subject);
   }

@@ -22,6 +22,27 @@ TEST(PluginHeadlessImport, CountsTheOwnMessagesOfTextHistoriesAndAnswersFinished
   EXPECT_EQ(host.StoreLines("ICQ", "123456 - Contact"), (std::vector<std::u16string>{u"Contact=1", u"Hello=1"}));
 }
 
+// The user's patterns are kept from lengthening a text without end, not from reading a long one:
+// a line of 1.1 MB that the pattern never matches is counted in full, and so is what follows it.
+TEST(PluginHeadlessImport, ALongLineThatThePatternsDoNotLengthenIsCountedInFull) {
+  THostHarness host;
+  host.Service().UseSettings(u"[Specific]\r\nBool8=1\r\n", u"never(here)");
+  TemporaryFolder histories;
+  std::string longLine;
+  for (int word = 0; word < 220'000; ++word) longLine += "word ";
+  const std::string header = "\r\nMe (12:01:00 1/01/2007)\r\n";
+  WriteBytes(histories.Path() + "123456.txt", OtherMarker + "\r\nContact (12:00:00 1/01/2007)\r\nhi\r\n" + OwnMarker +
+                                                  header + "first\r\n" + OwnMarker + header + longLine + "\r\n" +
+                                                  OwnMarker + header + "last\r\n");
+  host.Start();
+  const THostHarness::TImportReport report = host.HeadlessImport(1, histories.Path());
+  EXPECT_TRUE(report.Finished);
+  ASSERT_FALSE(report.Lines.empty());
+  EXPECT_TRUE(report.Lines.front().ends_with(u"read: 220002 words counted, 3 new")) << testing::PrintToString(report.Lines.front());
+  host.Quit();
+  EXPECT_EQ(host.StoreLines("ICQ", "123456 - Contact"), (std::vector<std::u16string>{u"First=1", u"Last=1", u"Word=220000"}));
+}
+
 TEST(PluginHeadlessImport, AnUnknownSourceIsLoggedAndAnsweredUnfinished) {
   THostHarness host;
   host.Start();
