@@ -13,7 +13,9 @@ namespace lexovar {
 
 namespace {
 
-constexpr uint32_t CompileOptions = PCRE2_MULTILINE | PCRE2_UNGREEDY | PCRE2_UTF;
+// Without \C, which matches one byte of any character: the searches skip the check of the
+// subject's UTF-8, so no match may end inside a character.
+constexpr uint32_t CompileOptions = PCRE2_MULTILINE | PCRE2_UNGREEDY | PCRE2_UTF | PCRE2_NEVER_BACKSLASH_C;
 constexpr std::string_view FirstGroupTemplate = "$1";
 
 std::string LibraryMessage(int errorCode) {
@@ -47,16 +49,14 @@ TCompiledPattern::TCompiledPattern(std::string_view utf8Pattern) {
                        LibraryMessage(errorCode));
   }
   pcre2_pattern_info(FCode, PCRE2_INFO_CAPTURECOUNT, &FCaptureCount);
-  // Without JIT the interpreter matches the same; only a JIT that is there and fails is an error.
-  int jitResult = pcre2_jit_compile(FCode, PCRE2_JIT_COMPLETE);
+  // The interpreter matches the same as the JIT: a library without JIT, or a pattern that the JIT
+  // refuses (one with thousands of groups), is matched by the interpreter.
+  pcre2_jit_compile(FCode, PCRE2_JIT_COMPLETE);
   FMatchData = pcre2_match_data_create_from_pattern(FCode, nullptr);
   FMatchContext = pcre2_match_context_create(nullptr);
-  std::string studyError;
-  if (jitResult < 0 && jitResult != PCRE2_ERROR_JIT_BADOPTION) studyError = LibraryMessage(jitResult);
-  if (FMatchData == nullptr || FMatchContext == nullptr) studyError = LibraryMessage(PCRE2_ERROR_NOMEMORY);
-  if (!studyError.empty()) {
+  if (FMatchData == nullptr || FMatchContext == nullptr) {
     Release();
-    throw EPluginError("Failed to study pattern'" + text + "' : " + studyError);
+    throw EPluginError("Failed to study pattern'" + text + "' : " + LibraryMessage(PCRE2_ERROR_NOMEMORY));
   }
   pcre2_set_match_limit(FMatchContext, PatternMatchLimit);
   pcre2_set_depth_limit(FMatchContext, PatternDepthLimit);

@@ -23,12 +23,13 @@ inline constexpr uint32_t PatternDepthLimit = 10'000;
 inline constexpr size_t PatternGrowthLimit = 1 << 20;
 std::string PatternGrowthTooLargeText();
 
-// Multi-line, ungreedy, UTF-8, case-sensitive, line feed as the only newline; JIT-compiled where
-// the library has JIT. Owns its match data, so one compiled pattern serves every text.
+// Multi-line, ungreedy, UTF-8, case-sensitive, line feed as the only newline, without \C;
+// JIT-compiled where the library's JIT takes it, interpreted otherwise. Owns its match data, so
+// one compiled pattern serves every text.
 class TCompiledPattern {
  public:
   // Throws EPluginError "Invalid Pattern '%s': error at position %d: %s" when the pattern does not
-  // compile, "Failed to study pattern'%s' : %s" when it cannot be prepared for matching.
+  // compile, "Failed to study pattern'%s' : %s" when there is no memory to prepare its matching.
   explicit TCompiledPattern(std::string_view utf8Pattern);
   ~TCompiledPattern();
   TCompiledPattern(const TCompiledPattern&) = delete;

@@ -81,6 +81,8 @@ TEST(CleanTextErrors, NameThePatternAndTheFailure) {
   } cases[] = {
       {u"abc", true, u"xabcx ", "Invalid substitution variable $1"},
       {u"a(b", false, u"ab ", "Invalid Pattern 'a(b': error at position 3: missing closing parenthesis"},
+      // One byte of any character: a match could end inside a character of the text.
+      {u"a\\Cb", false, u"a\u0416b ", "Invalid Pattern 'a\\Cb': error at position 3: using \\C is disabled by the application"},
       {u"x*", false, std::u16string(PatternGrowthLimit + 1, u'a'), PatternGrowthTooLargeText()},
       {u"(\\w+\\s?)+$", false, u"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa! ",
        "PCRE_ERROR_MATCHLIMIT"},
@@ -106,6 +108,21 @@ TEST(CleanTextErrors, OptionsWindowCheckThrowsTheSameText) {
   } catch (const EPluginError& error) {
     EXPECT_EQ(std::string(error.what()), "Invalid Pattern '[': error at position 1: missing terminating ] for character class");
   }
+}
+
+// Past a few thousand groups the library's compiler to machine code gives up; the pattern still
+// matches, interpreted.
+TEST(CleanTextPatterns, APatternThatTheJitRefusesStillMatches) {
+  test::TemporaryFolder root;
+  TTextCleaner cleaner(test::MakeProfile(root.Path(), nullptr));
+  TSettings settings;
+  settings.ApplyUserPatterns = true;
+  std::u16string pattern;
+  for (int group = 0; group < 4000; ++group) pattern += u"(q)";
+  const TPatternList patterns{pattern};
+  std::u16string text = u"w" + std::u16string(4000, u'q') + u"w ";
+  cleaner.CleanText(text, settings, &patterns);
+  EXPECT_EQ(text, u"w w ");
 }
 
 TEST(CleanTextPatterns, AChangedListAppliesToTheNextText) {

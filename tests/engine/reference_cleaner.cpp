@@ -35,16 +35,14 @@ std::unique_ptr<TPattern> Compile(const std::string& pattern) {
   pcre2_set_newline(context, PCRE2_NEWLINE_LF);
   auto compiled = std::make_unique<TPattern>();
   compiled->Code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.c_str()), pattern.size(),
-                                 PCRE2_MULTILINE | PCRE2_UNGREEDY | PCRE2_UTF, &error, &offset, context);
+                                 PCRE2_MULTILINE | PCRE2_UNGREEDY | PCRE2_UTF | PCRE2_NEVER_BACKSLASH_C, &error, &offset, context);
   pcre2_compile_context_free(context);
   if (compiled->Code == nullptr) {
     throw EPluginError("Invalid Pattern '" + pattern + "': error at position " + std::to_string(offset) + ": " +
                        PcreMessage(error));
   }
-  int study = pcre2_jit_compile(compiled->Code, PCRE2_JIT_COMPLETE);
-  if (study < 0 && study != PCRE2_ERROR_JIT_BADOPTION) {
-    throw EPluginError("Failed to study pattern'" + pattern + "' : " + PcreMessage(study));
-  }
+  // A pattern that the JIT refuses is matched by the interpreter.
+  pcre2_jit_compile(compiled->Code, PCRE2_JIT_COMPLETE);
   return compiled;
 }
 
