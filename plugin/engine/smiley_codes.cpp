@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 
 #include "platform/ansi_codepage.h"
@@ -19,9 +20,11 @@ constexpr std::string_view DefinitionFileName = "_define.ini";
 }  // namespace
 
 std::string SmileyFolder(const std::string& pluginFolder) {
-  // Before the host has named the plug-in's folder there is nothing to go two levels above.
-  if (pluginFolder.empty()) return {};
-  std::string folder = Utf16ToUtf8(ThroughAnsi(Utf8ToUtf16OrEmpty(pluginFolder)));
+  // Before the host has named the plug-in's folder, or with a name that is no text, there is
+  // nothing to go two levels above: the working directory is no stand-in for it.
+  const std::optional<std::u16string> name = Utf8ToUtf16(pluginFolder);
+  if (!name || name->empty()) return {};
+  std::string folder = Utf16ToUtf8(ThroughAnsi(*name));
   folder += SmileyFolderFromPlugin;
   // The host resolves "folder/.." by the names alone, as its own platform does.
   return std::filesystem::path(folder).lexically_normal().string();
@@ -42,14 +45,15 @@ std::vector<std::u16string> ParseSmileyCodes(std::string_view fileBytes) {
 
 std::vector<std::u16string> ReadSmileyCodes(const std::string& pluginFolder) {
   std::string folder = SmileyFolder(pluginFolder);
-  if (!DirectoryExists(folder)) return {};
+  if (folder.empty() || !DirectoryExists(folder)) return {};
   return ParseSmileyCodes(ReadWholeFile(folder + std::string(DefinitionFileName)));
 }
 
 TSmileyCodeCache::TSmileyCodeCache(const std::string& pluginFolder)
-    : FFolder(SmileyFolder(pluginFolder)), FFilePath(FFolder + std::string(DefinitionFileName)) {}
+    : FFolder(SmileyFolder(pluginFolder)), FFilePath(FFolder.empty() ? "" : FFolder + std::string(DefinitionFileName)) {}
 
 bool TSmileyCodeCache::Refresh() {
+  if (FFolder.empty()) return Enter(TState::NoFolder, {}, {});
   struct stat info {};
   if (stat(FFilePath.c_str(), &info) != 0) {
     if (!DirectoryExists(FFolder)) return Enter(TState::NoFolder, {}, {});

@@ -12,7 +12,8 @@ namespace lexovar {
 
 // FFolder + "../../Smilies/QIP Infium smilies/", with the plug-in folder passed through the 8-bit
 // code page as the host's file functions take it: a folder name that the code page cannot hold
-// leads nowhere. Empty while the plug-in folder is not known.
+// leads nowhere. Empty while the plug-in folder is not known or its name is not UTF-8: then
+// there are no codes.
 std::string SmileyFolder(const std::string& pluginFolder);
 // The codes of a definition file's bytes (code-page text), in file and line order.
 std::vector<std::u16string> ParseSmileyCodes(std::string_view fileBytes);

@@ -47,6 +47,28 @@ TEST(SmileyCodes, FolderThatTheCodePageCannotNameIsNotFound) {
   EXPECT_EQ(ReadSmileyCodes(pluginFolder), Codes{});
 }
 
+// Without a plug-in folder (none known yet, or one whose name is not UTF-8) there is no smiley
+// folder and there are no codes, whatever lies in or two levels above the working directory.
+TEST(SmileyCodes, NoPluginFolderMeansNoCodesWhateverTheWorkingDirectory) {
+  test::TemporaryFolder root;
+  std::string definition = "ab";
+  const std::string pluginFolder = test::MakeProfile(root.Path(), &definition);
+  const std::filesystem::path before = std::filesystem::current_path();
+  for (const std::string& workingDirectory : {pluginFolder, SmileyFolder(pluginFolder)}) {
+    std::filesystem::current_path(workingDirectory);
+    for (const std::string& folder : {std::string(), std::string("\xFF/")}) {
+      SCOPED_TRACE(workingDirectory + " and the plug-in folder \"" + folder + "\"");
+      EXPECT_EQ(SmileyFolder(folder), "");
+      EXPECT_EQ(ReadSmileyCodes(folder), Codes{});
+      TTextCleaner cleaner(folder);
+      std::u16string text = u"abc ";
+      cleaner.CleanText(text, TSettings{}, nullptr);
+      EXPECT_EQ(text, u"abc ");
+    }
+  }
+  std::filesystem::current_path(before);
+}
+
 class SmileyRemovalTest : public ::testing::Test {
  protected:
   std::u16string Clean(std::u16string text) {
