@@ -1,5 +1,6 @@
 // The error log's time stamp: the user's short date, a blank and the long time (the time left
-// out at exactly midnight), as the C library's locale gives them.
+// out at exactly midnight), as the C library's locale gives them, as text whatever bytes the
+// locale writes them in.
 #pragma once
 
 #include <ctime>
@@ -7,7 +8,7 @@
 
 namespace lexovar {
 
-std::string LocalDateTimeText(std::time_t when);
-std::string LocalDateTimeText();
+std::u16string LocalDateTimeText(std::time_t when);
+std::u16string LocalDateTimeText();
 
 }  // namespace lexovar

@@ -125,6 +125,18 @@ std::u16string Utf8ToUtf16Replacing(std::string_view bytes) {
   return result;
 }
 
+std::u16string WideToUtf16(std::wstring_view text) {
+  std::u16string result(text.size() * 2, u'\0');
+  char16_t* end = result.data();
+  for (wchar_t unit : text) {
+    const auto codePoint = static_cast<char32_t>(unit);
+    const bool character = codePoint <= 0x10FFFF && (codePoint < 0xD800 || codePoint > 0xDFFF);
+    end = PutCodePoint(character ? codePoint : ReplacementCharacter, end);
+  }
+  result.resize(static_cast<size_t>(end - result.data()));
+  return result;
+}
+
 std::string Utf16ToUtf8(std::u16string_view text) {
   std::string result;
   AppendUtf8(text, result);

@@ -14,6 +14,9 @@ std::u16string Utf8ToUtf16OrEmpty(std::string_view bytes);
 // The UTF-16 text with every ill-formed sequence replaced by U+FFFD (each maximal ill-formed
 // part by one), for texts that must be read whatever they hold.
 std::u16string Utf8ToUtf16Replacing(std::string_view bytes);
+// The C library's wide text (UTF-32 on this platform) as UTF-16; a unit that is no character
+// becomes U+FFFD.
+std::u16string WideToUtf16(std::wstring_view text);
 // UTF-16 to UTF-8; a lone surrogate becomes U+FFFD.
 std::string Utf16ToUtf8(std::u16string_view text);
 void AppendUtf8(std::u16string_view text, std::string& out);

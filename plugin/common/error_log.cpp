@@ -21,8 +21,9 @@ const std::string& ErrorLogPath() { return LogPath(); }
 void ReportError(std::u16string_view message, bool logToFile) {
   if (!logToFile) throw EPluginError(Utf16ToUtf8(message));
   if (LogPath().empty()) return;
-  std::string line = LocalDateTimeText();
-  line += ": ";
+  // The date and time are locale text like the message: the whole line goes to the code page.
+  std::string line;
+  AppendAnsi(LocalDateTimeText() + u": ", line);
   AppendAnsi(message, line);
   line += "\r\n";
   AppendToFile(LogPath(), line);

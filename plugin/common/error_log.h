@@ -1,4 +1,4 @@
-// The error log: one line "date time: message" CR LF per report, ANSI text, in the plug-in
+// The error log: one line "date time: message" CR LF per report, all of it ANSI text, in the plug-in
 // folder's Errors.log. Failures that the plug-in notes and goes on from end up here.
 #pragma once
 

@@ -24,9 +24,9 @@ std::time_t LocalTime(int hour, int minute, int second) {
 TEST(LocalTime, ShortDateAndLongTimeWithoutTheTimeAtMidnight) {
   const std::string previous = std::setlocale(LC_TIME, nullptr);
   std::setlocale(LC_TIME, "C");
-  EXPECT_EQ(LocalDateTimeText(LocalTime(12, 34, 56)), "03/05/24 12:34:56");
-  EXPECT_EQ(LocalDateTimeText(LocalTime(0, 0, 1)), "03/05/24 00:00:01");
-  EXPECT_EQ(LocalDateTimeText(LocalTime(0, 0, 0)), "03/05/24");
+  EXPECT_EQ(LocalDateTimeText(LocalTime(12, 34, 56)), u"03/05/24 12:34:56");
+  EXPECT_EQ(LocalDateTimeText(LocalTime(0, 0, 1)), u"03/05/24 00:00:01");
+  EXPECT_EQ(LocalDateTimeText(LocalTime(0, 0, 0)), u"03/05/24");
   std::setlocale(LC_TIME, previous.c_str());
 }
 

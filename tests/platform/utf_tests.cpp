@@ -62,5 +62,10 @@ TEST(Utf, LoneSurrogatesEncodeAsTheReplacementCharacter) {
   EXPECT_EQ(out, "kept \xF0\x9F\x98\x80");
 }
 
+TEST(Utf, WideTextBecomesUtf16WithUnitsThatAreNoCharacterReplaced) {
+  const wchar_t wide[] = {L'a', 0x0416, 0x1F600, 0xD800, 0x110000, 0};
+  EXPECT_EQ(WideToUtf16(wide), u"a\u0416\U0001F600\uFFFD\uFFFD");
+}
+
 }  // namespace
 }  // namespace lexovar
