@@ -1,4 +1,4 @@
-// The plug-in's fourteen settings and its pattern list, and their home in the host's options
+// The plug-in's fourteen settings (and the ones added since) and its pattern list, and their home in the host's options
 // record: an INI text with the section "Specific", the patterns text and the version text.
 #pragma once
 
@@ -29,6 +29,7 @@ struct TSettings {
   int32_t ShowMoreCount = 0;   // show-more M
   int32_t ShortWordLength = 0;   // short-word length limit
   int32_t AutoSaveMinutes = 0;   // autosave period in minutes
+  bool HideCommonWords = false;  // statistics and insights leave the common-word list out
 
   // The button, autosave and the chat's own account on; show the first 100 words, ignore words
   // shorter than 3 letters when asked, save every 10 minutes; the rest false or 0.

@@ -33,6 +33,10 @@ constexpr std::array<std::pair<std::u16string_view, int32_t TSettings::*>, 4> Nu
     {u"Param4", &TSettings::AutoSaveMinutes},
 }};
 
+// Past the fourteen original keys: written only when on, so a record that never used it keeps its
+// text to the byte.
+constexpr std::u16string_view HideCommonWordsKey = u"HideCommonWords";
+
 }  // namespace
 
 std::u16string SettingsToText(const TSettings& settings) {
@@ -40,6 +44,7 @@ std::u16string SettingsToText(const TSettings& settings) {
   ini.Clear();
   for (const auto& [key, field] : FlagKeys) ini.WriteBool(SettingsSection, key, settings.*field);
   for (const auto& [key, field] : NumberKeys) ini.WriteInteger(SettingsSection, key, settings.*field);
+  if (settings.HideCommonWords) ini.WriteBool(SettingsSection, HideCommonWordsKey, true);
   return JoinWithCrLf(ini.GetStrings());
 }
 
@@ -53,6 +58,7 @@ TSettings SettingsFromText(std::u16string_view text) {
   TSettings settings;
   for (const auto& [key, field] : FlagKeys) settings.*field = ini.ReadBool(SettingsSection, key, defaults.*field);
   for (const auto& [key, field] : NumberKeys) settings.*field = ini.ReadInteger(SettingsSection, key, defaults.*field);
+  settings.HideCommonWords = ini.ReadBool(SettingsSection, HideCommonWordsKey, defaults.HideCommonWords);
   return settings;
 }
 

@@ -262,6 +262,13 @@ void WordTable::Clear() { FImpl->Clear(); }
 
 size_t WordTable::Size() const { return FImpl->Entries.size() - FImpl->RemovedCount; }
 
+int64_t WordTable::WordsWritten() const {
+  int64_t sum = 0;
+  for (const Impl::Entry& entry : FImpl->Entries)
+    if (!entry.Removed && entry.Count > 0) sum += entry.Count;
+  return sum;
+}
+
 void WordTable::Reserve(size_t words) {
   FImpl->Entries.reserve(words);
   FImpl->Order.reserve(words);

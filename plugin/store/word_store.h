@@ -49,6 +49,8 @@ class WordTable {
   void Clear();
   size_t Size() const;
   bool Empty() const { return Size() == 0; }
+  // The sum of the positive counts: how many words were written (no ordering work).
+  int64_t WordsWritten() const;
   void Reserve(size_t words);
   // Every word with its count, in ascending UTF-16 code-unit order. The views stay valid until
   // the table changes.

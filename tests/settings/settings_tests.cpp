@@ -30,6 +30,10 @@ TEST(SettingsText, EveryValueRoundTrips) {
   settings.ShowMoreCount = 2147483647;
   settings.ShortWordLength = -1;
   EXPECT_EQ(SettingsFromText(SettingsToText(settings)), settings);
+  // The key past the original fourteen is written only when on.
+  settings.HideCommonWords = true;
+  EXPECT_NE(SettingsToText(settings).find(u"HideCommonWords=1"), std::u16string::npos);
+  EXPECT_EQ(SettingsFromText(SettingsToText(settings)), settings);
 }
 
 TEST(SettingsText, UnreadableOrMissingValuesTakeTheirDefaults) {

@@ -1,0 +1,177 @@
+// The measures of the insights core on small lists whose figures are worked out by hand below.
+#include <cmath>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "plugin/insights/common_words.h"
+#include "plugin/insights/insights.h"
+#include "plugin/insights/insights_lines.h"
+#include "tests/support/test_support.h"
+
+namespace lexovar {
+namespace {
+
+constexpr double Close = 1e-9;
+
+TEST(Richness, FiguresOfASmallAccount) {
+  // Counts 3, 2, 1, 1: N = 7, V = 4, V1 = 2 (share 0.5).
+  // TTR = 4/7 = 0.571428571; Guiraud = 4/sqrt(7) = 1.511857892; Herdan = ln 4 / ln 7 = 0.712414374.
+  // Yule: sum of i^2 * V_i = 1*2 + 4*1 + 9*1 = 15, K = 10^4 * (15 - 7) / 49 = 1632.653061.
+  // Honore: 100 * ln 7 / (1 - 0.5) = 389.182029811.
+  const TRichness r = RichnessOf(TWordCounts{{u"A", 3}, {u"B", 2}, {u"C", 1}, {u"D", 1}});
+  EXPECT_EQ(r.Words, 7);
+  EXPECT_EQ(r.Distinct, 4);
+  EXPECT_EQ(r.Once, 2);
+  EXPECT_NEAR(*r.OnceShare, 0.5, Close);
+  EXPECT_NEAR(*r.TypeTokenRatio, 0.571428571428571, Close);
+  EXPECT_NEAR(*r.Guiraud, 1.511857892036909, Close);
+  EXPECT_NEAR(*r.Herdan, 0.712414374216044, Close);
+  EXPECT_NEAR(*r.Yule, 1632.653061224490, 1e-6);
+  EXPECT_NEAR(*r.Honore, 389.182029811063, 1e-6);
+  EXPECT_TRUE(r.TooFewWords());
+}
+
+TEST(Richness, EveryWordOnceLeavesHonoreUndefinedAndYuleZero) {
+  // V1 = V = N = 3: Honore divides by 1 - 1 = 0; Yule's sum equals N, so K = 0.
+  const TRichness r = RichnessOf(TWordCounts{{u"X", 1}, {u"Y", 1}, {u"Z", 1}});
+  EXPECT_FALSE(r.Honore.has_value());
+  EXPECT_NEAR(*r.Yule, 0.0, Close);
+  EXPECT_NEAR(*r.TypeTokenRatio, 1.0, Close);
+}
+
+TEST(Richness, OneWordRepeatedGivesTheKnownYule) {
+  // One word ten times: sum = 100, K = 10^4 * (100 - 10) / 100 = 9000; V1 = 0, Honore = 100 ln 10.
+  const TRichness r = RichnessOf(TWordCounts{{u"Yes", 10}});
+  EXPECT_NEAR(*r.Yule, 9000.0, Close);
+  EXPECT_NEAR(*r.Herdan, 0.0, Close);
+  EXPECT_NEAR(*r.Honore, 100 * std::log(10.0), Close);
+}
+
+TEST(Richness, UndefinedFiguresAndTheFewWordsMark) {
+  // No words: nothing is defined. One word once: ln N = 0, so Herdan is undefined.
+  // Negative counts (a damaged store) are no words.
+  const TRichness none = RichnessOf(TWordCounts{{u"Bad", -4}});
+  EXPECT_EQ(none.Words, 0);
+  EXPECT_FALSE(none.TypeTokenRatio || none.Guiraud || none.Herdan || none.Yule || none.Honore || none.OnceShare);
+  EXPECT_FALSE(RichnessOf(TWordCounts{{u"One", 1}}).Herdan.has_value());
+  EXPECT_TRUE(RichnessOf(TWordCounts{{u"A", 999}}).TooFewWords());
+  EXPECT_FALSE(RichnessOf(TWordCounts{{u"A", 600}, {u"B", 400}}).TooFewWords());
+  // Counts past 2^16 are tallied apart from the small ones and still in order.
+  const TRichness large = RichnessOf(TWordCounts{{u"A", 100000}, {u"B", 70000}, {u"C", 5}});
+  EXPECT_EQ(large.Words, 170005);
+  EXPECT_EQ(large.Distinct, 3);
+}
+
+// The account writes 20 words: Cat 8, Hedgehog 2, The 10. The total (100 words) holds Cat 10,
+// Dog 10, Hedgehog 2, The 78, so the reference (total minus account) is Cat 2, Dog 10,
+// Hedgehog 0, The 68 in d = 80 words.
+//  Cat: a = 8, b = 2; E1 = 20*10/100 = 2, E2 = 80*10/100 = 8;
+//       G2 = 2 * (8 ln 4 + 2 ln 0.25) = 12 ln 4 = 16.635532333; log ratio log2(0.4 / 0.025) = 4.
+//  Hedgehog: a = 2, b = 0; E1 = 0.4; G2 = 2 * 2 ln 5 = 6.437751650; log ratio with b = 0.5:
+//       log2(0.1 / 0.00625) = 4.
+//  The: 10/20 = 0.5 < 68/80 = 0.85, used less than expected: left out. Dog: not the account's.
+const TWordCounts KeyAccount{{u"Cat", 8}, {u"Hedgehog", 2}, {u"The", 10}};
+const TWordCounts KeyTotal{{u"Cat", 10}, {u"Dog", 10}, {u"Hedgehog", 2}, {u"The", 78}};
+
+TEST(KeyWords, OverUsedWordsByLogLikelihood) {
+  const std::vector<TKeyWord> key = KeyWordsOf(KeyAccount, KeyTotal);
+  ASSERT_EQ(key.size(), 2u);
+  EXPECT_EQ(key[0].Word, u"Cat");
+  EXPECT_EQ(key[0].AccountCount, 8);
+  EXPECT_EQ(key[0].ReferenceCount, 2);
+  EXPECT_NEAR(key[0].G2, 16.635532333438686, 1e-9);
+  EXPECT_NEAR(key[0].LogRatio, 4.0, 1e-12);
+  EXPECT_TRUE(key[0].Significant);
+  EXPECT_EQ(key[1].Word, u"Hedgehog");
+  EXPECT_NEAR(key[1].G2, 6.437751649736401, 1e-9);
+  EXPECT_NEAR(key[1].LogRatio, 4.0, 1e-12);
+  EXPECT_FALSE(key[1].Significant);
+}
+
+TEST(KeyWords, LimitTiesAndNoReference) {
+  // Cut to one: the best stays.
+  ASSERT_EQ(KeyWordsOf(KeyAccount, KeyTotal, 1).size(), 1u);
+  EXPECT_EQ(KeyWordsOf(KeyAccount, KeyTotal, 1)[0].Word, u"Cat");
+  // Equal scores come in word order, whatever the order of discovery.
+  const TWordCounts twins{{u"Ant", 3}, {u"Bee", 3}};
+  const TWordCounts twinsTotal{{u"Ant", 3}, {u"Bee", 3}, {u"Cow", 50}};
+  const auto tied = KeyWordsOf(twins, twinsTotal, 1);
+  ASSERT_EQ(tied.size(), 1u);
+  EXPECT_EQ(tied[0].Word, u"Ant");
+  // The total itself, or an account that is all of the total, has no reference to differ from.
+  EXPECT_TRUE(KeyWordsOf(KeyTotal, KeyTotal).empty());
+  // A total that holds less than the account (a damaged store) gives a reference count of 0.
+  const auto damaged = KeyWordsOf(TWordCounts{{u"Cat", 8}}, TWordCounts{{u"Cat", 5}, {u"Dog", 50}});
+  ASSERT_EQ(damaged.size(), 1u);
+  EXPECT_EQ(damaged[0].ReferenceCount, 0);
+}
+
+TEST(Zipf, ExactPowerLawGivesExponentOne) {
+  // Counts 12, 6, 4, 3 are 12 / rank: ln count = ln 12 - 1 * ln rank exactly; the two words used
+  // once are left out of the fit but stay on the curve as ranks 5 to 6.
+  const TWordCounts words{{u"A", 12}, {u"B", 6}, {u"C", 4}, {u"D", 3}, {u"E", 1}, {u"F", 1}};
+  const TFrequencySpectrum spectrum = SpectrumOf(words);
+  const auto fit = FitZipf(spectrum);
+  ASSERT_TRUE(fit);
+  EXPECT_NEAR(fit->Exponent, 1.0, 1e-12);
+  EXPECT_NEAR(fit->Intercept, std::log(12.0), 1e-12);
+  EXPECT_EQ(fit->Ranks, 4);
+  const auto steps = RankStepsOf(spectrum);
+  ASSERT_EQ(steps.size(), 5u);
+  EXPECT_EQ(steps[0].Count, 12);
+  EXPECT_EQ(steps[4].FirstRank, 5);
+  EXPECT_EQ(steps[4].LastRank, 6);
+  EXPECT_EQ(steps[4].Count, 1);
+  // One rank with a count of 2 or more is no line.
+  EXPECT_FALSE(FitZipf(SpectrumOf(TWordCounts{{u"A", 5}, {u"B", 1}})));
+}
+
+TEST(TopWords, MostUsedFirstEqualCountsInWordOrder) {
+  const TWordCounts words{{u"A", 2}, {u"B", 9}, {u"C", 2}, {u"D", 5}, {u"E", 2}, {u"F", -1}};
+  EXPECT_EQ(TopWordsOf(words, 4), (TWordCounts{{u"B", 9}, {u"D", 5}, {u"A", 2}, {u"C", 2}}));
+  EXPECT_EQ(TopWordsOf(words, 100).size(), 5u);
+}
+
+TEST(InsightsOf, TheTotalBesideItselfHasNoKeyWords) {
+  const TInsights total = InsightsOf(KeyTotal, KeyTotal);
+  EXPECT_EQ(total.Account.Words, 100);
+  EXPECT_EQ(total.Total.Words, 100);
+  EXPECT_TRUE(total.KeyWords.empty());
+  const TInsights account = InsightsOf(KeyAccount, KeyTotal);
+  EXPECT_EQ(account.Account.Words, 20);
+  EXPECT_EQ(account.Total.Words, 100);
+  EXPECT_EQ(account.KeyWords.size(), 2u);
+  EXPECT_EQ(account.TopWords.front().first, u"The");
+}
+
+TEST(InsightsLines, NamesValuesAndKeyWordsInOrder) {
+  // The account of the key-word fixture: N = 20, V = 3, V1 = 0; Honore = 100 ln 20 = 299.573227;
+  // Yule: (64 + 4 + 100 - 20) * 10^4 / 400 = 3700; Guiraud 3 / sqrt 20; Herdan ln 3 / ln 20.
+  const auto lines = InsightsLines(InsightsOf(KeyAccount, KeyTotal));
+  const std::vector<std::u16string> expected{
+      u"words\t20", u"distinct\t3", u"once\t0", u"ttr\t0.15", u"guiraud\t0.670820393", u"herdan\t0.366725791",
+      u"yule\t3700", u"honore\t299.573227", u"keyness\tCat\t16.6355323\t4", u"keyness\tHedgehog\t6.43775165\t4"};
+  EXPECT_EQ(lines, expected);
+  EXPECT_EQ(InsightsLines(InsightsOf(TWordCounts{{u"One", 1}}, TWordCounts{{u"One", 1}}))[5], u"herdan\t-");
+}
+
+TEST(CommonWords, SectionsCommentsAndCaseInsensitiveMatch) {
+  const TCommonWords list = TCommonWords::FromUtf8("\xEF\xBB\xBF# ours\r\n[English]\nthe\n  And \n\n[Russian]\n\xD0\x98\n");
+  EXPECT_EQ(list.Size(), 3u);
+  for (std::u16string_view word : {u"The", u"THE", u"and", u"\u0438", u"\u0418"}) EXPECT_TRUE(list.Contains(word));
+  for (std::u16string_view word : {u"Theory", u"[English]", u"# ours", u""}) EXPECT_FALSE(list.Contains(word));
+  const TWordCounts words{{u"And", 4}, {u"Cat", 2}, {u"The", 9}, {u"Zebra", 1}};
+  EXPECT_EQ(list.Without(words), (TWordCounts{{u"Cat", 2}, {u"Zebra", 1}}));
+}
+
+TEST(CommonWords, TheShippedListHoldsBothLanguages) {
+  const TCommonWords list = TCommonWords::FromFile(LEXOVAR_PLUGIN_BUILD_DIR + std::string(CommonWordsFileName));
+  EXPECT_GT(list.Size(), 400u);
+  for (std::u16string_view word : {u"The", u"Would", u"\u042d\u0442\u043e" /* Это */}) EXPECT_TRUE(list.Contains(word));
+  EXPECT_FALSE(list.Contains(u"Hedgehog"));
+  EXPECT_THROW(TCommonWords::FromFile("/nonexistent/CommonWords.txt"), std::exception);
+}
+
+}  // namespace
+}  // namespace lexovar
