@@ -1,5 +1,5 @@
 // The plug-in's commands: the button in the host's windows, its popup menu, and the opening,
-// hiding and releasing of the four windows.
+// hiding and releasing of the windows.
 #include <array>
 
 #include <QCursor>
@@ -12,6 +12,8 @@
 #include "plugin/headless_queries.h"
 #include "plugin/host_text.h"
 #include "plugin/import/import_window.h"
+#include "plugin/insights/common_words.h"
+#include "plugin/insights_ui/insights_window.h"
 #include "plugin/l10n/text_ids.h"
 #include "platform/wide_string.h"
 #include "plugin/settings/settings_text.h"
@@ -26,8 +28,8 @@ namespace lexovar {
 
 namespace {
 
-// Which of the options, about and statistics windows the host's hide request hid.
-std::array<bool, 3> HiddenByHost{};
+// Which of the options, about, statistics and insights windows the host's hide request hid.
+std::array<bool, 4> HiddenByHost{};
 
 const char16_t* const ImportSources[] = {u"QIP Infium", u"QIP2005"};
 
@@ -61,6 +63,7 @@ void TQipPlugin::BuildMenu() {
     return action;
   };
   FMenu->setDefaultAction(addCommand(FMenu.get(), QString(), [this] { ShowStatisticsWindow(); }));
+  addCommand(FMenu.get(), QString(), [this] { ShowInsightsWindow(); });
   QMenu* import = FMenu->addMenu(QString());
   for (int source = 0; source < 2; ++source)
     addCommand(import, QString::fromUtf16(ImportSources[source]), [this, source] { ShowImportWindow(source); });
@@ -81,9 +84,10 @@ void TQipPlugin::ButtonClicked(const THostMessage& msg) {
   if (!FMenu) return;
   const QList<QAction*> items = FMenu->actions();
   items[0]->setText(ToQString(Translate(LangId::Statistics)));
-  items[1]->setText(ToQString(Translate(LangId::Import)));
-  items[3]->setText(ToQString(HostString(42)));
-  items[4]->setText(ToQString(Translate(LangId::About)));
+  items[1]->setText(ToQString(Translate(LangId::Insights)));
+  items[2]->setText(ToQString(Translate(LangId::Import)));
+  items[4]->setText(ToQString(HostString(42)));
+  items[5]->setText(ToQString(Translate(LangId::About)));
   FMenu->popup(QCursor::pos());
 }
 
@@ -122,8 +126,32 @@ void TQipPlugin::ShowStatisticsWindow() {
   PrepareWindow(FStatisticsForm, ToQString(Title));
   FStatisticsForm->Setup(TStatisticsSetup{FSettings.ShowMoreMode, FSettings.ShowFirstCount, FSettings.ShowMoreCount,
                                           FSettings.OpenChatAccount && FAutoOpenFound, FAutoOpenProtocol, FAutoOpenAccount,
-                                          ToQString(HostString(11))});
+                                          ToQString(HostString(11)), FSettings.HideCommonWords,
+                                          FFolder + std::string(CommonWordsFileName),
+                                          [this](bool hide) { FSettings.HideCommonWords = hide; }});
   FStatisticsForm->show();
+}
+
+void TQipPlugin::ShowStatisticsOn(const std::u16string& protocol, const std::u16string& account, const std::u16string& word) {
+  ShowStatisticsWindow();
+  FStatisticsForm->ShowAccountWord(protocol, account, word);
+}
+
+void TQipPlugin::ShowInsightsWindow() {
+  if (BringForward(FInsightsForm)) return;
+  TInsightsCallbacks callbacks{
+      [this](std::u16string_view id) { return Translate(id); },
+      [this](QWidget* window) { WindowClosed(window); },
+      [this](bool hide) { FSettings.HideCommonWords = hide; },
+      [this](const std::u16string& protocol, const std::u16string& account, const std::u16string& word) {
+        GuardedCall([&] { ShowStatisticsOn(protocol, account, word); });
+      }};
+  FInsightsForm = new TInsightsForm(std::move(callbacks), FDialogs);
+  PrepareWindow(FInsightsForm, ToQString(Translate(LangId::Insights)));
+  const bool chat = FSettings.OpenChatAccount && FAutoOpenFound;
+  FInsightsForm->Setup(TInsightsSetup{chat ? FAutoOpenProtocol : std::u16string(), chat ? FAutoOpenAccount : std::u16string(),
+                                      FSettings.HideCommonWords, FFolder + std::string(CommonWordsFileName), HostString(11)});
+  FInsightsForm->show();
 }
 
 void TQipPlugin::ShowImportWindow(int source) {
@@ -185,12 +213,13 @@ void TQipPlugin::WindowClosed(QWidget* window) {
   if (window == FOptionsForm) FOptionsForm = nullptr;
   else if (window == FAboutForm) FAboutForm = nullptr;
   else if (window == FImportForm) FImportForm = nullptr;
+  else if (window == FInsightsForm) FInsightsForm = nullptr;
   else return;
   ReleaseLater(window);
 }
 
 void TQipPlugin::HideWindows(bool hide) {
-  const std::array<QWidget*, 3> windows{FOptionsForm, FAboutForm, FStatisticsForm};
+  const std::array<QWidget*, 4> windows{FOptionsForm, FAboutForm, FStatisticsForm, FInsightsForm};
   for (size_t i = 0; i < windows.size(); ++i) {
     if (hide && windows[i] != nullptr && windows[i]->isVisible()) {
       windows[i]->hide();
@@ -205,7 +234,7 @@ void TQipPlugin::HideWindows(bool hide) {
 // Windows use the plug-in's resources, so they close before the resources go. Their closing
 // hands them to the event loop for deletion, as a close by the user does.
 void TQipPlugin::CloseWindows() {
-  for (QWidget* window : std::array<QWidget*, 4>{FOptionsForm, FAboutForm, FStatisticsForm, FImportForm})
+  for (QWidget* window : std::array<QWidget*, 5>{FOptionsForm, FAboutForm, FStatisticsForm, FImportForm, FInsightsForm})
     if (window != nullptr) window->close();
 }
 

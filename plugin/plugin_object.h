@@ -1,5 +1,5 @@
 // TQipPlugin: the one object that the host holds. It owns the plug-in's resources (translations,
-// icon, menu, autosave timer, the four windows, the settings and the pattern list), routes every
+// icon, menu, autosave timer, the windows, the settings and the pattern list), routes every
 // host message to its handler and decides when the process-wide word store is read and written.
 #pragma once
 
@@ -26,6 +26,7 @@ namespace lexovar {
 class IDialogs;
 class TAboutForm;
 class TImportForm;
+class TInsightsForm;
 class TOptionsForm;
 class TStatisticsForm;
 class TTextCleaner;
@@ -64,6 +65,7 @@ class TQipPlugin final : public IHostedPlugin {
   TImportForm* ImportForm() const { return FImportForm; }
   TOptionsForm* OptionsForm() const { return FOptionsForm; }
   TAboutForm* AboutForm() const { return FAboutForm; }
+  TInsightsForm* InsightsForm() const { return FInsightsForm; }
   QMenu* Menu() const { return FMenu.get(); }
   const QTimer* AutoSaveTimer() const { return FAutoSaveTimer.get(); }
 
@@ -73,6 +75,9 @@ class TQipPlugin final : public IHostedPlugin {
   void ShowImportWindow(int source);
   void ShowOptionsWindow();
   void ShowAboutWindow();
+  void ShowInsightsWindow();
+  // The statistics window on the account, its search set to the word.
+  void ShowStatisticsOn(const std::u16string& protocol, const std::u16string& account, const std::u16string& word);
 
  private:
   ~TQipPlugin();
@@ -127,6 +132,7 @@ class TQipPlugin final : public IHostedPlugin {
   TImportForm* FImportForm = nullptr;
   TOptionsForm* FOptionsForm = nullptr;
   TAboutForm* FAboutForm = nullptr;
+  TInsightsForm* FInsightsForm = nullptr;
   std::unique_ptr<TPatternList> FPatterns;
   TSettings FSettings;
   // The cleaning's compiled patterns and smiley codes, kept from text to text.

@@ -4,6 +4,7 @@
 #include "platform/text_file.h"
 #include "platform/unicode_case.h"
 #include "platform/utf.h"
+#include "plugin/common/error_log.h"
 
 namespace lexovar {
 
@@ -46,6 +47,15 @@ TWordCounts TCommonWords::Without(const TWordCounts& words) const {
   for (const auto& word : words)
     if (!Contains(word.first)) kept.push_back(word);
   return kept;
+}
+
+std::shared_ptr<const TCommonWords> ReadCommonWordsOrLog(const std::string& path) {
+  try {
+    return std::make_shared<const TCommonWords>(TCommonWords::FromFile(path));
+  } catch (const std::exception& error) {
+    ReportErrorQuietly("The common-word list cannot be read: " + std::string(error.what()));
+    return nullptr;
+  }
 }
 
 }  // namespace lexovar

@@ -4,6 +4,7 @@
 // matches case-insensitively. Hiding changes what is shown and computed, never the stored counts.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -30,5 +31,9 @@ class TCommonWords {
  private:
   std::unordered_set<std::u16string> FUpperCaseWords;
 };
+
+// The list at the path, or null when it cannot be read (the reason goes to the error log): the
+// words are then all shown.
+std::shared_ptr<const TCommonWords> ReadCommonWordsOrLog(const std::string& path);
 
 }  // namespace lexovar

@@ -72,6 +72,20 @@ double Term(double observed, double expected) {
 
 }  // namespace
 
+TWordSnapshot SnapshotOf(const TWordCounts& words) {
+  size_t units = 0;
+  for (const auto& word : words) units += word.first.size();
+  TWordSnapshot snapshot{std::make_unique<char16_t[]>(units), {}};
+  snapshot.Words.reserve(words.size());
+  char16_t* next = snapshot.Text.get();
+  for (const auto& [word, count] : words) {
+    std::copy(word.begin(), word.end(), next);
+    snapshot.Words.emplace_back(std::u16string_view(next, word.size()), count);
+    next += word.size();
+  }
+  return snapshot;
+}
+
 TFrequencySpectrum SpectrumOf(const TWordCounts& words) {
   std::vector<int64_t> dense(DenseCounts, 0);
   std::map<int32_t, int64_t, std::greater<>> large;

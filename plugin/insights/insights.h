@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -17,6 +18,14 @@
 namespace lexovar {
 
 using TWordCounts = std::vector<std::pair<std::u16string_view, int32_t>>;
+
+// A word list that owns its words: a copy taken on the thread that owns the store, for computing
+// elsewhere while the store goes on changing. Moving it keeps the views valid.
+struct TWordSnapshot {
+  std::unique_ptr<char16_t[]> Text;
+  TWordCounts Words;  // views into Text, in the order of the list copied
+};
+TWordSnapshot SnapshotOf(const TWordCounts& words);
 
 // How rich a vocabulary is. A figure that the counts leave undefined (no words, one word in all,
 // every word used once for Honoré's R) is empty.

@@ -45,11 +45,58 @@ inline constexpr std::u16string_view OkImpQuest = u"OkImpQuest";
 // One text: the decoder library's full path.
 inline constexpr std::u16string_view FileNotFound = u"FileNotFound";
 
+// Past the original texts: the insights window and the common-word filter.
+inline constexpr std::u16string_view Insights = u"Insights";
+inline constexpr std::u16string_view HideCommon = u"HideCommon";
+inline constexpr std::u16string_view InsRichness = u"InsRichness";
+inline constexpr std::u16string_view InsKeyWords = u"InsKeyWords";
+inline constexpr std::u16string_view InsCharts = u"InsCharts";
+inline constexpr std::u16string_view InsWho = u"InsWho";
+inline constexpr std::u16string_view InsFigure = u"InsFigure";
+inline constexpr std::u16string_view InsThisAccount = u"InsThisAccount";
+inline constexpr std::u16string_view InsMeaning = u"InsMeaning";
+inline constexpr std::u16string_view InsWords = u"InsWords";
+inline constexpr std::u16string_view InsWordsNote = u"InsWordsNote";
+inline constexpr std::u16string_view InsDistinct = u"InsDistinct";
+inline constexpr std::u16string_view InsDistinctNote = u"InsDistinctNote";
+inline constexpr std::u16string_view InsOnce = u"InsOnce";
+inline constexpr std::u16string_view InsOnceNote = u"InsOnceNote";
+inline constexpr std::u16string_view InsTtr = u"InsTtr";
+inline constexpr std::u16string_view InsTtrNote = u"InsTtrNote";
+inline constexpr std::u16string_view InsGuiraud = u"InsGuiraud";
+inline constexpr std::u16string_view InsGuiraudNote = u"InsGuiraudNote";
+inline constexpr std::u16string_view InsHerdan = u"InsHerdan";
+inline constexpr std::u16string_view InsHerdanNote = u"InsHerdanNote";
+inline constexpr std::u16string_view InsYule = u"InsYule";
+inline constexpr std::u16string_view InsYuleNote = u"InsYuleNote";
+inline constexpr std::u16string_view InsHonore = u"InsHonore";
+inline constexpr std::u16string_view InsHonoreNote = u"InsHonoreNote";
+inline constexpr std::u16string_view InsFewWords = u"InsFewWords";
+inline constexpr std::u16string_view InsHere = u"InsHere";
+inline constexpr std::u16string_view InsElsewhere = u"InsElsewhere";
+inline constexpr std::u16string_view InsLogRatio = u"InsLogRatio";
+inline constexpr std::u16string_view InsKeyNote = u"InsKeyNote";
+inline constexpr std::u16string_view InsTypeWord = u"InsTypeWord";
+inline constexpr std::u16string_view InsProtocol = u"InsProtocol";
+inline constexpr std::u16string_view InsAccount = u"InsAccount";
+inline constexpr std::u16string_view InsRate = u"InsRate";
+inline constexpr std::u16string_view InsRankChart = u"InsRankChart";
+inline constexpr std::u16string_view InsTopChart = u"InsTopChart";
+inline constexpr std::u16string_view InsSavePng = u"InsSavePng";
+inline constexpr std::u16string_view InsPngFilter = u"InsPngFilter";
+inline constexpr std::u16string_view InsSaveFailed = u"InsSaveFailed";
+inline constexpr std::u16string_view InsComputing = u"InsComputing";
+
 inline constexpr std::array All{
     Statistics,  Import,       About,        DelChecked,    ClearAll,   ShowFirstLbl,   ShowMoreLbl,
     Word,        Used,         Showed,       Search,        DlgDelete,  DlgClear,       Filters,
     Misc,        Ignores,      IgnoreNumbs,  IgnoreShort,   Symbols,    IgnoreCaps,     IgnoreQuotes,
     IgnoreRegExps, RegExpDesc, SpecialReplace, AutoSave,    TimerPeriod, AutoOpen,      InPathCapt,
-    OkImp,       CorruptImp,   Finished,     LogFileFilter, OkImpQuest, FileNotFound};
+    OkImp,       CorruptImp,   Finished,     LogFileFilter, OkImpQuest, FileNotFound,
+    Insights, HideCommon, InsRichness, InsKeyWords, InsCharts, InsWho, InsFigure, InsThisAccount,
+    InsMeaning, InsWords, InsWordsNote, InsDistinct, InsDistinctNote, InsOnce, InsOnceNote, InsTtr,
+    InsTtrNote, InsGuiraud, InsGuiraudNote, InsHerdan, InsHerdanNote, InsYule, InsYuleNote, InsHonore,
+    InsHonoreNote, InsFewWords, InsHere, InsElsewhere, InsLogRatio, InsKeyNote, InsTypeWord, InsProtocol,
+    InsAccount, InsRate, InsRankChart, InsTopChart, InsSavePng, InsPngFilter, InsSaveFailed, InsComputing};
 
 }  // namespace lexovar::LangId

@@ -4,6 +4,7 @@
 #include <limits>
 #include <numeric>
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QLabel>
@@ -15,6 +16,7 @@
 
 #include "platform/unicode_case.h"
 #include "plugin/common/texts.h"
+#include "plugin/insights/common_words.h"
 #include "plugin/store/protocols.h"
 #include "plugin/store/word_store.h"
 #include "plugin/ui/drop_down_combo.h"
@@ -65,6 +67,10 @@ bool ContainsInUpperCase(std::u16string_view text, std::u16string_view wanted, c
   return false;
 }
 
+int FindExactly(QComboBox* box, const std::u16string& text) {
+  return box->findText(QString::fromStdU16String(text), Qt::MatchExactly | Qt::MatchCaseSensitive);
+}
+
 }  // namespace
 
 TStatisticsForm::TStatisticsForm(std::function<std::u16string(std::u16string_view)> onTranslate,
@@ -96,17 +102,31 @@ void TStatisticsForm::Setup(const TStatisticsSetup& setup) {
   (setup.ShowMore ? rbShowMore : rbShowFirst)->setChecked(true);
   seShowFirst->SetValue(setup.ShowFirst);
   seShowMore->SetValue(setup.ShowMoreThan);
-  auto findExactly = [](QComboBox* box, const std::u16string& text) {
-    return box->findText(QString::fromStdU16String(text), Qt::MatchExactly | Qt::MatchCaseSensitive);
-  };
-  if (setup.AutoOpen) cmbProto->setCurrentIndex(findExactly(cmbProto, setup.AutoOpenProtocol));
+  FCommonWordsPath = setup.CommonWordsPath;
+  FHideCommonWordsChanged = setup.HideCommonWordsChanged;
+  {
+    const QSignalBlocker quiet(chkHideCommon);
+    chkHideCommon->setChecked(setup.HideCommonWords);
+  }
+  if (setup.AutoOpen) cmbProto->setCurrentIndex(FindExactly(cmbProto, setup.AutoOpenProtocol));
   FillProtoAccounts();
   if (setup.AutoOpen) {
-    cmbAccount->setCurrentIndex(findExactly(cmbAccount, setup.AutoOpenAccount));
+    cmbAccount->setCurrentIndex(FindExactly(cmbAccount, setup.AutoOpenAccount));
     Load1Account();
   }
   SetCaptions(setup.OkCaption);
   lvStat->setFocus();
+}
+
+void TStatisticsForm::ShowAccountWord(const std::u16string& protocol, const std::u16string& account,
+                                      const std::u16string& word) {
+  cmbProto->setCurrentIndex(FindExactly(cmbProto, protocol));
+  FillProtoAccounts();
+  cmbAccount->setCurrentIndex(FindExactly(cmbAccount, account));
+  Load1Account();
+  edSearch->setText(QString::fromStdU16String(word));
+  edSearchChange();
+  Search(Qt::Key_Return);
 }
 
 int32_t TStatisticsForm::ShowFirstValue() const {
@@ -161,7 +181,8 @@ void TStatisticsForm::Load1Account() {
   FAccountWords = words;
   // Sorting the counts before the texts are made moves no text; a stable sort keeps equal counts
   // in the table's word order.
-  const auto inOrder = words->InOrder();
+  auto inOrder = words->InOrder();
+  if (const TCommonWords* common = chkHideCommon->isChecked() ? CommonWords() : nullptr) inOrder = common->Without(inOrder);
   std::vector<uint32_t> byCount(inOrder.size());
   std::iota(byCount.begin(), byCount.end(), 0);
   std::stable_sort(byCount.begin(), byCount.end(),
@@ -171,6 +192,18 @@ void TStatisticsForm::Load1Account() {
   EmptyRows();
   DrawList();
   if (!FShownEntries.empty()) ScrollToRow(0);
+}
+
+const TCommonWords* TStatisticsForm::CommonWords() {
+  if (!FCommonWordsRead) FCommonWords = ReadCommonWordsOrLog(FCommonWordsPath);
+  FCommonWordsRead = true;
+  return FCommonWords.get();
+}
+
+// Hiding changes only the rows, never the stored counts; the rows are loaded again.
+void TStatisticsForm::HideCommonClick() {
+  if (FHideCommonWordsChanged) FHideCommonWordsChanged(chkHideCommon->isChecked());
+  Load1Account();
 }
 
 void TStatisticsForm::AutosizeCombo() {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -17,6 +18,7 @@
 #include "plugin/ui/dialogs.h"
 #include "plugin/ui/plugin_window.h"
 
+class QCheckBox;
 class QComboBox;
 class QFrame;
 class QLabel;
@@ -30,6 +32,7 @@ namespace lexovar {
 class TDropDownCombo;
 class TLinkLabel;
 class TSpinEdit;
+class TCommonWords;
 class TStatisticsModel;
 class WordTable;
 
@@ -41,6 +44,10 @@ struct TStatisticsSetup {
   bool AutoOpen = false;
   std::u16string AutoOpenProtocol, AutoOpenAccount;
   QString OkCaption;
+  // "Hide common words": ticked at opening, the list's file, and the plug-in told of each change.
+  bool HideCommonWords = false;
+  std::string CommonWordsPath;
+  std::function<void(bool)> HideCommonWordsChanged;
 };
 
 class TStatisticsForm : public TPluginWindow {
@@ -56,6 +63,10 @@ class TStatisticsForm : public TPluginWindow {
   // Protocols, mode, spin values, the auto-open account (or no account), captions, the grey
   // search hint and the placement of the spin edits; the window is then ready to be shown.
   void Setup(const TStatisticsSetup& setup);
+
+  // Shows the account's words with the search set to the word, as if the user had chosen the
+  // account and searched for it (the insights window's word lookup leads here).
+  void ShowAccountWord(const std::u16string& protocol, const std::u16string& account, const std::u16string& word);
 
   // What the plug-in keeps as settings when the window closes.
   int32_t ShowFirstValue() const;
@@ -98,6 +109,8 @@ class TStatisticsForm : public TPluginWindow {
   void FormClose();
   void DelChecked();
   void ClearAll();
+  void HideCommonClick();
+  const TCommonWords* CommonWords();
 
   // The common end of RadioClick and the spin edits' Enter: the filter again, from no rows when
   // the rows are not a prefix of the full list.
@@ -132,6 +145,7 @@ class TStatisticsForm : public TPluginWindow {
   TLinkLabel* lblDelete;
   TLinkLabel* lblClear;
   QPushButton* btnOk;
+  QCheckBox* chkHideCommon;
   TStatisticsModel* FModel;
 
   WordTable* FAccountWords = nullptr;
@@ -145,6 +159,11 @@ class TStatisticsForm : public TPluginWindow {
   std::function<void(TStatisticsForm*)> FOnClosed;
   IDialogs& FDialogs;
   QCollator FCollator;
+  std::string FCommonWordsPath;
+  std::function<void(bool)> FHideCommonWordsChanged;
+  // Read the first time hiding is asked for; null when the list cannot be read.
+  std::shared_ptr<const TCommonWords> FCommonWords;
+  bool FCommonWordsRead = false;
 };
 
 }  // namespace lexovar

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <limits>
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
 #include <QFrame>
@@ -92,6 +93,7 @@ void TStatisticsForm::CreateControls() {
   lblDelete = MakeControl<TLinkLabel>(this, "lblDelete");
   lblClear = MakeControl<TLinkLabel>(this, "lblClear");
   btnOk = MakeControl<QPushButton>(this, "btnOk");
+  chkHideCommon = MakeControl<QCheckBox>(this, "chkHideCommon");
   for (QLabel* link : {static_cast<QLabel*>(lblDelete), static_cast<QLabel*>(lblClear)})
     link->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   for (TSpinEdit* edit : {seShowFirst, seShowMore}) edit->SetRange(0, std::numeric_limits<int32_t>::max());
@@ -114,13 +116,14 @@ void TStatisticsForm::ConnectEvents() {
   connect(lvStat->horizontalHeader(), &QHeaderView::sectionClicked, this,
           [this](int column) { lvStatColumnClick(column); });
   connect(btnOk, &QPushButton::clicked, this, [this] { btnOkClick(); });
+  connect(chkHideCommon, &QCheckBox::toggled, this, [this] { HideCommonClick(); });
   connect(lblDelete, &TLinkLabel::clicked, this, [this] { DelChecked(); });
   connect(lblClear, &TLinkLabel::clicked, this, [this] { ClearAll(); });
 }
 
 void TStatisticsForm::SetTabOrder() {
   const std::initializer_list<QWidget*> order = {lvStat,     cmbProto,   cmbAccount, rbShowFirst, seShowFirst,
-                                                 rbShowMore, seShowMore, edSearch,   btnOk};
+                                                 rbShowMore, seShowMore, edSearch,   chkHideCommon, btnOk};
   for (auto it = order.begin(); it + 1 != order.end(); ++it) setTabOrder(*it, *(it + 1));
   for (QWidget* passive : {static_cast<QWidget*>(lblDelete), static_cast<QWidget*>(lblClear)})
     passive->setFocusPolicy(Qt::NoFocus);
@@ -134,6 +137,7 @@ void TStatisticsForm::SetCaptions(const QString& okCaption) {
   lblDelete->setText(Translate(u"DelChecked"));
   lblClear->setText(Translate(u"ClearAll"));
   btnOk->setText(okCaption);
+  chkHideCommon->setText(Translate(u"HideCommon"));
   lblShowFirst->setText(Translate(u"ShowFirstLbl"));
   lblShowMore->setText(Translate(u"ShowMoreLbl"));
   FModel->SetHeaders(Translate(u"Word"), Translate(u"Used"));
@@ -188,6 +192,8 @@ void TStatisticsForm::PlaceControls() {
   // Long mode texts push the second line right; the window is then wider by as much.
   place(bvlVerLine2, SecondLineLeft(), 350, 1, 69);
   place(edSearch, 477 + right, 351, 172, 21);
+  // Under the search, above the link labels.
+  place(chkHideCommon, 477 + right, 372, 172, 16);
   for (auto [link, top] : {std::pair<QLabel*, int>{lblDelete, 388}, std::pair<QLabel*, int>{lblClear, 403}}) {
     const QSize size = link->sizeHint();
     place(link, LinkRightEdge + right - size.width(), top, size.width(), size.height());

@@ -145,6 +145,16 @@ TEST(InsightsOf, TheTotalBesideItselfHasNoKeyWords) {
   EXPECT_EQ(account.TopWords.front().first, u"The");
 }
 
+TEST(WordSnapshot, OwnsItsWordsAfterTheSourceIsGone) {
+  TWordSnapshot snapshot;
+  {
+    const std::u16string a = u"Hedgehog", b = u"Yak";
+    snapshot = SnapshotOf(TWordCounts{{a, 2}, {b, 5}});
+  }
+  const TWordSnapshot moved = std::move(snapshot);
+  EXPECT_EQ(moved.Words, (TWordCounts{{u"Hedgehog", 2}, {u"Yak", 5}}));
+}
+
 TEST(InsightsLines, NamesValuesAndKeyWordsInOrder) {
   // The account of the key-word fixture: N = 20, V = 3, V1 = 0; Honore = 100 ln 20 = 299.573227;
   // Yule: (64 + 4 + 100 - 20) * 10^4 / 400 = 3700; Guiraud 3 / sqrt 20; Herdan ln 3 / ln 20.

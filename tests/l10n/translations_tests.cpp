@@ -86,7 +86,8 @@ TEST(ShippedTranslations, HoldEveryIdWithItsPlaceHolders) {
       EXPECT_FALSE(text.empty());
       EXPECT_NE(text, MissingTranslation);
       bool counts = id == LangId::OkImp || id == LangId::CorruptImp;
-      bool oneText = id == LangId::OkImpQuest || id == LangId::FileNotFound;
+      bool oneText = id == LangId::OkImpQuest || id == LangId::FileNotFound || id == LangId::InsRankChart ||
+                     id == LangId::InsSaveFailed;
       EXPECT_EQ(Occurrences(text, u"%d"), counts ? 2u : 0u);
       EXPECT_EQ(Occurrences(text, u"%s"), oneText ? 1u : 0u);
       EXPECT_EQ(Occurrences(text, u"%"), (counts ? 2u : 0u) + (oneText ? 1u : 0u));

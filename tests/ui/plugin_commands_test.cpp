@@ -6,12 +6,17 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTest>
 #include <QTimer>
 
 #include "plugin/import/import_window.h"
+#include "plugin/insights_ui/insights_window.h"
 #include "plugin/ui/spin_edit.h"
 #include "plugin/ui/about_window.h"
 #include "plugin/ui/options_window.h"
@@ -62,11 +67,11 @@ TEST_F(PluginCommands, ButtonClickCaptionsTheMenuInTheCurrentLanguageAndShowsIt)
   ChatClick(u"ICQ", u"1");
   QMenu* menu = FHost.Plugin().Menu();
   EXPECT_TRUE(menu->isVisible());
-  EXPECT_EQ(MenuCaptions(), (QStringList{"Statistics", "Import", "", "Options", "About"}));
-  EXPECT_TRUE(menu->actions()[2]->isSeparator());
+  EXPECT_EQ(MenuCaptions(), (QStringList{"Statistics", "Insights", "Import", "", "Options", "About"}));
+  EXPECT_TRUE(menu->actions()[3]->isSeparator());
   EXPECT_EQ(menu->defaultAction(), menu->actions()[0]);
   QStringList sources;
-  for (QAction* action : menu->actions()[1]->menu()->actions()) sources << action->text();
+  for (QAction* action : menu->actions()[2]->menu()->actions()) sources << action->text();
   EXPECT_EQ(sources, (QStringList{"QIP Infium", "QIP2005"}));
   menu->hide();
 
@@ -78,7 +83,7 @@ TEST_F(PluginCommands, ButtonClickCaptionsTheMenuInTheCurrentLanguageAndShowsIt)
 
   FHost.Service().HostTexts.erase(42);
   ChatClick(u"ICQ", u"1");
-  EXPECT_EQ(MenuCaptions()[3], "") << "a host without the text answers 0";
+  EXPECT_EQ(MenuCaptions()[4], "") << "a host without the text answers 0";
 }
 
 // The clicked chat's account opens in the statistics window when it has a store; the host names
@@ -127,6 +132,36 @@ TEST_F(PluginCommands, AutoOpenOffKeepsWhatTheLastClickFound) {
   EXPECT_EQ(OpenStatistics(), std::make_pair(QString(), QString()));
 }
 
+// Insights open on the clicked chat's account; a row of the word lookup opens the statistics on
+// that account with the word searched; the common-word box changes the setting.
+TEST_F(PluginCommands, InsightsOpenOnTheClickedAccountAndAWordLeadsToItsStatistics) {
+  ChatMessage(u"ICQ", u"1", u"One");
+  FHost.Service().Contacts[u"1"] = u"One";
+  ChatClick(u"ICQ", u"1");
+  FHost.Plugin().Menu()->hide();
+  FHost.Plugin().Menu()->actions()[1]->trigger();
+  TInsightsForm* insights = FHost.Plugin().InsightsForm();
+  ASSERT_NE(insights, nullptr);
+  EXPECT_EQ(insights->windowTitle(), "Insights");
+  EXPECT_EQ(insights->findChild<QComboBox*>("cmbAccount")->currentText(), "1 - One");
+  auto* word = insights->findChild<QLineEdit*>("edWord");
+  word->setText("words");
+  QTest::keyClick(word, Qt::Key_Return);
+  emit insights->findChild<QTableWidget*>("tblWordUse")->cellClicked(0, 0);
+  TStatisticsForm* statistics = FHost.Plugin().StatisticsForm();
+  ASSERT_NE(statistics, nullptr);
+  EXPECT_EQ(statistics->findChild<QComboBox*>("cmbAccount")->currentText(), "1 - One");
+  EXPECT_EQ(statistics->findChild<QLineEdit*>("edSearch")->text(), "Words");
+  EXPECT_EQ(statistics->findChild<QTableView*>("lvStat")->model()->rowCount(), 1);
+
+  insights->findChild<QCheckBox*>("chkHideCommon")->click();
+  EXPECT_TRUE(FHost.Plugin().Settings().HideCommonWords);
+  FHost.Plugin().Menu()->actions()[1]->trigger();
+  EXPECT_EQ(FHost.Plugin().InsightsForm(), insights) << "a second command brings the window forward";
+  insights->close();
+  EXPECT_EQ(FHost.Plugin().InsightsForm(), nullptr);
+}
+
 TEST_F(PluginCommands, ConferenceClickFindsTheRoomUnderConference) {
   FHost.Send(HostMessageId::ConferenceMessageSent, Address(std::u16string(u"room:1")), 0,
              Address(std::u16string(u"hello")));
@@ -137,7 +172,7 @@ TEST_F(PluginCommands, ConferenceClickFindsTheRoomUnderConference) {
 // The import asks for its folder from a window captioned with the chosen source; without a
 // folder the window goes again, with one it stays and a second command brings it forward.
 TEST_F(PluginCommands, ImportSubItemsOpenOneImportWindowForTheirSource) {
-  QMenu* sources = FHost.Plugin().Menu()->actions()[1]->menu();
+  QMenu* sources = FHost.Plugin().Menu()->actions()[2]->menu();
   sources->actions()[1]->trigger();
   EXPECT_EQ(FHost.Dialogs().FolderAskedBy, QStringList{"Lexovar II << QIP2005"});
   EXPECT_EQ(FHost.Plugin().ImportForm(), nullptr);
@@ -161,7 +196,7 @@ TEST_F(PluginCommands, QuitAndReleaseDuringAnImportRunStopTheRunSafely) {
   for (int line = 0; line < 200; ++line) history += "some words to count\r\n";
   for (int file = 0; file < 5; ++file) WriteBytes(histories.Path() + std::to_string(file) + ".txt", history);
   FHost.Dialogs().FolderAnswer = QString::fromStdString(histories.Path());
-  FHost.Plugin().Menu()->actions()[1]->menu()->actions()[1]->trigger();
+  FHost.Plugin().Menu()->actions()[2]->menu()->actions()[1]->trigger();
   TImportForm* form = FHost.Plugin().ImportForm();
   ASSERT_NE(form, nullptr);
   form->SetPumpInterval(std::chrono::milliseconds(0));

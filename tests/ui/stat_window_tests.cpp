@@ -5,6 +5,7 @@
 #include <utility>
 
 #include <QAbstractItemModelTester>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QHeaderView>
@@ -21,6 +22,7 @@
 #include "plugin/store/word_store.h"
 #include "plugin/ui/link_label.h"
 #include "plugin/ui/spin_edit.h"
+#include "tests/support/test_support.h"
 
 namespace lexovar {
 namespace {
@@ -218,7 +220,7 @@ TEST_F(StatWindowTest, KeyboardOrderFollowsTheControlsFromTheList) {
   ASSERT_EQ(QApplication::focusWidget(), List());
   // Tab visits the checked radio button of the group only, as dialogs do.
   const char* order[] = {"cmbProto", "cmbAccount", "rbShowFirst", "seShowFirst",
-                         "seShowMore", "edSearch", "btnOk",       "lvStat"};
+                         "seShowMore", "edSearch", "chkHideCommon", "btnOk", "lvStat"};
   for (const char* name : order) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QWidget* focused = QApplication::focusWidget();
@@ -595,6 +597,31 @@ TEST_F(StatWindowTest, LongTextsWidenTheWindowInsteadOfCoveringControls) {
   for (const char* right : {"lblDelete", "lblClear", "edSearch"}) EXPECT_GT(Find<QWidget>(right)->x(), line) << right;
   EXPECT_LT(Find<QWidget>("lblDelete")->geometry().right(), Find<QWidget>("btnOk")->x());
   EXPECT_GT(form->width(), 657);
+  EXPECT_LT(Find<QWidget>("chkHideCommon")->geometry().bottom(), Find<QWidget>("lblDelete")->y());
+  EXPECT_GT(Find<QWidget>("chkHideCommon")->geometry().top(), Find<QWidget>("edSearch")->geometry().bottom());
+}
+
+// Hiding common words (matched in any case) changes the rows only; the box tells the plug-in.
+TEST_F(StatWindowTest, HideCommonWordsLeavesTheListedWordsOutOfTheRows) {
+  Count(2, u"100 - Ann", {{u"The", 9}, {u"Cat", 3}, {u"And", 2}});
+  test::TemporaryFolder folder;
+  test::WriteBytes(folder.Path() + "CommonWords.txt", "[English]\nthe\nAND\n");
+  std::vector<bool> told;
+  // Show-more mode, as show-first would shrink its number to the one row shown at first.
+  TStatisticsSetup setup = AutoOpen(u"ICQ", u"100 - Ann");
+  setup.ShowMore = true;
+  setup.HideCommonWords = true;
+  setup.CommonWordsPath = folder.Path() + "CommonWords.txt";
+  setup.HideCommonWordsChanged = [&told](bool on) { told.push_back(on); };
+  Open(setup);
+  auto* hide = Find<QCheckBox>("chkHideCommon");
+  EXPECT_TRUE(hide->isChecked());
+  EXPECT_EQ(hide->text(), "HideCommon");
+  EXPECT_EQ(Column(0), (QStringList{"Cat"}));
+  hide->click();
+  EXPECT_EQ(told, std::vector<bool>{false});
+  EXPECT_EQ(Column(0), (QStringList{"The", "Cat", "And"}));
+  EXPECT_EQ(CountIn(2, u"100 - Ann", u"The"), 9);
 }
 
 TEST_F(StatWindowTest, TheModelKeepsTheItemModelRules) {

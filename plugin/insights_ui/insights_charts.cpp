@@ -1,0 +1,89 @@
+#include "plugin/insights_ui/insights_charts.h"
+
+#include <cmath>
+
+#include <QBarCategoryAxis>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
+#include <QLineSeries>
+#include <QLogValueAxis>
+#include <QValueAxis>
+
+namespace lexovar {
+
+namespace {
+
+void Clear(QChart& chart) {
+  chart.removeAllSeries();
+  for (QAbstractAxis* axis : chart.axes()) {
+    chart.removeAxis(axis);
+    delete axis;
+  }
+}
+
+QLogValueAxis* LogAxis(QChart& chart, Qt::Alignment side) {
+  auto* axis = new QLogValueAxis;
+  axis->setLabelFormat(QStringLiteral("%g"));
+  axis->setBase(10);
+  chart.addAxis(axis, side);
+  return axis;
+}
+
+void Attach(QAbstractSeries* series, QAbstractAxis* x, QAbstractAxis* y) {
+  series->attachAxis(x);
+  series->attachAxis(y);
+}
+
+}  // namespace
+
+void FillRankChart(QChart& chart, const TInsights& insights, const QString& title) {
+  Clear(chart);
+  chart.setTitle(title);
+  auto* ranks = new QLineSeries;
+  ranks->setName(QStringLiteral("ranks"));
+  for (const TRankStep& step : insights.RankSteps) {
+    ranks->append(static_cast<double>(step.FirstRank), step.Count);
+    if (step.LastRank != step.FirstRank) ranks->append(static_cast<double>(step.LastRank), step.Count);
+  }
+  chart.addSeries(ranks);
+  QLogValueAxis* x = LogAxis(chart, Qt::AlignBottom);
+  QLogValueAxis* y = LogAxis(chart, Qt::AlignLeft);
+  Attach(ranks, x, y);
+  if (insights.Zipf) {
+    // A straight line on log-log axes: its two ends are enough.
+    auto* zipf = new QLineSeries;
+    zipf->setName(QStringLiteral("zipf"));
+    for (const double rank : {1.0, static_cast<double>(insights.Zipf->Ranks)})
+      zipf->append(rank, std::exp(insights.Zipf->Intercept - insights.Zipf->Exponent * std::log(rank)));
+    chart.addSeries(zipf);
+    Attach(zipf, x, y);
+  }
+  chart.legend()->hide();
+}
+
+void FillTopWordsChart(QChart& chart, const TInsights& insights, const QString& title) {
+  Clear(chart);
+  chart.setTitle(title);
+  auto* words = new QBarSet(QStringLiteral("words"));
+  QStringList categories;
+  for (const auto& [word, count] : insights.TopWords) {
+    *words << count;
+    categories << QString::fromUtf16(word.data(), static_cast<qsizetype>(word.size()));
+  }
+  auto* series = new QBarSeries;
+  series->append(words);
+  chart.addSeries(series);
+  auto* x = new QBarCategoryAxis;
+  x->append(categories);
+  x->setLabelsAngle(-60);
+  chart.addAxis(x, Qt::AlignBottom);
+  auto* y = new QValueAxis;
+  y->setLabelFormat(QStringLiteral("%d"));
+  y->setRange(0, insights.TopWords.empty() ? 1 : insights.TopWords.front().second);
+  chart.addAxis(y, Qt::AlignLeft);
+  Attach(series, x, y);
+  chart.legend()->hide();
+}
+
+}  // namespace lexovar
