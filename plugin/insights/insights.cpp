@@ -66,9 +66,104 @@ int64_t WordsWritten(const TWordCounts& words) {
   return sum;
 }
 
-double Term(double observed, double expected) {
-  return observed > 0 ? observed * std::log(observed / expected) : 0.0;
+// How many words have each count, tallied one word at a time.
+class SpectrumTally {
+ public:
+  SpectrumTally() : FDense(DenseCounts, 0) {}
+  void Add(int32_t count) {
+    if (count <= 0) return;
+    FWords += count;
+    if (count < DenseCounts)
+      ++FDense[static_cast<size_t>(count)];
+    else
+      ++FLarge[count];
+  }
+  int64_t Words() const { return FWords; }
+  TFrequencySpectrum Spectrum() const {
+    TFrequencySpectrum spectrum;
+    spectrum.CountsAndWords.assign(FLarge.begin(), FLarge.end());
+    for (int32_t count = DenseCounts - 1; count > 0; --count)
+      if (FDense[static_cast<size_t>(count)] != 0) spectrum.CountsAndWords.emplace_back(count, FDense[static_cast<size_t>(count)]);
+    return spectrum;
+  }
+
+ private:
+  std::vector<int64_t> FDense;
+  std::map<int32_t, int64_t, std::greater<>> FLarge;
+  int64_t FWords = 0;
+};
+
+// The count in `total` of each word of `account` (0 where absent), by walking both lists in
+// word order at once; `visit` sees every count of the total on the way.
+template <typename Visit>
+std::vector<int32_t> CountsInTotal(const TWordCounts& account, const TWordCounts& total, Visit&& visit) {
+  std::vector<int32_t> counts(account.size(), 0);
+  size_t next = 0;
+  for (const auto& [word, count] : total) {
+    visit(count);
+    while (next < account.size()) {
+      const int order = account[next].first.compare(word);
+      if (order > 0) break;
+      if (order == 0) counts[next] = count;
+      ++next;
+    }
+  }
+  return counts;
 }
+
+// Sums of ln r and (ln r)^2 over the ranks first..last. Long runs of equal count (the rare words
+// of a large account) take closed forms past their first ranks: ln Gamma for the first sum,
+// Euler-Maclaurin for the second (from rank 64 on its next term is below 1e-10).
+struct LogSums {
+  double Ln = 0, LnSquared = 0;
+};
+LogSums LogSumsOfRanks(int64_t first, int64_t last) {
+  constexpr int64_t ShortRun = 64;
+  LogSums sums;
+  const int64_t directLast = std::min(last, std::max(first, ShortRun) + ShortRun - 1);
+  for (int64_t rank = first; rank <= directLast; ++rank) {
+    const double x = std::log(static_cast<double>(rank));
+    sums.Ln += x;
+    sums.LnSquared += x * x;
+  }
+  if (directLast == last) return sums;
+  const double a = static_cast<double>(directLast + 1), b = static_cast<double>(last);
+  const double la = std::log(a), lb = std::log(b);
+  auto integral = [](double x, double lx) { return x * (lx * lx - 2 * lx + 2); };
+  sums.Ln += std::lgamma(b + 1) - std::lgamma(a);
+  sums.LnSquared += integral(b, lb) - integral(a, la) + (la * la + lb * lb) / 2 + (2 * lb / b - 2 * la / a) / 12;
+  return sums;
+}
+
+// x ln x, 0 for x = 0; small counts, which most words have, come from a table.
+double XLogX(int64_t x) {
+  constexpr int64_t Tabled = 4096;
+  static const std::vector<double> table = [] {
+    std::vector<double> values(Tabled, 0.0);
+    for (int64_t i = 1; i < Tabled; ++i) values[static_cast<size_t>(i)] = static_cast<double>(i) * std::log(static_cast<double>(i));
+    return values;
+  }();
+  if (x < Tabled) return table[static_cast<size_t>(x)];
+  return static_cast<double>(x) * std::log(static_cast<double>(x));
+}
+
+// Dunning's G2 for the sizes c and d. With E1 = c(a+b)/(c+d) and E2 = d(a+b)/(c+d),
+// a ln(a/E1) + b ln(b/E2) = a ln a + b ln b - (a+b) ln(a+b) + (a+b) ln(c+d) - a ln c - b ln d,
+// so the logarithms of the sizes are taken once and those of the counts mostly looked up.
+class KeynessSizes {
+ public:
+  KeynessSizes(int64_t c, int64_t d)
+      : FLnC(std::log(static_cast<double>(c))), FLnD(std::log(static_cast<double>(d))),
+        FLnAll(std::log(static_cast<double>(c + d))) {}
+  double G2(int64_t a, int64_t b) const {
+    const double sum = XLogX(a) + XLogX(b) - XLogX(a + b) + static_cast<double>(a + b) * FLnAll -
+                       (a > 0 ? static_cast<double>(a) * FLnC : 0) - (b > 0 ? static_cast<double>(b) * FLnD : 0);
+    return std::max(0.0, 2 * sum);
+  }
+
+ private:
+  double FLnC, FLnD, FLnAll;
+};
 
 }  // namespace
 
@@ -87,20 +182,9 @@ TWordSnapshot SnapshotOf(const TWordCounts& words) {
 }
 
 TFrequencySpectrum SpectrumOf(const TWordCounts& words) {
-  std::vector<int64_t> dense(DenseCounts, 0);
-  std::map<int32_t, int64_t, std::greater<>> large;
-  for (const auto& [word, count] : words) {
-    if (count <= 0) continue;
-    if (count < DenseCounts)
-      ++dense[static_cast<size_t>(count)];
-    else
-      ++large[count];
-  }
-  TFrequencySpectrum spectrum;
-  spectrum.CountsAndWords.assign(large.begin(), large.end());
-  for (int32_t count = DenseCounts - 1; count > 0; --count)
-    if (dense[static_cast<size_t>(count)] != 0) spectrum.CountsAndWords.emplace_back(count, dense[static_cast<size_t>(count)]);
-  return spectrum;
+  SpectrumTally tally;
+  for (const auto& word : words) tally.Add(word.second);
+  return tally.Spectrum();
 }
 
 TRichness RichnessOf(const TFrequencySpectrum& spectrum) {
@@ -145,14 +229,13 @@ std::optional<TZipfFit> FitZipf(const TFrequencySpectrum& spectrum) {
   for (const TRankStep& step : RankStepsOf(spectrum)) {
     if (step.Count < 2) break;
     const double y = std::log(static_cast<double>(step.Count));
-    for (int64_t rank = step.FirstRank; rank <= step.LastRank; ++rank) {
-      const double x = std::log(static_cast<double>(rank));
-      n += 1;
-      sumX += x;
-      sumY += y;
-      sumXX += x * x;
-      sumXY += x * y;
-    }
+    const double ranks = static_cast<double>(step.LastRank - step.FirstRank + 1);
+    const LogSums x = LogSumsOfRanks(step.FirstRank, step.LastRank);
+    n += ranks;
+    sumX += x.Ln;
+    sumY += ranks * y;
+    sumXX += x.LnSquared;
+    sumXY += x.Ln * y;
   }
   const double spread = n * sumXX - sumX * sumX;
   if (n < 2 || spread <= 0) return std::nullopt;
@@ -161,57 +244,82 @@ std::optional<TZipfFit> FitZipf(const TFrequencySpectrum& spectrum) {
 }
 
 double LogLikelihood(int64_t a, int64_t b, int64_t c, int64_t d) {
-  const double both = static_cast<double>(a + b);
-  const double all = static_cast<double>(c + d);
-  const double e1 = static_cast<double>(c) * both / all;
-  const double e2 = static_cast<double>(d) * both / all;
-  return 2 * (Term(static_cast<double>(a), e1) + Term(static_cast<double>(b), e2));
+  return KeynessSizes(c, d).G2(a, b);
 }
 
-std::vector<TKeyWord> KeyWordsOf(const TWordCounts& account, const TWordCounts& total, size_t limit) {
-  const int64_t c = WordsWritten(account);
-  const int64_t d = std::max<int64_t>(0, WordsWritten(total) - c);
+namespace {
+
+// The key words of `account` given each word's count in the total and the two sizes.
+std::vector<TKeyWord> ScoreKeyWords(const TWordCounts& account, const std::vector<int32_t>& inTotal, int64_t c,
+                                    int64_t totalWords, size_t limit) {
+  const int64_t d = std::max<int64_t>(0, totalWords - c);
   if (c == 0 || d == 0) return {};
+  const KeynessSizes sizes(c, d);
   using Candidate = std::pair<std::u16string_view, TKeyWord>;
   auto score = [](const Candidate& candidate) { return candidate.second.G2; };
   BestOf<Candidate, BetterFirst<Candidate, decltype(score)>> best(limit, {score});
-  auto reference = total.begin();
-  for (const auto& [word, count] : account) {
+  for (size_t i = 0; i < account.size(); ++i) {
+    const auto [word, count] = account[i];
     if (count <= 0) continue;
-    while (reference != total.end() && reference->first < word) ++reference;
-    const int64_t inTotal = reference != total.end() && reference->first == word ? reference->second : 0;
     const int64_t a = count;
     // A total that holds less than the account (a damaged store) leaves the reference nothing.
-    const int64_t b = std::max<int64_t>(0, inTotal - a);
+    const int64_t b = std::max<int64_t>(0, int64_t{inTotal[i]} - a);
     if (static_cast<long double>(a) * d <= static_cast<long double>(b) * c) continue;
-    const double rateRatio = (static_cast<double>(a) / static_cast<double>(c)) /
-                             ((b == 0 ? 0.5 : static_cast<double>(b)) / static_cast<double>(d));
-    const double g2 = LogLikelihood(a, b, c, d);
-    best.Offer({word, TKeyWord{word, a, b, g2, std::log2(rateRatio), g2 >= KeyWordThreshold}});
+    const double g2 = sizes.G2(a, b);
+    best.Offer({word, TKeyWord{word, a, b, g2, 0, g2 >= KeyWordThreshold}});
   }
+  // The log ratio only for the words kept.
   std::vector<TKeyWord> keyWords;
-  for (Candidate& candidate : best.Sorted()) keyWords.push_back(candidate.second);
+  for (Candidate& candidate : best.Sorted()) {
+    TKeyWord& key = candidate.second;
+    const double b = key.ReferenceCount == 0 ? 0.5 : static_cast<double>(key.ReferenceCount);
+    key.LogRatio = std::log2((static_cast<double>(key.AccountCount) / static_cast<double>(c)) / (b / static_cast<double>(d)));
+    keyWords.push_back(key);
+  }
   return keyWords;
 }
 
+using TopWordCandidate = std::pair<std::u16string_view, int32_t>;
+auto TopWordScore = [](const TopWordCandidate& candidate) { return candidate.second; };
+using TopWordsBest = BestOf<TopWordCandidate, BetterFirst<TopWordCandidate, decltype(TopWordScore)>>;
+
+}  // namespace
+
+std::vector<TKeyWord> KeyWordsOf(const TWordCounts& account, const TWordCounts& total, size_t limit) {
+  return ScoreKeyWords(account, CountsInTotal(account, total, [](int32_t) {}), WordsWritten(account), WordsWritten(total),
+                       limit);
+}
+
 TWordCounts TopWordsOf(const TWordCounts& words, size_t limit) {
-  using Candidate = std::pair<std::u16string_view, int32_t>;
-  auto score = [](const Candidate& candidate) { return candidate.second; };
-  BestOf<Candidate, BetterFirst<Candidate, decltype(score)>> best(limit, {score});
-  for (const Candidate& word : words)
+  TopWordsBest best(limit, {TopWordScore});
+  for (const TopWordCandidate& word : words)
     if (word.second > 0) best.Offer(word);
   return best.Sorted();
 }
 
+// Three passes: the account (its spectrum and top words), the total (its spectrum and each of the
+// account's words' count in it) and the account again (the key words).
 TInsights InsightsOf(const TWordCounts& account, const TWordCounts& total) {
   TInsights insights;
-  const TFrequencySpectrum spectrum = SpectrumOf(account);
+  SpectrumTally own;
+  TopWordsBest top(TopWordLimit, {TopWordScore});
+  for (const TopWordCandidate& word : account) {
+    own.Add(word.second);
+    if (word.second > 0) top.Offer(word);
+  }
+  const TFrequencySpectrum spectrum = own.Spectrum();
   insights.Account = RichnessOf(spectrum);
-  insights.Total = &account == &total ? insights.Account : RichnessOf(total);
-  insights.KeyWords = KeyWordsOf(account, total);
   insights.Zipf = FitZipf(spectrum);
   insights.RankSteps = RankStepsOf(spectrum);
-  insights.TopWords = TopWordsOf(account);
+  insights.TopWords = top.Sorted();
+  if (&account == &total) {
+    insights.Total = insights.Account;
+    return insights;
+  }
+  SpectrumTally all;
+  const std::vector<int32_t> inTotal = CountsInTotal(account, total, [&all](int32_t count) { all.Add(count); });
+  insights.Total = RichnessOf(all.Spectrum());
+  insights.KeyWords = ScoreKeyWords(account, inTotal, own.Words(), all.Words(), KeyWordLimit);
   return insights;
 }
 

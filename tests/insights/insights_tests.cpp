@@ -127,6 +127,28 @@ TEST(Zipf, ExactPowerLawGivesExponentOne) {
   EXPECT_FALSE(FitZipf(SpectrumOf(TWordCounts{{u"A", 5}, {u"B", 1}})));
 }
 
+TEST(Zipf, LongRunsOfEqualCountFitAsRankByRank) {
+  // Runs of hundreds of ranks with one count take closed forms; the fit must be the one a rank
+  // by rank least-squares sum gives.
+  std::vector<std::u16string> names;
+  std::vector<int32_t> counts{900, 400};
+  for (int i = 0; i < 300; ++i) counts.push_back(7);
+  for (int i = 0; i < 2000; ++i) counts.push_back(2);
+  for (size_t i = 0; i < counts.size(); ++i) names.push_back(u"W" + std::u16string(1, static_cast<char16_t>(u'A' + i % 26)) + std::u16string(i / 26 + 1, u'x'));
+  TWordCounts words;
+  for (size_t i = 0; i < counts.size(); ++i) words.emplace_back(names[i], counts[i]);
+  double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
+  for (size_t rank = 1; rank <= counts.size(); ++rank) {
+    const double x = std::log(static_cast<double>(rank)), y = std::log(static_cast<double>(counts[rank - 1]));
+    n += 1, sx += x, sy += y, sxx += x * x, sxy += x * y;
+  }
+  const double slope = (n * sxy - sx * sy) / (n * sxx - sx * sx);
+  const auto fit = FitZipf(SpectrumOf(words));
+  ASSERT_TRUE(fit);
+  EXPECT_NEAR(fit->Exponent, -slope, 1e-9);
+  EXPECT_NEAR(fit->Intercept, (sy - slope * sx) / n, 1e-9);
+}
+
 TEST(TopWords, MostUsedFirstEqualCountsInWordOrder) {
   const TWordCounts words{{u"A", 2}, {u"B", 9}, {u"C", 2}, {u"D", 5}, {u"E", 2}, {u"F", -1}};
   EXPECT_EQ(TopWordsOf(words, 4), (TWordCounts{{u"B", 9}, {u"D", 5}, {u"A", 2}, {u"C", 2}}));
