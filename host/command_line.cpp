@@ -18,7 +18,7 @@ size_t ReadCount(const std::string& text) {
 
 void SetMode(HostCommand& command, HostCommand::Mode mode, const std::string& input) {
   if (command.mode != HostCommand::Mode::Window) {
-    throw std::invalid_argument("--replay, --import-history and --import-text exclude each other");
+    throw std::invalid_argument("--replay, --import-history, --import-text and --insights exclude each other");
   }
   command.mode = mode;
   command.input = input;
@@ -44,6 +44,8 @@ HostCommand ParseCommandLine(const std::vector<std::string>& arguments) {
       SetMode(command, HostCommand::Mode::ImportHistory, value);
     } else if (option == "--import-text") {
       SetMode(command, HostCommand::Mode::ImportText, value);
+    } else if (option == "--insights") {
+      SetMode(command, HostCommand::Mode::Insights, value);
     } else if (option == "--top") {
       command.top = ReadCount(value);
     } else {
@@ -64,7 +66,9 @@ Usage:
   lexovar-host --profile DIR --import-history DIR2  import the history files (*.ysv, Archive/*.ahf) of DIR2
   lexovar-host --profile DIR --import-text DIR2     import the text histories (*.txt) of DIR2
   lexovar-host --profile DIR --top N                list the N most used words of all accounts
+  lexovar-host --profile DIR --insights ACCOUNT      print the vocabulary figures and key words of ACCOUNT
   --top N may follow --replay or an import to list the words afterwards.
+  ACCOUNT is PROTOCOL/KEY as the store names it (ICQ/12345 - Nick, Conference/Book club) or _total.
 
 The profile DIR holds the plug-in in DIR/Plugins/LexovarII/ (its counts in base/ there) and the
 host's own files in DIR/host/. A replay FILE is UTF-8, one message a line:

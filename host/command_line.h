@@ -7,10 +7,10 @@
 namespace lexovar::host {
 
 struct HostCommand {
-  enum class Mode { Window, Replay, ImportHistory, ImportText, TopOnly, Help };
+  enum class Mode { Window, Replay, ImportHistory, ImportText, TopOnly, Insights, Help };
   Mode mode = Mode::Window;
   std::string profile;
-  std::string input;  // the replay file or the import folder
+  std::string input;  // the replay file, the import folder or the account of the insights
   size_t top = 0;     // list this many most used words at the end (0: none)
 };
 

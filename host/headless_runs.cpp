@@ -95,4 +95,10 @@ bool PrintMostUsedWords(PluginHost& host, size_t count, std::ostream& out, std::
   return host.Query(HeadlessQueryKind::MostUsedWords, {Utf8ToUtf16OrEmpty(std::to_string(count))}, printLine, printError);
 }
 
+bool PrintInsights(PluginHost& host, const std::string& account, std::ostream& out, std::ostream& errors) {
+  const auto printLine = [&](std::u16string_view line) { out << Utf16ToUtf8(line) << "\n"; };
+  const auto printError = [&](std::u16string_view text) { errors << Utf16ToUtf8(text) << "\n"; };
+  return host.Query(HeadlessQueryKind::Insights, {Utf8ToUtf16OrEmpty(account)}, printLine, printError);
+}
+
 }  // namespace lexovar::host

@@ -23,4 +23,9 @@ bool ImportHistory(PluginHost& host, int source, const std::string& folder, std:
 // their counts on `out`. False (with the reason on `errors`) when it has none to give.
 bool PrintMostUsedWords(PluginHost& host, size_t count, std::ostream& out, std::ostream& errors);
 
+// Asks the running plug-in for the insights of `account` (PROTOCOL/KEY or _total) and prints its
+// answer lines, name and values separated by tabs. False (with the reason on `errors`) when the
+// plug-in cannot answer.
+bool PrintInsights(PluginHost& host, const std::string& account, std::ostream& out, std::ostream& errors);
+
 }  // namespace lexovar::host

@@ -45,6 +45,9 @@ bool RunWithPlugin(const HostCommand& command, lexovar::host::PluginHost& host) 
                                                command.input, std::cout, isatty(STDOUT_FILENO) != 0);
       if (!succeeded) std::cerr << "The import of " << command.input << " did not finish.\n";
       break;
+    case HostCommand::Mode::Insights:
+      succeeded = lexovar::host::PrintInsights(host, command.input, std::cout, std::cerr);
+      break;
     default:
       break;
   }

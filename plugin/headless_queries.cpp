@@ -5,8 +5,13 @@
 
 #include "plugin/common/texts.h"
 #include "plugin/host_api.h"
+#include "plugin/insights/common_words.h"
+#include "plugin/insights/insights_lines.h"
+#include "plugin/plugin_object.h"
+#include "plugin/store/protocols.h"
 #include "plugin/store/word_ranking.h"
 #include "plugin/store/word_store.h"
+#include "platform/utf.h"
 
 namespace lexovar {
 
@@ -38,8 +43,35 @@ void AnswerMostUsedWords(const TQipPlugin&, const std::vector<std::u16string>& a
   }
 }
 
-constexpr std::array<std::pair<intptr_t, QueryHandler>, 1> Handlers{{
+// "PROTOCOL/KEY" as the store names it (the key cannot hold "/"), or "_total".
+const WordTable& RequireAccount(const std::u16string& name) {
+  if (name == TotalAccount) return RequireTotals();
+  const size_t slash = name.find(u'/');
+  for (uint8_t protocol = 0; slash != std::u16string::npos && protocol < ProtocolCount; ++protocol) {
+    if (ProtocolName(protocol) != std::u16string_view(name).substr(0, slash)) continue;
+    if (const WordTable* words = FindAccount(protocol, std::u16string_view(name).substr(slash + 1))) return *words;
+  }
+  throw std::runtime_error("No account " + Utf16ToUtf8(name) + " in the store (write PROTOCOL/KEY or _total).");
+}
+
+void AnswerInsights(const TQipPlugin& plugin, const std::vector<std::u16string>& arguments, const QueryLineSink& line) {
+  const WordTable& account = RequireAccount(RequireArgument(arguments, 0, "the account"));
+  const WordTable& total = RequireTotals();
+  TWordCounts accountWords = account.InOrder();
+  TWordCounts totalWords = &account == &total ? TWordCounts() : total.InOrder();
+  if (plugin.Settings().HideCommonWords) {
+    if (const auto common = ReadCommonWordsOrLog(plugin.Folder() + std::string(CommonWordsFileName))) {
+      accountWords = common->Without(accountWords);
+      totalWords = common->Without(totalWords);
+    }
+  }
+  const TInsights insights = InsightsOf(accountWords, &account == &total ? accountWords : totalWords);
+  for (const std::u16string& text : InsightsLines(insights)) line(text);
+}
+
+constexpr std::array<std::pair<intptr_t, QueryHandler>, 2> Handlers{{
     {HeadlessQueryKind::MostUsedWords, &AnswerMostUsedWords},
+    {HeadlessQueryKind::Insights, &AnswerInsights},
 }};
 
 }  // namespace

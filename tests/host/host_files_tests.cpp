@@ -159,6 +159,7 @@ TEST(CommandLine, ReadsEveryModeAndRejectsWhatIsNoCommand) {
       {{"--profile", "p", "--import-history", "h"}, Mode::ImportHistory, 0},
       {{"--profile", "p", "--import-text", "t"}, Mode::ImportText, 0},
       {{"--profile", "p", "--top", "5"}, Mode::TopOnly, 5},
+      {{"--profile", "p", "--insights", "ICQ/1 - A"}, Mode::Insights, 0},
       {{"--help"}, Mode::Help, 0},
   };
   for (const auto& c : good) {
@@ -169,6 +170,7 @@ TEST(CommandLine, ReadsEveryModeAndRejectsWhatIsNoCommand) {
   const std::vector<std::string> bad[] = {
       {}, {"--replay", "m.txt"}, {"--profile"}, {"--profile", "p", "--top", "0"}, {"--profile", "p", "--top", "x"},
       {"--profile", "p", "--replay", "a", "--import-text", "b"}, {"--profile", "p", "--colour", "red"},
+      {"--profile", "p", "--insights", "_total", "--replay", "a"},
   };
   for (const auto& arguments : bad) EXPECT_THROW(ParseCommandLine(arguments), std::invalid_argument);
 }
