@@ -18,6 +18,7 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
 
@@ -129,6 +130,21 @@ void Send(ConversationWindow* chat, const QString& text) {
   chat->SendInput();
 }
 
+// The insights of the chat's account after the import: the richness page, and in English the charts.
+void SaveInsights(QAction* button, const QString& language) {
+  QMenu* menu = PluginMenu(button);
+  Choose(menu, menu->actions().at(1));
+  QWidget* insights = WindowWithChild("tblRichness");
+  insights->resize(900, 600);
+  Pause(1000);
+  Save(insights, "insights-" + language + ".png");
+  if (language == "en") {
+    insights->findChild<QTabWidget*>("pgInsights")->setCurrentIndex(2);
+    Save(insights, "insights-charts-en.png");
+  }
+  insights->close();
+}
+
 void Tour(MainWindow& window, const QString& historyFolder) {
   Save(&window, "host-main.png");
   ConversationWindow* chat = window.OpenChat(0, 0);
@@ -151,25 +167,26 @@ void Tour(MainWindow& window, const QString& historyFolder) {
   statistics->close();
 
   menu = PluginMenu(button);
-  Choose(menu, menu->actions().at(3));
+  Choose(menu, menu->actions().at(4));
   QWidget* options = WindowWithChild("cbNumbers");
   Save(options, "options.png");
   options->close();
 
   menu = PluginMenu(button);
-  Choose(menu, menu->actions().at(4));
+  Choose(menu, menu->actions().at(5));
   QWidget* about = WindowWithChild("lblTitle");
   Save(about, "about.png");
   about->close();
 
   AnswerDialogs(historyFolder);
   menu = PluginMenu(button);
-  Choose(menu, menu->actions().at(1)->menu()->actions().at(0));
+  Choose(menu, menu->actions().at(2)->menu()->actions().at(0));
   QWidget* import = WaitForWindow([](QWidget* widget) { return widget->objectName() == "TImportForm"; });
   if (import != nullptr) QTimer::singleShot(0, import->findChild<QPushButton*>("btnOk"), &QPushButton::click);
   for (int waited = 0; waited < 30000 && !ImportAsked; waited += 100) Pause(100);
   Save(import, "import.png");
   import->close();
+  SaveInsights(button, "en");
 
   window.SetLanguage(HostLanguage::Russian);
   Save(&window, "host-main-ru.png");
@@ -179,6 +196,7 @@ void Tour(MainWindow& window, const QString& historyFolder) {
   statistics = WindowWithChild("lvStat");
   Save(statistics, "statistics-ru.png");
   statistics->close();
+  SaveInsights(button, "ru");
   window.SetLanguage(HostLanguage::English);
 }
 

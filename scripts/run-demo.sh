@@ -15,7 +15,7 @@ Runs Lexovar II, a plug-in that counts the words you write in a messenger, insid
 messenger lexovar-host:
   1. lays out the profile folder PROFILE (default: $default_profile) with the
      demo's accounts, contacts and smiley set, unless they are there already; the plug-in's files
-     (LexovarII.so, ysv.so, Translations.ini, main.ico) are always refreshed from the build;
+     (LexovarII.so, ysv.so, Translations.ini, main.ico, CommonWords.txt) are always refreshed from the build;
   2. on first use (no counts in the profile yet) sends the 400 demo messages of
      data/demo/messages.txt, so that the plug-in has a vocabulary to show;
   3. with a display (\$DISPLAY or \$WAYLAND_DISPLAY) opens the messenger with a chat open: click
@@ -46,7 +46,7 @@ smilies="$profile/Smilies/QIP Infium smilies"
 
 [ -x "$host" ] || { echo "run-demo: $host is not built; ./run.sh builds it." >&2; exit 1; }
 mkdir -p "$plugin_folder" "$profile/host" "$smilies"
-for file in LexovarII.so ysv.so Translations.ini main.ico; do
+for file in LexovarII.so ysv.so Translations.ini main.ico CommonWords.txt; do
   [ -f "$plugin_build/$file" ] || { echo "run-demo: $plugin_build/$file is not built." >&2; exit 1; }
   # A new file renamed over the old one: a host that still runs keeps the library it mapped.
   cp "$plugin_build/$file" "$plugin_folder/$file.new"

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include <QBarCategoryAxis>
-#include <QBarSeries>
+#include <QHorizontalBarSeries>
 #include <QBarSet>
 #include <QChart>
 #include <QLineSeries>
@@ -65,23 +65,26 @@ void FillRankChart(QChart& chart, const TInsights& insights, const QString& titl
 void FillTopWordsChart(QChart& chart, const TInsights& insights, const QString& title) {
   Clear(chart);
   chart.setTitle(title);
+  // Bars lie down so that the words are readable; the most used word is the top bar, which is
+  // the last category of a horizontal axis.
   auto* words = new QBarSet(QStringLiteral("words"));
   QStringList categories;
-  for (const auto& [word, count] : insights.TopWords) {
-    *words << count;
-    categories << QString::fromUtf16(word.data(), static_cast<qsizetype>(word.size()));
+  for (auto word = insights.TopWords.rbegin(); word != insights.TopWords.rend(); ++word) {
+    *words << word->second;
+    categories << QString::fromUtf16(word->first.data(), static_cast<qsizetype>(word->first.size()));
   }
-  auto* series = new QBarSeries;
+  auto* series = new QHorizontalBarSeries;
   series->append(words);
   chart.addSeries(series);
-  auto* x = new QBarCategoryAxis;
-  x->append(categories);
-  x->setLabelsAngle(-60);
-  chart.addAxis(x, Qt::AlignBottom);
-  auto* y = new QValueAxis;
-  y->setLabelFormat(QStringLiteral("%d"));
-  y->setRange(0, insights.TopWords.empty() ? 1 : insights.TopWords.front().second);
+  auto* y = new QBarCategoryAxis;
+  y->append(categories);
+  // Twenty words share the height; the chart would elide them all to dots.
+  y->setTruncateLabels(false);
   chart.addAxis(y, Qt::AlignLeft);
+  auto* x = new QValueAxis;
+  x->setLabelFormat(QStringLiteral("%d"));
+  x->setRange(0, insights.TopWords.empty() ? 1 : insights.TopWords.front().second);
+  chart.addAxis(x, Qt::AlignBottom);
   Attach(series, x, y);
   chart.legend()->hide();
 }

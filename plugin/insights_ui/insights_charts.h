@@ -13,7 +13,8 @@ namespace lexovar {
 // Series named "ranks" (one point at each end of every step of equal count) and "zipf" (the
 // fitted line across the fitted ranks, absent without a fit); the title names the exponent.
 void FillRankChart(QChart& chart, const TInsights& insights, const QString& title);
-// One bar set named "words" with a bar per word, categories in the same order.
+// One bar set named "words" with a lying bar per word, the least used first (at the bottom) and
+// the categories in the same order.
 void FillTopWordsChart(QChart& chart, const TInsights& insights, const QString& title);
 
 }  // namespace lexovar

@@ -304,6 +304,7 @@ void TInsightsForm::ShowRichness(const TInsights& insights) {
     SetCell(tblRichness, row, 2, RichnessRows[row].Value(insights.Total), insights.Total.TooFewWords());
   }
   lblFewWords->setVisible(insights.Account.TooFewWords() || insights.Total.TooFewWords());
+  tblRichness->resizeColumnsToContents();
 }
 
 void TInsightsForm::ShowKeyWords(const TInsights& insights) {

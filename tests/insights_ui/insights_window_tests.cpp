@@ -1,7 +1,7 @@
 // The insights window driven by its controls' names over a small store: figures, key words,
 // charts by their series, the common-word filter, the word lookup, both languages, the PNG save.
 #include <QBarCategoryAxis>
-#include <QBarSeries>
+#include <QAbstractBarSeries>
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
@@ -87,10 +87,11 @@ class InsightsWindow : public ::testing::Test {
     QTableWidgetItem* item = Find<QTableWidget>(table)->item(row, column);
     return item != nullptr ? item->text() : QString();
   }
+  // The bars from the most used word down (the chart draws them from the bottom up).
   std::vector<qreal> TopBars() {
-    auto* bars = qobject_cast<QBarSeries*>(Find<QChartView>("chartTop")->chart()->series().at(0));
+    auto* bars = qobject_cast<QAbstractBarSeries*>(Find<QChartView>("chartTop")->chart()->series().at(0));
     std::vector<qreal> values;
-    for (int i = 0; i < bars->barSets().at(0)->count(); ++i) values.push_back(bars->barSets().at(0)->at(i));
+    for (int i = bars->barSets().at(0)->count(); i-- > 0;) values.push_back(bars->barSets().at(0)->at(i));
     return values;
   }
 
@@ -137,8 +138,8 @@ TEST_F(InsightsWindow, KeyWordsAndChartsFollowTheAccount) {
   EXPECT_EQ(qobject_cast<QLineSeries*>(series[1])->count(), 2);
   EXPECT_TRUE(Find<QChartView>("chartRank")->chart()->title().contains("Zipf exponent"));
   EXPECT_EQ(TopBars(), (std::vector<qreal>{10, 8, 2}));
-  auto* words = qobject_cast<QBarCategoryAxis*>(Find<QChartView>("chartTop")->chart()->axes(Qt::Horizontal).at(0));
-  EXPECT_EQ(words->categories(), (QStringList{"The", "Cat", "Hedgehog"}));
+  auto* words = qobject_cast<QBarCategoryAxis*>(Find<QChartView>("chartTop")->chart()->axes(Qt::Vertical).at(0));
+  EXPECT_EQ(words->categories(), (QStringList{"Hedgehog", "Cat", "The"}));
 
   // Choosing Bob: his bars, and Dog (10 of 80 against 0 of 20 elsewhere) is his key word.
   QSignalSpy shown(FForm.get(), &TInsightsForm::InsightsShown);
