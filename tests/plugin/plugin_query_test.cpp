@@ -19,6 +19,27 @@ TEST(PluginQuery, MostUsedWordsComeFromTheTotalsInTheirOrder) {
   EXPECT_TRUE(reply.Errors.empty());
 }
 
+// With "Hide common words" on, the figures are those of the other words, in the account and in
+// the total alike: A keeps Cat 1, Dog 1 (every word once: no Honore's R); against the room's Bird
+// both are over-used alike and come in word order.
+TEST(PluginQuery, InsightsOfAnAccountWithCommonWordsHidden) {
+  THostHarness host;
+  host.Service().UseSettings(u"[Specific]\r\nHideCommonWords=1\r\n");
+  WriteBytes(host.PluginFolder() + "CommonWords.txt", "[English]\nthe\n");
+  host.Start();
+  host.ChatMessage(u"ICQ", u"1", u"A", u"the cat the dog");
+  host.ConferenceMessage(u"Room", u"the bird");
+  const auto reply = host.Query(HeadlessQueryKind::Insights, {u"ICQ/1 - A"});
+  EXPECT_TRUE(reply.Answered);
+  ASSERT_EQ(reply.Lines.size(), 10u);
+  EXPECT_EQ(reply.Lines[0], u"words\t2");
+  EXPECT_EQ(reply.Lines[2], u"once\t2");
+  EXPECT_EQ(reply.Lines[7], u"honore\t-");
+  EXPECT_EQ(reply.Lines[8].substr(0, 12), u"keyness\tCat\t");
+  EXPECT_EQ(reply.Lines[9].substr(0, 12), u"keyness\tDog\t");
+  EXPECT_EQ(host.Query(HeadlessQueryKind::Insights, {u"_total"}).Lines[0], u"words\t3");
+}
+
 TEST(PluginQuery, WhatCannotBeAnsweredSaysWhy) {
   THostHarness host;
   host.Send(HostMessageId::Loaded);
@@ -31,6 +52,9 @@ TEST(PluginQuery, WhatCannotBeAnsweredSaysWhy) {
       {HeadlessQueryKind::MostUsedWords, {u"3"}, u"No words counted yet."},
       {HeadlessQueryKind::MostUsedWords, {u"-1"}, u"The number of words is not a positive number."},
       {HeadlessQueryKind::MostUsedWords, {}, u"Missing the number of words."},
+      {HeadlessQueryKind::Insights, {}, u"Missing the account."},
+      {HeadlessQueryKind::Insights, {u"_total"}, u"No words counted yet."},
+      {HeadlessQueryKind::Insights, {u"ICQ"}, u"No account ICQ in the store (write PROTOCOL/KEY or _total)."},
       {77, {}, u"Unknown query 77."},
   };
   for (const auto& test : cases) {
