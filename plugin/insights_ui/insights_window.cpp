@@ -265,8 +265,10 @@ void TInsightsForm::Recompute() {
   auto* watcher = new QFutureWatcher<TFinished>(this);
   connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, number] {
     watcher->deleteLater();
-    if (number != FComputation || watcher->future().resultCount() == 0) return;
-    ShowResult(watcher->future().result());
+    if (number != FComputation) return;
+    lblState->clear();
+    // A failed computation was written to the error log; the figures shown stay.
+    if (watcher->future().resultCount() != 0) ShowResult(watcher->future().result());
   });
   watcher->setFuture(promise->future());
   promise->start();
@@ -294,7 +296,6 @@ void TInsightsForm::ShowResult(const std::shared_ptr<const TResult>& result) {
   ShowRichness(result->Insights);
   ShowKeyWords(result->Insights);
   ShowCharts(result->Insights);
-  lblState->clear();
   emit InsightsShown();
 }
 

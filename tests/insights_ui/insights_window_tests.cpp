@@ -118,6 +118,7 @@ TEST_F(InsightsWindow, RichnessBesideTheTotalGreyBelowAThousandWords) {
   EXPECT_FALSE(Cell("tblRichness", 6, 3).isEmpty()) << "every figure is explained";
   EXPECT_EQ(Find<QTableWidget>("tblRichness")->item(0, 1)->foreground().color(), QColor(Qt::gray));
   EXPECT_TRUE(Find<QLabel>("lblFewWords")->isVisibleTo(FForm.get()));
+  EXPECT_TRUE(Find<QLabel>("lblState")->text().isEmpty()) << "no longer computing";
 }
 
 TEST_F(InsightsWindow, KeyWordsAndChartsFollowTheAccount) {
