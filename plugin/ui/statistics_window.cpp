@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontMetrics>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -154,7 +155,16 @@ void TStatisticsForm::ShowCounter() {
 }
 
 void TStatisticsForm::ScrollToRow(size_t row) {
+  // The view grows its scroll range only at its next layout, which is queued; scrolling before it
+  // would stop at the old end.
+  lvStat->doItemsLayout();
   lvStat->scrollTo(FModel->index(static_cast<int>(row), TStatisticsModel::WordColumn));
+}
+
+void TStatisticsForm::ShowSortIndicator(int column, Qt::SortOrder order) {
+  FSortColumn = column;
+  FSortOrder = order;
+  lvStat->horizontalHeader()->setSortIndicator(column, order);
 }
 
 void TStatisticsForm::FillProtoAccounts() {
@@ -241,6 +251,7 @@ void TStatisticsForm::DrawList() {
   FModel->RowsChangedAtEnd();
   FModel->RowsRepainted(0, static_cast<int>(FShownEntries.size()) - 1);
   if (!FShownEntries.empty()) ScrollToRow(FShownEntries.size() - 1);
+  ShowSortIndicator(TStatisticsModel::CountColumn, Qt::DescendingOrder);
   ShowCounter();
 }
 
@@ -291,6 +302,8 @@ void TStatisticsForm::Search(int key) {
   for (const std::u16string& entry : *FAllEntries)
     if (ContainsInUpperCase(entry, wanted, upper)) FShownEntries.push_back(entry);
   FModel->RowsRebuilt();
+  if (!FShownEntries.empty()) ScrollToRow(FShownEntries.size() - 1);
+  ShowSortIndicator(TStatisticsModel::CountColumn, Qt::DescendingOrder);
   ShowCounter();
 }
 
@@ -344,8 +357,13 @@ int TStatisticsForm::CompareByCount(const std::u16string& a, const std::u16strin
 }
 
 void TStatisticsForm::lvStatColumnClick(int column) {
-  if (column == TStatisticsModel::NumberColumn) return;
+  // The header moves its arrow on every click; only a sort may change it.
+  if (column == TStatisticsModel::NumberColumn) return ShowSortIndicator(FSortColumn, FSortOrder);
   FSortState = FSortState == 1 ? 2 : 1;
+  // State 1 is least used first or descending collation; state 2 the reverse.
+  const bool state1 = FSortState == 1;
+  const bool byWord = column == TStatisticsModel::WordColumn;
+  ShowSortIndicator(column, state1 == byWord ? Qt::DescendingOrder : Qt::AscendingOrder);
   const auto compare = column == TStatisticsModel::WordColumn ? &TStatisticsForm::CompareByWord
                                                               : &TStatisticsForm::CompareByCount;
   std::stable_sort(FShownEntries.begin(), FShownEntries.end(),

@@ -125,6 +125,8 @@ class TStatisticsForm : public TPluginWindow {
   void TakeOffTotal(std::u16string_view word, int32_t count);
   QRect CheckBoxRect(const QModelIndex& index) const;
   void ScrollToRow(size_t row);
+  // The header's arrow: the order the rows are in now.
+  void ShowSortIndicator(int column, Qt::SortOrder order);
 
   int CompareByWord(const std::u16string& a, const std::u16string& b) const;
   int CompareByCount(const std::u16string& a, const std::u16string& b) const;
@@ -155,6 +157,8 @@ class TStatisticsForm : public TPluginWindow {
   std::set<std::u16string> FChecked;
   bool FRebuildRows = false;
   int FSortState = 0;
+  int FSortColumn = 0;
+  Qt::SortOrder FSortOrder = Qt::DescendingOrder;
   std::function<std::u16string(std::u16string_view)> FOnTranslate;
   std::function<void(TStatisticsForm*)> FOnClosed;
   IDialogs& FDialogs;

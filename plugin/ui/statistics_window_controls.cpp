@@ -97,9 +97,12 @@ void TStatisticsForm::CreateControls() {
   for (QLabel* link : {static_cast<QLabel*>(lblDelete), static_cast<QLabel*>(lblClear)})
     link->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   for (TSpinEdit* edit : {seShowFirst, seShowMore}) edit->SetRange(0, std::numeric_limits<int32_t>::max());
-  // The labels beside the radio buttons name the modes; clicking them picks the mode too.
+  // The labels beside the radio buttons name the modes; clicking them picks the mode too
+  // (eventFilter).
   lblShowFirst->setBuddy(rbShowFirst);
   lblShowMore->setBuddy(rbShowMore);
+  lvStat->horizontalHeader()->setSortIndicatorShown(true);
+  ShowSortIndicator(TStatisticsModel::CountColumn, Qt::DescendingOrder);
 }
 
 void TStatisticsForm::ConnectEvents() {
@@ -112,6 +115,8 @@ void TStatisticsForm::ConnectEvents() {
   connect(seShowMore, &TSpinEdit::KeyDown, this, [this](int key) { seShowMoreKeyDown(key); });
   connect(edSearch, &QLineEdit::textChanged, this, [this] { edSearchChange(); });
   edSearch->installEventFilter(this);
+  lblShowFirst->installEventFilter(this);
+  lblShowMore->installEventFilter(this);
   lvStat->viewport()->installEventFilter(this);
   connect(lvStat->horizontalHeader(), &QHeaderView::sectionClicked, this,
           [this](int column) { lvStatColumnClick(column); });
@@ -210,10 +215,11 @@ bool TStatisticsForm::eventFilter(QObject* watched, QEvent* event) {
   if (watched == edSearch && event->type() == QEvent::FocusIn) edSearchEnter();
   if (watched == edSearch && event->type() == QEvent::KeyPress) Search(static_cast<QKeyEvent*>(event)->key());
   if (watched == lvStat->viewport() && event->type() == QEvent::Resize) FitWordColumn();
-  if (watched == lvStat->viewport() && event->type() == QEvent::MouseButtonRelease) {
-    auto* mouse = static_cast<QMouseEvent*>(event);
-    if (mouse->button() == Qt::LeftButton) lvStatClick(mouse->position().toPoint());
-  }
+  const bool leftClick = event->type() == QEvent::MouseButtonRelease &&
+                         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton;
+  if (watched == lvStat->viewport() && leftClick) lvStatClick(static_cast<QMouseEvent*>(event)->position().toPoint());
+  if (watched == lblShowFirst && leftClick) rbShowFirst->click();
+  if (watched == lblShowMore && leftClick) rbShowMore->click();
   return TPluginWindow::eventFilter(watched, event);
 }
 

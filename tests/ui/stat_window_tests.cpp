@@ -1,5 +1,6 @@
 #include "plugin/ui/statistics_window.h"
 
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <utility>
@@ -13,6 +14,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
@@ -330,6 +332,19 @@ TEST_F(StatWindowTest, ShowMoreGrowsAndShrinksAtTheEndOnly) {
   EXPECT_EQ(Column(), (QStringList{"E", "D"}));
 }
 
+// The mode texts are labels beside small radio buttons; a click on a text picks its mode.
+TEST_F(StatWindowTest, AClickOnAModeTextPicksItsMode) {
+  CountFiveWords();
+  Open(Settings(false, 2, 4));
+  Load("ICQ", "100 - Ann");
+  QTest::mouseClick(Find<QLabel>("lblShowMore"), Qt::LeftButton);
+  EXPECT_TRUE(Find<QRadioButton>("rbShowMore")->isChecked());
+  EXPECT_EQ(Column(), (QStringList{"E", "D", "C"}));
+  QTest::mouseClick(Find<QLabel>("lblShowFirst"), Qt::LeftButton);
+  EXPECT_TRUE(Find<QRadioButton>("rbShowFirst")->isChecked());
+  EXPECT_EQ(Column(), (QStringList{"E", "D"}));
+}
+
 TEST_F(StatWindowTest, EqualCountsKeepTheOrdinalOrderOfTheirWords) {
   Count(3, u"me - Me", {{u"b", 2}, {u"\u00e4", 2}, {u"a", 2}, {u"B", 2}, {u"z", 3}, {u"Aa", 2}});
   Open(AutoOpen(u"Jabber", u"me - Me"));
@@ -374,6 +389,45 @@ TEST_F(StatWindowTest, SearchMatchesTheWholeEntryIgnoringCase) {
   EXPECT_EQ(Column(), (QStringList{QString::fromUtf8("Привет")}));
 }
 
+// Whether the row lies wholly inside the list's visible part.
+bool RowInView(QTableView* list, int row) {
+  const QRect cell = list->visualRect(list->model()->index(row, 0));
+  return cell.isValid() && list->viewport()->rect().contains(cell);
+}
+
+// A load shows the first row; every other way the rows grow, shrink or are found shows the last.
+TEST_F(StatWindowTest, TheListScrollsToItsLastRowAfterAFilterOrSearchAndToItsFirstAfterALoad) {
+  WordTable& table = EnsureAccount(2, u"100 - Ann");
+  for (int32_t count = 1; count <= 228; ++count) table.Set(u"w" + std::u16string(QString::number(count).toStdU16String()), count);
+  Open(Settings(false, 100));
+  Load("ICQ", "100 - Ann");
+  ASSERT_TRUE(RowInView(List(), 0));
+  auto* search = Find<QLineEdit>("edSearch");
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    int rows;
+  };
+  const Step steps[] = {
+      {"show first 228", [&] { TypeAndEnter(ShowFirst(), "228"); }, 228},
+      {"show first 150", [&] { TypeAndEnter(ShowFirst(), "150"); }, 150},
+      {"show-more mode", [&] { Find<QRadioButton>("rbShowMore")->click(); }, 228},
+      {"more than 200", [&] { TypeAndEnter(ShowMore(), "200"); }, 28},
+      {"more than 0", [&] { TypeAndEnter(ShowMore(), "0"); }, 228},
+      {"search", [&] { TypeAndEnter(search, "w1"); }, 111},
+      {"search for all", [&] { TypeAndEnter(search, "="); }, 228},
+      {"show-first mode after a search", [&] { Find<QRadioButton>("rbShowFirst")->click(); }, 150},
+  };
+  for (const Step& step : steps) {
+    step.act();
+    ASSERT_EQ(Model()->rowCount(), step.rows) << step.what;
+    EXPECT_TRUE(RowInView(List(), step.rows - 1)) << step.what;
+    EXPECT_EQ(List()->verticalScrollBar()->value(), List()->verticalScrollBar()->maximum()) << step.what;
+  }
+  TypeAndEnter(search, "");
+  EXPECT_TRUE(RowInView(List(), 0)) << "an empty search loads the account again";
+}
+
 TEST_F(StatWindowTest, TheGreySearchHintGoesWithTheFirstFocus) {
   Open(Settings());
   auto* search = Find<QLineEdit>("edSearch");
@@ -396,26 +450,41 @@ TEST_F(StatWindowTest, ColumnClicksSortTheRowsThroughTheSortStates) {
   Count(2, u"100 - Ann", {{u"b", 2}, {u"a", 2}, {u"c", 5}, {u"d", 1}});
   Open(AutoOpen(u"ICQ", u"100 - Ann"));
   ASSERT_EQ(Column(), (QStringList{"c", "a", "b", "d"}));
+  QHeaderView* header = List()->horizontalHeader();
+  auto expectArrow = [header](int column, Qt::SortOrder order, const char* when) {
+    EXPECT_TRUE(header->isSortIndicatorShown()) << when;
+    EXPECT_EQ(header->sortIndicatorSection(), column) << when;
+    EXPECT_EQ(header->sortIndicatorOrder(), order) << when;
+  };
+  expectArrow(1, Qt::DescendingOrder, "loaded: most used first");
+  // Each step: the column clicked, the rows, and the header's arrow after it.
   struct Step {
     int column;
     QStringList rows;
+    int arrowColumn;
+    Qt::SortOrder arrow;
   };
   const Step steps[] = {
-      {1, {"d", "a", "b", "c"}},  // state 1: least used first, equal counts keep their order
-      {1, {"c", "a", "b", "d"}},  // state 2: most used first
-      {0, {"d", "c", "b", "a"}},  // state 1: descending collation
-      {0, {"a", "b", "c", "d"}},  // state 2: ascending collation
-      {2, {"a", "b", "c", "d"}},  // the number column sorts nothing
-      {0, {"d", "c", "b", "a"}},  // 2 -> 1
+      {1, {"d", "a", "b", "c"}, 1, Qt::AscendingOrder},   // state 1: least used first, equal counts keep their order
+      {1, {"c", "a", "b", "d"}, 1, Qt::DescendingOrder},  // state 2: most used first
+      {0, {"d", "c", "b", "a"}, 0, Qt::DescendingOrder},  // state 1: descending collation
+      {0, {"a", "b", "c", "d"}, 0, Qt::AscendingOrder},   // state 2: ascending collation
+      {2, {"a", "b", "c", "d"}, 0, Qt::AscendingOrder},   // the number column sorts nothing
+      {0, {"d", "c", "b", "a"}, 0, Qt::DescendingOrder},  // 2 -> 1
   };
   for (const Step& step : steps) {
     ClickHeader(step.column);
     EXPECT_EQ(Column(), step.rows) << step.column;
     EXPECT_EQ(Column(2), (QStringList{"1", "2", "3", "4"}));
+    expectArrow(step.arrowColumn, step.arrow, "after a click");
   }
-  // Enter in the active spin edit rebuilds the rows in count order.
+  // Enter in the active spin edit rebuilds the rows in count order; so does a search.
   QTest::keyClick(ShowFirst(), Qt::Key_Return);
   EXPECT_EQ(Column(), (QStringList{"c", "a", "b", "d"}));
+  expectArrow(1, Qt::DescendingOrder, "rebuilt");
+  ClickHeader(0);
+  TypeAndEnter(Find<QLineEdit>("edSearch"), "=");
+  expectArrow(1, Qt::DescendingOrder, "searched");
 }
 
 TEST_F(StatWindowTest, WordCollationIsCaseSensitiveAndNotByCodePoints) {
