@@ -174,11 +174,17 @@ void TQipPlugin::ShowOptionsWindow() {
                                   [this](QWidget* window) { WindowClosed(window); }, PatternError, FDialogs);
   PrepareWindow(FOptionsForm, ToQString(Title));
   FOptionsForm->SetButtonCaptions(ToQString(HostString(11)), ToQString(HostString(14)));
-  // With the filter off the memo shows the patterns that the host still keeps, so that ticking
-  // the filter again does not replace them by an empty list.
-  const THostOptionsRecord* record = FService->GetOptionsRecord(FDescriptor.ModuleHandle);
-  FOptionsForm->SetValues(FSettings, FPatterns ? *FPatterns : record ? LinesThroughAnsi(WideStringText(record->PatternsText)) : TPatternList());
+  FOptionsForm->SetValues(FSettings, PatternsToShow());
   FOptionsForm->show();
+}
+
+// With the filter off the memo shows the patterns last in force in this run, or else those the
+// host still keeps, so that ticking the filter again does not replace them by an empty list.
+TPatternList TQipPlugin::PatternsToShow() const {
+  if (FPatterns) return *FPatterns;
+  if (FPatternsSwitchedOff) return *FPatternsSwitchedOff;
+  const THostOptionsRecord* record = FService->GetOptionsRecord(FDescriptor.ModuleHandle);
+  return record != nullptr ? LinesThroughAnsi(WideStringText(record->PatternsText)) : TPatternList();
 }
 
 void TQipPlugin::ShowAboutWindow() {
@@ -195,7 +201,7 @@ void TQipPlugin::ShowAboutWindow() {
 void TQipPlugin::OptionsAccepted(TOptionsForm* form) {
   form->ApplyTo(FSettings);
   if (FSettings.ApplyUserPatterns) FPatterns = std::make_unique<TPatternList>(form->Patterns());
-  else FPatterns.reset();
+  else if (FPatterns) FPatternsSwitchedOff = std::move(FPatterns);
   ApplyAutoSave();
   WindowClosed(form);
 }

@@ -178,6 +178,7 @@ void TQipPlugin::ReleaseResources(bool withStores) {
   FAutoSaveTimer.reset();
   ReleaseLater(FMenu.release());
   FPatterns.reset();
+  FPatternsSwitchedOff.reset();
 }
 
 void TQipPlugin::ReleaseLater(QObject* object) {

@@ -106,6 +106,7 @@ class TQipPlugin final : public IHostedPlugin {
   void RunHeadlessImport(THostMessage& msg);
   void RunHeadlessQuery(THostMessage& msg);
   void OptionsAccepted(TOptionsForm* form);
+  TPatternList PatternsToShow() const;
   void StatisticsClosed(TStatisticsForm* form);
   void WindowClosed(QWidget* window);
   void CloseWindows();
@@ -134,6 +135,9 @@ class TQipPlugin final : public IHostedPlugin {
   TAboutForm* FAboutForm = nullptr;
   TInsightsForm* FInsightsForm = nullptr;
   std::unique_ptr<TPatternList> FPatterns;
+  // The patterns last in force in this run, kept when their filter is switched off: the options
+  // window shows them rather than the host's text, which is written only at quit.
+  std::unique_ptr<TPatternList> FPatternsSwitchedOff;
   TSettings FSettings;
   // The cleaning's compiled patterns and smiley codes, kept from text to text.
   std::unique_ptr<TTextCleaner> FCleaner;

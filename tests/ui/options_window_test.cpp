@@ -184,6 +184,41 @@ TEST_F(OptionsWindow, WithTheFilterOffTheMemoShowsThePatternsKeptByTheHost) {
   EXPECT_EQ(WideStringText(FHost.Service().Record().PatternsText), u"a+\r\nb+\r\n");
 }
 
+// The host's text is written only at quit; within a run the memo shows the patterns last in
+// force, so unticking and ticking the filter again keeps what this run set.
+TEST_F(OptionsWindow, TheMemoShowsThePatternsLastInForceInThisRun) {
+  auto confirm = [this](bool filterOn, const QString& patterns) {
+    FHost.Send(HostMessageId::Options);
+    FForm = FHost.Plugin().OptionsForm();
+    Check("cbRegExprs")->setChecked(filterOn);
+    if (!patterns.isEmpty()) Memo()->setPlainText(patterns);
+    ClickOk();
+  };
+  Open();
+  confirm(true, "foo");
+  FHost.Send(HostMessageId::Quit);
+  ASSERT_EQ(WideStringText(FHost.Service().Record().PatternsText), u"foo\r\n");
+
+  FHost.Send(HostMessageId::Run);
+  confirm(true, "bar");
+  confirm(false, {});
+  FHost.Send(HostMessageId::Options);
+  FForm = FHost.Plugin().OptionsForm();
+  EXPECT_EQ(Memo()->toPlainText().toStdString(), "bar");
+  Check("cbRegExprs")->setChecked(true);
+  ClickOk();
+  EXPECT_EQ(*FHost.Plugin().Patterns(), (TPatternList{u"bar"}));
+
+  // Quit with the filter off keeps the host's text as it was; the next run, which has set no
+  // patterns yet, shows that text.
+  confirm(false, {});
+  FHost.Send(HostMessageId::Quit);
+  FHost.Send(HostMessageId::Run);
+  FHost.Send(HostMessageId::Options);
+  FForm = FHost.Plugin().OptionsForm();
+  EXPECT_EQ(Memo()->toPlainText().toStdString(), "foo");
+}
+
 // The timer counts milliseconds in 32 bits: longer periods are cut to what it holds; a text that
 // is no number reads as the lowest period.
 TEST_F(OptionsWindow, AutoSavePeriodIsKeptWithinWhatTheTimerHolds) {
