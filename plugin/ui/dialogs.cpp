@@ -11,12 +11,24 @@ namespace lexovar {
 
 namespace {
 
-// "Text files|*.txt|All files|*.*" -> "Text files (*.txt);;All files (*.*)", the form QFileDialog reads.
-QString QtFilter(const QString& filter) {
+// "Text files|*.txt|All files (*.*)|*.*" -> {"Text files (*.txt)", "All files (*.*)"}, the form
+// QFileDialog reads; a description that already shows its mask keeps it once.
+QStringList QtFilters(const QString& filter) {
   const QStringList parts = filter.split(u'|');
-  QStringList pairs;
-  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) pairs << parts[i] + QStringLiteral(" (") + parts[i + 1] + QLatin1Char(')');
-  return pairs.join(u";;");
+  QStringList filters;
+  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+    const QString shown = QStringLiteral("(") + parts[i + 1] + QLatin1Char(')');
+    filters << (parts[i].contains(shown) ? parts[i] : parts[i] + QLatin1Char(' ') + shown);
+  }
+  return filters;
+}
+
+// The extension of the first mask ("*.txt" -> "txt"), added to a name typed without one; none
+// for a mask such as "*.*".
+QString DefaultSuffix(const QString& filter) {
+  const QString mask = filter.section(u'|', 1, 1).section(u';', 0, 0);
+  const QString suffix = mask.section(u'.', -1);
+  return mask.startsWith(QStringLiteral("*.")) && !suffix.contains(u'*') && !suffix.contains(u'?') ? suffix : QString();
 }
 
 // Off screen no one sees a dialog, let alone closes it: a modal one would hold the host's thread
@@ -45,11 +57,20 @@ class TStandardDialogs final : public IDialogs {
 
   QString ChooseSaveFile(QWidget* owner, const QString& filter) override {
     if (NoOneSeesDialogs()) return {};
-    return QFileDialog::getSaveFileName(owner, QString(), QString(), QtFilter(filter));
+    QFileDialog dialog(owner);
+    PrepareSaveDialog(dialog, filter);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    return dialog.selectedFiles().constFirst();
   }
 };
 
 }  // namespace
+
+void PrepareSaveDialog(QFileDialog& dialog, const QString& filter) {
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setNameFilters(QtFilters(filter));
+  dialog.setDefaultSuffix(DefaultSuffix(filter));
+}
 
 IDialogs& StandardDialogs() {
   static TStandardDialogs dialogs;

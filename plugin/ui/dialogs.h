@@ -4,6 +4,7 @@
 
 #include <QString>
 
+class QFileDialog;
 class QWidget;
 
 namespace lexovar {
@@ -20,6 +21,10 @@ class IDialogs {
   // The save dialog with a filter of "description|mask|..." pairs; empty when cancelled.
   virtual QString ChooseSaveFile(QWidget* owner, const QString& filter) = 0;
 };
+
+// The save dialog of ChooseSaveFile: its filters from "description|mask|..." pairs, each mask
+// shown once, and the first mask's extension added to a name typed without one.
+void PrepareSaveDialog(QFileDialog& dialog, const QString& filter);
 
 // The real dialogs (QMessageBox, QFileDialog); lives as long as the process.
 IDialogs& StandardDialogs();
