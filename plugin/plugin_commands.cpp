@@ -44,10 +44,15 @@ bool BringForward(QWidget* window) {
   return true;
 }
 
-std::u16string PatternError(std::u16string_view pattern) {
+// The compile error of one of the user's patterns in the interface's language; empty when the
+// pattern compiles.
+std::u16string PatternError(const TQipPlugin& plugin, std::u16string_view pattern) {
   try {
     CompileUserPattern(pattern);
     return {};
+  } catch (const EPatternError& error) {
+    const std::u16string offset = Utf8ToUtf16OrEmpty(std::to_string(error.Offset));
+    return FormatText(plugin.Translate(LangId::PatternInvalid), {pattern, offset, Utf8ToUtf16OrEmpty(error.LibraryMessage)});
   } catch (const std::exception& error) {
     return Utf8ToUtf16OrEmpty(error.what());
   }
@@ -171,7 +176,8 @@ void TQipPlugin::ShowOptionsWindow() {
   if (BringForward(FOptionsForm)) return;
   FOptionsForm = new TOptionsForm([this](std::u16string_view id) { return Translate(id); },
                                   [this](TOptionsForm* form) { GuardedCall([&] { OptionsAccepted(form); }); },
-                                  [this](QWidget* window) { WindowClosed(window); }, PatternError, FDialogs);
+                                  [this](QWidget* window) { WindowClosed(window); },
+                                  [this](std::u16string_view pattern) { return PatternError(*this, pattern); }, FDialogs);
   PrepareWindow(FOptionsForm, ToQString(Title));
   FOptionsForm->SetButtonCaptions(ToQString(HostString(11)), ToQString(HostString(14)));
   FOptionsForm->SetValues(FSettings, PatternsToShow());

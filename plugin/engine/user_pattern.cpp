@@ -45,8 +45,9 @@ TCompiledPattern::TCompiledPattern(std::string_view utf8Pattern) {
                         &errorOffset, compileContext);
   pcre2_compile_context_free(compileContext);
   if (FCode == nullptr) {
-    throw EPluginError("Invalid Pattern '" + text + "': error at position " + std::to_string(errorOffset) + ": " +
-                       LibraryMessage(errorCode));
+    const std::string message = LibraryMessage(errorCode);
+    throw EPatternError("Invalid Pattern '" + text + "': error at position " + std::to_string(errorOffset) + ": " + message,
+                        errorOffset, message);
   }
   pcre2_pattern_info(FCode, PCRE2_INFO_CAPTURECOUNT, &FCaptureCount);
   // The interpreter matches the same as the JIT: a library without JIT, or a pattern that the JIT

@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
+
+#include "plugin/common/error_log.h"
 
 struct pcre2_real_code_8;
 struct pcre2_real_match_data_8;
@@ -23,13 +26,24 @@ inline constexpr uint32_t PatternDepthLimit = 10'000;
 inline constexpr size_t PatternGrowthLimit = 1 << 20;
 std::string PatternGrowthTooLargeText();
 
+// A pattern that does not compile; the parts let a window word the message in its own language.
+class EPatternError : public EPluginError {
+ public:
+  EPatternError(const std::string& message, size_t offset, std::string libraryMessage)
+      : EPluginError(message), Offset(offset), LibraryMessage(std::move(libraryMessage)) {}
+  // Where compiling stopped.
+  size_t Offset;
+  std::string LibraryMessage;
+};
+
 // Multi-line, ungreedy, UTF-8, case-sensitive, line feed as the only newline, without \C;
 // JIT-compiled where the library's JIT takes it, interpreted otherwise. Owns its match data, so
 // one compiled pattern serves every text.
 class TCompiledPattern {
  public:
-  // Throws EPluginError "Invalid Pattern '%s': error at position %d: %s" when the pattern does not
-  // compile, "Failed to study pattern'%s' : %s" when there is no memory to prepare its matching.
+  // Throws EPatternError "Invalid Pattern '%s': error at position %d: %s" when the pattern does not
+  // compile, EPluginError "Failed to study pattern'%s' : %s" when there is no memory to prepare
+  // its matching.
   explicit TCompiledPattern(std::string_view utf8Pattern);
   ~TCompiledPattern();
   TCompiledPattern(const TCompiledPattern&) = delete;

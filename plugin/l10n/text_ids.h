@@ -44,6 +44,8 @@ inline constexpr std::u16string_view LogFileFilter = u"LogFileFilter";
 inline constexpr std::u16string_view OkImpQuest = u"OkImpQuest";
 // One text: the decoder library's full path.
 inline constexpr std::u16string_view FileNotFound = u"FileNotFound";
+// Three texts: the pattern, the offset where compiling stopped, the library's message.
+inline constexpr std::u16string_view PatternInvalid = u"PatternInvalid";
 
 // Past the original texts: the insights window and the common-word filter.
 inline constexpr std::u16string_view Insights = u"Insights";
@@ -92,7 +94,7 @@ inline constexpr std::array All{
     Word,        Used,         Showed,       Search,        DlgDelete,  DlgClear,       Filters,
     Misc,        Ignores,      IgnoreNumbs,  IgnoreShort,   Symbols,    IgnoreCaps,     IgnoreQuotes,
     IgnoreRegExps, RegExpDesc, SpecialReplace, AutoSave,    TimerPeriod, AutoOpen,      InPathCapt,
-    OkImp,       CorruptImp,   Finished,     LogFileFilter, OkImpQuest, FileNotFound,
+    OkImp,       CorruptImp,   Finished,     LogFileFilter, OkImpQuest, FileNotFound,  PatternInvalid,
     Insights, HideCommon, InsRichness, InsKeyWords, InsCharts, InsWho, InsFigure, InsThisAccount,
     InsMeaning, InsWords, InsWordsNote, InsDistinct, InsDistinctNote, InsOnce, InsOnceNote, InsTtr,
     InsTtrNote, InsGuiraud, InsGuiraudNote, InsHerdan, InsHerdanNote, InsYule, InsYuleNote, InsHonore,

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 
 #include "platform/utf.h"
 #include "plugin/l10n/translations.h"
@@ -85,12 +86,16 @@ TEST(ShippedTranslations, HoldEveryIdWithItsPlaceHolders) {
       SCOPED_TRACE(Utf16ToUtf8(language) + " " + Utf16ToUtf8(id) + ": " + Utf16ToUtf8(text));
       EXPECT_FALSE(text.empty());
       EXPECT_NE(text, MissingTranslation);
-      bool counts = id == LangId::OkImp || id == LangId::CorruptImp;
-      bool oneText = id == LangId::OkImpQuest || id == LangId::FileNotFound || id == LangId::InsRankChart ||
-                     id == LangId::InsSaveFailed;
-      EXPECT_EQ(Occurrences(text, u"%d"), counts ? 2u : 0u);
-      EXPECT_EQ(Occurrences(text, u"%s"), oneText ? 1u : 0u);
-      EXPECT_EQ(Occurrences(text, u"%"), (counts ? 2u : 0u) + (oneText ? 1u : 0u));
+      // The %d and %s that each id's users fill; none for the others.
+      const std::map<std::u16string_view, std::pair<size_t, size_t>> filled = {
+          {LangId::OkImp, {2, 0}},           {LangId::CorruptImp, {2, 0}},     {LangId::OkImpQuest, {0, 1}},
+          {LangId::FileNotFound, {0, 1}},    {LangId::PatternInvalid, {1, 2}}, {LangId::InsRankChart, {0, 1}},
+          {LangId::InsSaveFailed, {0, 1}}};
+      const auto found = filled.find(id);
+      const auto [numbers, texts] = found != filled.end() ? found->second : std::pair<size_t, size_t>{0, 0};
+      EXPECT_EQ(Occurrences(text, u"%d"), numbers);
+      EXPECT_EQ(Occurrences(text, u"%s"), texts);
+      EXPECT_EQ(Occurrences(text, u"%"), numbers + texts);
     }
     std::u16string filter = translations.Translate(LangId::LogFileFilter);
     EXPECT_EQ(Occurrences(filter, u"|") % 2, 1u) << "description|mask pairs";

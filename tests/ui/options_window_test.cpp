@@ -145,19 +145,26 @@ TEST(OptionsWindowClosing, CancelEscapeAndTheCloseBoxDropEveryChange) {
 }
 
 // A pattern that does not compile would fail every message later: OK shows the library's
-// message and keeps the window open with nothing taken.
+// message in the interface's language and keeps the window open with nothing taken.
 TEST_F(OptionsWindow, OkWithABrokenPatternShowsItsErrorAndKeepsTheWindow) {
   Open();
-  Check("cbRegExprs")->setChecked(true);
-  Memo()->setPlainText("fine\n\n(broken");
-  ClickOk();
-  ASSERT_EQ(FHost.Dialogs().Errors.size(), 1u);
-  EXPECT_EQ(FHost.Dialogs().Errors[0].Owner, FForm);
-  EXPECT_EQ(FHost.Dialogs().Errors[0].Title, "Lexovar II");
-  EXPECT_TRUE(FHost.Dialogs().Errors[0].Text.startsWith("Invalid Pattern '(broken'")) << FHost.Dialogs().Errors[0].Text.toStdString();
-  EXPECT_TRUE(FForm->isVisible());
-  EXPECT_EQ(FHost.Plugin().OptionsForm(), FForm);
-  EXPECT_FALSE(FHost.Plugin().Settings().ApplyUserPatterns);
+  const std::pair<std::u16string, QString> languages[] = {
+      {u"english", "Invalid Pattern '(broken': error at position 7: "},
+      {u"russian", QString::fromUtf8("Шаблон '(broken' ошибочен: ошибка в позиции 7: ")}};
+  for (const auto& [language, text] : languages) {
+    FHost.Send(HostMessageId::LanguageChanged, reinterpret_cast<intptr_t>(language.c_str()));
+    FHost.Dialogs().Errors.clear();
+    Check("cbRegExprs")->setChecked(true);
+    Memo()->setPlainText("fine\n\n(broken");
+    ClickOk();
+    ASSERT_EQ(FHost.Dialogs().Errors.size(), 1u);
+    EXPECT_EQ(FHost.Dialogs().Errors[0].Owner, FForm);
+    EXPECT_EQ(FHost.Dialogs().Errors[0].Title, "Lexovar II");
+    EXPECT_TRUE(FHost.Dialogs().Errors[0].Text.startsWith(text)) << FHost.Dialogs().Errors[0].Text.toStdString();
+    EXPECT_TRUE(FForm->isVisible());
+    EXPECT_EQ(FHost.Plugin().OptionsForm(), FForm);
+    EXPECT_FALSE(FHost.Plugin().Settings().ApplyUserPatterns);
+  }
 
   Memo()->setPlainText("fine\n\n(mended)");
   ClickOk();
