@@ -174,6 +174,7 @@ void TQipPlugin::ReleaseResources(bool withStores) {
     FStoresLoaded = false;
   }
   FTranslations.Close();
+  FQtTranslations.Remove();
   FIcon = QIcon();
   FAutoSaveTimer.reset();
   ReleaseLater(FMenu.release());
@@ -194,6 +195,7 @@ void TQipPlugin::LoadSettings() {
   THostOptionsRecord* record = FService->GetOptionsRecord(FDescriptor.ModuleHandle);
   if (LoadSettingsFromRecord(record, FSettings, FPatterns, [this] { SaveSettings(); }))
     FTranslations.ChooseStartLanguage(HostString(4));
+  FQtTranslations.Switch(FTranslations.Language());
 }
 
 void TQipPlugin::SaveSettings() {
@@ -231,7 +233,10 @@ std::u16string TQipPlugin::HostString(intptr_t number) const {
   return HostText(msg.Answer);
 }
 
-void TQipPlugin::SetLanguage(std::u16string_view name) { FTranslations.SetLanguage(name); }
+void TQipPlugin::SetLanguage(std::u16string_view name) {
+  FTranslations.SetLanguage(name);
+  FQtTranslations.Switch(FTranslations.Language());
+}
 
 TTextCleaner& TQipPlugin::Cleaner() {
   if (!FCleaner) FCleaner = std::make_unique<TTextCleaner>(FFolder);

@@ -15,6 +15,7 @@
 #include "plugin/host_api.h"
 #include "plugin/l10n/translations.h"
 #include "plugin/settings/settings.h"
+#include "plugin/ui/qt_translations.h"
 
 class QAction;
 class QMenu;
@@ -122,6 +123,7 @@ class TQipPlugin final : public IHostedPlugin {
   std::string FFolder;
   bool FRunning = false;
   TTranslations FTranslations;
+  TQtTranslations FQtTranslations;
   bool FStoresLoaded = false;
   QIcon FIcon;
   std::unique_ptr<QMenu> FMenu;

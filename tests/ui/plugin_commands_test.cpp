@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
@@ -88,6 +89,24 @@ TEST_F(PluginCommands, ButtonClickCaptionsTheMenuInTheCurrentLanguageAndShowsIt)
 
 // The clicked chat's account opens in the statistics window when it has a store; the host names
 // the contact through message 38. A host that says "Agent" still finds "Mail.ru Agent".
+// Qt's own texts, such as the buttons of a question, follow the plug-in's language and leave
+// with the plug-in.
+TEST_F(PluginCommands, QtsOwnTextsFollowTheLanguageAndLeaveWithThePlugin) {
+  auto yesButton = [] {
+    QMessageBox box(QMessageBox::Question, "Lexovar II", "?", QMessageBox::Yes | QMessageBox::No);
+    return box.button(QMessageBox::Yes)->text().toStdString();
+  };
+  auto language = [this](const std::u16string& name) { FHost.Send(HostMessageId::LanguageChanged, Address(name)); };
+  EXPECT_EQ(yesButton(), "&Yes");
+  language(u"russian");
+  EXPECT_EQ(yesButton(), "&Да");
+  language(u"english");
+  EXPECT_EQ(yesButton(), "&Yes");
+  language(u"russian");
+  FHost.Send(HostMessageId::Quit);
+  EXPECT_EQ(yesButton(), "&Yes");
+}
+
 TEST_F(PluginCommands, AutoOpenShowsTheClickedAccountWhenItHasAStore) {
   ChatMessage(u"Agent", u"a@mail.ru", u"Anna");
   FHost.Service().Contacts[u"a@mail.ru"] = u"Anna";
