@@ -172,7 +172,11 @@ void TOptionsForm::SetTabOrder() {
 void TOptionsForm::SetButtonCaptions(const QString& ok, const QString& cancel) {
   btnOk->setText(ok);
   btnCancel->setText(cancel);
-  setFixedSize(QSize(ClientWidth, ClientHeight).expandedTo(minimumSizeHint()));
+  // The wrapped description needs more lines when the texts are long; the window grows by as
+  // much as the pages need at its width, so the memo keeps its least height.
+  const int width = std::max(ClientWidth, minimumSizeHint().width());
+  const int height = std::max({ClientHeight, minimumSizeHint().height(), layout()->minimumHeightForWidth(width)});
+  setFixedSize(width, height);
 }
 
 void TOptionsForm::SetValues(const TSettings& settings, const TPatternList& patterns) {

@@ -89,6 +89,8 @@ class TStatisticsForm : public TPluginWindow {
   // are long; and the narrowest client width at which no control covers another.
   int SecondLineLeft() const;
   int MinimumClientWidth() const;
+  int OkWidth() const;
+  int LinkRightDistance() const;
   void FitWordColumn();
   QString Translate(std::u16string_view id) const;
 

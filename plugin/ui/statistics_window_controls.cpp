@@ -32,8 +32,11 @@ constexpr int DesignHeight = 426;
 constexpr int CountColumnWidth = 90;
 constexpr int NumberColumnWidth = 50;
 constexpr int WordColumnMaxWidth = 450;
-// Right edge of the two link labels, and the gap between a mode label and its spin edit.
-constexpr int LinkRightEdge = 584;
+// The OK button as laid out, at least as wide as its text needs; the link labels end this far
+// left of it. And the gap between a mode label and its spin edit.
+constexpr int OkDesignWidth = 59;
+constexpr int OkRightMargin = 8;
+constexpr int LinkGap = 6;
 constexpr int SpinGap = 2;
 constexpr int ModeLabelLeft = 249;
 constexpr int SpinWidth = 73;
@@ -161,9 +164,14 @@ int TStatisticsForm::SecondLineLeft() const {
   return std::max(SecondLineDesignLeft, ModeLabelLeft + label + SpinGap + SpinWidth + LineMargin);
 }
 
+int TStatisticsForm::OkWidth() const { return std::max(OkDesignWidth, btnOk->sizeHint().width()); }
+
+// Measured from the right edge of the client area.
+int TStatisticsForm::LinkRightDistance() const { return OkRightMargin + OkWidth() + LinkGap; }
+
 int TStatisticsForm::MinimumClientWidth() const {
   const int links = std::max(lblDelete->sizeHint().width(), lblClear->sizeHint().width());
-  const int rightPart = std::max(DesignWidth - SecondLineDesignLeft, DesignWidth - LinkRightEdge + links + LineMargin);
+  const int rightPart = std::max(DesignWidth - SecondLineDesignLeft, LinkRightDistance() + links + LineMargin);
   return SecondLineLeft() + rightPart;
 }
 
@@ -201,9 +209,9 @@ void TStatisticsForm::PlaceControls() {
   place(chkHideCommon, 477 + right, 372, 172, 16);
   for (auto [link, top] : {std::pair<QLabel*, int>{lblDelete, 388}, std::pair<QLabel*, int>{lblClear, 403}}) {
     const QSize size = link->sizeHint();
-    place(link, LinkRightEdge + right - size.width(), top, size.width(), size.height());
+    place(link, width() - LinkRightDistance() - size.width(), top, size.width(), size.height());
   }
-  place(btnOk, 590 + right, 386, 59, 32);
+  place(btnOk, width() - OkRightMargin - OkWidth(), 386, OkWidth(), 32);
 }
 
 void TStatisticsForm::FitWordColumn() {
