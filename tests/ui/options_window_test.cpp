@@ -2,6 +2,7 @@
 // OK, Cancel, Escape, the close box, the pattern check and the autosave limit.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -226,20 +227,24 @@ TEST_F(OptionsWindow, TheMemoShowsThePatternsLastInForceInThisRun) {
   EXPECT_EQ(Memo()->toPlainText().toStdString(), "foo");
 }
 
-// The timer counts milliseconds in 32 bits: longer periods are cut to what it holds; a text that
-// is no number reads as the lowest period.
+// The timer counts milliseconds in 32 bits: a longer period is cut to what it holds and autosave
+// still runs; a text that is no number reads as the lowest period.
 TEST_F(OptionsWindow, AutoSavePeriodIsKeptWithinWhatTheTimerHolds) {
   Open();
-  const std::pair<QString, int32_t> cases[] = {
-      {"99999999", TOptionsForm::MaxAutoSaveMinutes}, {"abc", 5}, {"2", 5}, {"35791", 35791}};
+  const int32_t longest = INT32_MAX / 60000;
+  const std::pair<QString, int32_t> cases[] = {{"99999999", longest}, {"35792", longest}, {"abc", 5}, {"2", 5}, {"35791", 35791}};
   for (const auto& [text, minutes] : cases) {
     FHost.Send(HostMessageId::Options);
     FForm = FHost.Plugin().OptionsForm();
+    Check("cbAutoSave")->setChecked(true);
     Spin("seAutoSave")->SetText(text);
     ClickOk();
     EXPECT_EQ(FHost.Plugin().Settings().AutoSaveMinutes, minutes) << text.toStdString();
+    const QTimer* timer = FHost.Plugin().AutoSaveTimer();
+    EXPECT_TRUE(timer->isActive()) << text.toStdString();
+    EXPECT_EQ(timer->interval(), minutes * 60000) << text.toStdString();
+    EXPECT_GT(timer->remainingTime(), 0) << text.toStdString();
   }
-  EXPECT_EQ(TOptionsForm::MaxAutoSaveMinutes * int64_t{60000} <= INT32_MAX, true);
 }
 
 // The timer follows the settings loaded at each start, not only a confirmed options window; a
@@ -299,16 +304,27 @@ TEST(OptionsWindowLayout, ALongShortWordCaptionMovesTheControlsAfterIt) {
   EXPECT_GT(form->width(), 363);
 }
 
-// Tab goes through the controls in the order of the form, the buttons last.
+// Tab goes through the controls in the order of the form, the buttons last; the memo passes
+// Tab on instead of taking it, and Tab from the last page's controls reaches the buttons.
 TEST_F(OptionsWindow, TabOrderFollowsTheControlsFromTopToBottom) {
-  Open();
-  QStringList order;
-  const QStringList named = {"cbNumbers", "cbShortNames", "seShortNames", "cbCaps", "cbQuotes", "cbRegExprs",
-                             "meRegExprs", "cbSpecialRepl", "cbAutoSave", "seAutoSave", "cbAutoOpen", "btnOk", "btnCancel"};
-  QWidget* widget = Check("cbNumbers");
-  for (int step = 0; step < 200 && order.size() < named.size(); ++step, widget = widget->nextInFocusChain())
-    if (named.contains(widget->objectName()) && !order.contains(widget->objectName())) order << widget->objectName();
-  EXPECT_EQ(order, named);
+  Open(u"[Specific]\r\nBool8=1\r\nBool4=1\r\n");
+  FForm->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(FForm));
+  Check("cbNumbers")->setFocus();
+  auto* pages = Control<QTabWidget>("pgcOptions");
+  const char* order[] = {"cbShortNames", "seShortNames", "cbCaps", "cbQuotes", "cbRegExprs", "meRegExprs",
+                         "cbSpecialRepl", "btnOk", "btnCancel"};
+  auto tabReaches = [this](const char* name) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QWidget* focused = QApplication::focusWidget();
+    // A spin edit's focus lies in its inner line edit.
+    if (focused != nullptr && qobject_cast<TSpinEdit*>(focused->parentWidget()) != nullptr) focused = focused->parentWidget();
+    EXPECT_EQ(focused, Control(name)) << name << " got " << (focused ? focused->objectName().toStdString() : "none");
+  };
+  for (const char* name : order) tabReaches(name);
+  pages->setCurrentIndex(1);
+  Check("cbAutoSave")->setFocus();
+  for (const char* name : {"seAutoSave", "cbAutoOpen", "btnOk", "btnCancel"}) tabReaches(name);
 }
 
 TEST_F(OptionsWindow, EnterPressesOk) {
