@@ -58,20 +58,40 @@ TEST_F(RunDemo, CountsTheDemoOnceAndListsTheTopWordsWithoutADisplay) {
             lexovar::test::ReadBytes(LEXOVAR_PLUGIN_BUILD_DIR "LexovarII.so"));
 }
 
+// Under Xvfb the demo's chat window comes on the screen: a shell beside the demo asks the X server
+// for it until it is shown or the demo has ended; a demo that hangs before it fails at the
+// process's time limit.
 TEST_F(RunDemo, OpensTheMessengerWithADisplay) {
-  if (QStandardPaths::findExecutable("xvfb-run").isEmpty()) GTEST_SKIP() << "xvfb-run is not installed";
+  for (const char* tool : {"xvfb-run", "xwininfo"})
+    if (QStandardPaths::findExecutable(tool).isEmpty()) GTEST_SKIP() << tool << " is not installed";
+  const QString watch = QStringLiteral(R"(
+    "$0" "$1" > "$1/demo.out" 2>&1 &
+    demo=$!
+    title='Boris (234567890) — ICQ'
+    while kill -0 "$demo" 2>/dev/null; do
+      if xwininfo -name "$title" 2>/dev/null | grep -q 'Map State: IsViewable'; then
+        xwininfo -name "$title"
+        kill "$demo"
+        exit 0
+      fi
+      sleep 0.1
+    done
+    echo "the demo ended without showing the chat"
+    exit 1)");
   QProcess process;
   process.setProcessEnvironment(DemoEnvironment());
   // Its own process group, so that the X server and the messenger under it end with it.
-  process.start("setsid", {"xvfb-run", "-a", Script, QString::fromStdString(profile.Path())});
+  process.start("setsid", {"xvfb-run", "-a", "sh", "-c", watch, Script, QString::fromStdString(profile.Path())});
   ASSERT_TRUE(process.waitForStarted());
-  const bool ended = process.waitForFinished(8000);
-  const QString out = QString::fromUtf8(process.readAllStandardOutput());
+  const bool ended = process.waitForFinished(120000);
   if (!ended) ::kill(-static_cast<pid_t>(process.processId()), SIGTERM);
   process.waitForFinished(10000);
-  EXPECT_FALSE(ended) << "the messenger should stay open: " << out.toStdString()
-                      << process.readAllStandardError().toStdString();
-  EXPECT_TRUE(out.contains("Opening the messenger")) << out.toStdString();
+  const QString seen = QString::fromUtf8(process.readAllStandardOutput());
+  const std::string demo = lexovar::test::ReadBytes(profile.Path() + "demo.out");
+  ASSERT_TRUE(ended) << "the chat window never came: " << demo;
+  EXPECT_EQ(process.exitCode(), 0) << seen.toStdString() << demo;
+  EXPECT_TRUE(seen.contains("Map State: IsViewable")) << seen.toStdString();
+  EXPECT_NE(demo.find("Opening the messenger"), std::string::npos) << demo;
 }
 
 }  // namespace
