@@ -149,6 +149,10 @@ void TStatisticsForm::SetCaptions(const QString& okCaption) {
   lblShowFirst->setText(Translate(u"ShowFirstLbl"));
   lblShowMore->setText(Translate(u"ShowMoreLbl"));
   FModel->SetHeaders(Translate(u"Word"), Translate(u"Used"));
+  // A long caption of the count column widens it, so that the caption and the sort arrow show.
+  const int countWidth = lvStat->horizontalHeader()->sectionSizeHint(TStatisticsModel::CountColumn);
+  lvStat->setColumnWidth(TStatisticsModel::CountColumn, std::max(CountColumnWidth, countWidth));
+  FitWordColumn();
   // The hint is grey; setting the text first, as any change of it turns the text black.
   edSearch->setText(Translate(u"Search"));
   QPalette hint = edSearch->palette();
@@ -215,7 +219,7 @@ void TStatisticsForm::PlaceControls() {
 }
 
 void TStatisticsForm::FitWordColumn() {
-  const int free = lvStat->viewport()->width() - CountColumnWidth - NumberColumnWidth;
+  const int free = lvStat->viewport()->width() - lvStat->columnWidth(TStatisticsModel::CountColumn) - NumberColumnWidth;
   lvStat->setColumnWidth(TStatisticsModel::WordColumn, std::clamp(free, NumberColumnWidth, WordColumnMaxWidth));
 }
 

@@ -1,9 +1,11 @@
 // Every window of the plug-in, in each shipped language, as a person sees it: no visible control
-// covers another, and no label, check box or button is cut below the size its text needs.
+// covers another, and no label, check box, button or column header is cut below the size its
+// text needs.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QCoreApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QTabWidget>
 
@@ -57,6 +59,16 @@ void ExpectNothingCoveredOrCut(QWidget* window, const std::string& where) {
   }
 }
 
+// A column header shows its whole caption, and the sort arrow beside it.
+void ExpectHeadersWhole(QWidget* window, const std::string& where) {
+  for (QHeaderView* header : window->findChildren<QHeaderView*>()) {
+    if (!header->isVisibleTo(window)) continue;
+    for (int section = 0; section < header->count(); ++section)
+      EXPECT_GE(header->sectionSize(section), header->sectionSizeHint(section))
+          << where << ": column " << header->model()->headerData(section, header->orientation()).toString().toStdString();
+  }
+}
+
 // Each page of a window's tab control in turn; the window itself when it has none.
 void ExpectEveryPageClean(QWidget* window, const std::string& where) {
   auto* tabs = window->findChild<QTabWidget*>();
@@ -86,7 +98,9 @@ TEST(WindowLayout, NoControlCoversAnotherOrIsCutInAnyLanguage) {
       ASSERT_NE(window, nullptr) << name;
       ASSERT_TRUE(window->isVisible()) << name;
       QCoreApplication::processEvents();
-      ExpectEveryPageClean(window, QString::fromStdU16String(language).toStdString() + " " + name);
+      const std::string where = QString::fromStdU16String(language).toStdString() + " " + name;
+      ExpectEveryPageClean(window, where);
+      ExpectHeadersWhole(window, where);
     }
   }
 }
