@@ -58,9 +58,9 @@ TEST_F(RunDemo, CountsTheDemoOnceAndListsTheTopWordsWithoutADisplay) {
             lexovar::test::ReadBytes(LEXOVAR_PLUGIN_BUILD_DIR "LexovarII.so"));
 }
 
-// Under Xvfb the demo's chat window comes on the screen: a shell beside the demo asks the X server
-// for it until it is shown or the demo has ended; a demo that hangs before it fails at the
-// process's time limit.
+// Under Xvfb the demo's chat window comes on the screen with the plug-in's button: a shell beside
+// the demo asks the X server for the window until it is shown or the demo has ended, then looks
+// for the plug-in's icon in it. A demo that hangs before it fails at the process's time limit.
 TEST_F(RunDemo, OpensTheMessengerWithADisplay) {
   for (const char* tool : {"xvfb-run", "xwininfo"})
     if (QStandardPaths::findExecutable(tool).isEmpty()) GTEST_SKIP() << tool << " is not installed";
@@ -70,7 +70,8 @@ TEST_F(RunDemo, OpensTheMessengerWithADisplay) {
     title='Boris (234567890) — ICQ'
     while kill -0 "$demo" 2>/dev/null; do
       if xwininfo -name "$title" 2>/dev/null | grep -q 'Map State: IsViewable'; then
-        xwininfo -name "$title"
+        window=$(xwininfo -name "$title" | sed -n 's/.*Window id: \(0x[0-9a-f]*\).*/\1/p')
+        "$2" "$window" "$1/Plugins/LexovarII/main.ico" && echo "the chat shows the plug-in's button"
         kill "$demo"
         exit 0
       fi
@@ -81,7 +82,8 @@ TEST_F(RunDemo, OpensTheMessengerWithADisplay) {
   QProcess process;
   process.setProcessEnvironment(DemoEnvironment());
   // Its own process group, so that the X server and the messenger under it end with it.
-  process.start("setsid", {"xvfb-run", "-a", "sh", "-c", watch, Script, QString::fromStdString(profile.Path())});
+  process.start("setsid", {"xvfb-run", "-a", "sh", "-c", watch, Script, QString::fromStdString(profile.Path()),
+                           X_WINDOW_SHOWS_ICON});
   ASSERT_TRUE(process.waitForStarted());
   const bool ended = process.waitForFinished(120000);
   if (!ended) ::kill(-static_cast<pid_t>(process.processId()), SIGTERM);
@@ -90,7 +92,7 @@ TEST_F(RunDemo, OpensTheMessengerWithADisplay) {
   const std::string demo = lexovar::test::ReadBytes(profile.Path() + "demo.out");
   ASSERT_TRUE(ended) << "the chat window never came: " << demo;
   EXPECT_EQ(process.exitCode(), 0) << seen.toStdString() << demo;
-  EXPECT_TRUE(seen.contains("Map State: IsViewable")) << seen.toStdString();
+  EXPECT_TRUE(seen.contains("the chat shows the plug-in's button")) << seen.toStdString();
   EXPECT_NE(demo.find("Opening the messenger"), std::string::npos) << demo;
 }
 
