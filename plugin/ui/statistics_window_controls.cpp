@@ -38,6 +38,7 @@ constexpr int OkDesignWidth = 59;
 constexpr int OkRightMargin = 8;
 constexpr int LinkGap = 6;
 constexpr int SpinGap = 2;
+constexpr int ModeButtonLeft = 229;
 constexpr int ModeLabelLeft = 249;
 constexpr int SpinWidth = 73;
 constexpr int SecondLineDesignLeft = 470;
@@ -130,8 +131,9 @@ void TStatisticsForm::ConnectEvents() {
 }
 
 void TStatisticsForm::SetTabOrder() {
-  const std::initializer_list<QWidget*> order = {lvStat,     cmbProto,   cmbAccount, rbShowFirst, seShowFirst,
-                                                 rbShowMore, seShowMore, edSearch,   chkHideCommon, btnOk};
+  const std::initializer_list<QWidget*> order = {lvStat,      cmbProto,    cmbAccount, chkHideCommon,
+                                                 rbShowFirst, seShowFirst, rbShowMore, seShowMore,
+                                                 edSearch,    btnOk};
   for (auto it = order.begin(); it + 1 != order.end(); ++it) setTabOrder(*it, *(it + 1));
   for (QWidget* passive : {static_cast<QWidget*>(lblDelete), static_cast<QWidget*>(lblClear)})
     passive->setFocusPolicy(Qt::NoFocus);
@@ -165,7 +167,9 @@ void TStatisticsForm::SetCaptions(const QString& okCaption) {
 
 int TStatisticsForm::SecondLineLeft() const {
   const int label = std::max(lblShowFirst->sizeHint().width(), lblShowMore->sizeHint().width());
-  return std::max(SecondLineDesignLeft, ModeLabelLeft + label + SpinGap + SpinWidth + LineMargin);
+  const int modes =
+      std::max(ModeLabelLeft + label + SpinGap + SpinWidth, ModeButtonLeft + chkHideCommon->sizeHint().width());
+  return std::max(SecondLineDesignLeft, modes + LineMargin);
 }
 
 int TStatisticsForm::OkWidth() const { return std::max(OkDesignWidth, btnOk->sizeHint().width()); }
@@ -200,17 +204,17 @@ void TStatisticsForm::PlaceControls() {
   place(cmbProto, 8, 370, 207, 21);
   place(cmbAccount, 8, 397, 207, 21);
   place(bvlVerLine1, 221, 350, 1, 69);
-  place(rbShowFirst, 229, 374, 14, 17);
+  // Above the two modes, whose list it narrows.
+  place(chkHideCommon, ModeButtonLeft, 351, chkHideCommon->sizeHint().width(), chkHideCommon->sizeHint().height());
+  place(rbShowFirst, ModeButtonLeft, 374, 14, 17);
   placeLabel(lblShowFirst, ModeLabelLeft, 373);
   place(seShowFirst, lblShowFirst->geometry().right() + 1 + SpinGap, 370, SpinWidth, 22);
-  place(rbShowMore, 229, 397, 14, 17);
+  place(rbShowMore, ModeButtonLeft, 397, 14, 17);
   placeLabel(lblShowMore, ModeLabelLeft, 398);
   place(seShowMore, lblShowMore->geometry().right() + 1 + SpinGap, 395, SpinWidth, 22);
   // Long mode texts push the second line right; the window is then wider by as much.
   place(bvlVerLine2, SecondLineLeft(), 350, 1, 69);
   place(edSearch, 477 + right, 351, 172, 21);
-  // Under the search, above the link labels.
-  place(chkHideCommon, 477 + right, 372, 172, 16);
   for (auto [link, top] : {std::pair<QLabel*, int>{lblDelete, 388}, std::pair<QLabel*, int>{lblClear, 403}}) {
     const QSize size = link->sizeHint();
     place(link, width() - LinkRightDistance() - size.width(), top, size.width(), size.height());

@@ -221,8 +221,8 @@ TEST_F(StatWindowTest, KeyboardOrderFollowsTheControlsFromTheList) {
   ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
   ASSERT_EQ(QApplication::focusWidget(), List());
   // Tab visits the checked radio button of the group only, as dialogs do.
-  const char* order[] = {"cmbProto", "cmbAccount", "rbShowFirst", "seShowFirst",
-                         "seShowMore", "edSearch", "chkHideCommon", "btnOk", "lvStat"};
+  const char* order[] = {"cmbProto",   "cmbAccount", "chkHideCommon", "rbShowFirst", "seShowFirst",
+                         "seShowMore", "edSearch",   "btnOk",         "lvStat"};
   for (const char* name : order) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QWidget* focused = QApplication::focusWidget();
@@ -662,12 +662,12 @@ TEST_F(StatWindowTest, ControlsKeepTheirAnchorsWhenTheWindowGrows) {
 TEST_F(StatWindowTest, LongTextsWidenTheWindowInsteadOfCoveringControls) {
   Open(Settings(), true);
   const int line = Find<QFrame>("bvlVerLine2")->x();
-  for (const char* left : {"seShowFirst", "seShowMore", "lblShowMore"}) EXPECT_LT(Find<QWidget>(left)->geometry().right(), line) << left;
+  for (const char* left : {"seShowFirst", "seShowMore", "lblShowMore", "chkHideCommon"})
+    EXPECT_LT(Find<QWidget>(left)->geometry().right(), line) << left;
   for (const char* right : {"lblDelete", "lblClear", "edSearch"}) EXPECT_GT(Find<QWidget>(right)->x(), line) << right;
   EXPECT_LT(Find<QWidget>("lblDelete")->geometry().right(), Find<QWidget>("btnOk")->x());
   EXPECT_GT(form->width(), 657);
-  EXPECT_LT(Find<QWidget>("chkHideCommon")->geometry().bottom(), Find<QWidget>("lblDelete")->y());
-  EXPECT_GT(Find<QWidget>("chkHideCommon")->geometry().top(), Find<QWidget>("edSearch")->geometry().bottom());
+  EXPECT_LT(Find<QWidget>("chkHideCommon")->geometry().bottom(), Find<QWidget>("seShowFirst")->y());
 }
 
 // Hiding common words (matched in any case) changes the rows only; the box tells the plug-in.
