@@ -16,9 +16,19 @@ size_t ReadCount(const std::string& text) {
   return count;
 }
 
+int ReadPort(const std::string& text) {
+  int port = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), port);
+  if (error != std::errc{} || end != text.data() + text.size() || port < 1 || port > 65535) {
+    throw std::invalid_argument("--port needs a number from 1 to 65535, not \"" + text + "\"");
+  }
+  return port;
+}
+
 void SetMode(HostCommand& command, HostCommand::Mode mode, const std::string& input) {
   if (command.mode != HostCommand::Mode::Window) {
-    throw std::invalid_argument("--replay, --import-history, --import-text and --insights exclude each other");
+    throw std::invalid_argument(
+        "--replay, --import-history, --import-text, --insights, --add-account and --send exclude each other");
   }
   command.mode = mode;
   command.input = input;
@@ -34,6 +44,24 @@ HostCommand ParseCommandLine(const std::vector<std::string>& arguments) {
       command.mode = HostCommand::Mode::Help;
       return command;
     }
+    if (option == "--via-xmpp") {
+      command.viaXmpp = true;
+      continue;
+    }
+    if ((option == "--add-account" || option == "--send") && i + 2 < arguments.size()) {
+      const std::string& first = arguments[++i];
+      const std::string& second = arguments[++i];
+      if (option == "--send") {
+        SetMode(command, HostCommand::Mode::SendJabber, {});
+        command.sendTo = first;
+        command.sendText = second;
+        continue;
+      }
+      if (first != "jabber") throw std::invalid_argument("--add-account knows the protocol \"jabber\" only");
+      SetMode(command, HostCommand::Mode::AddJabberAccount, {});
+      command.jid = second;
+      continue;
+    }
     if (i + 1 == arguments.size()) throw std::invalid_argument("unknown option or missing value: " + option);
     const std::string& value = arguments[++i];
     if (option == "--profile") {
@@ -48,11 +76,23 @@ HostCommand ParseCommandLine(const std::vector<std::string>& arguments) {
       SetMode(command, HostCommand::Mode::Insights, value);
     } else if (option == "--top") {
       command.top = ReadCount(value);
+    } else if (option == "--password-file") {
+      command.passwordFile = value;
+    } else if (option == "--server") {
+      command.server = value;
+    } else if (option == "--port") {
+      command.port = ReadPort(value);
+    } else if (option == "--accept-certificate") {
+      command.fingerprint = value;
     } else {
       throw std::invalid_argument("unknown option: " + option);
     }
   }
   if (command.profile.empty()) throw std::invalid_argument("--profile DIR is needed");
+  if (command.mode == HostCommand::Mode::AddJabberAccount && command.passwordFile.empty()) {
+    throw std::invalid_argument("--add-account needs --password-file FILE");
+  }
+  if (command.viaXmpp && command.mode != HostCommand::Mode::Replay) throw std::invalid_argument("--via-xmpp goes with --replay");
   if (command.mode == HostCommand::Mode::Window && command.top > 0) command.mode = HostCommand::Mode::TopOnly;
   return command;
 }
@@ -67,8 +107,16 @@ Usage:
   lexovar-host --profile DIR --import-text DIR2     import the text histories (*.txt) of DIR2
   lexovar-host --profile DIR --top N                list the N most used words of all accounts
   lexovar-host --profile DIR --insights ACCOUNT      print the vocabulary figures and key words of ACCOUNT
+  lexovar-host --profile DIR --add-account jabber JID --password-file FILE [--server HOST] [--port N]
+                [--accept-certificate SHA256]     add a Jabber account (the password read from FILE)
+  lexovar-host --profile DIR --send JID TEXT        send TEXT to JID through the Jabber account
+  lexovar-host --profile DIR --replay FILE --via-xmpp   send FILE's messages to Jabber contacts and rooms
   --top N may follow --replay or an import to list the words afterwards.
   ACCOUNT is PROTOCOL/KEY as the store names it (ICQ/12345 - Nick, Conference/Book club) or _total.
+  A server certificate that the system does not trust is accepted only by its SHA-256 fingerprint
+  (as `openssl x509 -fingerprint -sha256` prints it), given to --accept-certificate or accepted
+  in the window before. Passwords go to the desktop's secret service, or else to
+  DIR/host/jabber-passwords, readable by the user alone.
 
 The profile DIR holds the plug-in in DIR/Plugins/LexovarII/ (its counts in base/ there) and the
 host's own files in DIR/host/. A replay FILE is UTF-8, one message a line:

@@ -7,11 +7,21 @@
 namespace lexovar::host {
 
 struct HostCommand {
-  enum class Mode { Window, Replay, ImportHistory, ImportText, TopOnly, Insights, Help };
+  enum class Mode { Window, Replay, ImportHistory, ImportText, TopOnly, Insights, Help, AddJabberAccount, SendJabber };
   Mode mode = Mode::Window;
   std::string profile;
   std::string input;  // the replay file, the import folder or the account of the insights
   size_t top = 0;     // list this many most used words at the end (0: none)
+  bool viaXmpp = false;  // a replay sends through the profile's Jabber account
+  // --add-account jabber JID --password-file FILE [--server HOST] [--port N] [--accept-certificate SHA256]
+  std::string jid;
+  std::string passwordFile;
+  std::string server;
+  int port = 0;
+  std::string fingerprint;  // as given
+  // --send JID TEXT
+  std::string sendTo;
+  std::string sendText;
 };
 
 // Reads the arguments after the program name. Throws std::invalid_argument with a message for

@@ -13,6 +13,8 @@
 #include "host/language_file.h"
 #include "host/main_window.h"
 #include "host/plugin_host.h"
+#include "host/xmpp/xmpp_headless.h"
+#include "platform/utf.h"
 
 namespace {
 
@@ -30,11 +32,30 @@ void UseOffscreenWithoutDisplay() {
   }
 }
 
+bool SendThroughJabber(lexovar::host::PluginHost& host, const HostCommand& command,
+                       const std::vector<lexovar::xmpp::MessageToSend>& messages) {
+  return lexovar::xmpp::SendThroughJabber(host, lexovar::host::ProfilePaths(command.profile), messages, std::cout, std::cerr);
+}
+
+void AddJabberAccount(const HostCommand& command) {
+  lexovar::xmpp::JabberAccount account;
+  account.jid = command.jid;
+  account.server = command.server;
+  account.port = command.port;
+  if (!command.fingerprint.empty()) account.acceptedFingerprint = lexovar::xmpp::NormalizeFingerprint(command.fingerprint);
+  lexovar::xmpp::AddJabberAccount(lexovar::host::ProfilePaths(command.profile), account, command.passwordFile);
+  std::cout << "Added the Jabber account " << lexovar::xmpp::BareJid(command.jid) << ".\n";
+}
+
 bool RunWithPlugin(const HostCommand& command, lexovar::host::PluginHost& host) {
   PrintProblems(host.Start());
   bool succeeded = true;
   switch (command.mode) {
     case HostCommand::Mode::Replay: {
+      if (command.viaXmpp) {
+        succeeded = SendThroughJabber(host, command, lexovar::xmpp::ReadMessagesForXmpp(command.input, std::cerr));
+        break;
+      }
       const size_t sent = lexovar::host::ReplayMessages(host, command.input, std::cerr);
       std::cout << "Sent " << sent << " messages from " << command.input << ".\n";
       break;
@@ -48,6 +69,10 @@ bool RunWithPlugin(const HostCommand& command, lexovar::host::PluginHost& host) 
     case HostCommand::Mode::Insights:
       succeeded = lexovar::host::PrintInsights(host, command.input, std::cout, std::cerr);
       break;
+    case HostCommand::Mode::SendJabber:
+      succeeded = SendThroughJabber(
+          host, command, {{command.sendTo, {}, lexovar::Utf8ToUtf16OrEmpty(command.sendText), false}});
+      break;
     default:
       break;
   }
@@ -60,6 +85,10 @@ bool RunWithPlugin(const HostCommand& command, lexovar::host::PluginHost& host) 
 
 int RunHeadless(const HostCommand& command, int argc, char** argv) {
   const lexovar::host::ProfilePaths paths(command.profile);
+  if (command.mode == HostCommand::Mode::AddJabberAccount) {
+    AddJabberAccount(command);
+    return EXIT_SUCCESS;
+  }
   UseOffscreenWithoutDisplay();
   QApplication application(argc, argv);
   std::vector<std::string> problems;

@@ -1,0 +1,97 @@
+#include "host/xmpp/jabber_account.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <stdexcept>
+
+#include "host/record_lines.h"
+#include "host/text_escapes.h"
+#include "platform/files.h"
+#include "platform/utf.h"
+
+namespace lexovar::xmpp {
+
+std::string NormalizeFingerprint(const std::string& text) {
+  std::string digits;
+  for (const char c : text) {
+    if (c == ':') continue;
+    if (!std::isxdigit(static_cast<unsigned char>(c))) {
+      throw std::invalid_argument("a SHA-256 fingerprint is hex digits, not \"" + text + "\"");
+    }
+    digits += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  if (digits.size() != 64) throw std::invalid_argument("a SHA-256 fingerprint has 64 hex digits: \"" + text + "\"");
+  return digits;
+}
+
+std::string PrintableFingerprint(const std::string& normalized) {
+  std::string printed;
+  for (size_t i = 0; i < normalized.size(); i += 2) {
+    if (!printed.empty()) printed += ':';
+    printed += static_cast<char>(std::toupper(static_cast<unsigned char>(normalized[i])));
+    if (i + 1 < normalized.size()) printed += static_cast<char>(std::toupper(static_cast<unsigned char>(normalized[i + 1])));
+  }
+  return printed;
+}
+
+std::string BareJid(const std::string& jid) { return jid.substr(0, jid.find('/')); }
+
+std::string NodeOf(const std::string& jid) {
+  const std::string bare = BareJid(jid);
+  const size_t at = bare.find('@');
+  return at == std::string::npos ? std::string() : bare.substr(0, at);
+}
+
+bool LooksLikeJid(const std::string& text) {
+  const size_t at = text.find('@');
+  if (at == 0 || at == std::string::npos || at + 1 == text.size()) return false;
+  return std::none_of(text.begin(), text.end(), [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; });
+}
+
+namespace {
+
+int ReadPort(const std::string& text) {
+  if (text.empty()) return 0;
+  int port = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), port);
+  if (error != std::errc{} || end != text.data() + text.size() || port < 1 || port > 65535) {
+    throw std::invalid_argument("a port is a number from 1 to 65535, not \"" + text + "\"");
+  }
+  return port;
+}
+
+}  // namespace
+
+std::vector<JabberAccount> LoadJabberAccounts(const std::string& path, std::vector<std::string>& problems) {
+  std::vector<JabberAccount> accounts;
+  const auto found = host::ReadRecordFile(path, [&](std::string_view line) {
+    const auto fields = host::ReadEscapedFields(line, 6);
+    if (Utf16ToUtf8(fields[0]) != "jabber") throw std::invalid_argument("a line starts with \"jabber\" and a tab");
+    JabberAccount account;
+    account.jid = Utf16ToUtf8(fields[1]);
+    if (!LooksLikeJid(account.jid)) throw std::invalid_argument("\"" + account.jid + "\" is no JID");
+    account.server = Utf16ToUtf8(fields[2]);
+    account.port = ReadPort(Utf16ToUtf8(fields[3]));
+    account.resource = Utf16ToUtf8(fields[4]);
+    const std::string fingerprint = Utf16ToUtf8(fields[5]);
+    account.acceptedFingerprint = fingerprint.empty() ? std::string() : NormalizeFingerprint(fingerprint);
+    accounts.push_back(std::move(account));
+  });
+  problems.insert(problems.end(), found.begin(), found.end());
+  return accounts;
+}
+
+void SaveJabberAccounts(const std::string& path, const std::vector<JabberAccount>& accounts) {
+  std::string out = "# Lexovar host: Jabber accounts (the passwords are kept elsewhere)\n";
+  for (const auto& account : accounts) {
+    out += host::EscapedRecord("jabber", {Utf8ToUtf16OrEmpty(account.jid), Utf8ToUtf16OrEmpty(account.server),
+                                          Utf8ToUtf16OrEmpty(account.port == 0 ? "" : std::to_string(account.port)),
+                                          Utf8ToUtf16OrEmpty(account.resource),
+                                          Utf8ToUtf16OrEmpty(account.acceptedFingerprint)});
+  }
+  CreateDirectories(FolderOf(path));
+  WriteFileAtomically(path, out);
+}
+
+}  // namespace lexovar::xmpp

@@ -1,0 +1,36 @@
+// A Jabber account of the host as kept in PROFILE/host/jabber (one record a line, escaped as in
+// host/text_escapes.h), without its password, and the certificate fingerprints it accepts.
+//   jabber<TAB>JID<TAB>server<TAB>port<TAB>resource<TAB>accepted SHA-256 fingerprint
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace lexovar::xmpp {
+
+struct JabberAccount {
+  std::string jid;                  // bare JID, user@domain
+  std::string server;               // empty: found from the JID's domain
+  int port = 0;                     // 0: the standard port
+  std::string resource = "lexovar";
+  std::string acceptedFingerprint;  // lower-case hex without colons; empty: none accepted
+};
+
+// The 64 lower-case hex digits of a SHA-256 fingerprint written with or without colons, in either
+// case. Throws std::invalid_argument when it is no such fingerprint.
+std::string NormalizeFingerprint(const std::string& text);
+// Colon-separated upper-case pairs, as openssl prints them.
+std::string PrintableFingerprint(const std::string& normalized);
+
+// A bare JID's node ("anna" of "anna@example.org/home") and the JID without its resource.
+std::string NodeOf(const std::string& jid);
+std::string BareJid(const std::string& jid);
+// True for node@domain with both parts present and no spaces.
+bool LooksLikeJid(const std::string& text);
+
+// Damaged lines are skipped and described in `problems`; a missing file gives no accounts.
+std::vector<JabberAccount> LoadJabberAccounts(const std::string& path, std::vector<std::string>& problems);
+// Written atomically; throws std::runtime_error when it cannot be.
+void SaveJabberAccounts(const std::string& path, const std::vector<JabberAccount>& accounts);
+
+}  // namespace lexovar::xmpp

@@ -1,0 +1,143 @@
+#include "host/xmpp/xmpp_headless.h"
+
+#include <fstream>
+#include <set>
+#include <stdexcept>
+
+#include <QEventLoop>
+#include <QTimer>
+
+#include "host/record_lines.h"
+#include "host/replay_file.h"
+#include "host/xmpp/password_store.h"
+#include "host/xmpp/xmpp_client.h"
+#include "platform/utf.h"
+
+namespace lexovar::xmpp {
+
+namespace {
+
+constexpr int kPatienceMilliseconds = 30000;
+
+std::string JabberAccountsFile(const host::ProfilePaths& paths) { return paths.HostFolder() + "jabber"; }
+
+std::string ReadPassword(const std::string& passwordFile) {
+  std::ifstream in(passwordFile, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read the password file " + passwordFile);
+  std::string password;
+  std::getline(in, password);
+  if (!password.empty() && password.back() == '\r') password.pop_back();
+  if (password.empty()) throw std::runtime_error("the password file " + passwordFile + " is empty");
+  return password;
+}
+
+host::Conversation ConversationOf(const MessageToSend& message, const QString& rosterName) {
+  host::Conversation conversation;
+  conversation.conference = message.conference;
+  if (message.conference) {
+    conversation.room = Utf8ToUtf16OrEmpty(NodeOf(message.to));
+    return conversation;
+  }
+  conversation.protocol = u"Jabber";
+  conversation.contactId = Utf8ToUtf16OrEmpty(message.to);
+  const std::string name = !rosterName.isEmpty() ? rosterName.toStdString() : !message.name.empty() ? message.name : NodeOf(message.to);
+  conversation.contactName = Utf8ToUtf16OrEmpty(name);
+  return conversation;
+}
+
+}  // namespace
+
+void AddJabberAccount(const host::ProfilePaths& paths, JabberAccount account, const std::string& passwordFile) {
+  if (!LooksLikeJid(account.jid)) throw std::invalid_argument("\"" + account.jid + "\" is no JID (user@server)");
+  account.jid = BareJid(account.jid);
+  const std::string password = ReadPassword(passwordFile);
+  std::vector<std::string> problems;
+  std::vector<JabberAccount> accounts = LoadJabberAccounts(JabberAccountsFile(paths), problems);
+  std::erase_if(accounts, [&](const JabberAccount& old) { return old.jid == account.jid; });
+  accounts.push_back(account);
+  PasswordStore(paths.HostFolder()).Store(account.jid, password);
+  SaveJabberAccounts(JabberAccountsFile(paths), accounts);
+}
+
+std::vector<MessageToSend> ReadMessagesForXmpp(const std::string& replayFile, std::ostream& errors) {
+  std::ifstream in(replayFile, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + replayFile);
+  std::vector<MessageToSend> messages;
+  host::ForEachRecordLine(in, [&](size_t number, std::string_view line) {
+    try {
+      const host::ReplayMessage replay = host::ParseReplayLine(line);
+      const std::string to = Utf16ToUtf8(replay.conference ? replay.room : replay.accountId);
+      if (!LooksLikeJid(to)) throw std::invalid_argument("\"" + to + "\" is no Jabber address");
+      messages.push_back(MessageToSend{to, Utf16ToUtf8(replay.accountName), replay.text, replay.conference});
+    } catch (const std::invalid_argument& error) {
+      errors << replayFile << ":" << number << ": " << error.what() << " (line skipped)\n";
+    }
+  });
+  return messages;
+}
+
+bool SendThroughJabber(host::PluginHost& host, const host::ProfilePaths& paths, const std::vector<MessageToSend>& messages,
+                       std::ostream& out, std::ostream& errors) {
+  std::vector<std::string> problems;
+  const std::vector<JabberAccount> accounts = LoadJabberAccounts(JabberAccountsFile(paths), problems);
+  for (const auto& problem : problems) errors << problem << "\n";
+  if (accounts.empty()) {
+    errors << "The profile has no Jabber account: add one with --add-account jabber JID --password-file FILE.\n";
+    return false;
+  }
+  const JabberAccount& account = accounts.front();
+  const auto password = PasswordStore(paths.HostFolder()).Find(account.jid);
+  if (!password) {
+    errors << "No password is kept for " << account.jid << ": add the account again.\n";
+    return false;
+  }
+  XmppClient client(account, *password);
+  QEventLoop loop;
+  bool queued = false;
+  QTimer patience;
+  patience.setSingleShot(true);
+  bool succeeded = false;
+  size_t taken = 0;
+  std::map<QString, size_t> indexOfId;
+  auto finish = [&](bool result) {
+    succeeded = result;
+    loop.quit();
+  };
+  QObject::connect(&patience, &QTimer::timeout, [&] {
+    errors << "Timed out: the server took " << taken << " of " << messages.size() << " messages and then nothing for 30 s.\n";
+    finish(false);
+  });
+  QObject::connect(&client, &XmppClient::Failed, [&](Failure failure, const QString& message) {
+    errors << message.toStdString() << "\n";
+    // A dropped connection is retried once the account was online; a first one that fails is final.
+    if (failure != Failure::NoConnection || !queued) finish(false);
+  });
+  QObject::connect(&client, &XmppClient::Taken, [&](const OutgoingMessage& sent) {
+    const MessageToSend& message = messages[indexOfId.at(sent.id)];
+    host.SendMessage(ConversationOf(message, client.RosterName(sent.to)), message.text);
+    patience.start(kPatienceMilliseconds);
+    if (++taken == messages.size()) finish(true);
+  });
+  QObject::connect(&client, &XmppClient::StateChanged, [&](ConnectionState state) {
+    if (state != ConnectionState::Online || queued) return;
+    queued = true;
+    const QString nick = QString::fromStdString(NodeOf(account.jid));
+    std::set<QString> rooms;
+    for (size_t i = 0; i < messages.size(); ++i) {
+      const MessageToSend& message = messages[i];
+      const QString to = QString::fromStdString(message.to);
+      const QString text = QString::fromStdU16String(message.text);
+      if (message.conference && rooms.insert(to).second) client.JoinRoom(to, nick);
+      indexOfId[message.conference ? client.SendToRoom(to, text) : client.SendChat(to, text)] = i;
+    }
+  });
+  if (messages.empty()) return true;
+  patience.start(kPatienceMilliseconds);
+  client.Connect();
+  loop.exec();
+  client.Disconnect();
+  out << "Sent " << taken << " of " << messages.size() << " messages as " << account.jid << ".\n";
+  return succeeded;
+}
+
+}  // namespace lexovar::xmpp

@@ -1,0 +1,157 @@
+#include "tests/xmpp/prosody_server.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <stdexcept>
+#include <thread>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <QElapsedTimer>
+#include <QStandardPaths>
+
+namespace lexovar::xmpp::test {
+
+namespace {
+
+sockaddr_in LoopbackAddress(int port) {
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  return address;
+}
+
+// A port the system hands out for the asking, free once the asking socket is closed.
+int FreeLoopbackPort() {
+  const int probe = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address = LoopbackAddress(0);
+  socklen_t length = sizeof address;
+  const bool bound = bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                     getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length) == 0;
+  close(probe);
+  if (!bound) throw std::runtime_error("no free port on 127.0.0.1");
+  return ntohs(address.sin_port);
+}
+
+// Runs a program to its end; throws with its output when it fails.
+std::string Run(const QString& program, const QStringList& arguments) {
+  QProcess process;
+  process.setProcessChannelMode(QProcess::MergedChannels);
+  process.start(program, arguments);
+  if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+    throw std::runtime_error(program.toStdString() + " failed: " + process.readAll().toStdString());
+  }
+  return process.readAll().toStdString();
+}
+
+bool Listens(int port) {
+  const int probe = socket(AF_INET, SOCK_STREAM, 0);
+  const sockaddr_in address = LoopbackAddress(port);
+  const bool connected = connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  close(probe);
+  return connected;
+}
+
+}  // namespace
+
+std::string MissingServerReason() {
+  for (const char* program : {"prosody", "prosodyctl", "openssl"}) {
+    if (QStandardPaths::findExecutable(program).isEmpty()) return std::string(program) + " is not installed";
+  }
+  return {};
+}
+
+ProsodyServer::ProsodyServer() : FPort(FreeLoopbackPort()) {
+  MakeCertificate();
+  WriteConfiguration();
+}
+
+ProsodyServer::~ProsodyServer() { Stop(); }
+
+void ProsodyServer::MakeCertificate() {
+  const QString folder = QString::fromStdString(Folder());
+  Run("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj", "/CN=localhost",
+                  "-addext", "subjectAltName=DNS:localhost,DNS:conference.localhost", "-keyout",
+                  folder + "localhost.key", "-out", folder + "localhost.crt"});
+  const std::string printed = Run("openssl", {"x509", "-noout", "-fingerprint", "-sha256", "-in", folder + "localhost.crt"});
+  // "sha256 Fingerprint=AB:CD:..."
+  FFingerprint = printed.substr(printed.find('=') + 1);
+  while (!FFingerprint.empty() && (FFingerprint.back() == '\n' || FFingerprint.back() == '\r')) FFingerprint.pop_back();
+}
+
+void ProsodyServer::WriteConfiguration() const {
+  const std::string& dir = Folder();
+  // Prosody switches to its own user unless told to stay who started it; as root it must be
+  // told that this is meant.
+  const std::string user = getuid() == 0 ? "prosody_user = \"root\"\nprosody_group = \"root\"\nrun_as_root = true\n" : "";
+  lexovar::test::WriteBytes(dir + "prosody.cfg.lua",
+      user +
+      "pidfile = \"" + dir + "prosody.pid\"\n"
+      "data_path = \"" + dir + "data\"\n"
+      "log = { debug = \"" + dir + "prosody.log\" }\n"
+      "interfaces = { \"127.0.0.1\" }\n"
+      "local_interfaces = { \"127.0.0.1\" }\n"
+      "c2s_ports = { " + std::to_string(FPort) + " }\n"
+      "c2s_direct_tls_ports = {}\n"
+      "legacy_ssl_ports = {}\n"
+      "s2s_ports = {}\n"
+      "component_ports = {}\n"
+      "http_ports = {}\n"
+      "https_ports = {}\n"
+      "admin_socket = \"" + dir + "admin.sock\"\n"
+      "certificates = \"" + dir + "\"\n"
+      "ssl = { certificate = \"" + dir + "localhost.crt\"; key = \"" + dir + "localhost.key\" }\n"
+      "modules_enabled = { \"roster\"; \"saslauth\"; \"tls\"; \"disco\"; \"ping\"; \"presence\"; \"message\";"
+      " \"offline\"; \"smacks\"; \"posix\" }\n"
+      "modules_disabled = { \"s2s\" }\n"
+      "c2s_require_encryption = true\n"
+      "authentication = \"internal_hashed\"\n"
+      "storage = \"internal\"\n"
+      "limits = {}\n"
+      "VirtualHost \"localhost\"\n"
+      "Component \"conference.localhost\" \"muc\"\n"
+      "muc_room_locking = false\n");
+  std::filesystem::create_directories(dir + "data");
+}
+
+void ProsodyServer::AddUser(const std::string& user, const std::string& password) const {
+  Run("prosodyctl", {"--config", QString::fromStdString(Folder() + "prosody.cfg.lua"), "register",
+                     QString::fromStdString(user), kDomain, QString::fromStdString(password)});
+}
+
+void ProsodyServer::Start() {
+  FProcess = std::make_unique<QProcess>();
+  FProcess->setProcessChannelMode(QProcess::MergedChannels);
+  FProcess->setStandardOutputFile(QString::fromStdString(Folder() + "prosody.out"), QIODevice::Append);
+  FProcess->start("prosody", {"--config", QString::fromStdString(Folder() + "prosody.cfg.lua"), "-F"});
+  QElapsedTimer waited;
+  waited.start();
+  while (!Listens(FPort)) {
+    if (waited.elapsed() > 20000 || FProcess->state() == QProcess::NotRunning) {
+      throw std::runtime_error("Prosody did not start: " + lexovar::test::ReadBytes(Folder() + "prosody.out") + Log());
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+}
+
+void ProsodyServer::Kill() {
+  if (!FProcess) return;
+  FProcess->kill();
+  FProcess->waitForFinished(10000);
+  FProcess.reset();
+}
+
+void ProsodyServer::Stop() {
+  if (!FProcess) return;
+  FProcess->terminate();
+  if (!FProcess->waitForFinished(10000)) Kill();
+  FProcess.reset();
+}
+
+std::string ProsodyServer::Log() const { return lexovar::test::ReadBytes(Folder() + "prosody.log"); }
+
+}  // namespace lexovar::xmpp::test

@@ -1,0 +1,230 @@
+// lexovar-host's Jabber accounts against a real Prosody on 127.0.0.1: the headless commands as a
+// program, and the client core in this process as the other side of each chat.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+
+#include "host/xmpp/xmpp_client.h"
+#include "tests/host/host_profile.h"
+#include "tests/xmpp/prosody_server.h"
+
+namespace lexovar::xmpp::test {
+namespace {
+
+struct HostRun {
+  int exitCode = -1;
+  std::string out;
+  std::string errors;
+};
+
+HostRun RunHost(const QStringList& arguments) {
+  QProcess process;
+  process.start(LEXOVAR_HOST_BINARY, arguments);
+  process.waitForFinished(120000);
+  return HostRun{process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+                 process.readAllStandardOutput().toStdString(), process.readAllStandardError().toStdString()};
+}
+
+size_t CountOf(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
+  return count;
+}
+
+bool WaitUntil(const std::function<bool()>& done, int milliseconds = 20000) {
+  QElapsedTimer waited;
+  waited.start();
+  while (!done()) {
+    if (waited.elapsed() > milliseconds) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  return true;
+}
+
+std::string Jid(const char* user) { return std::string(user) + "@" + ProsodyServer::kDomain; }
+const char* const kRoom = "lounge@conference.localhost";
+
+// One side of a chat inside the test: a client of the core, with what it received.
+class Peer {
+ public:
+  Peer(const ProsodyServer& server, const char* user, const std::string& password) {
+    JabberAccount account{Jid(user), "127.0.0.1", server.Port(), "test", NormalizeFingerprint(server.Fingerprint())};
+    client = std::make_unique<XmppClient>(account, password);
+    QObject::connect(client.get(), &XmppClient::MessageReceived,
+                     [this](const IncomingMessage& message) { received.push_back(message); });
+    QObject::connect(client.get(), &XmppClient::Taken, [this](const OutgoingMessage& message) { ++taken[message.id]; });
+  }
+  bool Online() {
+    client->Connect();
+    return WaitUntil([this] { return client->State() == ConnectionState::Online; });
+  }
+  std::unique_ptr<XmppClient> client;
+  std::vector<IncomingMessage> received;
+  std::map<QString, int> taken;
+};
+
+class Jabber : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (!MissingServerReason().empty() || !host::test::MissingPluginReason().empty()) return;
+    server = new ProsodyServer();
+    for (const char* user : {"alice", "bob"}) server->AddUser(user, std::string(user) + "-secret");
+    server->Start();
+  }
+  static void TearDownTestSuite() {
+    delete server;
+    server = nullptr;
+  }
+  void SetUp() override {
+    const std::string reason = MissingServerReason() + host::test::MissingPluginReason();
+    if (!reason.empty()) GTEST_SKIP() << reason;
+  }
+
+  QString Profile() const { return QString::fromStdString(profile.Path()); }
+
+  // Adds a Jabber account to the test's profile through the command line.
+  void AddAccount(const char* user, const std::string& password, const QString& fingerprint) {
+    const std::string passwordFile = profile.Path() + "password";
+    lexovar::test::WriteBytes(passwordFile, password + "\n");
+    QStringList arguments{"--profile", Profile(), "--add-account", "jabber", QString::fromStdString(Jid(user)),
+                          "--password-file", QString::fromStdString(passwordFile), "--server", "127.0.0.1",
+                          "--port", QString::number(server->Port())};
+    if (!fingerprint.isEmpty()) arguments << "--accept-certificate" << fingerprint;
+    const HostRun run = RunHost(arguments);
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+  }
+
+  HostRun Send(const std::string& to, const QString& text) {
+    return RunHost({"--profile", Profile(), "--send", QString::fromStdString(to), text});
+  }
+
+  static ProsodyServer* server;
+  host::test::HostProfile profile;
+};
+
+ProsodyServer* Jabber::server = nullptr;
+
+TEST_F(Jabber, SendsToAContactWhoGetsEachMessageOnceAndCountsItOnce) {
+  // Lower case is accepted as well as openssl's upper case.
+  AddAccount("alice", "alice-secret", QString::fromStdString(server->Fingerprint()).toLower());
+  const std::string accounts = lexovar::test::ReadBytes(profile.Path() + "host/jabber");
+  EXPECT_EQ(accounts.find("alice-secret"), std::string::npos) << "no password in the accounts file";
+  Peer bob(*server, "bob", "bob-secret");
+  ASSERT_TRUE(bob.Online());
+
+  for (const char* text : {"Hello brave world", "hello again"}) {
+    const HostRun run = Send(Jid("bob"), text);
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_EQ(run.errors.find("alice-secret"), std::string::npos) << "no password in what the host prints";
+  }
+  ASSERT_TRUE(WaitUntil([&] { return bob.received.size() >= 2; }));
+  WaitUntil([] { return false; }, 300);  // anything sent twice would have come by now
+  ASSERT_EQ(bob.received.size(), 2u);
+  EXPECT_EQ(bob.received[0].text, "Hello brave world");
+  EXPECT_EQ(bob.received[0].from, QString::fromStdString(Jid("alice")));
+  EXPECT_EQ(profile.StoreFile("Jabber", Jid("bob") + " - bob"), u"Again=1\r\nBrave=1\r\nHello=2\r\nWorld=1\r\n");
+}
+
+TEST_F(Jabber, RefusesAWrongPasswordOnceWithAClearMessage) {
+  AddAccount("alice", "not-her-password", QString::fromStdString(server->Fingerprint()));
+  // Prosody offers its login mechanisms once to every connection that could log in.
+  const size_t triesBefore = CountOf(server->Log(), "Offering usable mechanisms");
+  const HostRun run = Send(Jid("bob"), "never sent");
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.errors.find("refused the login of alice@localhost"), std::string::npos) << run.errors;
+  EXPECT_EQ(CountOf(server->Log(), "Offering usable mechanisms") - triesBefore, 1u) << "one try, no storm";
+  EXPECT_TRUE(profile.StoreFile("Jabber", Jid("bob") + " - bob").empty());
+}
+
+TEST_F(Jabber, RefusesAnUntrustedCertificateWithoutAskingHeadless) {
+  AddAccount("alice", "alice-secret", {});
+  const HostRun unknown = Send(Jid("bob"), "never sent");
+  EXPECT_EQ(unknown.exitCode, 1);
+  EXPECT_NE(unknown.errors.find("not trusted"), std::string::npos) << unknown.errors;
+  EXPECT_NE(unknown.errors.find(server->Fingerprint()), std::string::npos) << "the fingerprint to check: " << unknown.errors;
+
+  AddAccount("alice", "alice-secret", QString(64, 'a'));
+  EXPECT_EQ(Send(Jid("bob"), "never sent").exitCode, 1) << "another certificate's fingerprint";
+  EXPECT_TRUE(profile.StoreFile("Jabber", Jid("bob") + " - bob").empty());
+
+  const HostRun bad = RunHost({"--profile", Profile(), "--add-account", "jabber", "alice@localhost", "--password-file",
+                               Profile() + "password", "--accept-certificate", "12:34"});
+  EXPECT_EQ(bad.exitCode, 1);
+  EXPECT_NE(bad.errors.find("64 hex digits"), std::string::npos) << bad.errors;
+}
+
+TEST_F(Jabber, TalksInAConferenceWithTwoMembers) {
+  AddAccount("alice", "alice-secret", QString::fromStdString(server->Fingerprint()));
+  Peer bob(*server, "bob", "bob-secret");
+  ASSERT_TRUE(bob.Online());
+  bob.client->JoinRoom(kRoom, "bob");
+  WaitUntil([] { return false; }, 300);
+
+  const std::string replay = profile.Path() + "room.txt";
+  lexovar::test::WriteBytes(replay, std::string("conference\t") + kRoom + "\tgood morning all\n"
+                                    "conference\tnot a jid\tskipped\n");
+  const HostRun run = RunHost({"--profile", Profile(), "--replay", QString::fromStdString(replay), "--via-xmpp"});
+  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  EXPECT_NE(run.errors.find("room.txt:2:"), std::string::npos) << run.errors;
+  ASSERT_TRUE(WaitUntil([&] { return !bob.received.empty(); }));
+  EXPECT_TRUE(bob.received[0].conference);
+  EXPECT_EQ(bob.received[0].nick, "alice");
+  EXPECT_EQ(bob.received[0].text, "good morning all");
+  EXPECT_EQ(profile.StoreFile("Conference", "lounge"), u"All=1\r\nGood=1\r\nMorning=1\r\n");
+}
+
+TEST_F(Jabber, ReconnectsAfterTheServerDropsAndLosesOrDoublesNothing) {
+  Peer alice(*server, "alice", "alice-secret");
+  Peer bob(*server, "bob", "bob-secret");
+  ASSERT_TRUE(alice.Online());
+  ASSERT_TRUE(bob.Online());
+  const QString to = QString::fromStdString(Jid("bob"));
+  for (int i = 0; i < 30; ++i) alice.client->SendChat(to, QString("before %1").arg(i));
+  WaitUntil([] { return false; }, 20);  // some are on their way, some taken, when the server goes
+  server->Kill();
+  for (int i = 0; i < 30; ++i) alice.client->SendChat(to, QString("during %1").arg(i));
+  WaitUntil([&] { return alice.client->State() == ConnectionState::WaitingToReconnect; });
+  server->Start();
+
+  ASSERT_TRUE(WaitUntil([&] { return alice.client->WaitingMessages() == 0; }, 60000));
+  EXPECT_EQ(alice.taken.size(), 60u);
+  for (const auto& [id, times] : alice.taken) EXPECT_EQ(times, 1) << id.toStdString();
+  ASSERT_TRUE(WaitUntil([&] { return bob.received.size() >= 60; }, 60000)) << bob.received.size();
+  std::set<QString> texts;
+  for (const auto& message : bob.received) texts.insert(message.text);
+  EXPECT_EQ(texts.size(), 60u);
+  EXPECT_EQ(bob.received.size(), 60u) << "a message sent again reaches the contact once";
+}
+
+TEST_F(Jabber, CarriesABurstOfTenThousandMessages) {
+  AddAccount("alice", "alice-secret", QString::fromStdString(server->Fingerprint()));
+  Peer bob(*server, "bob", "bob-secret");
+  ASSERT_TRUE(bob.Online());
+  constexpr int kMessages = 10000;
+  std::string lines;
+  for (int i = 0; i < kMessages; ++i) lines += "chat\tJabber\t" + Jid("bob") + "\tBob\tburst number " + std::to_string(i) + "\n";
+  const std::string replay = profile.Path() + "burst.txt";
+  lexovar::test::WriteBytes(replay, lines);
+  QProcess host;
+  host.start(LEXOVAR_HOST_BINARY, {"--profile", Profile(), "--replay", QString::fromStdString(replay), "--via-xmpp"});
+  // The receiving client runs in this event loop while the host sends.
+  ASSERT_TRUE(WaitUntil([&] { return host.state() == QProcess::NotRunning; }, 300000));
+  EXPECT_EQ(host.exitCode(), 0) << host.readAllStandardError().toStdString();
+  ASSERT_TRUE(WaitUntil([&] { return bob.received.size() >= kMessages; }, 60000)) << bob.received.size();
+  std::set<QString> texts;
+  for (const auto& message : bob.received) texts.insert(message.text);
+  EXPECT_EQ(texts.size(), size_t{kMessages});
+  const std::u16string counts = profile.StoreFile("Jabber", Jid("bob") + " - Bob");
+  EXPECT_NE(counts.find(u"Burst=10000\r\n"), std::u16string::npos);
+  EXPECT_NE(counts.find(u"Number=10000\r\n"), std::u16string::npos);
+}
+
+}  // namespace
+}  // namespace lexovar::xmpp::test
