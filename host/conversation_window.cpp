@@ -5,7 +5,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSplitter>
-#include <QTime>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -69,11 +68,20 @@ void ConversationWindow::Retranslate(HostLanguage language) {
 void ConversationWindow::SendInput() {
   const QString text = FInput->toPlainText();
   if (text.trimmed().isEmpty()) return;
-  // The messenger's line breaks are CR LF, as the plug-in expects of a message text.
-  FHost.SendMessage(FConversation, FromQString(QString(text).replace(u'\n', QStringLiteral("\r\n"))));
-  FHistory->appendPlainText(QString("[%1] %2: %3")
-                                .arg(QTime::currentTime().toString("HH:mm"), WindowText(FLanguage, HostTextId::Me), text));
+  if (FSender) {
+    FSender(text);
+  } else {
+    // The messenger's line breaks are CR LF, as the plug-in expects of a message text.
+    FHost.SendMessage(FConversation, FromQString(QString(text).replace(u'\n', QStringLiteral("\r\n"))));
+  }
+  AppendLine(QDateTime::currentDateTime(), WindowText(FLanguage, HostTextId::Me), text);
   FInput->clear();
+}
+
+void ConversationWindow::AppendLine(const QDateTime& time, const QString& who, const QString& text) {
+  const bool today = time.date() == QDate::currentDate();
+  const QString stamp = time.toString(today ? "HH:mm" : "yyyy-MM-dd HH:mm");
+  FHistory->appendPlainText(QString("[%1] %2: %3").arg(stamp, who, text));
 }
 
 // Enter sends, as in every messenger; Shift+Enter starts a new line.

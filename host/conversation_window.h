@@ -2,6 +2,9 @@
 // plug-ins' buttons in the tool bar.
 #pragma once
 
+#include <functional>
+
+#include <QDateTime>
 #include <QMainWindow>
 
 #include "host/host_texts.h"
@@ -25,6 +28,11 @@ class ConversationWindow : public QMainWindow {
   void Retranslate(HostLanguage language);
   // Sends the input box's text (nothing when it is empty) and moves it to the history.
   void SendInput();
+  // A conversation over the network sends through `sender`, which hands the text to the plug-in
+  // once the server has taken it; without one the text goes to the plug-in at once.
+  void SetSender(std::function<void(const QString& text)> sender) { FSender = std::move(sender); }
+  // Adds a message to the history view, with its time stamp.
+  void AppendLine(const QDateTime& time, const QString& who, const QString& text);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -37,6 +45,7 @@ class ConversationWindow : public QMainWindow {
   QPlainTextEdit* FHistory;
   QPlainTextEdit* FInput;
   QPushButton* FSend;
+  std::function<void(const QString& text)> FSender;
 };
 
 }  // namespace lexovar::host

@@ -45,6 +45,35 @@ constexpr std::array<TextPair, static_cast<size_t>(HostTextId::Count)> Texts = {
     {u"Lexovar II is loaded from %1", u"Lexovar II загружен из %1"},
     {u"Lexovar II is not loaded: %1", u"Lexovar II не загружен: %1"},
     {u"Could not save %1", u"Не удалось сохранить %1"},
+    {u"Add Jabber account…", u"Добавить учётную запись Jabber…"},
+    {u"Connect", u"Подключить"},
+    {u"Disconnect", u"Отключить"},
+    {u"Jabber ID (user@server)", u"Jabber ID (пользователь@сервер)"},
+    {u"Password", u"Пароль"},
+    {u"Server (optional)", u"Сервер (необязательно)"},
+    {u"Port (optional)", u"Порт (необязательно)"},
+    {u"Resource", u"Ресурс"},
+    {u"The password is kept in the desktop's secret store.",
+     u"Пароль хранится в хранилище секретов рабочего стола."},
+    {u"No secret store runs: the password is kept in %1, readable only by you.",
+     u"Хранилище секретов не запущено: пароль хранится в %1, доступном для чтения только вам."},
+    {u"offline", u"не в сети"},
+    {u"connecting…", u"подключение…"},
+    {u"online", u"в сети"},
+    {u"waiting to reconnect", u"ожидание переподключения"},
+    {u"Server certificate", u"Сертификат сервера"},
+    {u"The server of %1 shows a certificate that this computer does not trust (%2).\n\n"
+     u"SHA-256 fingerprint: %3\nSubject: %4\nValid from %5 to %6\n\n"
+     u"Accept it for this account? It is remembered, and a different certificate is asked about again.",
+     u"Сервер %1 предъявил сертификат, которому этот компьютер не доверяет (%2).\n\n"
+     u"Отпечаток SHA-256: %3\nСубъект: %4\nДействителен с %5 по %6\n\n"
+     u"Принять его для этой учётной записи? Он будет запомнен, а о другом сертификате будет задан новый вопрос."},
+    {u"Subscription request", u"Запрос подписки"},
+    {u"%1 asks to see your presence and to add you as a contact. Allow?",
+     u"%1 просит разрешения видеть ваш статус и добавить вас в контакты. Разрешить?"},
+    {u"Nickname", u"Псевдоним"},
+    {u"Room (room@conference.server)", u"Комната (комната@conference.сервер)"},
+    {u"Jabber: %1", u"Jabber: %1"},
 }};
 
 char16_t AsciiLower(char16_t unit) { return unit >= u'A' && unit <= u'Z' ? unit + (u'a' - u'A') : unit; }

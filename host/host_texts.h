@@ -16,6 +16,10 @@ enum class HostTextId {
   JoinConference, OpenConversation, Quit, MenuPlugins, PluginOptions, MenuView, MenuLanguage,
   HidePluginWindows, RestorePluginWindows, Conferences, Send, Me, ConferenceTitle, Protocol,
   AccountId, AccountName, ContactId, ContactName, Room, PluginLoaded, PluginNotLoaded, SaveFailed,
+  AddJabberAccount, ConnectAccount, DisconnectAccount, Jid, Password, Server, Port, Resource,
+  PasswordInSecretService, PasswordInFile, StateOffline, StateConnecting, StateOnline, StateReconnecting,
+  CertificateTitle, CertificateQuestion, SubscriptionTitle, SubscriptionQuestion, Nickname, JabberRoom,
+  JabberFailed,
   Count
 };
 

@@ -27,16 +27,21 @@ IdentityDialog::IdentityDialog(Kind kind, HostLanguage language, QWidget* parent
   FName->setObjectName("nameEdit");
   form->addRow(WindowText(language, account ? HostTextId::AccountId : HostTextId::ContactId), FId);
   form->addRow(WindowText(language, account ? HostTextId::AccountName : HostTextId::ContactName), FName);
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-  buttons->button(QDialogButtonBox::Ok)->setText(WindowText(language, HostTextId::Ok));
-  buttons->button(QDialogButtonBox::Cancel)->setText(WindowText(language, HostTextId::Cancel));
-  form->addRow(buttons);
-  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  auto* buttons = AddOkCancelRow(*this, *form, language);
   // An id is what the messenger addresses: without one there is nothing to keep.
   auto updateOk = [this, buttons] { buttons->button(QDialogButtonBox::Ok)->setEnabled(!Id().isEmpty()); };
   connect(FId, &QLineEdit::textChanged, this, updateOk);
   updateOk();
+}
+
+QDialogButtonBox* AddOkCancelRow(QDialog& dialog, QFormLayout& form, HostLanguage language) {
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+  buttons->button(QDialogButtonBox::Ok)->setText(WindowText(language, HostTextId::Ok));
+  buttons->button(QDialogButtonBox::Cancel)->setText(WindowText(language, HostTextId::Cancel));
+  form.addRow(buttons);
+  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  return buttons;
 }
 
 void IdentityDialog::SetValues(const QString& protocol, const QString& id, const QString& name) {

@@ -6,6 +6,8 @@
 #include "host/host_texts.h"
 
 class QComboBox;
+class QDialogButtonBox;
+class QFormLayout;
 class QLineEdit;
 
 namespace lexovar::host {
@@ -27,5 +29,8 @@ class IdentityDialog : public QDialog {
   QLineEdit* FId;
   QLineEdit* FName;
 };
+
+// OK and Cancel in the host's language as the last row of a dialog's form; OK accepts.
+QDialogButtonBox* AddOkCancelRow(QDialog& dialog, QFormLayout& form, HostLanguage language);
 
 }  // namespace lexovar::host

@@ -6,12 +6,14 @@
 #include <QCloseEvent>
 #include <QHeaderView>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QTreeWidget>
 
 #include "host/identity_dialog.h"
+#include "host/jabber_account_dialog.h"
 #include "host/language_file.h"
 #include "host/session_file.h"
 #include "host/window_texts.h"
@@ -20,8 +22,8 @@ namespace lexovar::host {
 
 namespace {
 
-enum ItemRole { KindRole = Qt::UserRole, AccountRole, ChildRole };
-enum class ItemKind { Account, Contact, RoomsHeader, Room };
+enum ItemRole { KindRole = Qt::UserRole, AccountRole, ChildRole, JidRole };
+enum class ItemKind { Account, Contact, RoomsHeader, Room, JabberAccount, JabberContact };
 
 QTreeWidgetItem* NewItem(const QString& text, ItemKind kind, int account, int child) {
   auto* item = new QTreeWidgetItem(QStringList{text});
@@ -47,6 +49,10 @@ MainWindow::MainWindow(const std::string& profile) : FPaths(profile), FTree(new 
   FHost = std::make_unique<PluginHost>(FPaths, LoadLanguage(FPaths.LanguageFile(), problems));
   FHost->SetAccounts(&FAccounts);
   FHost->SetButtonListener([this](const TAddBtnInfo& button, bool conference) { AddButton(button, conference); });
+  FJabber = std::make_unique<JabberSession>(FPaths, *FHost, this,
+                                            [this](const Conversation& conversation) { return OpenConversation(conversation); });
+  connect(FJabber.get(), &JabberSession::Changed, this, &MainWindow::RefreshTree);
+  connect(FJabber.get(), &JabberSession::Report, this, [this](const QString& message) { statusBar()->showMessage(message); });
   FTree->setObjectName("contactTree");
   FTree->header()->hide();
   connect(FTree, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* item) { OpenSelected(item); });
@@ -68,6 +74,9 @@ MainWindow::~MainWindow() {
 
 void MainWindow::CreateMenus() {
   FAddAccount = NewAction(this, "actionAddAccount");
+  FAddJabberAccount = NewAction(this, "actionAddJabberAccount");
+  FConnectAccount = NewAction(this, "actionConnectAccount");
+  FDisconnectAccount = NewAction(this, "actionDisconnectAccount");
   FEditAccount = NewAction(this, "actionEditAccount");
   FRemoveAccount = NewAction(this, "actionRemoveAccount");
   FAddContact = NewAction(this, "actionAddContact");
@@ -85,6 +94,13 @@ void MainWindow::CreateMenus() {
   FRussian->setText("Русский");
 
   connect(FAddAccount, &QAction::triggered, this, &MainWindow::AddAccountClicked);
+  connect(FAddJabberAccount, &QAction::triggered, this, &MainWindow::AddJabberAccountClicked);
+  connect(FConnectAccount, &QAction::triggered, this, [this] {
+    if (SelectedJabberAccount() >= 0) FJabber->Client(SelectedJabberAccount()).Connect();
+  });
+  connect(FDisconnectAccount, &QAction::triggered, this, [this] {
+    if (SelectedJabberAccount() >= 0) FJabber->Client(SelectedJabberAccount()).Disconnect();
+  });
   connect(FEditAccount, &QAction::triggered, this, &MainWindow::EditAccountClicked);
   connect(FRemoveAccount, &QAction::triggered, this, &MainWindow::RemoveAccountClicked);
   connect(FAddContact, &QAction::triggered, this, &MainWindow::AddContactClicked);
@@ -109,6 +125,8 @@ void MainWindow::CreateMenus() {
   FMessengerMenu->addActions({FOpenConversation, FJoinConference});
   FMessengerMenu->addSeparator();
   FMessengerMenu->addActions({FAddAccount, FEditAccount, FRemoveAccount, FAddContact, FRemoveContact});
+  FMessengerMenu->addSeparator();
+  FMessengerMenu->addActions({FAddJabberAccount, FConnectAccount, FDisconnectAccount});
   FMessengerMenu->addSeparator();
   FMessengerMenu->addAction(FQuit);
   FPluginsMenu = menuBar()->addMenu(QString());
@@ -138,6 +156,9 @@ void MainWindow::Retranslate() {
   FViewMenu->setTitle(text(HostTextId::MenuView));
   FLanguageMenu->setTitle(text(HostTextId::MenuLanguage));
   FAddAccount->setText(text(HostTextId::AddAccount));
+  FAddJabberAccount->setText(text(HostTextId::AddJabberAccount));
+  FConnectAccount->setText(text(HostTextId::ConnectAccount));
+  FDisconnectAccount->setText(text(HostTextId::DisconnectAccount));
   FEditAccount->setText(text(HostTextId::EditAccount));
   FRemoveAccount->setText(text(HostTextId::RemoveAccount));
   FAddContact->setText(text(HostTextId::AddContact));
@@ -242,12 +263,32 @@ void MainWindow::RefreshTree() {
     }
     FTree->addTopLevelItem(accountItem);
   }
+  for (int a = 0; a < static_cast<int>(FJabber->Count()); ++a) {
+    const xmpp::XmppClient& client = FJabber->Client(a);
+    static constexpr HostTextId kStates[] = {HostTextId::StateOffline, HostTextId::StateConnecting, HostTextId::StateOnline,
+                                             HostTextId::StateReconnecting};
+    const QString state = WindowText(FHost->Language(), kStates[static_cast<int>(client.State())]);
+    auto* accountItem = NewItem(QString("Jabber · %1 — %2").arg(QString::fromStdString(client.Account().jid), state),
+                                ItemKind::JabberAccount, a, -1);
+    AddJabberContactItems(accountItem, a);
+    FTree->addTopLevelItem(accountItem);
+  }
   auto* rooms = NewItem(WindowText(FHost->Language(), HostTextId::Conferences), ItemKind::RoomsHeader, -1, -1);
   for (int r = 0; r < static_cast<int>(FAccounts.Rooms().size()); ++r) {
     rooms->addChild(NewItem("# " + ToQString(FAccounts.Rooms()[r]), ItemKind::Room, -1, r));
   }
   FTree->addTopLevelItem(rooms);
   FTree->expandAll();
+}
+
+void MainWindow::AddJabberContactItems(QTreeWidgetItem* accountItem, int account) {
+  for (const auto& [jid, contact] : FJabber->Client(account).Roster()) {
+    const QString presence = contact.presence.isEmpty() ? WindowText(FHost->Language(), HostTextId::StateOffline) : contact.presence;
+    const QString name = contact.name.isEmpty() ? jid.section('@', 0, 0) : contact.name;
+    auto* item = NewItem(QString("%1 (%2) — %3").arg(name, jid, presence), ItemKind::JabberContact, account, -1);
+    item->setData(0, JidRole, jid);
+    accountItem->addChild(item);
+  }
 }
 
 void MainWindow::SaveAccounts() {
@@ -304,6 +345,25 @@ void MainWindow::OpenSelected(QTreeWidgetItem* item) {
   const int child = item->data(0, ChildRole).toInt();
   if (KindOf(item) == ItemKind::Contact) OpenChat(account, child);
   if (KindOf(item) == ItemKind::Room) OpenConference(FAccounts.Rooms().at(child));
+  if (KindOf(item) == ItemKind::JabberContact) FJabber->OpenChat(account, item->data(0, JidRole).toString());
+}
+
+int MainWindow::SelectedJabberAccount() const {
+  const auto* item = FTree->currentItem();
+  if (item == nullptr) return -1;
+  const ItemKind kind = KindOf(item);
+  return kind == ItemKind::JabberAccount || kind == ItemKind::JabberContact ? item->data(0, AccountRole).toInt() : -1;
+}
+
+QString MainWindow::SelectedJabberContact() const {
+  const auto* item = FTree->currentItem();
+  return item != nullptr && KindOf(item) == ItemKind::JabberContact ? item->data(0, JidRole).toString() : QString();
+}
+
+void MainWindow::AddJabberAccountClicked() {
+  JabberAccountDialog dialog(FHost->Language(), FJabber->PasswordNote(FHost->Language()), this);
+  if (dialog.exec() != QDialog::Accepted) return;
+  if (FJabber->Add(dialog.Account(), dialog.Password())) FJabber->Client(FJabber->Count() - 1).Connect();
 }
 
 int MainWindow::SelectedAccount() const {
@@ -344,6 +404,10 @@ void MainWindow::EditAccountClicked() {
 }
 
 void MainWindow::RemoveAccountClicked() {
+  if (SelectedJabberAccount() >= 0 && SelectedJabberContact().isEmpty()) {
+    FJabber->Remove(SelectedJabberAccount());
+    return;
+  }
   const int index = SelectedAccount();
   if (index < 0 || SelectedContact() >= 0) return;
   FAccounts.Accounts().erase(FAccounts.Accounts().begin() + index);
@@ -352,14 +416,24 @@ void MainWindow::RemoveAccountClicked() {
 
 void MainWindow::AddContactClicked() {
   const int index = SelectedAccount();
-  if (index < 0) return;
+  const int jabber = SelectedJabberAccount();
+  if (index < 0 && jabber < 0) return;
   IdentityDialog dialog(IdentityDialog::Kind::Contact, FHost->Language(), this);
   if (dialog.exec() != QDialog::Accepted) return;
+  if (jabber >= 0) {
+    // The server keeps a Jabber account's contacts: the roster shows it once the server has it.
+    FJabber->Client(jabber).AddContact(dialog.Id(), dialog.Name());
+    return;
+  }
   FAccounts.Accounts()[index].contacts.push_back(Contact{FromQString(dialog.Id()), FromQString(dialog.Name())});
   SaveAccounts();
 }
 
 void MainWindow::RemoveContactClicked() {
+  if (!SelectedJabberContact().isEmpty()) {
+    FJabber->Client(SelectedJabberAccount()).RemoveContact(SelectedJabberContact());
+    return;
+  }
   const int account = SelectedAccount();
   const int contact = SelectedContact();
   if (contact < 0) return;
@@ -369,6 +443,19 @@ void MainWindow::RemoveContactClicked() {
 }
 
 void MainWindow::JoinConferenceClicked() {
+  const int jabber = SelectedJabberAccount();
+  if (jabber >= 0) {
+    const HostLanguage language = FHost->Language();
+    const QString room = QInputDialog::getText(this, DialogTitle(language, HostTextId::JoinConference),
+                                               WindowText(language, HostTextId::JabberRoom)).trimmed();
+    if (!xmpp::LooksLikeJid(room.toStdString())) return;
+    const QString nick = QInputDialog::getText(this, DialogTitle(language, HostTextId::JoinConference),
+                                               WindowText(language, HostTextId::Nickname), QLineEdit::Normal,
+                                               QString::fromStdString(xmpp::NodeOf(FJabber->Client(jabber).Account().jid)))
+                             .trimmed();
+    if (!nick.isEmpty()) FJabber->JoinRoom(jabber, room, nick);
+    return;
+  }
   const QString room = QInputDialog::getText(this, DialogTitle(FHost->Language(), HostTextId::JoinConference),
                                              WindowText(FHost->Language(), HostTextId::Room))
                            .trimmed();
@@ -384,6 +471,7 @@ void MainWindow::JoinConferenceClicked() {
 
 void MainWindow::SetLanguage(HostLanguage language) {
   FHost->SetLanguage(language);
+  FJabber->SetLanguage(language);
   try {
     SaveLanguage(FPaths.LanguageFile(), language);
   } catch (const std::exception& error) {
@@ -405,6 +493,8 @@ void MainWindow::ShutDown() {
   for (const auto& window : FConversations) {
     if (window) window->close();
   }
+  // The accounts go offline and their history is written before the plug-in quits.
+  FJabber.reset();
   try {
     FHost->Shutdown();
   } catch (const std::exception& error) {

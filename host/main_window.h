@@ -13,6 +13,7 @@
 
 #include "host/accounts.h"
 #include "host/conversation_window.h"
+#include "host/jabber_session.h"
 #include "host/plugin_host.h"
 #include "host/profile_paths.h"
 
@@ -71,6 +72,10 @@ class MainWindow : public QMainWindow {
   int SelectedAccount() const;
   int SelectedContact() const;
   int SelectedRoom() const;
+  int SelectedJabberAccount() const;
+  QString SelectedJabberContact() const;
+  void AddJabberAccountClicked();
+  void AddJabberContactItems(QTreeWidgetItem* accountItem, int account);
   void AddAccountClicked();
   void EditAccountClicked();
   void RemoveAccountClicked();
@@ -81,6 +86,7 @@ class MainWindow : public QMainWindow {
   ProfilePaths FPaths;
   AccountList FAccounts;
   std::unique_ptr<PluginHost> FHost;
+  std::unique_ptr<JabberSession> FJabber;
   QList<PluginButton> FButtons;
   QList<QPointer<ConversationWindow>> FConversations;
   QTreeWidget* FTree;
@@ -92,6 +98,9 @@ class MainWindow : public QMainWindow {
   QMenu* FViewMenu;
   QMenu* FLanguageMenu;
   QAction* FAddAccount;
+  QAction* FAddJabberAccount;
+  QAction* FConnectAccount;
+  QAction* FDisconnectAccount;
   QAction* FEditAccount;
   QAction* FRemoveAccount;
   QAction* FAddContact;

@@ -85,11 +85,20 @@ struct XmppClient::Callbacks {
     xmpp_stanza_t* roster = xmpp_stanza_get_child_by_name_and_ns(stanza, "query", kRosterNamespace);
     xmpp_stanza_t* ping = xmpp_stanza_get_child_by_name_and_ns(stanza, "ping", kPingNamespace);
     if (roster != nullptr && std::strcmp(type, "set") == 0) client->OnRoster(roster, true);
-    if (roster != nullptr || ping != nullptr) {
-      client->Send(xmpp_stanza_reply(stanza));
+    // Built here: libstrophe's own reply needs a sender, and the server's pushes have none.
+    const char* id = xmpp_stanza_get_id(stanza);
+    const char* from = xmpp_stanza_get_from(stanza);
+    const bool served = roster != nullptr || ping != nullptr;
+    xmpp_stanza_t* reply = xmpp_iq_new(client->FContext, served ? "result" : "error", id == nullptr ? "" : id);
+    if (from != nullptr) xmpp_stanza_set_to(reply, from);
+    if (served) {
+      client->Send(reply);
       return;
     }
-    client->Send(xmpp_stanza_reply_error(stanza, "cancel", "service-unavailable", nullptr));
+    xmpp_stanza_t* error = Adopt(reply, NewElement(client->FContext, "error"));
+    xmpp_stanza_set_attribute(error, "type", "cancel");
+    Adopt(error, NewElement(client->FContext, "service-unavailable", "urn:ietf:params:xml:ns:xmpp-stanzas"));
+    client->Send(reply);
   }
 
   static int Pong(xmpp_conn_t*, xmpp_stanza_t* stanza, void* self) {

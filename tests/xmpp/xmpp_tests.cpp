@@ -2,15 +2,25 @@
 // program, and the client core in this process as the other side of each chat.
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QDialog>
 #include <QElapsedTimer>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QProcess>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
 
 #include <functional>
 #include <map>
 #include <memory>
 #include <set>
 
+#include "host/conversation_window.h"
+#include "host/main_window.h"
 #include "host/xmpp/xmpp_client.h"
 #include "tests/host/host_profile.h"
 #include "tests/xmpp/prosody_server.h"
@@ -224,6 +234,93 @@ TEST_F(Jabber, CarriesABurstOfTenThousandMessages) {
   const std::u16string counts = profile.StoreFile("Jabber", Jid("bob") + " - Bob");
   EXPECT_NE(counts.find(u"Burst=10000\r\n"), std::u16string::npos);
   EXPECT_NE(counts.find(u"Number=10000\r\n"), std::u16string::npos);
+}
+
+// Answers the window's dialogs as they open, by their object names, as a person would.
+class DialogAnswerer {
+ public:
+  explicit DialogAnswerer(std::map<QString, std::function<void(QWidget*)>> answers) : FAnswers(std::move(answers)) {
+    QObject::connect(&FPoll, &QTimer::timeout, [this] {
+      for (QWidget* widget : QApplication::topLevelWidgets()) {
+        const auto answer = FAnswers.find(widget->objectName());
+        if (widget->isVisible() && answer != FAnswers.end()) answer->second(widget);
+      }
+    });
+    FPoll.start(20);
+  }
+
+ private:
+  std::map<QString, std::function<void(QWidget*)>> FAnswers;
+  QTimer FPoll;
+};
+
+QTreeWidgetItem* TreeItemStartingWith(QTreeWidget& tree, const QString& start) {
+  for (QTreeWidgetItem* item : tree.findItems(start, Qt::MatchStartsWith | Qt::MatchRecursive)) return item;
+  return nullptr;
+}
+
+host::ConversationWindow* OpenChatWindow() {
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (widget->objectName() == "chatWindow" && widget->isVisible()) return static_cast<host::ConversationWindow*>(widget);
+  }
+  return nullptr;
+}
+
+TEST_F(Jabber, WindowAsksAboutTheCertificateAndChatsWithARosterContact) {
+  AddAccount("alice", "alice-secret", {});
+  Peer bob(*server, "bob", "bob-secret");
+  QObject::connect(bob.client.get(), &XmppClient::SubscriptionRequested,
+                   [&](const QString& jid) { bob.client->AnswerSubscription(jid, true); });
+  ASSERT_TRUE(bob.Online());
+
+  int certificateQuestions = 0;
+  DialogAnswerer answerer({
+      {"certificateQuestion",
+       [&](QWidget* box) {
+         ++certificateQuestions;
+         EXPECT_TRUE(static_cast<QMessageBox*>(box)->text().contains(QString::fromStdString(server->Fingerprint())));
+         static_cast<QMessageBox*>(box)->button(QMessageBox::Yes)->click();
+       }},
+      {"subscriptionQuestion", [](QWidget* box) { static_cast<QMessageBox*>(box)->button(QMessageBox::Yes)->click(); }},
+      {"contactDialog",
+       [](QWidget* dialog) {
+         dialog->findChild<QLineEdit*>("idEdit")->setText("bob@localhost");
+         dialog->findChild<QLineEdit*>("nameEdit")->setText("Bobby");
+         static_cast<QDialog*>(dialog)->accept();
+       }},
+  });
+  {
+    host::MainWindow window(profile.Path());
+    window.show();
+    window.Start();
+    auto& tree = *window.findChild<QTreeWidget*>("contactTree");
+    tree.setCurrentItem(TreeItemStartingWith(tree, "Jabber · alice@localhost"));
+    window.findChild<QAction*>("actionConnectAccount")->trigger();
+    ASSERT_TRUE(WaitUntil([&] { return TreeItemStartingWith(tree, "Jabber · alice@localhost — online") != nullptr; }));
+    EXPECT_EQ(certificateQuestions, 1);
+
+    tree.setCurrentItem(TreeItemStartingWith(tree, "Jabber · alice@localhost"));
+    window.findChild<QAction*>("actionAddContact")->trigger();
+    ASSERT_TRUE(WaitUntil([&] { return TreeItemStartingWith(tree, "Bobby (bob@localhost) — online") != nullptr; }));
+
+    bob.client->SendChat("alice@localhost", "hi alice");
+    ASSERT_TRUE(WaitUntil([] { return OpenChatWindow() != nullptr; }));
+    host::ConversationWindow* chat = OpenChatWindow();
+    auto* history = chat->findChild<QPlainTextEdit*>("historyView");
+    EXPECT_TRUE(history->toPlainText().contains("Bobby: hi alice")) << history->toPlainText().toStdString();
+    QTest::keyClicks(chat->findChild<QPlainTextEdit*>("messageInput"), "Nice weather today");
+    QTest::keyClick(chat->findChild<QPlainTextEdit*>("messageInput"), Qt::Key_Return);
+    ASSERT_TRUE(WaitUntil([&] { return !bob.received.empty(); }));
+    EXPECT_EQ(bob.received[0].text, "Nice weather today");
+    WaitUntil([] { return false; }, 300);  // the server's answer that counts the message
+    window.Quit();
+  }
+  EXPECT_EQ(profile.StoreFile("Jabber", Jid("bob") + " - Bobby"), u"Nice=1\r\nToday=1\r\nWeather=1\r\n");
+  const std::string kept = lexovar::test::ReadBytes(profile.Path() + "host/jabber-history/alice@localhost/bob@localhost");
+  EXPECT_NE(kept.find("\tBobby\thi alice\n"), std::string::npos) << kept;
+  EXPECT_NE(kept.find("\talice@localhost\tNice weather today\n"), std::string::npos) << kept;
+  EXPECT_NE(lexovar::test::ReadBytes(profile.Path() + "host/jabber").find(QString::fromStdString(server->Fingerprint()).remove(':').toLower().toStdString()),
+            std::string::npos) << "the accepted certificate is remembered";
 }
 
 }  // namespace

@@ -1,0 +1,63 @@
+#include "host/jabber_account_dialog.h"
+
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+
+#include "host/identity_dialog.h"
+#include "host/window_texts.h"
+
+namespace lexovar::host {
+
+JabberAccountDialog::JabberAccountDialog(HostLanguage language, const QString& passwordNote, QWidget* parent)
+    : QDialog(parent),
+      FJid(new QLineEdit(this)),
+      FPassword(new QLineEdit(this)),
+      FServer(new QLineEdit(this)),
+      FPort(new QSpinBox(this)),
+      FResource(new QLineEdit("lexovar", this)) {
+  setObjectName("jabberAccountDialog");
+  setWindowTitle(DialogTitle(language, HostTextId::AddJabberAccount));
+  FJid->setObjectName("jidEdit");
+  FPassword->setObjectName("passwordEdit");
+  FPassword->setEchoMode(QLineEdit::Password);
+  FServer->setObjectName("serverEdit");
+  FPort->setObjectName("portBox");
+  FPort->setRange(0, 65535);
+  FPort->setSpecialValueText("—");  // 0: the standard port
+  FResource->setObjectName("resourceEdit");
+  auto* note = new QLabel(passwordNote, this);
+  note->setObjectName("passwordNote");
+  note->setWordWrap(true);
+  auto* form = new QFormLayout(this);
+  form->addRow(WindowText(language, HostTextId::Jid), FJid);
+  form->addRow(WindowText(language, HostTextId::Password), FPassword);
+  form->addRow(note);
+  form->addRow(WindowText(language, HostTextId::Server), FServer);
+  form->addRow(WindowText(language, HostTextId::Port), FPort);
+  form->addRow(WindowText(language, HostTextId::Resource), FResource);
+  auto* buttons = AddOkCancelRow(*this, *form, language);
+  auto updateOk = [this, buttons] {
+    buttons->button(QDialogButtonBox::Ok)->setEnabled(xmpp::LooksLikeJid(FJid->text().trimmed().toStdString()) &&
+                                                      !FPassword->text().isEmpty());
+  };
+  connect(FJid, &QLineEdit::textChanged, this, updateOk);
+  connect(FPassword, &QLineEdit::textChanged, this, updateOk);
+  updateOk();
+}
+
+xmpp::JabberAccount JabberAccountDialog::Account() const {
+  xmpp::JabberAccount account;
+  account.jid = xmpp::BareJid(FJid->text().trimmed().toStdString());
+  account.server = FServer->text().trimmed().toStdString();
+  account.port = FPort->value();
+  account.resource = FResource->text().trimmed().toStdString();
+  return account;
+}
+
+QString JabberAccountDialog::Password() const { return FPassword->text(); }
+
+}  // namespace lexovar::host

@@ -1,0 +1,241 @@
+#include "host/jabber_session.h"
+
+#include <QMessageBox>
+
+#include "host/window_texts.h"
+
+namespace lexovar::host {
+
+namespace {
+
+constexpr intptr_t kJabberTokens = intptr_t{1} << 30;
+constexpr int kHistoryDelayMilliseconds = 1000;
+
+std::string JabberAccountsFile(const ProfilePaths& paths) { return paths.HostFolder() + "jabber"; }
+std::string Utf8(const QString& text) { return text.toUtf8().toStdString(); }
+QString RoomName(const QString& room) { return room.section('@', 0, 0); }
+
+}  // namespace
+
+intptr_t JabberAccountToken(size_t account) { return kJabberTokens + static_cast<intptr_t>(account); }
+
+JabberSession::JabberSession(const ProfilePaths& paths, PluginHost& host, QWidget* dialogParent, WindowOpener opener)
+    : FPaths(paths),
+      FHost(host),
+      FDialogParent(dialogParent),
+      FOpener(std::move(opener)),
+      FLanguage(host.Language()),
+      FPasswords(paths.HostFolder()),
+      FHistory(paths.HostFolder()) {
+  std::vector<std::string> problems;
+  for (const auto& account : xmpp::LoadJabberAccounts(JabberAccountsFile(paths), problems)) {
+    AddClient(account, FPasswords.Find(account.jid).value_or(std::string()));
+  }
+  for (const auto& problem : problems) qWarning("%s", problem.c_str());
+  FHistoryTimer.setSingleShot(true);
+  connect(&FHistoryTimer, &QTimer::timeout, this, &JabberSession::SaveHistory);
+}
+
+JabberSession::~JabberSession() {
+  for (auto& client : FClients) client->Disconnect();
+  SaveHistory();
+}
+
+QString JabberSession::PasswordNote(HostLanguage language) const {
+  if (FPasswords.UsesSecretService()) return WindowText(language, HostTextId::PasswordInSecretService);
+  return WindowText(language, HostTextId::PasswordInFile).arg(QString::fromStdString(FPaths.HostFolder() + "jabber-passwords"));
+}
+
+xmpp::XmppClient& JabberSession::AddClient(const xmpp::JabberAccount& account, const std::string& password) {
+  auto& client = *FClients.emplace_back(std::make_unique<xmpp::XmppClient>(account, password));
+  const xmpp::XmppClient* key = &client;
+  connect(&client, &xmpp::XmppClient::StateChanged, this, &JabberSession::Changed);
+  connect(&client, &xmpp::XmppClient::RosterChanged, this, &JabberSession::Changed);
+  connect(&client, &xmpp::XmppClient::MessageReceived, this,
+          [this, key](const xmpp::IncomingMessage& message) { OnReceived(IndexOf(key), message); });
+  connect(&client, &xmpp::XmppClient::Taken, this,
+          [this, key](const xmpp::OutgoingMessage& message) { OnTaken(IndexOf(key), message); });
+  connect(&client, &xmpp::XmppClient::Failed, this, [this](xmpp::Failure, const QString& message) {
+    emit Report(WindowText(FLanguage, HostTextId::JabberFailed).arg(message));
+  });
+  // The questions wait for the user: they are asked once libstrophe's call has returned.
+  connect(&client, &xmpp::XmppClient::CertificateRefused, this,
+          [this, key](const xmpp::CertificateInfo& certificate) { AskAboutCertificate(IndexOf(key), certificate); },
+          Qt::QueuedConnection);
+  connect(&client, &xmpp::XmppClient::SubscriptionRequested, this,
+          [this, key](const QString& jid) { AskAboutSubscription(IndexOf(key), jid); }, Qt::QueuedConnection);
+  return client;
+}
+
+size_t JabberSession::IndexOf(const xmpp::XmppClient* client) const {
+  for (size_t i = 0; i < FClients.size(); ++i) {
+    if (FClients[i].get() == client) return i;
+  }
+  return FClients.size();
+}
+
+void JabberSession::SaveAccounts() {
+  std::vector<xmpp::JabberAccount> accounts;
+  for (const auto& client : FClients) accounts.push_back(client->Account());
+  try {
+    xmpp::SaveJabberAccounts(JabberAccountsFile(FPaths), accounts);
+  } catch (const std::exception& error) {
+    emit Report(WindowText(FLanguage, HostTextId::SaveFailed).arg(QString::fromStdString(error.what())));
+  }
+}
+
+bool JabberSession::Add(xmpp::JabberAccount account, const QString& password) {
+  try {
+    FPasswords.Store(account.jid, Utf8(password));
+  } catch (const std::exception& error) {
+    emit Report(WindowText(FLanguage, HostTextId::SaveFailed).arg(QString::fromStdString(error.what())));
+    return false;
+  }
+  for (size_t i = 0; i < FClients.size(); ++i) {
+    if (FClients[i]->Account().jid == account.jid) Remove(i);
+  }
+  AddClient(account, Utf8(password));
+  SaveAccounts();
+  emit Changed();
+  return true;
+}
+
+void JabberSession::Remove(size_t account) {
+  if (account >= FClients.size()) return;
+  for (auto& window : FWindows) {
+    if (window.account == account && window.window) window.window->close();
+  }
+  std::erase_if(FWindows, [account](const Window& window) { return window.account == account || !window.window; });
+  for (auto& window : FWindows) {
+    if (window.account > account) --window.account;
+  }
+  FClients[account]->Disconnect();
+  FClients.erase(FClients.begin() + static_cast<ptrdiff_t>(account));
+  SaveAccounts();
+  emit Changed();
+}
+
+Conversation JabberSession::ConversationOf(size_t account, const QString& peer, bool conference) const {
+  Conversation conversation;
+  conversation.accountToken = JabberAccountToken(account);
+  conversation.conference = conference;
+  if (conference) {
+    conversation.room = FromQString(RoomName(peer));
+    return conversation;
+  }
+  const QString name = FClients.at(account)->RosterName(peer);
+  conversation.protocol = u"Jabber";
+  conversation.contactId = FromQString(peer);
+  conversation.contactName = FromQString(name.isEmpty() ? peer.section('@', 0, 0) : name);
+  return conversation;
+}
+
+ConversationWindow* JabberSession::Open(size_t account, const QString& peer, bool conference) {
+  for (const auto& open : FWindows) {
+    if (open.window && open.account == account && open.peer == peer && open.conference == conference) {
+      open.window->showNormal();
+      return open.window;
+    }
+  }
+  ConversationWindow* window = FOpener(ConversationOf(account, peer, conference));
+  if (window == nullptr) return nullptr;
+  std::erase_if(FWindows, [](const Window& open) { return !open.window; });
+  FWindows.push_back(Window{account, peer, conference, window});
+  if (conference) window->setWindowTitle(WindowText(FLanguage, HostTextId::ConferenceTitle).arg(peer));
+  xmpp::XmppClient* client = FClients.at(account).get();
+  const std::string self = client->Account().jid;
+  window->SetSender([this, client, peer, conference, self](const QString& text) {
+    const size_t index = IndexOf(client);
+    if (conference) {
+      client->SendToRoom(peer, text);
+    } else {
+      client->SendChat(peer, text);
+    }
+    Record(index, peer, xmpp::HistoryLine{QDateTime::currentDateTime(), QString::fromStdString(self), text});
+  });
+  if (conference) {
+    connect(window, &QObject::destroyed, client, [client, peer] { client->LeaveRoom(peer); });
+  }
+  ShowHistory(*window, account, peer);
+  return window;
+}
+
+void JabberSession::ShowHistory(ConversationWindow& window, size_t account, const QString& peer) {
+  const std::string self = FClients.at(account)->Account().jid;
+  std::vector<std::string> problems;
+  for (const auto& line : FHistory.Read(self, Utf8(peer), problems)) {
+    const bool mine = line.who == QString::fromStdString(self);
+    window.AppendLine(line.time, mine ? WindowText(FLanguage, HostTextId::Me) : line.who, line.text);
+  }
+  for (const auto& problem : problems) qWarning("%s", problem.c_str());
+}
+
+ConversationWindow* JabberSession::OpenChat(size_t account, const QString& jid) { return Open(account, jid, false); }
+
+ConversationWindow* JabberSession::JoinRoom(size_t account, const QString& room, const QString& nick) {
+  FClients.at(account)->JoinRoom(room, nick);
+  return Open(account, room, true);
+}
+
+void JabberSession::Record(size_t account, const QString& peer, const xmpp::HistoryLine& line) {
+  FHistory.Append(FClients.at(account)->Account().jid, Utf8(peer), line);
+  if (!FHistoryTimer.isActive()) FHistoryTimer.start(kHistoryDelayMilliseconds);
+}
+
+void JabberSession::SaveHistory() {
+  try {
+    FHistory.Save();
+  } catch (const std::exception& error) {
+    emit Report(WindowText(FLanguage, HostTextId::SaveFailed).arg(QString::fromStdString(error.what())));
+  }
+}
+
+void JabberSession::OnReceived(size_t account, const xmpp::IncomingMessage& message) {
+  if (account >= FClients.size()) return;
+  const QString who = message.conference ? message.nick : ToQString(ConversationOf(account, message.from, false).contactName);
+  Record(account, message.from, xmpp::HistoryLine{message.time, who, message.text});
+  for (const auto& open : FWindows) {
+    if (open.window && open.account == account && open.peer == message.from && open.conference == message.conference) {
+      open.window->AppendLine(message.time, who, message.text);
+      return;
+    }
+  }
+  // An incoming chat opens its window, which shows the history with this message at its end.
+  Open(account, message.from, message.conference);
+}
+
+void JabberSession::OnTaken(size_t account, const xmpp::OutgoingMessage& message) {
+  if (account >= FClients.size()) return;
+  // The messenger's line breaks are CR LF, as the plug-in expects of a message text.
+  FHost.SendMessage(ConversationOf(account, message.to, message.conference),
+                    FromQString(QString(message.text).replace(u'\n', QStringLiteral("\r\n"))));
+}
+
+void JabberSession::AskAboutCertificate(size_t account, const xmpp::CertificateInfo& certificate) {
+  if (account >= FClients.size()) return;
+  xmpp::XmppClient& client = *FClients[account];
+  const QString question = WindowText(FLanguage, HostTextId::CertificateQuestion)
+                               .arg(QString::fromStdString(client.Account().jid), QString::fromStdString(certificate.problem),
+                                    QString::fromStdString(xmpp::PrintableFingerprint(certificate.fingerprint)),
+                                    QString::fromStdString(certificate.subject), QString::fromStdString(certificate.notBefore),
+                                    QString::fromStdString(certificate.notAfter));
+  QMessageBox box(QMessageBox::Warning, WindowText(FLanguage, HostTextId::CertificateTitle), question,
+                  QMessageBox::Yes | QMessageBox::No, FDialogParent);
+  box.setObjectName("certificateQuestion");
+  box.setDefaultButton(QMessageBox::No);
+  if (box.exec() != QMessageBox::Yes) return;
+  client.AcceptFingerprint(certificate.fingerprint);
+  SaveAccounts();
+  client.Connect();
+}
+
+void JabberSession::AskAboutSubscription(size_t account, const QString& jid) {
+  if (account >= FClients.size()) return;
+  QMessageBox box(QMessageBox::Question, WindowText(FLanguage, HostTextId::SubscriptionTitle),
+                  WindowText(FLanguage, HostTextId::SubscriptionQuestion).arg(jid), QMessageBox::Yes | QMessageBox::No,
+                  FDialogParent);
+  box.setObjectName("subscriptionQuestion");
+  FClients[account]->AnswerSubscription(jid, box.exec() == QMessageBox::Yes);
+}
+
+}  // namespace lexovar::host

@@ -1,0 +1,87 @@
+// The window side of the Jabber accounts: one client per account, the certificate and
+// subscription questions, the chat and room windows with their history, and the hand-off of
+// every message the server has taken to the plug-in (17, or 44 for a room).
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include <QObject>
+#include <QPointer>
+
+#include "host/conversation_window.h"
+#include "host/plugin_host.h"
+#include "host/profile_paths.h"
+#include "host/xmpp/chat_history.h"
+#include "host/xmpp/password_store.h"
+#include "host/xmpp/xmpp_client.h"
+
+class QWidget;
+
+namespace lexovar::host {
+
+class JabberSession : public QObject {
+  Q_OBJECT
+
+ public:
+  // Opens (or finds) the window of a conversation; the main window owns them.
+  using WindowOpener = std::function<ConversationWindow*(const Conversation& conversation)>;
+
+  JabberSession(const ProfilePaths& paths, PluginHost& host, QWidget* dialogParent, WindowOpener opener);
+  ~JabberSession() override;
+
+  size_t Count() const { return FClients.size(); }
+  xmpp::XmppClient& Client(size_t account) { return *FClients.at(account); }
+  QString PasswordNote(HostLanguage language) const;
+  // Adds (or replaces) an account and keeps its password; false with the reason shown on failure.
+  bool Add(xmpp::JabberAccount account, const QString& password);
+  void Remove(size_t account);
+  ConversationWindow* OpenChat(size_t account, const QString& jid);
+  ConversationWindow* JoinRoom(size_t account, const QString& room, const QString& nick);
+  void SetLanguage(HostLanguage language) { FLanguage = language; }
+  // Writes the history that is pending (also done a moment after each message).
+  void SaveHistory();
+
+ signals:
+  void Changed();                         // a state, a roster or a presence changed
+  void Report(const QString& message);   // for the status bar
+
+ private:
+  struct Window {
+    size_t account;
+    QString peer;  // contact JID or room JID
+    bool conference;
+    QPointer<ConversationWindow> window;
+  };
+
+  xmpp::XmppClient& AddClient(const xmpp::JabberAccount& account, const std::string& password);
+  void SaveAccounts();
+  size_t IndexOf(const xmpp::XmppClient* client) const;
+  ConversationWindow* Open(size_t account, const QString& peer, bool conference);
+  void ShowHistory(ConversationWindow& window, size_t account, const QString& peer);
+  void Record(size_t account, const QString& peer, const xmpp::HistoryLine& line);
+  void OnReceived(size_t account, const xmpp::IncomingMessage& message);
+  void OnTaken(size_t account, const xmpp::OutgoingMessage& message);
+  void AskAboutCertificate(size_t account, const xmpp::CertificateInfo& certificate);
+  void AskAboutSubscription(size_t account, const QString& jid);
+  Conversation ConversationOf(size_t account, const QString& peer, bool conference) const;
+
+  ProfilePaths FPaths;
+  PluginHost& FHost;
+  QWidget* FDialogParent;
+  WindowOpener FOpener;
+  HostLanguage FLanguage;
+  xmpp::PasswordStore FPasswords;
+  xmpp::ChatHistory FHistory;
+  std::vector<std::unique_ptr<xmpp::XmppClient>> FClients;
+  std::vector<Window> FWindows;
+  QTimer FHistoryTimer;
+};
+
+// The account token of a Jabber account's conversations: apart from the tokens of the other
+// accounts, which count up from 1.
+intptr_t JabberAccountToken(size_t account);
+
+}  // namespace lexovar::host
