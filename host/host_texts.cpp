@@ -74,6 +74,10 @@ constexpr std::array<TextPair, static_cast<size_t>(HostTextId::Count)> Texts = {
     {u"Nickname", u"Псевдоним"},
     {u"Room (room@conference.server)", u"Комната (комната@conference.сервер)"},
     {u"Jabber: %1", u"Jabber: %1"},
+    {u"The server refused the login of %1: wrong password or no such account.",
+     u"Сервер отказал во входе %1: неверный пароль или нет такой учётной записи."},
+    {u"No connection to the server of %1 (%2); trying again.",
+     u"Нет соединения с сервером %1 (%2); новая попытка позже."},
 }};
 
 char16_t AsciiLower(char16_t unit) { return unit >= u'A' && unit <= u'Z' ? unit + (u'a' - u'A') : unit; }

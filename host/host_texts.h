@@ -19,7 +19,7 @@ enum class HostTextId {
   AddJabberAccount, ConnectAccount, DisconnectAccount, Jid, Password, Server, Port, Resource,
   PasswordInSecretService, PasswordInFile, StateOffline, StateConnecting, StateOnline, StateReconnecting,
   CertificateTitle, CertificateQuestion, SubscriptionTitle, SubscriptionQuestion, Nickname, JabberRoom,
-  JabberFailed,
+  JabberReport, LoginRefused, NoConnection,
   Count
 };
 

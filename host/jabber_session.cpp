@@ -17,6 +17,15 @@ QString RoomName(const QString& room) { return room.section('@', 0, 0); }
 
 }  // namespace
 
+HostTextId StateText(xmpp::ConnectionState state) {
+  switch (state) {
+    case xmpp::ConnectionState::Connecting: return HostTextId::StateConnecting;
+    case xmpp::ConnectionState::Online: return HostTextId::StateOnline;
+    case xmpp::ConnectionState::WaitingToReconnect: return HostTextId::StateReconnecting;
+    default: return HostTextId::StateOffline;
+  }
+}
+
 intptr_t JabberAccountToken(size_t account) { return kJabberTokens + static_cast<intptr_t>(account); }
 
 JabberSession::JabberSession(const ProfilePaths& paths, PluginHost& host, QWidget* dialogParent, WindowOpener opener)
@@ -49,14 +58,23 @@ QString JabberSession::PasswordNote(HostLanguage language) const {
 xmpp::XmppClient& JabberSession::AddClient(const xmpp::JabberAccount& account, const std::string& password) {
   auto& client = *FClients.emplace_back(std::make_unique<xmpp::XmppClient>(account, password));
   const xmpp::XmppClient* key = &client;
-  connect(&client, &xmpp::XmppClient::StateChanged, this, &JabberSession::Changed);
+  connect(&client, &xmpp::XmppClient::StateChanged, this, [this, key](xmpp::ConnectionState state) {
+    emit Report(WindowText(FLanguage, HostTextId::JabberReport)
+                    .arg(QString::fromStdString(key->Account().jid) + " — " + WindowText(FLanguage, StateText(state))));
+    emit Changed();
+  });
   connect(&client, &xmpp::XmppClient::RosterChanged, this, &JabberSession::Changed);
   connect(&client, &xmpp::XmppClient::MessageReceived, this,
           [this, key](const xmpp::IncomingMessage& message) { OnReceived(IndexOf(key), message); });
   connect(&client, &xmpp::XmppClient::Taken, this,
           [this, key](const xmpp::OutgoingMessage& message) { OnTaken(IndexOf(key), message); });
-  connect(&client, &xmpp::XmppClient::Failed, this, [this](xmpp::Failure, const QString& message) {
-    emit Report(WindowText(FLanguage, HostTextId::JabberFailed).arg(message));
+  connect(&client, &xmpp::XmppClient::Failed, this, [this, key](xmpp::Failure failure, const QString&) {
+    const QString jid = QString::fromStdString(key->Account().jid);
+    // A refused certificate is asked about instead.
+    if (failure == xmpp::Failure::LoginRefused) emit Report(WindowText(FLanguage, HostTextId::LoginRefused).arg(jid));
+    if (failure == xmpp::Failure::NoConnection) {
+      emit Report(WindowText(FLanguage, HostTextId::NoConnection).arg(jid, key->LastError()));
+    }
   });
   // The questions wait for the user: they are asked once libstrophe's call has returned.
   connect(&client, &xmpp::XmppClient::CertificateRefused, this,

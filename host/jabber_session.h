@@ -83,5 +83,7 @@ class JabberSession : public QObject {
 // The account token of a Jabber account's conversations: apart from the tokens of the other
 // accounts, which count up from 1.
 intptr_t JabberAccountToken(size_t account);
+// How the windows name a connection state.
+HostTextId StateText(xmpp::ConnectionState state);
 
 }  // namespace lexovar::host

@@ -265,9 +265,7 @@ void MainWindow::RefreshTree() {
   }
   for (int a = 0; a < static_cast<int>(FJabber->Count()); ++a) {
     const xmpp::XmppClient& client = FJabber->Client(a);
-    static constexpr HostTextId kStates[] = {HostTextId::StateOffline, HostTextId::StateConnecting, HostTextId::StateOnline,
-                                             HostTextId::StateReconnecting};
-    const QString state = WindowText(FHost->Language(), kStates[static_cast<int>(client.State())]);
+    const QString state = WindowText(FHost->Language(), StateText(client.State()));
     auto* accountItem = NewItem(QString("Jabber · %1 — %2").arg(QString::fromStdString(client.Account().jid), state),
                                 ItemKind::JabberAccount, a, -1);
     AddJabberContactItems(accountItem, a);

@@ -78,26 +78,26 @@ struct XmppClient::Callbacks {
   }
 
   // A roster push is answered; any other request we do not serve gets an error, as the
-  // protocol asks of a client.
+  // protocol asks of a client. The reply is built here: libstrophe's own needs a sender, and the
+  // server's pushes have none.
   static void Iq(XmppClient* client, xmpp_stanza_t* stanza) {
     const char* type = xmpp_stanza_get_type(stanza);
     if (type == nullptr || (std::strcmp(type, "get") != 0 && std::strcmp(type, "set") != 0)) return;
-    xmpp_stanza_t* roster = xmpp_stanza_get_child_by_name_and_ns(stanza, "query", kRosterNamespace);
-    xmpp_stanza_t* ping = xmpp_stanza_get_child_by_name_and_ns(stanza, "ping", kPingNamespace);
-    if (roster != nullptr && std::strcmp(type, "set") == 0) client->OnRoster(roster, true);
-    // Built here: libstrophe's own reply needs a sender, and the server's pushes have none.
-    const char* id = xmpp_stanza_get_id(stanza);
     const char* from = xmpp_stanza_get_from(stanza);
-    const bool served = roster != nullptr || ping != nullptr;
+    const char* id = xmpp_stanza_get_id(stanza);
+    // A roster push comes from the server or the account itself; one from anybody else is forged.
+    const bool fromServer = from == nullptr || BareJid(from) == client->FAccount.jid;
+    xmpp_stanza_t* roster = xmpp_stanza_get_child_by_name_and_ns(stanza, "query", kRosterNamespace);
+    const bool rosterPush = roster != nullptr && fromServer && std::strcmp(type, "set") == 0;
+    const bool served = rosterPush || xmpp_stanza_get_child_by_name_and_ns(stanza, "ping", kPingNamespace) != nullptr;
+    if (rosterPush) client->OnRoster(roster, true);
     xmpp_stanza_t* reply = xmpp_iq_new(client->FContext, served ? "result" : "error", id == nullptr ? "" : id);
     if (from != nullptr) xmpp_stanza_set_to(reply, from);
-    if (served) {
-      client->Send(reply);
-      return;
+    if (!served) {
+      xmpp_stanza_t* error = Adopt(reply, NewElement(client->FContext, "error"));
+      xmpp_stanza_set_attribute(error, "type", "cancel");
+      Adopt(error, NewElement(client->FContext, "service-unavailable", "urn:ietf:params:xml:ns:xmpp-stanzas"));
     }
-    xmpp_stanza_t* error = Adopt(reply, NewElement(client->FContext, "error"));
-    xmpp_stanza_set_attribute(error, "type", "cancel");
-    Adopt(error, NewElement(client->FContext, "service-unavailable", "urn:ietf:params:xml:ns:xmpp-stanzas"));
     client->Send(reply);
   }
 
@@ -456,6 +456,7 @@ void XmppClient::OnMessage(xmpp_stanza_t* stanza) {
   message.text = Text(body);
   xmpp_free(FContext, body);
   const QString from = Text(xmpp_stanza_get_from(stanza));
+  if (from.isEmpty()) return;  // nobody to show it from or to answer
   message.from = from.section('/', 0, 0);
   message.id = Text(xmpp_stanza_get_id(stanza));
   message.time = SentTime(stanza);

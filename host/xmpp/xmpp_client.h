@@ -74,6 +74,8 @@ class XmppClient : public QObject {
   void Connect();
   void Disconnect();
   ConnectionState State() const { return FState; }
+  // libstrophe's last error, in its words: the reason of a failed connection.
+  QString LastError() const { return QString::fromStdString(FLastError); }
 
   // Queues a message and returns its id; it goes out at once when online, else once online.
   QString SendChat(const QString& jid, const QString& text);

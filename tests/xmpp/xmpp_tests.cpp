@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <memory>
@@ -313,6 +314,11 @@ TEST_F(Jabber, WindowAsksAboutTheCertificateAndChatsWithARosterContact) {
     ASSERT_TRUE(WaitUntil([&] { return !bob.received.empty(); }));
     EXPECT_EQ(bob.received[0].text, "Nice weather today");
     WaitUntil([] { return false; }, 300);  // the server's answer that counts the message
+    // scripts/jabber-screenshots.sh takes the README's pictures of this chat.
+    if (const char* pictures = std::getenv("LEXOVAR_JABBER_SCREENSHOTS")) {
+      window.grab().save(QString(pictures) + "/jabber-roster.png");
+      chat->grab().save(QString(pictures) + "/jabber-chat.png");
+    }
     window.Quit();
   }
   EXPECT_EQ(profile.StoreFile("Jabber", Jid("bob") + " - Bobby"), u"Nice=1\r\nToday=1\r\nWeather=1\r\n");
