@@ -161,6 +161,9 @@ TEST(CommandLine, ReadsEveryModeAndRejectsWhatIsNoCommand) {
       {{"--profile", "p", "--top", "5"}, Mode::TopOnly, 5},
       {{"--profile", "p", "--insights", "ICQ/1 - A"}, Mode::Insights, 0},
       {{"--help"}, Mode::Help, 0},
+      {{"--profile", "p", "--add-account", "jabber", "a@b", "--password-file", "f", "--port", "5222"}, Mode::AddJabberAccount, 0},
+      {{"--profile", "p", "--send", "a@b", "hello there"}, Mode::SendJabber, 0},
+      {{"--profile", "p", "--replay", "m.txt", "--via-xmpp"}, Mode::Replay, 0},
   };
   for (const auto& c : good) {
     const auto command = ParseCommandLine(c.arguments);
@@ -171,6 +174,9 @@ TEST(CommandLine, ReadsEveryModeAndRejectsWhatIsNoCommand) {
       {}, {"--replay", "m.txt"}, {"--profile"}, {"--profile", "p", "--top", "0"}, {"--profile", "p", "--top", "x"},
       {"--profile", "p", "--replay", "a", "--import-text", "b"}, {"--profile", "p", "--colour", "red"},
       {"--profile", "p", "--insights", "_total", "--replay", "a"},
+      {"--profile", "p", "--add-account", "jabber", "a@b"}, {"--profile", "p", "--add-account", "icq", "1", "--password-file", "f"},
+      {"--profile", "p", "--add-account", "jabber", "a@b", "--password-file", "f", "--port", "70000"},
+      {"--profile", "p", "--send", "a@b"}, {"--profile", "p", "--via-xmpp"},
   };
   for (const auto& arguments : bad) EXPECT_THROW(ParseCommandLine(arguments), std::invalid_argument);
 }

@@ -1,5 +1,7 @@
 // lexovar-host's Jabber accounts against a real Prosody on 127.0.0.1: the headless commands as a
 // program, and the client core in this process as the other side of each chat.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -127,6 +129,9 @@ TEST_F(Jabber, SendsToAContactWhoGetsEachMessageOnceAndCountsItOnce) {
   AddAccount("alice", "alice-secret", QString::fromStdString(server->Fingerprint()).toLower());
   const std::string accounts = lexovar::test::ReadBytes(profile.Path() + "host/jabber");
   EXPECT_EQ(accounts.find("alice-secret"), std::string::npos) << "no password in the accounts file";
+  struct stat passwords {};
+  ASSERT_EQ(stat((profile.Path() + "host/jabber-passwords").c_str(), &passwords), 0) << "no secret service in the tests";
+  EXPECT_EQ(passwords.st_mode & 0777, 0600u);
   Peer bob(*server, "bob", "bob-secret");
   ASSERT_TRUE(bob.Online());
 
@@ -152,6 +157,18 @@ TEST_F(Jabber, RefusesAWrongPasswordOnceWithAClearMessage) {
   EXPECT_NE(run.errors.find("refused the login of alice@localhost"), std::string::npos) << run.errors;
   EXPECT_EQ(CountOf(server->Log(), "Offering usable mechanisms") - triesBefore, 1u) << "one try, no storm";
   EXPECT_TRUE(profile.StoreFile("Jabber", Jid("bob") + " - bob").empty());
+}
+
+TEST_F(Jabber, ReportsAServerThatIsNotThere) {
+  AddAccount("alice", "alice-secret", QString::fromStdString(server->Fingerprint()));
+  std::string accounts = lexovar::test::ReadBytes(profile.Path() + "host/jabber");
+  const std::string port = std::to_string(server->Port());
+  // A port where nothing listens: the server's own, while it is stopped.
+  server->Stop();
+  const HostRun run = Send(Jid("bob"), "never sent");
+  server->Start();
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.errors.find("No connection to the server of alice@localhost"), std::string::npos) << run.errors;
 }
 
 TEST_F(Jabber, RefusesAnUntrustedCertificateWithoutAskingHeadless) {
