@@ -2,6 +2,9 @@
 
 #include <strophe.h>
 
+#include <QDnsLookup>
+#include <QHostInfo>
+
 #include <algorithm>
 #include <csignal>
 #include <cstring>
@@ -13,6 +16,7 @@ namespace {
 constexpr int kPollMilliseconds = 5;
 constexpr int kReadsPerPoll = 16;
 constexpr int kLongestBackoffSeconds = 60;
+constexpr int kStandardPort = 5222;
 constexpr size_t kMessagesPerPing = 200;
 const char* const kPingNamespace = "urn:xmpp:ping";
 const char* const kRosterNamespace = "jabber:iq:roster";
@@ -178,6 +182,7 @@ void XmppClient::Connect() {
 
 void XmppClient::Disconnect() {
   FWanted = false;
+  ++FAttempt;  // a lookup under way finds nothing to connect
   FReconnectTimer.stop();
   if (FConnection != nullptr && xmpp_conn_is_connected(FConnection)) {
     xmpp_disconnect(FConnection);  // the disconnect event follows on the next poll
@@ -195,12 +200,53 @@ void XmppClient::ReleaseConnection() {
   FPollTimer.stop();
 }
 
+// libstrophe would look the server up itself, waiting on the resolver: Qt's lookups answer in
+// the event loop instead, and libstrophe gets an address. The certificate is still checked
+// against the JID's domain.
 void XmppClient::StartConnection() {
   ReleaseConnection();
+  const uint64_t attempt = ++FAttempt;
   FReachedOnline = false;
   FLoginRefused = false;
   FRefusedCertificate.reset();
   FLastError.clear();
+  SetState(ConnectionState::Connecting);
+  const QString domain = QString::fromStdString(FAccount.jid.substr(FAccount.jid.find('@') + 1));
+  if (!FAccount.server.empty()) {
+    Resolve(attempt, QString::fromStdString(FAccount.server), FAccount.port == 0 ? kStandardPort : FAccount.port);
+    return;
+  }
+  auto* lookup = new QDnsLookup(QDnsLookup::SRV, "_xmpp-client._tcp." + domain, this);
+  connect(lookup, &QDnsLookup::finished, this, [this, lookup, attempt, domain] {
+    lookup->deleteLater();
+    QString host = domain;
+    int port = kStandardPort;
+    const auto records = lookup->serviceRecords();
+    if (lookup->error() == QDnsLookup::NoError && !records.isEmpty()) {
+      const auto best = std::min_element(records.begin(), records.end(), [](const auto& a, const auto& b) {
+        return a.priority() < b.priority() || (a.priority() == b.priority() && a.weight() > b.weight());
+      });
+      host = best->target();
+      port = best->port();
+    }
+    Resolve(attempt, host, FAccount.port == 0 ? port : FAccount.port);
+  });
+  lookup->lookup();
+}
+
+void XmppClient::Resolve(uint64_t attempt, const QString& host, int port) {
+  QHostInfo::lookupHost(host, this, [this, attempt, host, port](const QHostInfo& info) {
+    if (attempt != FAttempt) return;  // disconnected or started again meanwhile
+    if (info.error() != QHostInfo::NoError || info.addresses().isEmpty()) {
+      FLastError = "cannot find the address of " + host.toStdString();
+      OnDisconnected(0);
+      return;
+    }
+    Open(info.addresses().front().toString().toStdString(), port);
+  });
+}
+
+void XmppClient::Open(const std::string& address, int port) {
   FConnection = xmpp_conn_new(FContext);
   xmpp_conn_set_flags(FConnection, XMPP_CONN_FLAG_MANDATORY_TLS);
   const std::string fullJid = FAccount.jid + (FAccount.resource.empty() ? "" : "/" + FAccount.resource);
@@ -209,10 +255,8 @@ void XmppClient::StartConnection() {
   xmpp_conn_set_password_retries(FConnection, 1);
   xmpp_conn_set_certfail_handler(FConnection, &Callbacks::Certificate);
   xmpp_handler_add(FConnection, &Callbacks::Stanza, nullptr, nullptr, nullptr, this);
-  const char* server = FAccount.server.empty() ? nullptr : FAccount.server.c_str();
-  SetState(ConnectionState::Connecting);
   FPollTimer.start();
-  if (xmpp_connect_client(FConnection, server, static_cast<unsigned short>(FAccount.port), &Callbacks::Connection, this) !=
+  if (xmpp_connect_client(FConnection, address.c_str(), static_cast<unsigned short>(port), &Callbacks::Connection, this) !=
       XMPP_EOK) {
     OnDisconnected(0);
   }

@@ -1,5 +1,6 @@
 // One Jabber account's connection through libstrophe, driven from the Qt event loop: a timer lets
-// libstrophe read and write without waiting, so the interface never blocks on the network.
+// libstrophe read and write without waiting, and Qt looks the server up, so the interface never
+// blocks on the network.
 // A message counts as taken once the server has answered a ping sent after it on the same
 // stream: the server handles a stream's stanzas in order, so that answer proves it has them all.
 // Messages not yet taken when the connection drops are sent again, with the same id, after the
@@ -107,6 +108,8 @@ class XmppClient : public QObject {
   };
 
   void StartConnection();
+  void Resolve(uint64_t attempt, const QString& host, int port);
+  void Open(const std::string& address, int port);
   void ReleaseConnection();
   void Poll();
   void SetState(ConnectionState state);
@@ -140,6 +143,7 @@ class XmppClient : public QObject {
   std::unique_ptr<CertificateInfo> FRefusedCertificate;
   std::string FLastError;
   int FBackoffSeconds = 1;
+  uint64_t FAttempt = 0;  // counts connection attempts, so that a late lookup answer is ignored
 
   _xmpp_ctx_t* FContext = nullptr;
   _xmpp_conn_t* FConnection = nullptr;
