@@ -41,11 +41,18 @@ JabberSession::JabberSession(const ProfilePaths& paths, PluginHost& host, QWidge
     AddClient(account, FPasswords.Find(account.jid).value_or(std::string()));
   }
   for (const auto& problem : problems) qWarning("%s", problem.c_str());
+  // The plug-in's button in a Jabber chat asks for the contact by the conversation's token.
+  FHost.SetContactNameFinder([this](intptr_t token, std::u16string_view id) -> std::optional<std::u16string> {
+    const auto account = static_cast<size_t>(token - kJabberTokens);
+    if (token < kJabberTokens || account >= FClients.size()) return std::nullopt;
+    return ConversationOf(account, ToQString(id), false).contactName;
+  });
   FHistoryTimer.setSingleShot(true);
   connect(&FHistoryTimer, &QTimer::timeout, this, &JabberSession::SaveHistory);
 }
 
 JabberSession::~JabberSession() {
+  FHost.SetContactNameFinder(nullptr);
   for (auto& client : FClients) client->Disconnect();
   SaveHistory();
 }

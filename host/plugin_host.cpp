@@ -160,10 +160,16 @@ void PluginHost::SendHostMessage(THostMessage* msg) {
 void PluginHost::AnswerContact(THostMessage& msg) {
   msg.Answer = 0;
   const auto* id = reinterpret_cast<const char16_t*>(msg.Arg2);
-  if (FAccounts == nullptr || id == nullptr) return;
-  const Contact* contact = FAccounts->FindContact(msg.Arg1, id);
-  if (contact == nullptr) return;
-  FContactAnswer = TContactRecord{nullptr, contact->name.c_str()};
+  if (id == nullptr) return;
+  const Contact* contact = FAccounts == nullptr ? nullptr : FAccounts->FindContact(msg.Arg1, id);
+  if (contact != nullptr) {
+    FContactAnswer = TContactRecord{nullptr, contact->name.c_str()};
+  } else if (auto name = FContactNameFinder ? FContactNameFinder(msg.Arg1, id) : std::nullopt) {
+    FFoundName = std::move(*name);
+    FContactAnswer = TContactRecord{nullptr, FFoundName.c_str()};
+  } else {
+    return;
+  }
   msg.Arg3 = Address(&FContactAnswer);
   msg.Answer = 1;
 }

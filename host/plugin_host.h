@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -64,6 +65,10 @@ class PluginHost final : public IQIPPluginService {
   void Unload();
 
   void SetAccounts(const AccountList* accounts) { FAccounts = accounts; }
+  // Names the contacts of accounts that the account list does not hold (the Jabber rosters);
+  // asked when the list has no such contact.
+  using ContactNameFinder = std::function<std::optional<std::u16string>(intptr_t token, std::u16string_view id)>;
+  void SetContactNameFinder(ContactNameFinder finder) { FContactNameFinder = std::move(finder); }
   void SetButtonListener(ButtonListener listener) { FButtonListener = std::move(listener); }
 
   // IQIPPluginService
@@ -85,6 +90,8 @@ class PluginHost final : public IQIPPluginService {
   int32_t FReferences = 0;
   const AccountList* FAccounts = nullptr;
   ButtonListener FButtonListener;
+  ContactNameFinder FContactNameFinder;
+  std::u16string FFoundName;        // a name that the finder gave, for the answer to point at
   TContactRecord FContactAnswer{};  // what the last answer to 38 points at
 };
 

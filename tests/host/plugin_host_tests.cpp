@@ -47,6 +47,19 @@ TEST(PluginHostService, FindsTheClickedContactByAccountTokenAndId) {
   EXPECT_EQ(Ask(host, HostMessageId::FindContact, jabber, u"200").Answer, 0);
   EXPECT_EQ(Ask(host, HostMessageId::FindContact, icq, u"201").Answer, 0);
   EXPECT_EQ(Ask(host, HostMessageId::FindContact, icq, nullptr).Answer, 0);
+
+  // Contacts kept elsewhere (the Jabber rosters) are asked for when the list has none.
+  host.SetContactNameFinder([](intptr_t token, std::u16string_view id) -> std::optional<std::u16string> {
+    if (token == 99 && id == u"anna@example.org") return u"Anna";
+    return std::nullopt;
+  });
+  const THostMessage roster = Ask(host, HostMessageId::FindContact, 99, u"anna@example.org");
+  EXPECT_EQ(roster.Answer & 0xFF, 1);
+  ASSERT_NE(roster.Arg3, 0);
+  EXPECT_EQ(std::u16string(reinterpret_cast<const TContactRecord*>(roster.Arg3)->Name), u"Anna");
+  EXPECT_EQ(Ask(host, HostMessageId::FindContact, 99, u"boris@example.org").Answer, 0);
+  EXPECT_EQ(std::u16string(reinterpret_cast<const TContactRecord*>(Ask(host, HostMessageId::FindContact, icq, u"200").Arg3)->Name),
+            u"Boris") << "the list comes first";
 }
 
 TEST(PluginHostService, GivesTheOptionsRecordOnlyToTheLoadedPlugin) {

@@ -92,7 +92,7 @@ void ProsodyServer::WriteConfiguration() const {
       user +
       "pidfile = \"" + dir + "prosody.pid\"\n"
       "data_path = \"" + dir + "data\"\n"
-      "log = { debug = \"" + dir + "prosody.log\" }\n"
+      "log = { info = \"" + dir + "prosody.log\" }\n"
       "interfaces = { \"127.0.0.1\" }\n"
       "local_interfaces = { \"127.0.0.1\" }\n"
       "c2s_ports = { " + std::to_string(FPort) + " }\n"

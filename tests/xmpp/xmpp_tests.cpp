@@ -150,12 +150,12 @@ TEST_F(Jabber, SendsToAContactWhoGetsEachMessageOnceAndCountsItOnce) {
 
 TEST_F(Jabber, RefusesAWrongPasswordOnceWithAClearMessage) {
   AddAccount("alice", "not-her-password", QString::fromStdString(server->Fingerprint()));
-  // Prosody offers its login mechanisms once to every connection that could log in.
-  const size_t triesBefore = CountOf(server->Log(), "Offering usable mechanisms");
+  // Prosody logs every connection it takes.
+  const size_t triesBefore = CountOf(server->Log(), "Client connected");
   const HostRun run = Send(Jid("bob"), "never sent");
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_NE(run.errors.find("refused the login of alice@localhost"), std::string::npos) << run.errors;
-  EXPECT_EQ(CountOf(server->Log(), "Offering usable mechanisms") - triesBefore, 1u) << "one try, no storm";
+  EXPECT_EQ(CountOf(server->Log(), "Client connected") - triesBefore, 1u) << "one try, no storm";
   EXPECT_TRUE(profile.StoreFile("Jabber", Jid("bob") + " - bob").empty());
 }
 
