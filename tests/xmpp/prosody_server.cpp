@@ -2,12 +2,14 @@
 
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <stdexcept>
 #include <thread>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 
 #include <QElapsedTimer>
@@ -127,6 +129,8 @@ void ProsodyServer::Start() {
   FProcess = std::make_unique<QProcess>();
   FProcess->setProcessChannelMode(QProcess::MergedChannels);
   FProcess->setStandardOutputFile(QString::fromStdString(Folder() + "prosody.out"), QIODevice::Append);
+  // A test that crashes must not leave its server running.
+  FProcess->setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
   FProcess->start("prosody", {"--config", QString::fromStdString(Folder() + "prosody.cfg.lua"), "-F"});
   QElapsedTimer waited;
   waited.start();
