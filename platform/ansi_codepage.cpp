@@ -132,9 +132,16 @@ void AppendAnsi(std::u16string_view text, std::string& out) {
 }
 
 std::u16string FromAnsi(std::string_view bytes) {
-  std::u16string result(bytes.size(), u'\0');
-  for (size_t i = 0; i < bytes.size(); ++i) result[i] = ByteToUnit[static_cast<unsigned char>(bytes[i])];
+  std::u16string result;
+  AppendFromAnsi(bytes, result);
   return result;
+}
+
+void AppendFromAnsi(std::string_view bytes, std::u16string& out) {
+  const size_t before = out.size();
+  out.resize(before + bytes.size());
+  char16_t* target = out.data() + before;
+  for (size_t i = 0; i < bytes.size(); ++i) target[i] = ByteToUnit[static_cast<unsigned char>(bytes[i])];
 }
 
 char16_t FromAnsiChar(unsigned char byte) { return ByteToUnit[byte]; }

@@ -18,6 +18,7 @@ std::string ToAnsi(std::u16string_view text);
 void AppendAnsi(std::u16string_view text, std::string& out);
 // Code-page bytes to UTF-16 (every byte has a character; 0x98 maps to U+0098).
 std::u16string FromAnsi(std::string_view bytes);
+void AppendFromAnsi(std::string_view bytes, std::u16string& out);
 char16_t FromAnsiChar(unsigned char byte);
 // To the code page and back: what survives a trip through it.
 std::u16string ThroughAnsi(std::u16string_view text);

@@ -103,21 +103,36 @@ bool CreateDirectories(const std::string& path) {
   return CreateDirectoryOneLevel(path);
 }
 
-std::string ReadWholeFile(const std::string& path) {
+bool ReadFileInBlocks(const std::string& path, size_t blockBytes,
+                      const std::function<bool(std::string_view block, bool last)>& onBlock) {
   // Non-blocking so that a pipe in place of a file cannot hang the open; it is refused below.
   OpenFile file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK), path);
   struct stat info;
   if (::fstat(file.Descriptor(), &info) != 0) ThrowFileError("Cannot read", path, errno);
   if (!S_ISREG(info.st_mode)) ThrowFileError("Cannot read", path, S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
-  std::string content;
-  char buffer[65536];
+  std::unique_ptr<char[]> buffer(new char[blockBytes]);
   while (true) {
-    const ssize_t count = ::read(file.Descriptor(), buffer, sizeof buffer);
-    if (count < 0 && errno == EINTR) continue;
-    if (count < 0) ThrowFileError("Cannot read", path, errno);
-    if (count == 0) return content;
-    content.append(buffer, static_cast<size_t>(count));
+    // A block is filled whole unless the file ends in it.
+    size_t filled = 0;
+    while (filled < blockBytes) {
+      const ssize_t count = ::read(file.Descriptor(), buffer.get() + filled, blockBytes - filled);
+      if (count < 0 && errno == EINTR) continue;
+      if (count < 0) ThrowFileError("Cannot read", path, errno);
+      if (count == 0) return onBlock(std::string_view(buffer.get(), filled), true);
+      filled += static_cast<size_t>(count);
+    }
+    if (!onBlock(std::string_view(buffer.get(), filled), false)) return false;
   }
+}
+
+std::string ReadWholeFile(const std::string& path) {
+  std::string content;
+  // Small blocks: no allocation but the content itself grows to the size of a large file.
+  ReadFileInBlocks(path, 32768, [&content](std::string_view block, bool) {
+    content += block;
+    return true;
+  });
+  return content;
 }
 
 uint64_t FileSize(const std::string& path) {

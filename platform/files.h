@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,11 @@ bool CreateDirectoryOneLevel(const std::string& path);
 bool CreateDirectories(const std::string& path);
 // The whole file; throws when it cannot be opened or read.
 std::string ReadWholeFile(const std::string& path);
+// The file from its start in blocks of `blockBytes` (each full but the last, which may be empty
+// and comes with `last` set), so that a file of any size is read in the memory of one block.
+// `onBlock` returns false to stop; the result is false when it did. Throws as ReadWholeFile.
+bool ReadFileInBlocks(const std::string& path, size_t blockBytes,
+                      const std::function<bool(std::string_view block, bool last)>& onBlock);
 uint64_t FileSize(const std::string& path);
 // Replaces `path` atomically: writes a temporary file beside it, flushes it to disk and renames it
 // over the old one. Throws on any failure, leaving the old file untouched and no temporary behind.

@@ -78,15 +78,19 @@ size_t AsciiPrefix(const unsigned char* bytes, size_t size) {
   return i;
 }
 
-// Decodes `bytes`; ill-formed sequences stop the decoding (false) or, when `replace` is set,
-// become U+FFFD each. No sequence gives more units than it has bytes, so the text is written
-// into room of the input's size and cut to length at the end.
-bool Decode(std::string_view bytes, bool replace, std::u16string& out) {
+// Decodes `bytes` onto the end of `out`; ill-formed sequences stop the decoding (false) or, when
+// `replace` is set, become U+FFFD each. Unless `final`, a character that the end of `bytes` cuts
+// short is left for the caller to decode with what follows; `decoded` tells how many bytes were
+// used. No sequence gives more units than it has bytes, so the text is written into room of the
+// input's size and cut to length at the end.
+bool Decode(std::string_view bytes, bool replace, bool final, std::u16string& out, size_t& decoded) {
   const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
   const size_t size = bytes.size();
-  out.resize(size);
-  char16_t* target = out.data();
+  const size_t before = out.size();
+  out.resize(before + size);
+  char16_t* target = out.data() + before;
   size_t i = 0;
+  bool wellFormed = true;
   while (i < size) {
     if (data[i] < 0x80) {
       const size_t end = i + AsciiPrefix(data + i, size - i);
@@ -100,20 +104,27 @@ bool Decode(std::string_view bytes, bool replace, std::u16string& out) {
       i += 2;
       continue;
     }
-    const Decoded decoded = DecodeOne(data + i, size - i);
-    if (!decoded.wellFormed && !replace) return false;
-    target = PutCodePoint(decoded.codePoint, target);
-    i += decoded.length;
+    const Decoded one = DecodeOne(data + i, size - i);
+    // Cut short by the end: the bytes that follow decide what it is.
+    if (!one.wellFormed && !final && i + one.length == size) break;
+    if (!one.wellFormed && !replace) {
+      wellFormed = false;
+      break;
+    }
+    target = PutCodePoint(one.codePoint, target);
+    i += one.length;
   }
   out.resize(static_cast<size_t>(target - out.data()));
-  return true;
+  decoded = i;
+  return wellFormed;
 }
 
 }  // namespace
 
 std::optional<std::u16string> Utf8ToUtf16(std::string_view bytes) {
   std::u16string result;
-  if (!Decode(bytes, false, result)) return std::nullopt;
+  size_t decoded = 0;
+  if (!Decode(bytes, false, true, result, decoded)) return std::nullopt;
   return result;
 }
 
@@ -121,7 +132,7 @@ std::u16string Utf8ToUtf16OrEmpty(std::string_view bytes) { return Utf8ToUtf16(b
 
 std::u16string Utf8ToUtf16Replacing(std::string_view bytes) {
   std::u16string result;
-  Decode(bytes, true, result);
+  AppendUtf8ToUtf16Replacing(bytes, true, result);
   return result;
 }
 
@@ -135,6 +146,12 @@ std::u16string WideToUtf16(std::wstring_view text) {
   }
   result.resize(static_cast<size_t>(end - result.data()));
   return result;
+}
+
+size_t AppendUtf8ToUtf16Replacing(std::string_view bytes, bool final, std::u16string& out) {
+  size_t decoded = 0;
+  Decode(bytes, true, final, out, decoded);
+  return decoded;
 }
 
 std::string Utf16ToUtf8(std::u16string_view text) {

@@ -17,6 +17,10 @@ std::u16string Utf8ToUtf16Replacing(std::string_view bytes);
 // The C library's wide text (UTF-32 on this platform) as UTF-16; a unit that is no character
 // becomes U+FFFD.
 std::u16string WideToUtf16(std::wstring_view text);
+// The same onto the end of `out`, for a text that comes in pieces: unless `final`, a character
+// that the piece's end cuts short is not decoded. Returns the bytes decoded; the caller hands the
+// rest on with the next piece.
+size_t AppendUtf8ToUtf16Replacing(std::string_view bytes, bool final, std::u16string& out);
 // UTF-16 to UTF-8; a lone surrogate becomes U+FFFD.
 std::string Utf16ToUtf8(std::u16string_view text);
 void AppendUtf8(std::u16string_view text, std::string& out);

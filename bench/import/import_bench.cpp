@@ -1,24 +1,28 @@
 // Import speed against peers that only split words, over the same files, as ratios in one run.
 // LEXOVAR_IMPORT_BENCH_MB sets the size of each generated folder (default 200).
 // Times are processor times (the machine is shared): vs_wc = import bytes per second / those of
-// `wc -w` (LC_ALL=C.UTF-8) over the folder, the goal being at least 0.25; vs_splitter = the
-// same against a plain C++ splitter that reads each file. import_peak_rss_mb (whole process) and largest_file_mb show
-// that memory stays near the largest file.
+// `wc -w` (LC_ALL=C.UTF-8) over the folder, the goal being at least 1; vs_splitter = the
+// same against a plain C++ splitter that reads each file.
+// The large text history (LEXOVAR_IMPORT_BENCH_LARGE_MB, default 1024: one file of 1 GB) shows
+// that memory does not grow with the file: peak_over_start_mb is the peak resident size of the
+// whole process during the import less its size before (goal <= 64 MB over the vocabulary, which
+// is small here), and cancel_answer_ms is how long a Cancel in the middle of the file waits for
+// the run to stop (goal <= 100 ms).
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
-#include <functional>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "bench/support/bench_measures.h"
 #include "platform/files.h"
 #include "plugin/engine/text_cleaner.h"
 #include "plugin/engine/word_counting.h"
@@ -56,6 +60,11 @@ TFolderStats Stats(const fs::path& folder) {
   return stats;
 }
 
+uint64_t EnvironmentMegabytes(const char* name, uint64_t fallback) {
+  const char* size = std::getenv(name);
+  return size ? std::max<uint64_t>(1, std::strtoull(size, nullptr, 10)) : fallback;
+}
+
 using TWriter = TDemoSummary (*)(const std::string&, const TDemoOptions&);
 
 // A folder of about `megabytes`: a small pilot tells the bytes per message.
@@ -71,8 +80,7 @@ void Generate(const fs::path& folder, TWriter writer, uint64_t megabytes) {
 class TBenchFolders {
  public:
   TBenchFolders() {
-    const char* size = std::getenv("LEXOVAR_IMPORT_BENCH_MB");
-    const uint64_t megabytes = size ? std::max<uint64_t>(1, std::strtoull(size, nullptr, 10)) : 200;
+    const uint64_t megabytes = EnvironmentMegabytes("LEXOVAR_IMPORT_BENCH_MB", 200);
     FRoot = fs::temp_directory_path() / ("lexovar-import-bench-" + std::to_string(::getpid()));
     Generate(History(), WriteDemoHistoryFolder, megabytes);
     Generate(Text(), WriteDemoTextFolder, megabytes);
@@ -109,80 +117,34 @@ uint64_t SplitWords(const fs::path& folder) {
   return words;
 }
 
-double ProcessorSeconds() {
-  timespec now{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
-
-double ChildrenSeconds() {
-  rusage usage{};
-  getrusage(RUSAGE_CHILDREN, &usage);
-  const auto seconds = [](const timeval& time) { return static_cast<double>(time.tv_sec) + time.tv_usec / 1e6; };
-  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-double Seconds(const std::function<void()>& work) {
-  const double start = ProcessorSeconds();
-  work();
-  return ProcessorSeconds() - start;
-}
-
-// The best of three, so that a busy moment of the machine does not count against the peer.
-double BestOfThree(const std::function<double()>& measure) { return std::min({measure(), measure(), measure()}); }
-
 double SplitterSeconds(const fs::path& folder) {
-  return BestOfThree([&] { return Seconds([&] { benchmark::DoNotOptimize(SplitWords(folder)); }); });
+  return bench::BestOfThree([&] { return bench::Seconds([&] { benchmark::DoNotOptimize(SplitWords(folder)); }); });
 }
 
-double WcSeconds(const fs::path& folder) {
-  const std::string command = "find '" + folder.string() + "' -type f -print0 | LC_ALL=C.UTF-8 xargs -0 wc -w";
-  return BestOfThree([&] {
-    const double start = ChildrenSeconds();
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return 0.0;
-    char buffer[4096];
-    while (std::fread(buffer, 1, sizeof buffer, pipe) > 0) {
-    }
-    ::pclose(pipe);
-    return ChildrenSeconds() - start;
-  });
-}
-
-// The peak resident size since the last ResetPeakRss (Linux: /proc/self/status VmHWM).
-void ResetPeakRss() { std::ofstream("/proc/self/clear_refs") << "5"; }
-
-double PeakRssMegabytes() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.starts_with("VmHWM:")) return std::strtod(line.c_str() + 6, nullptr) / 1024.0;
-  }
-  return 0;
+TImportRun MakeRun(IImportView& view, uint8_t source, TTextCleaner& cleaner, const TSettings& settings) {
+  return TImportRun([](std::u16string_view id) { return std::u16string(id) + u" %d %d"; },
+                    {[&](std::u16string& text) { cleaner.CleanText(text, settings, nullptr); },
+                     [&](std::u16string_view token) { return IsIgnoredWord(token, settings); }},
+                    view, source, LEXOVAR_PLUGIN_BUILD_DIR);
 }
 
 void BM_Import(benchmark::State& state, uint8_t source) {
   const fs::path folder = source == HistoryFilesSource ? Folders().History() : Folders().Text();
   const TFolderStats stats = Stats(folder);
   const double splitter = SplitterSeconds(folder);
-  const double wc = WcSeconds(folder);
-  const std::string pluginFolder = LEXOVAR_PLUGIN_BUILD_DIR;
-  TTextCleaner cleaner(pluginFolder);
+  const double wc = bench::WcSeconds(folder.string());
+  TTextCleaner cleaner(LEXOVAR_PLUGIN_BUILD_DIR);
   const TSettings settings = TSettings::Defaults();
   TSilentView view;
-  double importSeconds = 0;
-  ResetPeakRss();
+  double perRun = 0;
   for (auto _ : state) {
     ReleaseStores();
-    TImportRun run([](std::u16string_view id) { return std::u16string(id) + u" %d %d"; },
-                   {[&](std::u16string& text) { cleaner.CleanText(text, settings, nullptr); },
-                    [&](std::u16string_view token) { return IsIgnoredWord(token, settings); }},
-                   view, source, pluginFolder);
+    TImportRun run = MakeRun(view, source, cleaner, settings);
     run.SetDirectory(folder.string());
-    importSeconds += Seconds([&] { run.Run(); });
+    const double seconds = bench::Seconds([&] { run.Run(); });
+    perRun = perRun == 0 ? seconds : std::min(perRun, seconds);
   }
   ReleaseStores();
-  const double perRun = importSeconds / static_cast<double>(state.iterations());
   state.SetBytesProcessed(static_cast<int64_t>(stats.Bytes) * state.iterations());
   state.counters["folder_mb"] = static_cast<double>(stats.Bytes) / 1e6;
   state.counters["largest_file_mb"] = static_cast<double>(stats.LargestFile) / 1e6;
@@ -190,11 +152,81 @@ void BM_Import(benchmark::State& state, uint8_t source) {
   state.counters["wc_mb_per_s"] = static_cast<double>(stats.Bytes) / 1e6 / wc;
   state.counters["vs_wc"] = wc / perRun;
   state.counters["vs_splitter"] = splitter / perRun;
-  state.counters["import_peak_rss_mb"] = PeakRssMegabytes();
+  std::printf("import of %s vs wc -w: %.2f its speed (goal >= 1.0)\n", folder.filename().c_str(), wc / perRun);
+}
+
+// One text history of `megabytes`: a generated history repeated (its byte-order mark only once).
+fs::path WriteLargeTextHistory(const fs::path& folder, uint64_t megabytes) {
+  const fs::path pilot = folder.string() + "-pilot";
+  WriteDemoTextFolder(pilot.string(), {20000, 5, 20000});
+  fs::path largest;
+  for (const fs::directory_entry& entry : fs::directory_iterator(pilot)) {
+    if (largest.empty() || entry.file_size() > fs::file_size(largest)) largest = entry.path();
+  }
+  const std::string bytes = ReadWholeFile(largest.string());
+  fs::remove_all(pilot);
+  const size_t mark = bytes.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+  fs::create_directories(folder);
+  const fs::path file = folder / "123456789.txt";
+  std::ofstream out(file, std::ios::binary);
+  out.write(bytes.data(), static_cast<std::streamsize>(mark));
+  for (uint64_t written = 0; written < megabytes * 1000000; written += bytes.size() - mark) {
+    out.write(bytes.data() + mark, static_cast<std::streamsize>(bytes.size() - mark));
+  }
+  return file;
+}
+
+// Cancels the run once the reading of the file's lines has shown a tenth of the progress.
+class TCancellingView : public TSilentView {
+ public:
+  TImportRun* Run = nullptr;
+  std::chrono::steady_clock::time_point CancelledAt;
+
+  void ShowProgress(int position) override {
+    if (position < ProgressMax / 10 || Run->Cancelled()) return;
+    CancelledAt = std::chrono::steady_clock::now();
+    Run->Cancel();
+  }
+};
+
+void BM_LargeTextHistory(benchmark::State& state) {
+  const uint64_t megabytes = EnvironmentMegabytes("LEXOVAR_IMPORT_BENCH_LARGE_MB", 1024);
+  const fs::path folder = fs::temp_directory_path() / ("lexovar-import-bench-large-" + std::to_string(::getpid()));
+  const fs::path file = WriteLargeTextHistory(folder, megabytes);
+  TTextCleaner cleaner(LEXOVAR_PLUGIN_BUILD_DIR);
+  const TSettings settings = TSettings::Defaults();
+  double peakOverStart = 0;
+  double cancelAnswer = 0;
+  for (auto _ : state) {
+    ReleaseStores();
+    TSilentView view;
+    TImportRun whole = MakeRun(view, TextHistoriesSource, cleaner, settings);
+    whole.SetDirectory(folder.string());
+    const double start = bench::RssMegabytes();
+    bench::ResetPeakRss();
+    whole.Run();
+    peakOverStart = std::max(peakOverStart, bench::PeakRssMegabytes() - start);
+    ReleaseStores();
+    TCancellingView cancelling;
+    TImportRun cancelled = MakeRun(cancelling, TextHistoriesSource, cleaner, settings);
+    cancelling.Run = &cancelled;
+    cancelled.SetDirectory(folder.string());
+    cancelled.Run();
+    const std::chrono::duration<double, std::milli> answer = std::chrono::steady_clock::now() - cancelling.CancelledAt;
+    cancelAnswer = std::max(cancelAnswer, answer.count());
+  }
+  ReleaseStores();
+  state.counters["file_mb"] = static_cast<double>(fs::file_size(file)) / 1e6;
+  state.counters["peak_over_start_mb"] = peakOverStart;
+  state.counters["cancel_answer_ms"] = cancelAnswer;
+  std::printf("import of one %.0f MB text history: peak %.1f MB over the start (goal <= 64), Cancel answered in %.1f ms (goal <= 100)\n",
+              static_cast<double>(fs::file_size(file)) / 1e6, peakOverStart, cancelAnswer);
+  fs::remove_all(folder);
 }
 
 BENCHMARK_CAPTURE(BM_Import, HistoryFiles, HistoryFilesSource)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK_CAPTURE(BM_Import, TextHistories, TextHistoriesSource)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_LargeTextHistory)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace
 }  // namespace lexovar

@@ -7,7 +7,6 @@
 
 #include "platform/ansi_codepage.h"
 #include "platform/files.h"
-#include "platform/text_file.h"
 #include "platform/utf.h"
 #include "plugin/common/error_log.h"
 #include "plugin/common/texts.h"
@@ -88,7 +87,12 @@ uint64_t TImportRun::MeasureFiles(const std::function<uint64_t(const std::string
 uint64_t TImportRun::MeasureTotalBytes() { return MeasureFiles(OpenableFileSize); }
 
 uint64_t TImportRun::CountTextLines() {
-  return MeasureFiles([](const std::string& path) { return CountTextHistoryLines(ReadWholeFile(path)); });
+  // A cancel while one large file is counted leaves its count short; the measuring stops after it.
+  return MeasureFiles([this](const std::string& path) { return TextHistoryFile(path).CountLines().value_or(0); });
+}
+
+TTextHistoryFile TImportRun::TextHistoryFile(const std::string& path) {
+  return TTextHistoryFile(path, [this] { return LetMessagesRun(false); });
 }
 
 void TImportRun::ImportHistoryFiles() {
@@ -110,7 +114,6 @@ void TImportRun::ImportTextFiles() {
   ListFiles("*.txt");
   FTotal = CountTextLines();
   if (!ImportFiles([this](const std::string& path, const std::string& entry) { return ReadTextEntry(path, entry); })) return;
-  Drop(FText);
   Finish();
 }
 
@@ -155,9 +158,9 @@ bool TImportRun::ReadHistoryEntry(const std::string& path, const std::string& en
 }
 
 bool TImportRun::ReadTextEntry(const std::string& path, const std::string& entry) {
-  Drop(FText);
-  FText = DecodeText(ReadWholeFile(path));
-  return ReadTextHistory(FText, NameText(BaseNameWithoutExtension(entry)), *this);
+  const TTextHistoryFile file = TextHistoryFile(path);
+  return ReadTextHistory([&file](const TOnLine& onLine) { return file.WalkLines(onLine); },
+                         NameText(BaseNameWithoutExtension(entry)), *this);
 }
 
 void TImportRun::StartFileLine(const std::string& entry) {

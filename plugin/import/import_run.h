@@ -70,6 +70,8 @@ class TImportRun final : private IHistoryFileSink, private ITextHistorySink {
   bool ImportFile(size_t index, const TReadFile& readFile);
   bool ReadHistoryEntry(const std::string& path, const std::string& entry);
   bool ReadTextEntry(const std::string& path, const std::string& entry);
+  // The file read in blocks, with the message loop's turn and the cancel check between blocks.
+  TTextHistoryFile TextHistoryFile(const std::string& path);
   void StartFileLine(const std::string& entry);
   void ReportDecoderMissing(const std::string& libraryPath);
   void Finish();
@@ -98,7 +100,6 @@ class TImportRun final : private IHistoryFileSink, private ITextHistorySink {
   std::vector<std::string> FFiles;     // names relative to FDirectory
   std::vector<uint64_t> FFileMeasures;  // bytes or lines of each listed file
   std::string FStream;                  // the history file being read
-  std::u16string FText;                 // the text history being read
   TDecoderLibrary FDecoderLibrary;
   uint64_t FTotal = 0;
   uint64_t FDoneBeforeFile = 0;

@@ -1,7 +1,9 @@
 #include "plugin/import/text_history_reader.h"
 
 #include <optional>
+#include <utility>
 
+#include "platform/files.h"
 #include "platform/text_file.h"
 #include "plugin/import/text_lines.h"
 
@@ -51,34 +53,87 @@ std::u16string AccountKey(std::u16string_view baseName, std::u16string_view cont
   return key;
 }
 
-// The header line of the file's first contact block, if it has one.
-std::optional<std::u16string_view> FirstContactHeader(std::u16string_view text) {
+// The header line of the text's first contact block, if it has one; nothing either when the walk
+// was stopped before one was found.
+std::optional<std::u16string> FirstContactHeader(const TLineWalk& walkLines, bool& stopped) {
   TBlockState state;
-  std::optional<std::u16string_view> header;
-  ForEachLine(text, [&](std::u16string_view line) {
+  std::optional<std::u16string> header;
+  stopped = !walkLines([&](std::u16string_view line) {
     if (state.Classify(line) == TLineRole::ContactHeader) header = line;
     return !header;
-  });
+  }) && !header;
   return header;
 }
 
 bool IsUtf16(std::string_view bytes) { return bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF"); }
 
+// CountTextHistoryLines over a file's bytes given block by block.
+class TTextHistoryLineCounter {
+ public:
+  void Add(std::string_view bytes, bool last) {
+    if (FFirst) {
+      // The first block holds the whole byte-order mark (blocks are larger).
+      FFirst = false;
+      FUtf16 = IsUtf16(bytes);
+      // In the code page and in UTF-8 a CR or LF byte is always a line break of its own.
+      if (!FUtf16 && bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
+    }
+    if (!FUtf16) return FBytes.Add(bytes);
+    FText.clear();
+    FDecoder.Append(bytes, last, FText);
+    FUnits.Add(FText);
+  }
+  uint64_t Lines() const { return FUtf16 ? FUnits.Lines() : FBytes.Lines(); }
+
+ private:
+  bool FFirst = true;
+  bool FUtf16 = false;
+  TLineCounter<char> FBytes;
+  TLineCounter<char16_t> FUnits;
+  TTextDecoder FDecoder;
+  std::u16string FText;
+};
+
 }  // namespace
 
 uint64_t CountTextHistoryLines(std::string_view fileBytes) {
-  if (IsUtf16(fileBytes)) return CountLines(std::u16string_view(DecodeText(fileBytes)));
-  // In the code page and in UTF-8 a CR or LF byte is always a line break of its own.
-  if (fileBytes.starts_with("\xEF\xBB\xBF")) fileBytes.remove_prefix(3);
-  return CountLines(fileBytes);
+  TTextHistoryLineCounter counter;
+  counter.Add(fileBytes, true);
+  return counter.Lines();
 }
 
-bool ReadTextHistory(std::u16string_view text, std::u16string_view baseName, ITextHistorySink& sink) {
-  const std::optional<std::u16string_view> firstHeader = FirstContactHeader(text);
+TTextHistoryFile::TTextHistoryFile(std::string path, std::function<bool()> betweenBlocks)
+    : FPath(std::move(path)), FBetweenBlocks(std::move(betweenBlocks)) {}
+
+std::optional<uint64_t> TTextHistoryFile::CountLines() const {
+  TTextHistoryLineCounter counter;
+  const bool read = ReadFileInBlocks(FPath, TextHistoryBlockBytes, [&](std::string_view block, bool last) {
+    counter.Add(block, last);
+    return last || FBetweenBlocks();
+  });
+  if (!read) return std::nullopt;
+  return counter.Lines();
+}
+
+bool TTextHistoryFile::WalkLines(const TOnLine& onLine) const {
+  TTextDecoder decoder;
+  TLineCutter cutter;
+  std::u16string text;
+  return ReadFileInBlocks(FPath, TextHistoryBlockBytes, [&](std::string_view block, bool last) {
+    text.clear();
+    decoder.Append(block, last, text);
+    return cutter.Add(text, last, onLine) && (last || FBetweenBlocks());
+  });
+}
+
+bool ReadTextHistory(const TLineWalk& walkLines, std::u16string_view baseName, ITextHistorySink& sink) {
+  bool stopped = false;
+  const std::optional<std::u16string> firstHeader = FirstContactHeader(walkLines, stopped);
+  if (stopped) return false;
   std::u16string accountKey = AccountKey(baseName, firstHeader ? ContactName(*firstHeader) : std::u16string_view());
   TBlockState state;
   std::u16string ownLine;
-  return ForEachLine(text, [&](std::u16string_view line) {
+  return walkLines([&](std::u16string_view line) {
     switch (state.Classify(line)) {
       case TLineRole::ContactHeader:
         accountKey = AccountKey(baseName, ContactName(line));
@@ -95,6 +150,10 @@ bool ReadTextHistory(std::u16string_view text, std::u16string_view baseName, ITe
     }
     return sink.LineRead();
   });
+}
+
+bool ReadTextHistory(std::u16string_view text, std::u16string_view baseName, ITextHistorySink& sink) {
+  return ReadTextHistory([text](const TOnLine& onLine) { return ForEachLine(text, onLine); }, baseName, sink);
 }
 
 }  // namespace lexovar

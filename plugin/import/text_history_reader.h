@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -27,10 +29,38 @@ class ITextHistorySink {
 // decoding where the encoding allows it.
 uint64_t CountTextHistoryLines(std::string_view fileBytes);
 
-// Reads the decoded text of a file whose name, without folder and extension, is `baseName`.
-// Own lines before the file's first contact header go to the account of that header, found by
-// looking ahead (the base name with an empty contact name when the file has none).
-// True when every line was read, false when the sink cancelled. Any text is accepted.
+// A walk over a text's lines from its start: hands each line to the callback until it returns
+// false. False when the walk stopped early (the callback, or a cancel between a file's blocks).
+using TOnLine = std::function<bool(std::u16string_view line)>;
+using TLineWalk = std::function<bool(const TOnLine& onLine)>;
+
+// How much of a text history file is held at a time.
+inline constexpr size_t TextHistoryBlockBytes = size_t{1} << 20;
+
+// A text history on disk, read in blocks and cut into lines as they come: memory holds a block
+// and the line being cut, whatever the file's size. Between two blocks it calls `betweenBlocks`,
+// the place for a cancel check (false stops the reading); lines are handed on as in
+// ReadTextHistory. Both calls throw std::runtime_error naming the file when it cannot be read.
+class TTextHistoryFile {
+ public:
+  TTextHistoryFile(std::string path, std::function<bool()> betweenBlocks);
+  // CountTextHistoryLines of the file's bytes, or nothing when `betweenBlocks` stopped it.
+  std::optional<uint64_t> CountLines() const;
+  // A TLineWalk over the decoded text; each walk reads the file again from its start.
+  bool WalkLines(const TOnLine& onLine) const;
+
+ private:
+  std::string FPath;
+  std::function<bool()> FBetweenBlocks;
+};
+
+// Reads the lines of a text history whose file name, without folder and extension, is
+// `baseName`; `walkLines` may be walked twice (own lines before the file's first contact header
+// go to the account of that header, found by looking ahead; the base name with an empty contact
+// name when the file has none). True when every line was read, false when the sink or the walk
+// stopped. Any text is accepted.
+bool ReadTextHistory(const TLineWalk& walkLines, std::u16string_view baseName, ITextHistorySink& sink);
+// The same over a decoded text in memory.
 bool ReadTextHistory(std::u16string_view text, std::u16string_view baseName, ITextHistorySink& sink);
 
 }  // namespace lexovar

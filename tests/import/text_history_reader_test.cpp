@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/text_file.h"
+#include "plugin/import/text_lines.h"
+#include "tests/support/test_support.h"
 #include "tools/history_writer/history_writer.h"
 
 namespace lexovar {
@@ -106,6 +108,72 @@ TEST(TextHistoryReader, CountedLinesEqualTheLinesRead) {
     ReadTextHistory(DecodeText(bytes), u"f", sink);
     EXPECT_EQ(CountTextHistoryLines(bytes), sink.Lines) << bytes;
   }
+}
+
+// A text cut into pieces anywhere (inside a CR LF too) gives the lines and the count of the whole.
+TEST(TextHistoryReader, LinesCutInPiecesEqualTheLinesOfTheWhole) {
+  for (const std::u16string_view text : {u"a\r\nb", u"a\n\rb\n", u"\r\n\r\n", u"a\r\r\nbc\n\nd\r", u"", u"abc"}) {
+    std::vector<std::u16string> whole;
+    ForEachLine(text, [&](std::u16string_view line) { return whole.emplace_back(line), true; });
+    for (size_t cut = 0; cut <= text.size(); ++cut) {
+      std::vector<std::u16string> cutLines;
+      const auto collect = [&](std::u16string_view line) { return cutLines.emplace_back(line), true; };
+      TLineCutter cutter;
+      cutter.Add(text.substr(0, cut), false, collect);
+      cutter.Add(text.substr(cut), true, collect);
+      EXPECT_EQ(cutLines, whole) << testing::PrintToString(std::u16string(text)) << " cut at " << cut;
+      TLineCounter<char16_t> counter;
+      counter.Add(text.substr(0, cut));
+      counter.Add(text.substr(cut));
+      EXPECT_EQ(counter.Lines(), whole.size());
+    }
+  }
+}
+
+// A history several blocks long: read from disk block by block it gives the same counted lines,
+// line count and lines read as the whole decoded text, in every encoding.
+TEST(TextHistoryReader, FileReadInBlocksEqualsTheWholeText) {
+  TTextHistory history;
+  for (int i = 0; i < 30000; ++i) {
+    history.Blocks.push_back({i % 2 == 0, i % 2 == 0 ? u"Me (1)" : u"Анна " + std::u16string(1, static_cast<char16_t>(u'a' + i % 26)) + u" (2)",
+                              {u"строка номер " + std::u16string(1, static_cast<char16_t>(u'0' + i % 10)), u"line €"}});
+  }
+  test::TemporaryFolder folder;
+  for (const TTextEncoding encoding : {TTextEncoding::Ansi, TTextEncoding::Utf8, TTextEncoding::Utf16Le}) {
+    history.Encoding = encoding;
+    const std::string bytes = WriteTextHistory(history);
+    ASSERT_GT(bytes.size(), 2 * TextHistoryBlockBytes);
+    const std::string path = folder.Path() + "history.txt";
+    test::WriteBytes(path, bytes);
+    TCollectingSink whole;
+    EXPECT_TRUE(ReadTextHistory(DecodeText(bytes), u"f", whole));
+    const TTextHistoryFile file(path, [] { return true; });
+    TCollectingSink inBlocks;
+    EXPECT_TRUE(ReadTextHistory([&file](const TOnLine& onLine) { return file.WalkLines(onLine); }, u"f", inBlocks));
+    EXPECT_EQ(inBlocks.Counted, whole.Counted);
+    EXPECT_EQ(inBlocks.Lines, whole.Lines);
+    EXPECT_EQ(file.CountLines(), std::optional<uint64_t>(whole.Lines));
+  }
+}
+
+// The cancel check between blocks stops the line count, the look-ahead for the first contact and
+// the reading, each within its block.
+TEST(TextHistoryReader, StopsBetweenBlocksWhenCancelled) {
+  TTextHistory history;
+  history.Blocks.assign(40000, {true, u"Me (1)", {u"one own line"}});
+  test::TemporaryFolder folder;
+  const std::string path = folder.Path() + "history.txt";
+  test::WriteBytes(path, WriteTextHistory(history));
+  size_t blocks = 0;
+  const TTextHistoryFile file(path, [&blocks] { return ++blocks < 2; });
+  EXPECT_EQ(file.CountLines(), std::nullopt);
+  EXPECT_EQ(blocks, 2u);
+  // Without a contact header the look-ahead walks on until it is stopped.
+  blocks = 0;
+  TCollectingSink sink;
+  EXPECT_FALSE(ReadTextHistory([&file](const TOnLine& onLine) { return file.WalkLines(onLine); }, u"f", sink));
+  EXPECT_EQ(blocks, 2u);
+  EXPECT_EQ(sink.Lines, 0u);
 }
 
 }  // namespace

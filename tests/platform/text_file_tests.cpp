@@ -31,6 +31,30 @@ TEST(TextFile, DecodeTextFollowsTheByteOrderMark) {
   for (const auto& test : cases) EXPECT_EQ(DecodeText(test.bytes), test.text) << testing::PrintToString(test.text);
 }
 
+// A file read in blocks: wherever the blocks are cut (inside the byte-order mark, a UTF-8
+// sequence, an ill-formed one, a UTF-16 unit), the pieces decode to the whole text.
+TEST(TextFile, TextDecodedInPiecesEqualsTheWholeText) {
+  const std::string texts[] = {
+      std::string("\xFF\xFE" "a\0\x16\x04\x3D\xD8\x00\xDEz", 11), std::string("\xFE\xFF\0a\x04\x16\xD8\x3D\xDE\x00", 10),
+      "\xEF\xBB\xBF" "caf\xC3\xA9 \xE2\x82\xAC\xF0\x9F\x98\x80 \xE2\x82 \xC3 \xED\xA0\x80 \x80\xF0\x9F\x98",
+      "\xC0\xE1 \xA8\r\n", "\xEF\xBB", "a"};
+  for (const std::string& bytes : texts) {
+    const std::u16string whole = DecodeText(bytes);
+    for (size_t cut = 0; cut <= bytes.size(); ++cut) {
+      TTextDecoder decoder;
+      std::u16string text;
+      decoder.Append(std::string_view(bytes).substr(0, cut), false, text);
+      decoder.Append(std::string_view(bytes).substr(cut), true, text);
+      EXPECT_EQ(text, whole) << testing::PrintToString(bytes) << " cut at " << cut;
+    }
+    TTextDecoder byteByByte;
+    std::u16string text;
+    for (const char byte : bytes) byteByByte.Append(std::string_view(&byte, 1), false, text);
+    byteByByte.Append({}, true, text);
+    EXPECT_EQ(text, whole) << testing::PrintToString(bytes) << " byte by byte";
+  }
+}
+
 TEST(TextFile, SplitLinesAtEveryKindOfLineBreak) {
   const struct {
     std::u16string text;
