@@ -127,8 +127,12 @@ std::string ToAnsi(std::u16string_view text) {
 }
 
 void AppendAnsi(std::u16string_view text, std::string& out) {
-  out.reserve(out.size() + text.size());
-  ForEachAnsiByte(text, [&out](char byte) { out.push_back(byte); });
+  // No character gives more than one byte: room for all, cut to length at the end.
+  const size_t before = out.size();
+  out.resize(before + text.size());
+  char* target = out.data() + before;
+  ForEachAnsiByte(text, [&target](char byte) { *target++ = byte; });
+  out.resize(static_cast<size_t>(target - out.data()));
 }
 
 std::u16string FromAnsi(std::string_view bytes) {

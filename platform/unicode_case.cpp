@@ -1,17 +1,38 @@
 #include "platform/unicode_case.h"
 
 #include <algorithm>
+#include <array>
 
 #include <unicode/uchar.h>
 #include <unicode/utf16.h>
 
 namespace lexovar {
 
-char16_t UpperUnit(char16_t unit) {
-  if (unit < 0x80) return (unit >= u'a' && unit <= u'z') ? static_cast<char16_t>(unit - 0x20) : unit;
+namespace {
+
+char16_t LibraryUpperUnit(char16_t unit) {
   if (U16_IS_SURROGATE(unit)) return unit;
   const UChar32 upper = u_toupper(unit);
   return upper > 0xFFFF ? unit : static_cast<char16_t>(upper);
+}
+
+// Latin, Greek and Cyrillic, what nearly every word starts with, without a library call.
+constexpr size_t TabledUnits = 0x800;
+
+const std::array<char16_t, TabledUnits>& UpperTable() {
+  static const std::array<char16_t, TabledUnits> table = [] {
+    std::array<char16_t, TabledUnits> units{};
+    for (size_t unit = 0; unit < TabledUnits; ++unit) units[unit] = LibraryUpperUnit(static_cast<char16_t>(unit));
+    return units;
+  }();
+  return table;
+}
+
+}  // namespace
+
+char16_t UpperUnit(char16_t unit) {
+  if (unit < 0x80) return (unit >= u'a' && unit <= u'z') ? static_cast<char16_t>(unit - 0x20) : unit;
+  return unit < TabledUnits ? UpperTable()[unit] : LibraryUpperUnit(unit);
 }
 
 std::u16string UpperUnits(std::u16string_view text) {

@@ -161,12 +161,16 @@ std::string Utf16ToUtf8(std::u16string_view text) {
 }
 
 void AppendUtf8(std::u16string_view text, std::string& out) {
-  out.reserve(out.size() + text.size());
+  // Room for the longest outcome (three bytes a unit), written through a pointer and cut to
+  // length at the end: a push_back per byte costs more than the conversion itself.
+  const size_t before = out.size();
+  out.resize(before + 3 * text.size());
+  char* target = out.data() + before;
   const size_t size = text.size();
   for (size_t i = 0; i < size; ++i) {
     char32_t codePoint = text[i];
     if (codePoint < 0x80) {
-      out.push_back(static_cast<char>(codePoint));
+      *target++ = static_cast<char>(codePoint);
       continue;
     }
     if (codePoint >= 0xD800 && codePoint <= 0xDFFF) {
@@ -174,17 +178,18 @@ void AppendUtf8(std::u16string_view text, std::string& out) {
       codePoint = pair ? 0x10000 + ((codePoint - 0xD800) << 10) + (text[++i] - 0xDC00) : ReplacementCharacter;
     }
     if (codePoint < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | (codePoint >> 6)));
+      *target++ = static_cast<char>(0xC0 | (codePoint >> 6));
     } else if (codePoint < 0x10000) {
-      out.push_back(static_cast<char>(0xE0 | (codePoint >> 12)));
-      out.push_back(static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F)));
+      *target++ = static_cast<char>(0xE0 | (codePoint >> 12));
+      *target++ = static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
     } else {
-      out.push_back(static_cast<char>(0xF0 | (codePoint >> 18)));
-      out.push_back(static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F)));
+      *target++ = static_cast<char>(0xF0 | (codePoint >> 18));
+      *target++ = static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F));
+      *target++ = static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
     }
-    out.push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
+    *target++ = static_cast<char>(0x80 | (codePoint & 0x3F));
   }
+  out.resize(static_cast<size_t>(target - out.data()));
 }
 
 }  // namespace lexovar

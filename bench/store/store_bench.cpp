@@ -1,5 +1,7 @@
-// SaveStores and LoadStores for 100 accounts of 10,000 words, each measured against its plain
-// peer in the same run: writing (reading) the same bytes with one write (read) per file. The
+// SaveStores and LoadStores for 100 accounts of 10,000 words and for 10,000 accounts of 100
+// words, each measured against its plain peer in the same run: writing (reading) the same bytes
+// with one write (read) per file. LEXOVAR_STORE_BENCH_SCALE divides the number of accounts (for
+// a quick smoke run). The
 // counter "speed_vs_plain" is the peer's time over the store's: 1 is as fast as the plain peer.
 // "cpu_speed_vs_plain" is the same from processor time, which other work on a shared machine
 // does not disturb. The save replaces each file durably (temporary file, flush to disk, rename);
@@ -8,14 +10,17 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
-#include <ctime>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench/support/bench_measures.h"
 #include "plugin/store/protocols.h"
 #include "plugin/store/store_files.h"
 #include "plugin/store/word_store.h"
@@ -23,8 +28,6 @@
 namespace lexovar {
 namespace {
 
-constexpr int Accounts = 100;
-constexpr int WordsPerAccount = 10000;
 
 // Wall and processor seconds spent by a piece of work.
 struct Spent {
@@ -37,19 +40,18 @@ struct Spent {
   }
 };
 
-double ProcessorSeconds() {
-  timespec now{};
-  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
 template <typename Work>
 Spent Measure(Work work) {
   auto wallStart = std::chrono::steady_clock::now();
-  double processorStart = ProcessorSeconds();
+  double processorStart = bench::ProcessorSeconds();
   work();
   return {std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count(),
-          ProcessorSeconds() - processorStart};
+          bench::ProcessorSeconds() - processorStart};
+}
+
+std::u16string AccountKey(int64_t account) {
+  const std::string digits = std::to_string(100000 + account);
+  return std::u16string(digits.begin(), digits.end()) + u" - Contact";
 }
 
 std::u16string RandomWord(std::mt19937& random) {
@@ -63,15 +65,15 @@ std::u16string RandomWord(std::mt19937& random) {
 // The stores, saved once into a fresh plug-in folder, with the bytes of every file.
 class StoreFixture {
  public:
-  StoreFixture() {
-    FFolder = (std::filesystem::temp_directory_path() / ("lexovar-store-bench-" + std::to_string(::getpid()))).string() + "/";
+  StoreFixture(int64_t accounts, int64_t wordsPerAccount) {
+    FFolder = (std::filesystem::temp_directory_path() / ("lexovar-store-bench-" + std::to_string(::getpid()) + "-" +
+                                                         std::to_string(accounts))).string() + "/";
     std::filesystem::create_directories(FFolder);
     std::mt19937 random(7);
     ReleaseStores();
-    for (int account = 0; account < Accounts; ++account) {
-      WordTable& words = EnsureAccount(2, u"10000" + std::u16string(1, static_cast<char16_t>(u'0' + account % 10)) +
-                                               u"-" + std::u16string(1, static_cast<char16_t>(u'a' + account / 10)));
-      while (words.Size() < WordsPerAccount) words.Set(RandomWord(random), static_cast<int32_t>(random() % 5000));
+    for (int64_t account = 0; account < accounts; ++account) {
+      WordTable& words = EnsureAccount(2, AccountKey(account));
+      while (words.Size() < static_cast<size_t>(wordsPerAccount)) words.Set(RandomWord(random), static_cast<int32_t>(random() % 5000));
     }
     SaveStores(FFolder);
     std::string folder = ProtocolFolder(FFolder, 2);
@@ -89,13 +91,25 @@ class StoreFixture {
   std::vector<std::pair<std::string, std::string>> FFiles;
 };
 
-StoreFixture& Fixture() {
-  static StoreFixture fixture;
-  return fixture;
+// The fixture of the benchmark's shape: accounts (divided by LEXOVAR_STORE_BENCH_SCALE) and
+// words per account. One shape at a time, so that memory holds one.
+StoreFixture& Fixture(const benchmark::State& state) {
+  // The store outlives the fixture, which releases it when the program ends.
+  ProtocolStores();
+  static std::unique_ptr<StoreFixture> fixture;
+  static std::pair<int64_t, int64_t> shape;
+  const char* scale = std::getenv("LEXOVAR_STORE_BENCH_SCALE");
+  const int64_t accounts = std::max<int64_t>(1, state.range(0) / (scale ? std::max(1L, std::atol(scale)) : 1));
+  if (!fixture || shape != std::pair(accounts, state.range(1))) {
+    fixture.reset();
+    fixture = std::make_unique<StoreFixture>(accounts, state.range(1));
+    shape = {accounts, state.range(1)};
+  }
+  return *fixture;
 }
 
-void PlainWrite(bool durable) {
-  for (const auto& [path, bytes] : Fixture().Files()) {
+void PlainWrite(const StoreFixture& fixture, bool durable) {
+  for (const auto& [path, bytes] : fixture.Files()) {
     std::string peer = path + ".plain";
     int file = ::open(peer.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     benchmark::DoNotOptimize(::write(file, bytes.data(), bytes.size()));
@@ -105,9 +119,9 @@ void PlainWrite(bool durable) {
 }
 
 // Each file into a buffer of its own, all kept to the end, as the store keeps what it reads.
-void PlainRead() {
+void PlainRead(const StoreFixture& fixture) {
   std::vector<std::unique_ptr<char[]>> buffers;
-  for (const auto& [path, bytes] : Fixture().Files()) {
+  for (const auto& [path, bytes] : fixture.Files()) {
     buffers.emplace_back(new char[bytes.size()]);
     int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     benchmark::DoNotOptimize(::read(file, buffers.back().get(), bytes.size()));
@@ -116,14 +130,14 @@ void PlainRead() {
 }
 
 void SaveStoresBench(benchmark::State& state) {
-  Fixture();
+  const StoreFixture& fixture = Fixture(state);
   Spent store, plain, plainDurable;
   for (auto _ : state) {
-    Spent spent = Measure([] { SaveStores(Fixture().Folder()); });
+    Spent spent = Measure([&] { SaveStores(fixture.Folder()); });
     state.SetIterationTime(spent.Wall);
     store += spent;
-    plain += Measure([] { PlainWrite(false); });
-    plainDurable += Measure([] { PlainWrite(true); });
+    plain += Measure([&] { PlainWrite(fixture, false); });
+    plainDurable += Measure([&] { PlainWrite(fixture, true); });
   }
   state.counters["speed_vs_plain"] = plain.Wall / store.Wall;
   state.counters["cpu_speed_vs_plain"] = plain.Processor / store.Processor;
@@ -131,21 +145,23 @@ void SaveStoresBench(benchmark::State& state) {
 }
 
 void LoadStoresBench(benchmark::State& state) {
-  Fixture();
+  const StoreFixture& fixture = Fixture(state);
   Spent store, plain;
   for (auto _ : state) {
     ReleaseStores();
-    Spent spent = Measure([] { LoadStores(Fixture().Folder()); });
+    Spent spent = Measure([&] { LoadStores(fixture.Folder()); });
     state.SetIterationTime(spent.Wall);
     store += spent;
-    plain += Measure(PlainRead);
+    plain += Measure([&] { PlainRead(fixture); });
   }
   state.counters["speed_vs_plain"] = plain.Wall / store.Wall;
   state.counters["cpu_speed_vs_plain"] = plain.Processor / store.Processor;
+  std::printf("load of %lld accounts of %lld words vs reading the same bytes: %.2f its speed (processor time; goal >= 0.5)\n",
+              static_cast<long long>(state.range(0)), static_cast<long long>(state.range(1)), plain.Processor / store.Processor);
 }
 
-BENCHMARK(SaveStoresBench)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(LoadStoresBench)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(SaveStoresBench)->Args({100, 10000})->Args({10000, 100})->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(LoadStoresBench)->Args({100, 10000})->Args({10000, 100})->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace lexovar

@@ -26,15 +26,6 @@ TAnsiLiteral TAnsiLiteral::From(std::u16string_view literal) {
   return {std::move(upper), bytes};
 }
 
-bool OccursAt(std::string_view text, size_t position, std::string_view upperLiteral) {
-  if (text.size() - position < upperLiteral.size()) return false;
-  static const unsigned char* const upper = AnsiUpperTable();
-  for (size_t i = 0; i < upperLiteral.size(); ++i) {
-    if (upper[static_cast<unsigned char>(text[position + i])] != static_cast<unsigned char>(upperLiteral[i])) return false;
-  }
-  return true;
-}
-
 void ReplaceLiteral(std::string& text, std::string_view upperLiteral, std::string_view replacement) {
   assert(replacement.size() <= upperLiteral.size());
   if (upperLiteral.empty()) return;

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/ansi_codepage.h"
+
 namespace lexovar {
 
 // Which upper-cased bytes occur in a text: a literal whose bytes are not all there cannot occur.
@@ -27,7 +29,15 @@ struct TAnsiLiteral {
 };
 
 // True when `upperLiteral` (already upper-cased) stands at `position`, compared case-insensitively.
-bool OccursAt(std::string_view text, size_t position, std::string_view upperLiteral);
+// Inline: the smiley scan asks it for every candidate position.
+inline bool OccursAt(std::string_view text, size_t position, std::string_view upperLiteral) {
+  if (text.size() - position < upperLiteral.size()) return false;
+  static const unsigned char* const upper = AnsiUpperTable();
+  for (size_t i = 0; i < upperLiteral.size(); ++i) {
+    if (upper[static_cast<unsigned char>(text[position + i])] != static_cast<unsigned char>(upperLiteral[i])) return false;
+  }
+  return true;
+}
 // Replaces, from the left, each occurrence of `upperLiteral` (already upper-cased) compared
 // case-insensitively; the scan goes on after each occurrence, so occurrences never overlap and a
 // replacement is never scanned again. The replacement must be no longer than the literal (the

@@ -8,6 +8,7 @@ namespace lexovar {
 void TSmileyRemover::SetCodes(const std::vector<std::u16string>& codes) {
   FUpperCodes.clear();
   for (auto& bucket : FCodesByFirstByte) bucket.clear();
+  for (auto& seconds : FSecondBytes) seconds.reset();
   FFirstBytes.reset();
   for (const std::u16string& code : codes) {
     FUpperCodes.push_back(UpperAnsi(ToAnsi(code)));
@@ -16,6 +17,12 @@ void TSmileyRemover::SetCodes(const std::vector<std::u16string>& codes) {
     const unsigned char first = static_cast<unsigned char>(FUpperCodes.back()[0]);
     FCodesByFirstByte[first].push_back(static_cast<uint32_t>(FUpperCodes.size() - 1));
     FFirstBytes.set(first);
+    // A one-byte code occurs whatever follows it.
+    if (FUpperCodes.back().size() == 1) {
+      FSecondBytes[first].set();
+    } else {
+      FSecondBytes[first].set(static_cast<unsigned char>(FUpperCodes.back()[1]));
+    }
   }
 }
 
@@ -29,10 +36,14 @@ void TSmileyRemover::Remove(std::string& ansiText) const {
 
 size_t TSmileyRemover::FirstOccurringCode(const std::string& ansiText, size_t first) const {
   const unsigned char* upper = AnsiUpperTable();
+  const auto* text = reinterpret_cast<const unsigned char*>(ansiText.data());
+  const size_t size = ansiText.size();
   size_t found = None;
-  for (size_t i = 0; i < ansiText.size(); ++i) {
-    const unsigned char firstByte = upper[static_cast<unsigned char>(ansiText[i])];
-    if (!FFirstBytes.test(firstByte)) continue;
+  for (size_t i = 0; i < size; ++i) {
+    const unsigned char firstByte = upper[text[i]];
+    if (!FFirstBytes[firstByte]) continue;
+    // Letters that begin codes ("B-)", "X-D") are common in words; their next byte rarely fits.
+    if (i + 1 < size && !FSecondBytes[firstByte][upper[text[i + 1]]]) continue;
     for (uint32_t code : FCodesByFirstByte[firstByte]) {
       if (code >= found) break;
       if (code >= first && OccursAt(ansiText, i, FUpperCodes[code])) found = code;

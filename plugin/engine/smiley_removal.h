@@ -25,6 +25,8 @@ class TSmileyRemover {
   // Code indexes in ascending order, by the upper-cased first byte of the code.
   std::array<std::vector<uint32_t>, 256> FCodesByFirstByte;
   std::bitset<256> FFirstBytes;
+  // The upper-cased second bytes of the codes, by their first byte.
+  std::array<std::bitset<256>, 256> FSecondBytes;
 };
 
 }  // namespace lexovar

@@ -28,25 +28,29 @@ char AnsiOfCodePoint(char32_t codePoint) {
 }  // namespace
 
 void AppendAnsiOfUtf8(std::string_view utf8, std::string& out) {
-  size_t written = out.size();
-  out.resize(written + utf8.size());
+  const size_t before = out.size();
+  out.resize(before + utf8.size());
+  // Through plain pointers: writes through a char pointer would make the compiler reload the
+  // string's fields for every byte.
+  char* const start = out.data() + before;
+  char* target = start;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(utf8.data());
+  const size_t size = utf8.size();
   size_t i = 0;
-  while (i < utf8.size()) {
-    unsigned char lead = static_cast<unsigned char>(utf8[i]);
+  while (i < size) {
+    const unsigned char lead = bytes[i];
     if (lead < 0x80) {
-      out[written++] = static_cast<char>(lead);
+      *target++ = static_cast<char>(lead);
       ++i;
       continue;
     }
     const size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
     char32_t codePoint = lead & (0x7F >> length);
-    for (size_t k = 1; k < length && i + k < utf8.size(); ++k) {
-      codePoint = (codePoint << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
-    }
-    out[written++] = AnsiOfCodePoint(codePoint);
+    for (size_t k = 1; k < length && i + k < size; ++k) codePoint = (codePoint << 6) | (bytes[i + k] & 0x3F);
+    *target++ = AnsiOfCodePoint(codePoint);
     i += length;
   }
-  out.resize(written);
+  out.resize(before + static_cast<size_t>(target - start));
 }
 
 }  // namespace lexovar

@@ -84,22 +84,35 @@ void CountWords(std::u16string& cleanedText, uint8_t protocol, std::u16string_vi
   ForEachWord(
       cleanedText, [&settings](std::u16string_view token) { return IsIgnoredWord(token, settings); },
       [&](std::u16string_view word) {
-        account.Add(word);
-        total.Add(word);
+        const WordTable::THashedWord hashed = WordTable::Hashed(word);
+        account.Add(hashed);
+        total.Add(hashed);
       });
 }
 
 void CountImportedText(std::u16string text, std::u16string_view key, uint8_t protocol,
                        const TCleanTextCallback& cleanText, const TFilterWordCallback& filterWord,
                        int64_t& wordCount, int64_t& newWordCount) {
+  CountImportedTextInPlace(text, key, protocol, cleanText, filterWord, wordCount, newWordCount);
+}
+
+void CountImportedTextInPlace(std::u16string& text, std::u16string_view key, uint8_t protocol,
+                              const TCleanTextCallback& cleanText, const TFilterWordCallback& filterWord,
+                              int64_t& wordCount, int64_t& newWordCount) {
   const std::u16string strippedKey = StripFileNameChars(key);
   cleanText(text);
+  // The tables are looked up with the first counted word (which creates them), not for every word.
+  WordTable* total = nullptr;
+  WordTable* account = nullptr;
   ForEachWord(text, filterWord, [&](std::u16string_view word) {
     ++wordCount;
-    WordTable& total = EnsureAccount(0, TotalAccount);
-    WordTable& account = EnsureAccount(protocol, strippedKey);
-    if (account.Add(word)) ++newWordCount;
-    total.Add(word);
+    if (account == nullptr) {
+      total = &EnsureAccount(0, TotalAccount);
+      account = &EnsureAccount(protocol, strippedKey);
+    }
+    const WordTable::THashedWord hashed = WordTable::Hashed(word);
+    if (account->Add(hashed)) ++newWordCount;
+    total->Add(hashed);
   });
 }
 

@@ -37,5 +37,10 @@ using TFilterWordCallback = std::function<bool(std::u16string_view token)>;
 void CountImportedText(std::u16string text, std::u16string_view key, uint8_t protocol,
                        const TCleanTextCallback& cleanText, const TFilterWordCallback& filterWord,
                        int64_t& wordCount, int64_t& newWordCount);
+// The same on the caller's text, cleaned and cut in place: a reader that keeps one buffer for
+// every message allocates nothing per message.
+void CountImportedTextInPlace(std::u16string& text, std::u16string_view key, uint8_t protocol,
+                              const TCleanTextCallback& cleanText, const TFilterWordCallback& filterWord,
+                              int64_t& wordCount, int64_t& newWordCount);
 
 }  // namespace lexovar

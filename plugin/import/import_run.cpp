@@ -204,6 +204,11 @@ void TImportRun::ShowDone(uint64_t done) {
 }
 
 bool TImportRun::LetMessagesRun(bool now) {
+  // Reading the clock costs more than counting a short line: between two pumps it is read at
+  // every few calls only. The cancel flag is looked at in every call.
+  constexpr int CallsPerClockReading = 16;
+  if (!now && FPumpInterval.count() > 0 && ++FCallsSinceClockReading < CallsPerClockReading) return !FCancelled;
+  FCallsSinceClockReading = 0;
   const auto time = std::chrono::steady_clock::now();
   if (now || time - FLastPump >= FPumpInterval) {
     FView.LetMessagesRun();
@@ -213,12 +218,13 @@ bool TImportRun::LetMessagesRun(bool now) {
 }
 
 void TImportRun::CountOwnMessage(std::string_view encodedText, std::u16string_view accountKey, uint8_t protocol) {
-  CountImportedText(FDecoderLibrary.DecodeMessageText(encodedText), accountKey, protocol);
+  std::u16string text = FDecoderLibrary.DecodeMessageText(encodedText);
+  CountImportedText(text, accountKey, protocol);
 }
 
-void TImportRun::CountImportedText(std::u16string text, std::u16string_view accountKey, uint8_t protocol) {
-  lexovar::CountImportedText(std::move(text), accountKey, protocol, FCounting.OnCleanText, FCounting.OnFilterWord,
-                             FWordCount, FNewWordCount);
+void TImportRun::CountImportedText(std::u16string& text, std::u16string_view accountKey, uint8_t protocol) {
+  lexovar::CountImportedTextInPlace(text, accountKey, protocol, FCounting.OnCleanText, FCounting.OnFilterWord,
+                                    FWordCount, FNewWordCount);
 }
 
 bool TImportRun::RecordRead(uint64_t position) {
@@ -227,7 +233,7 @@ bool TImportRun::RecordRead(uint64_t position) {
 }
 
 void TImportRun::CountOwnLine(std::u16string& line, std::u16string_view accountKey) {
-  CountImportedText(std::move(line), accountKey, TextHistoryProtocol);
+  CountImportedText(line, accountKey, TextHistoryProtocol);
 }
 
 bool TImportRun::LineRead() {

@@ -76,7 +76,7 @@ class TImportRun final : private IHistoryFileSink, private ITextHistorySink {
   void ReportDecoderMissing(const std::string& libraryPath);
   void Finish();
   void FinishFileLine(const char16_t* stringId);
-  void CountImportedText(std::u16string text, std::u16string_view accountKey, uint8_t protocol);
+  void CountImportedText(std::u16string& text, std::u16string_view accountKey, uint8_t protocol);
   void ShowDone(uint64_t done);
   // Lets messages run when the interval has passed; false when the run is cancelled.
   bool LetMessagesRun(bool now);
@@ -108,6 +108,7 @@ class TImportRun final : private IHistoryFileSink, private ITextHistorySink {
   int FShownProgress = -1;
   std::chrono::milliseconds FPumpInterval{15};
   std::chrono::steady_clock::time_point FLastPump{};
+  int FCallsSinceClockReading = 0;
 };
 
 }  // namespace lexovar

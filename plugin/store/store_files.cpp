@@ -170,7 +170,8 @@ size_t ReadStoreBytesInto(OwnedText raw, size_t size, WordTable& words, std::str
     raw = Own(DecodeText(std::string_view(reinterpret_cast<const char*>(bytes), size)));
   }
   std::u16string_view text = words.AdoptText(std::move(raw)).substr(start);
-  words.Reserve(text.size() / 8);
+  // One word a line: room for as many words as there are line feeds, no more.
+  words.Reserve(static_cast<size_t>(std::count(text.begin(), text.end(), u'\n')) + 1);
   return ParseStoreText(text, words, fileName);
 }
 
@@ -238,7 +239,9 @@ void LoadStoreFile(uint8_t protocol, const std::string& folder, const std::strin
     SetAsideUnreadable(path);
     return;
   }
-  EnsureAccountTable(protocol).insert_or_assign(std::move(*key), std::move(words));
+  // The names come in ascending order: the end of the table is where most accounts go.
+  AccountTable& accounts = EnsureAccountTable(protocol);
+  accounts.insert_or_assign(accounts.end(), std::move(*key), std::move(words));
 }
 
 void SaveProtocol(const std::string& folder, const AccountTable& accounts, AtomicFileBatch& batch) {
@@ -297,7 +300,12 @@ void LoadStores(const std::string& pluginFolder) {
   }
   for (uint8_t protocol = 0; protocol < ProtocolCount; ++protocol) {
     std::string folder = ProtocolFolder(pluginFolder, protocol);
-    for (const std::string& name : ListFiles(folder, "*" + std::string(StoreFileExtension))) LoadStoreFile(protocol, folder, name);
+    std::vector<std::string> names = ListFiles(folder, "*" + std::string(StoreFileExtension));
+    // UTF-8 byte order is the order of the keys (but for the rare characters past the
+    // surrogates, and shortened names), so most accounts are inserted at the end rather than
+    // searched for.
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) LoadStoreFile(protocol, folder, name);
   }
 }
 

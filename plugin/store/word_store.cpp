@@ -69,10 +69,23 @@ struct WordTable::Impl {
   std::u16string_view WordOf(const Entry& entry) const { return {Pool.data() + entry.Offset, entry.Length}; }
   std::u16string_view WordOf(uint32_t entry) const { return WordOf(Entries[entry]); }
 
+  // Four units at a time, then a final mix so that the low bits (the slot) depend on every unit.
   static uint32_t HashOf(std::u16string_view word) {
-    uint64_t hash = 0xcbf29ce484222325ull;
-    for (char16_t unit : word) hash = (hash ^ unit) * 0x100000001b3ull;
-    return static_cast<uint32_t>(hash ^ (hash >> 32));
+    constexpr uint64_t Multiplier = 0x9E3779B97F4A7C15ull;
+    uint64_t hash = word.size() * Multiplier;
+    size_t i = 0;
+    for (; i + 4 <= word.size(); i += 4) {
+      uint64_t block;
+      std::memcpy(&block, word.data() + i, sizeof block);
+      hash = (hash ^ block) * Multiplier;
+      hash ^= hash >> 29;
+    }
+    uint64_t tail = 0;
+    for (; i < word.size(); ++i) tail = (tail << 16) | word[i];
+    hash = (hash ^ tail) * Multiplier;
+    hash ^= hash >> 32;
+    hash *= 0xC4CEB9FE1A85EC53ull;
+    return static_cast<uint32_t>(hash >> 32);
   }
 
   size_t Mask() const { return Index.size() - 1; }
@@ -130,9 +143,9 @@ struct WordTable::Impl {
   }
 
   // Finds the word or adds it with the count 0; true when it was added.
-  std::pair<Entry*, bool> FindOrAdd(std::u16string_view word) {
+  std::pair<Entry*, bool> FindOrAdd(std::u16string_view word) { return FindOrAdd(word, HashOf(word)); }
+  std::pair<Entry*, bool> FindOrAdd(std::u16string_view word, uint32_t hash) {
     EnsureIndex();
-    uint32_t hash = HashOf(word);
     size_t slot = Probe(word, hash);
     if (Index[slot].EntryPlusOne != 0) return {&Entries[Index[slot].EntryPlusOne - 1], false};
     uint32_t entry = Append(word, 0);
@@ -215,8 +228,12 @@ WordTable::~WordTable() = default;
 WordTable::WordTable(WordTable&&) noexcept = default;
 WordTable& WordTable::operator=(WordTable&&) noexcept = default;
 
-bool WordTable::Add(std::u16string_view word) {
-  auto [entry, added] = FImpl->FindOrAdd(word);
+WordTable::THashedWord WordTable::Hashed(std::u16string_view word) { return {word, Impl::HashOf(word)}; }
+
+bool WordTable::Add(std::u16string_view word) { return Add(Hashed(word)); }
+
+bool WordTable::Add(const THashedWord& word) {
+  auto [entry, added] = FImpl->FindOrAdd(word.Text, word.Hash);
   if (entry->Count < std::numeric_limits<int32_t>::max()) ++entry->Count;
   return added;
 }

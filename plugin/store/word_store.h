@@ -34,6 +34,13 @@ class WordTable {
   // Adds one to the word's count (stopping at 2147483647); true when the word was absent and
   // now has the count 1.
   bool Add(std::u16string_view word);
+  // A word with its hash, for adding one word to several tables at the cost of one hashing.
+  struct THashedWord {
+    std::u16string_view Text;
+    uint32_t Hash;
+  };
+  static THashedWord Hashed(std::u16string_view word);
+  bool Add(const THashedWord& word);
   // Stores the count under the word, replacing what it held. Words that arrive in ascending
   // order into a table that has not been searched yet are appended without hashing.
   void Set(std::u16string_view word, int32_t count);
