@@ -168,7 +168,7 @@ int main(int argc, char** argv) {
   if (fast > 0) {
     std::printf("CountMessage vs literal reference: %.1fx faster (goal >= 20x)\n",
                 reporter.Time("BM_LiteralReference") / fast);
-    std::printf("CountMessage vs bare split-and-count: %.2fx its speed (goal >= 0.5x)\n",
+    std::printf("CountMessage vs bare split-and-count: %.2fx its speed (goal >= 0.8x)\n",
                 reporter.Time("BM_BareCount") / fast);
   }
   benchmark::Shutdown();

@@ -9,14 +9,15 @@ void TSmileyRemover::SetCodes(const std::vector<std::u16string>& codes) {
   FUpperCodes.clear();
   for (auto& bucket : FCodesByFirstByte) bucket.clear();
   for (auto& seconds : FSecondBytes) seconds.reset();
-  FFirstBytes.reset();
+  FStartsCode.fill(false);
   for (const std::u16string& code : codes) {
     FUpperCodes.push_back(UpperAnsi(ToAnsi(code)));
     // An empty code removes nothing and is never looked up.
     if (FUpperCodes.back().empty()) continue;
     const unsigned char first = static_cast<unsigned char>(FUpperCodes.back()[0]);
     FCodesByFirstByte[first].push_back(static_cast<uint32_t>(FUpperCodes.size() - 1));
-    FFirstBytes.set(first);
+    const unsigned char* upper = AnsiUpperTable();
+    for (int byte = 0; byte < 256; ++byte) FStartsCode[byte] = FStartsCode[byte] || upper[byte] == first;
     // A one-byte code occurs whatever follows it.
     if (FUpperCodes.back().size() == 1) {
       FSecondBytes[first].set();
@@ -40,8 +41,8 @@ size_t TSmileyRemover::FirstOccurringCode(const std::string& ansiText, size_t fi
   const size_t size = ansiText.size();
   size_t found = None;
   for (size_t i = 0; i < size; ++i) {
+    if (!FStartsCode[text[i]]) continue;
     const unsigned char firstByte = upper[text[i]];
-    if (!FFirstBytes[firstByte]) continue;
     // Letters that begin codes ("B-)", "X-D") are common in words; their next byte rarely fits.
     if (i + 1 < size && !FSecondBytes[firstByte][upper[text[i + 1]]]) continue;
     for (uint32_t code : FCodesByFirstByte[firstByte]) {

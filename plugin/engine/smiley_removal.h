@@ -24,7 +24,8 @@ class TSmileyRemover {
   std::vector<std::string> FUpperCodes;
   // Code indexes in ascending order, by the upper-cased first byte of the code.
   std::array<std::vector<uint32_t>, 256> FCodesByFirstByte;
-  std::bitset<256> FFirstBytes;
+  // By the text's byte as it is: true when its upper case begins a code.
+  std::array<bool, 256> FStartsCode{};
   // The upper-cased second bytes of the codes, by their first byte.
   std::array<std::bitset<256>, 256> FSecondBytes;
 };

@@ -1,6 +1,8 @@
 #include "plugin/engine/text_cleaner.h"
 
 #include <algorithm>
+#include <cassert>
+#include <cstdint>
 #include <array>
 #include <string_view>
 
@@ -24,11 +26,17 @@ constexpr std::array<std::u16string_view, 3> DashSequences = {u" - ", u" \u2013 
 enum class TByteAction : unsigned char { Keep, Drop, Space };
 using TByteActions = std::array<TByteAction, 256>;
 
+// The bytes that the dashes and the line breaks are made of, one bit each (upper-cased), so that
+// the punctuation pass can tell which of those steps can find anything.
+using TByteMarks = std::array<uint8_t, 256>;
+
 struct TLiteralTables {
   TByteActions Punctuation{};
   TByteActions LineBreaks{};
-  TByteSet LineBreakBytes;
+  TByteMarks Marks{};
+  uint8_t LineBreakMarks = 0;
   std::array<TAnsiLiteral, 3> Dashes;
+  std::array<uint8_t, 3> DashMarks{};
 };
 
 // Marks every byte that the case-insensitive comparison takes for `character`.
@@ -40,13 +48,40 @@ void MarkByte(TByteActions& actions, char16_t character, TByteAction action) {
   }
 }
 
+// The marks of the bytes whose upper case is in `upperBytes`; new upper bytes get the next free bit.
+uint8_t MarksOf(const TByteSet& upperBytes, TLiteralTables& tables, std::array<uint8_t, 256>& bitOfUpper, uint8_t& nextBit) {
+  const unsigned char* upper = AnsiUpperTable();
+  uint8_t marks = 0;
+  for (int byte = 0; byte < 256; ++byte) {
+    if (!upperBytes[upper[byte]]) continue;
+    if (bitOfUpper[upper[byte]] == 0) {
+      bitOfUpper[upper[byte]] = nextBit;
+      nextBit = static_cast<uint8_t>(nextBit << 1);
+    }
+    tables.Marks[byte] |= bitOfUpper[upper[byte]];
+    marks |= bitOfUpper[upper[byte]];
+  }
+  return marks;
+}
+
 TLiteralTables BuildLiteralTables() {
   TLiteralTables tables;
   for (char16_t character : Punctuation) MarkByte(tables.Punctuation, character, TByteAction::Drop);
   MarkByte(tables.LineBreaks, u'\r', TByteAction::Space);
   MarkByte(tables.LineBreaks, u'\n', TByteAction::Drop);
-  for (int byte = 0; byte < 256; ++byte) tables.LineBreakBytes.set(byte, tables.LineBreaks[byte] != TByteAction::Keep);
-  for (size_t i = 0; i < DashSequences.size(); ++i) tables.Dashes[i] = TAnsiLiteral::From(DashSequences[i]);
+  std::array<uint8_t, 256> bitOfUpper{};
+  uint8_t nextBit = 1;
+  TByteSet lineBreakBytes;
+  for (int byte = 0; byte < 256; ++byte) {
+    if (tables.LineBreaks[byte] != TByteAction::Keep) lineBreakBytes.set(AnsiUpperTable()[byte]);
+  }
+  tables.LineBreakMarks = MarksOf(lineBreakBytes, tables, bitOfUpper, nextBit);
+  for (size_t i = 0; i < DashSequences.size(); ++i) {
+    tables.Dashes[i] = TAnsiLiteral::From(DashSequences[i]);
+    tables.DashMarks[i] = MarksOf(tables.Dashes[i].Bytes, tables, bitOfUpper, nextBit);
+  }
+  // Eight bits hold the few distinct bytes of three dashes and two line breaks.
+  assert(nextBit != 0);
   return tables;
 }
 
@@ -55,18 +90,23 @@ const TLiteralTables& LiteralTables() {
   return tables;
 }
 
-void ApplyByteActions(std::string& text, const TByteActions& actions) {
+// Applies the actions; returns the marks of the bytes that are left.
+uint8_t ApplyByteActions(std::string& text, const TByteActions& actions, const TByteMarks& marks) {
   // Through plain pointers: the writes through a char pointer would otherwise make the compiler
   // reload the string's fields for every byte.
   char* const data = text.data();
   const size_t size = text.size();
   size_t length = 0;
+  uint8_t seen = 0;
   for (size_t i = 0; i < size; ++i) {
     const TByteAction action = actions[static_cast<unsigned char>(data[i])];
     if (action == TByteAction::Drop) continue;
-    data[length++] = action == TByteAction::Space ? ' ' : data[i];
+    const char kept = action == TByteAction::Space ? ' ' : data[i];
+    seen |= marks[static_cast<unsigned char>(kept)];
+    data[length++] = kept;
   }
   text.resize(length);
+  return seen;
 }
 
 }  // namespace
@@ -164,12 +204,12 @@ void TTextCleaner::ToAnsiWithoutSmiliesAndLinks(Text& text, AppendAnsiOf&& appen
 void TTextCleaner::RemovePunctuationAndLineBreaks(std::string& ansiText) const {
   const TLiteralTables& tables = LiteralTables();
   // The dashes go before the line breaks turn into spaces: ‘word -\r\n’ keeps its dash.
-  ApplyByteActions(ansiText, tables.Punctuation);
-  const TByteSet textBytes = UpperBytesOf(ansiText);
-  for (const TAnsiLiteral& dash : tables.Dashes) {
-    if (dash.CanOccurIn(textBytes)) ReplaceLiteral(ansiText, dash.UpperBytes, " ");
+  const uint8_t seen = ApplyByteActions(ansiText, tables.Punctuation, tables.Marks);
+  for (size_t i = 0; i < tables.Dashes.size(); ++i) {
+    // A dash whose bytes do not all occur cannot occur.
+    if ((seen & tables.DashMarks[i]) == tables.DashMarks[i]) ReplaceLiteral(ansiText, tables.Dashes[i].UpperBytes, " ");
   }
-  if ((textBytes & tables.LineBreakBytes).any()) ApplyByteActions(ansiText, tables.LineBreaks);
+  if ((seen & tables.LineBreakMarks) != 0) ApplyByteActions(ansiText, tables.LineBreaks, tables.Marks);
 }
 
 }  // namespace lexovar

@@ -1,6 +1,8 @@
 #include "plugin/engine/text_scans.h"
 
+#include <array>
 #include <string_view>
+#include <type_traits>
 
 namespace lexovar {
 
@@ -16,11 +18,33 @@ bool StartsWithAscii(const std::basic_string<Char>& text, size_t position, std::
 }
 
 // The link prefixes "http://", "https://", "ftp://", "file://", "mailto:", "gopher://",
-// "telnet:", "e2dk://", "wap.", "www.", "ftp.", by their first letter: most characters begin none.
-// The first letters of the prefixes: the cheap test that rules out almost every character.
+// "telnet:", "e2dk://", "wap.", "www.", "ftp.", by their first two letters: most characters
+// begin none, and most of those that do ("t", "w", "m" of ordinary words) are not followed by
+// the second letter of a prefix.
+struct TLinkStarts {
+  std::array<bool, 128> First{};
+  std::array<std::array<bool, 128>, 128> Second{};
+
+  TLinkStarts() {
+    for (const std::string_view prefix : {"ht", "ft", "fi", "ma", "go", "te", "e2", "wa", "ww"}) {
+      First[static_cast<unsigned char>(prefix[0])] = true;
+      Second[static_cast<unsigned char>(prefix[0])][static_cast<unsigned char>(prefix[1])] = true;
+    }
+  }
+};
+
+const TLinkStarts& LinkStarts() {
+  static const TLinkStarts starts;
+  return starts;
+}
+
+// The cheap test that rules out almost every position before the prefixes are compared.
 template <typename Char>
-bool MayStartLink(Char c) {
-  return c == 'h' || c == 'f' || c == 'w' || c == 'm' || c == 'g' || c == 't' || c == 'e';
+inline bool MayStartLink(const TLinkStarts& starts, const std::basic_string<Char>& text, size_t position) {
+  const auto first = static_cast<std::make_unsigned_t<Char>>(text[position]);
+  if (first >= 128 || !starts.First[first] || position + 1 >= text.size()) return false;
+  const auto second = static_cast<std::make_unsigned_t<Char>>(text[position + 1]);
+  return second < 128 && starts.Second[first][second];
 }
 
 template <typename Char>
@@ -69,12 +93,13 @@ void RemoveQuotedLines(std::basic_string<Char>& text) {
 
 template <typename Char>
 void RemoveLinks(std::basic_string<Char>& text) {
+  const TLinkStarts& starts = LinkStarts();
   // Most texts hold no link: find the first before moving anything.
   size_t i = 0;
-  while (i < text.size() && !(MayStartLink(text[i]) && StartsLink(text, i))) ++i;
+  while (i < text.size() && !(MayStartLink(starts, text, i) && StartsLink(text, i))) ++i;
   size_t kept = i;
   while (i < text.size()) {
-    if (MayStartLink(text[i]) && StartsLink(text, i)) {
+    if (MayStartLink(starts, text, i) && StartsLink(text, i)) {
       while (i < text.size() && !EndsLink(text[i])) ++i;
       continue;
     }

@@ -44,6 +44,12 @@ void AppendAnsiOfUtf8(std::string_view utf8, std::string& out) {
       ++i;
       continue;
     }
+    // Two bytes: Cyrillic and accented Latin, most of what is not ASCII.
+    if (lead < 0xE0 && i + 1 < size) {
+      *target++ = AnsiOfCodePoint(static_cast<char32_t>((lead & 0x1F) << 6 | (bytes[i + 1] & 0x3F)));
+      i += 2;
+      continue;
+    }
     const size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
     char32_t codePoint = lead & (0x7F >> length);
     for (size_t k = 1; k < length && i + k < size; ++k) codePoint = (codePoint << 6) | (bytes[i + k] & 0x3F);
