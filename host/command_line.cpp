@@ -44,6 +44,10 @@ HostCommand ParseCommandLine(const std::vector<std::string>& arguments) {
       command.mode = HostCommand::Mode::Help;
       return command;
     }
+    if (option == "--version") {
+      command.mode = HostCommand::Mode::Version;
+      return command;
+    }
     if (option == "--via-xmpp") {
       command.viaXmpp = true;
       continue;
@@ -88,7 +92,6 @@ HostCommand ParseCommandLine(const std::vector<std::string>& arguments) {
       throw std::invalid_argument("unknown option: " + option);
     }
   }
-  if (command.profile.empty()) throw std::invalid_argument("--profile DIR is needed");
   if (command.mode == HostCommand::Mode::AddJabberAccount && command.passwordFile.empty()) {
     throw std::invalid_argument("--add-account needs --password-file FILE");
   }
@@ -111,15 +114,18 @@ Usage:
                 [--accept-certificate SHA256]     add a Jabber account (the password read from FILE)
   lexovar-host --profile DIR --send JID TEXT        send TEXT to JID through the Jabber account
   lexovar-host --profile DIR --replay FILE --via-xmpp   send FILE's messages to Jabber contacts and rooms
+  lexovar-host --version                            print the version
   --top N may follow --replay or an import to list the words afterwards.
   ACCOUNT is PROTOCOL/KEY as the store names it (ICQ/12345 - Nick, Conference/Book club) or _total.
   A server certificate that the system does not trust is accepted only by its SHA-256 fingerprint
   (as `openssl x509 -fingerprint -sha256` prints it), given to --accept-certificate or accepted
   in the window before. Passwords go to the desktop's secret service, or else to
   DIR/host/jabber-passwords, readable by the user alone.
+Without --profile the profile is $XDG_DATA_HOME/lexovar/default (~/.local/share/lexovar/default).
 
 The profile DIR holds the plug-in in DIR/Plugins/LexovarII/ (its counts in base/ there) and the
-host's own files in DIR/host/. A replay FILE is UTF-8, one message a line:
+host's own files in DIR/host/. An installed lexovar-host copies the installed plug-in there when
+the profile lacks it or holds an older copy. A replay FILE is UTF-8, one message a line:
   chat<TAB>protocol<TAB>contact id<TAB>contact name<TAB>text
   conference<TAB>room<TAB>text
 with \n, \r, \t and \\ as escapes in the text; empty lines and lines starting with # are skipped.

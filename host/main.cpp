@@ -10,6 +10,7 @@
 
 #include "host/command_line.h"
 #include "host/headless_runs.h"
+#include "host/installed_plugin.h"
 #include "host/language_file.h"
 #include "host/main_window.h"
 #include "host/plugin_host.h"
@@ -45,6 +46,19 @@ void AddJabberAccount(const HostCommand& command) {
   if (!command.fingerprint.empty()) account.acceptedFingerprint = lexovar::xmpp::NormalizeFingerprint(command.fingerprint);
   lexovar::xmpp::AddJabberAccount(lexovar::host::ProfilePaths(command.profile), account, command.passwordFile);
   std::cout << "Added the Jabber account " << lexovar::xmpp::BareJid(command.jid) << ".\n";
+}
+
+// The profile named on the command line or the default one. An installed host fills a new profile
+// with the installed plug-in and refreshes an older copy, for the window and each headless run.
+std::string PreparedProfile(const HostCommand& command) {
+  const std::string profile = command.profile.empty()
+                                  ? lexovar::host::DefaultProfileFolder(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"))
+                                  : command.profile;
+  const std::string installed = lexovar::host::InstalledPluginFolder();
+  if (!installed.empty()) {
+    PrintProblems(lexovar::host::RefreshPluginCopy(installed, lexovar::host::ProfilePaths(profile).PluginFolder()));
+  }
+  return profile;
 }
 
 bool RunWithPlugin(const HostCommand& command, lexovar::host::PluginHost& host) {
@@ -122,7 +136,12 @@ int main(int argc, char** argv) {
     std::cout << lexovar::host::UsageText();
     return EXIT_SUCCESS;
   }
+  if (command.mode == HostCommand::Mode::Version) {
+    std::cout << "lexovar-host " LEXOVAR_VERSION "\n";
+    return EXIT_SUCCESS;
+  }
   try {
+    command.profile = PreparedProfile(command);
     if (command.mode == HostCommand::Mode::Window) return RunWindow(command, argc, argv);
     return RunHeadless(command, argc, argv);
   } catch (const std::exception& error) {

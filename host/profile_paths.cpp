@@ -1,5 +1,7 @@
 #include "host/profile_paths.h"
 
+#include <stdexcept>
+
 namespace lexovar::host {
 
 ProfilePaths::ProfilePaths(std::string root) : FRoot(std::move(root)) {
@@ -13,5 +15,12 @@ std::string ProfilePaths::OptionsFile() const { return HostFolder() + "options";
 std::string ProfilePaths::AccountsFile() const { return HostFolder() + "accounts"; }
 std::string ProfilePaths::LanguageFile() const { return HostFolder() + "language"; }
 std::string ProfilePaths::SessionFile() const { return HostFolder() + "session"; }
+
+std::string DefaultProfileFolder(const char* xdgDataHome, const char* home) {
+  const std::string dataHome = xdgDataHome != nullptr ? xdgDataHome : "";
+  if (!dataHome.empty() && dataHome.front() == '/') return ProfilePaths(dataHome).Root() + "lexovar/default/";
+  if (home == nullptr || home[0] == '\0') throw std::runtime_error("HOME is not set: name a profile with --profile DIR");
+  return ProfilePaths(home).Root() + ".local/share/lexovar/default/";
+}
 
 }  // namespace lexovar::host

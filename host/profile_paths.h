@@ -23,4 +23,9 @@ class ProfilePaths {
   std::string FRoot;  // ends with "/"
 };
 
+// The profile used when none is named: $XDG_DATA_HOME/lexovar/default/, or
+// $HOME/.local/share/lexovar/default/ when XDG_DATA_HOME is unset, empty or relative (the XDG base
+// directory rules ignore a relative one). Throws std::runtime_error when neither can be used.
+std::string DefaultProfileFolder(const char* xdgDataHome, const char* home);
+
 }  // namespace lexovar::host

@@ -164,6 +164,9 @@ TEST(CommandLine, ReadsEveryModeAndRejectsWhatIsNoCommand) {
       {{"--profile", "p", "--add-account", "jabber", "a@b", "--password-file", "f", "--port", "5222"}, Mode::AddJabberAccount, 0},
       {{"--profile", "p", "--send", "a@b", "hello there"}, Mode::SendJabber, 0},
       {{"--profile", "p", "--replay", "m.txt", "--via-xmpp"}, Mode::Replay, 0},
+      {{"--version"}, Mode::Version, 0},
+      {{}, Mode::Window, 0},
+      {{"--replay", "m.txt"}, Mode::Replay, 0},
   };
   for (const auto& c : good) {
     const auto command = ParseCommandLine(c.arguments);
@@ -171,7 +174,7 @@ TEST(CommandLine, ReadsEveryModeAndRejectsWhatIsNoCommand) {
     EXPECT_EQ(command.top, c.top);
   }
   const std::vector<std::string> bad[] = {
-      {}, {"--replay", "m.txt"}, {"--profile"}, {"--profile", "p", "--top", "0"}, {"--profile", "p", "--top", "x"},
+      {"--profile"}, {"--profile", "p", "--top", "0"}, {"--profile", "p", "--top", "x"},
       {"--profile", "p", "--replay", "a", "--import-text", "b"}, {"--profile", "p", "--colour", "red"},
       {"--profile", "p", "--insights", "_total", "--replay", "a"},
       {"--profile", "p", "--add-account", "jabber", "a@b"}, {"--profile", "p", "--add-account", "icq", "1", "--password-file", "f"},

@@ -1,0 +1,22 @@
+// The plug-in as an installation lays it out beside the program (PREFIX/lib/lexovar/LexovarII/),
+// and each profile's own copy of it, which keeps a profile working while an upgrade replaces the
+// installed files.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace lexovar::host {
+
+// The installed plug-in folder found from the running program's place, ending with "/"; empty
+// when the program does not run from an installation (a build folder, for one).
+std::string InstalledPluginFolder();
+
+// Copies every file of `installed` (subfolders too) into `profileCopy` where the copy lacks it or
+// holds an older one; the copy takes the installed file's time, so an upgrade is seen as newer.
+// Each copy replaces its file atomically: a host that still runs keeps the library it mapped.
+// Files of the profile that the installation lacks (the counts, the log) are left alone. Returns
+// one line for each file that could not be copied.
+std::vector<std::string> RefreshPluginCopy(const std::string& installed, const std::string& profileCopy);
+
+}  // namespace lexovar::host
