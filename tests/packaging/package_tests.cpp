@@ -1,5 +1,6 @@
 // The Debian package that `cpack -G DEB` makes from this build: the installed files and nothing
-// else, dependencies computed from the linked libraries, and no error from lintian.
+// else, its programs working once unpacked, dependencies computed from the linked libraries, and
+// no error from lintian.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -62,6 +63,15 @@ TEST(Package, HoldsExactlyTheInstalledFilesNamesItsDependenciesAndPassesLintian)
   }
   const std::string changelog = installation.Uncompressed("share/doc/lexovar/changelog.gz");
   EXPECT_TRUE(changelog.starts_with("lexovar (" LEXOVAR_VERSION ") ")) << "the changelog's last entry is this version";
+
+  // The stripped programs of the package, unpacked, count as the installed ones do.
+  TemporaryFolder unpacked;
+  ASSERT_EQ(RunProgram("dpkg-deb", {"-x", package, QString::fromStdString(unpacked.Path())}).exitCode, 0);
+  const ProgramRun replay = RunProgram(QString::fromStdString(unpacked.Path() + "usr/bin/lexovar-host"),
+                                       {"--profile", QString::fromStdString(unpacked.Path() + "profile"), "--replay",
+                                        LEXOVAR_DEMO_MESSAGES, "--top", "3"});
+  EXPECT_EQ(replay.exitCode, 0) << replay.errors;
+  EXPECT_NE(replay.out.find("   3. "), std::string::npos) << replay.out << replay.errors;
 
   const ProgramRun lintian = RunProgram("lintian", {"--fail-on", "error", package});
   EXPECT_EQ(lintian.exitCode, 0) << lintian.out << lintian.errors;
