@@ -62,9 +62,18 @@ TEST_F(RunDemo, CountsTheDemoOnceAndListsTheTopWordsWithoutADisplay) {
 // the demo asks the X server for the window until it is shown or the demo has ended, then looks
 // for the plug-in's icon in it. A demo that hangs before it fails at the process's time limit.
 TEST_F(RunDemo, OpensTheMessengerWithADisplay) {
-  for (const char* tool : {"xvfb-run", "xwininfo"})
+  for (const char* tool : {"Xvfb", "xwininfo"})
     if (QStandardPaths::findExecutable(tool).isEmpty()) GTEST_SKIP() << tool << " is not installed";
-  const QString watch = QStringLiteral(R"(
+  // Xvfb picks a free display itself and names it (-displayfd): two servers started at once, by
+  // tests running side by side, never race for one number as xvfb-run -a does; and it does not
+  // reset when the demo's first, headless run disconnects, which would refuse the window's run.
+  const QString watch = QStringLiteral(R"sh(
+    Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 1280x1024x24 3> "$1/display" 2> "$1/xvfb.out" &
+    xvfb=$!
+    trap 'kill $xvfb; wait $xvfb' EXIT
+    while [ ! -s "$1/display" ] && kill -0 "$xvfb" 2>/dev/null; do sleep 0.05; done
+    [ -s "$1/display" ] || { echo "no X server"; cat "$1/xvfb.out"; exit 1; }
+    export DISPLAY=":$(cat "$1/display")"
     "$0" "$1" > "$1/demo.out" 2>&1 &
     demo=$!
     title='Boris (234567890) — ICQ'
@@ -78,11 +87,11 @@ TEST_F(RunDemo, OpensTheMessengerWithADisplay) {
       sleep 0.1
     done
     echo "the demo ended without showing the chat"
-    exit 1)");
+    exit 1)sh");
   QProcess process;
   process.setProcessEnvironment(DemoEnvironment());
   // Its own process group, so that the X server and the messenger under it end with it.
-  process.start("setsid", {"xvfb-run", "-a", "sh", "-c", watch, Script, QString::fromStdString(profile.Path()),
+  process.start("setsid", {"sh", "-c", watch, Script, QString::fromStdString(profile.Path()),
                            X_WINDOW_SHOWS_ICON});
   ASSERT_TRUE(process.waitForStarted());
   const bool ended = process.waitForFinished(120000);
