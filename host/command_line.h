@@ -7,10 +7,13 @@
 namespace lexovar::host {
 
 struct HostCommand {
-  enum class Mode { Window, Replay, ImportHistory, ImportText, TopOnly, Insights, Help, Version, AddJabberAccount, SendJabber };
+  enum class Mode { Window, Replay, ImportHistory, ImportText, TopOnly, Insights, ExportCsv, Report, Help, Version,
+                    AddJabberAccount, SendJabber };
   Mode mode = Mode::Window;
   std::string profile;  // empty: the default profile (DefaultProfileFolder)
-  std::string input;    // the replay file, the import folder or the account of the insights
+  // The replay file, the import folder, the account of the insights, or the file that an export
+  // or the report writes.
+  std::string input;
   size_t top = 0;     // list this many most used words at the end (0: none)
   bool viaXmpp = false;  // a replay sends through the profile's Jabber account
   // --add-account jabber JID --password-file FILE [--server HOST] [--port N] [--accept-certificate SHA256]
@@ -22,6 +25,8 @@ struct HostCommand {
   // --send JID TEXT
   std::string sendTo;
   std::string sendText;
+  std::string account = "_total";  // the account that --export-csv writes
+  size_t reportAccounts = 50;      // the accounts the report shows in detail
 };
 
 // Reads the arguments after the program name. Throws std::invalid_argument with a message for

@@ -87,6 +87,12 @@ bool RunWithPlugin(const HostCommand& command, lexovar::host::PluginHost& host) 
       succeeded = SendThroughJabber(
           host, command, {{command.sendTo, {}, lexovar::Utf8ToUtf16OrEmpty(command.sendText), false}});
       break;
+    case HostCommand::Mode::ExportCsv:
+      succeeded = lexovar::host::ExportCsv(host, command.input, command.account, std::cout, std::cerr);
+      break;
+    case HostCommand::Mode::Report:
+      succeeded = lexovar::host::WriteReport(host, command.input, command.reportAccounts, std::cerr);
+      break;
     default:
       break;
   }

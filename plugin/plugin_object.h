@@ -82,6 +82,8 @@ class TQipPlugin final : public IHostedPlugin {
   void ShowStatisticsOn(const std::u16string& protocol, const std::u16string& account, const std::u16string& word);
   // Asks where to save the report and writes it.
   void WriteReportFromMenu();
+  // The report's texts in the current language, made now, with this many accounts in detail.
+  ReportOptions ReportOptionsNow(size_t detailedAccounts) const;
 
  private:
   ~TQipPlugin();
@@ -118,8 +120,6 @@ class TQipPlugin final : public IHostedPlugin {
   // the object deletes what the loop has not yet reached (the module may be unloaded next).
   void ReleaseLater(QObject* object);
   void PrepareWindow(QWidget* window, const QString& caption);
-  // The report's texts in the current language, made now, with this many accounts in detail.
-  ReportOptions ReportOptionsNow(size_t detailedAccounts) const;
 
   int32_t FReferences = 1;
   IQIPPluginService* FService;

@@ -436,7 +436,7 @@ void TStatisticsForm::ExportShown() {
   if (path.isEmpty()) return;
   std::vector<RankedWord> rows;
   rows.reserve(FShownEntries.size());
-  for (const std::u16string& entry : FShownEntries) rows.push_back({EntryWord(entry), EntryCount(entry)});
+  for (const std::u16string& entry : FShownEntries) rows.emplace_back(EntryWord(entry), EntryCount(entry));
   WriteOrShowError(FDialogs, this, Translate(LangId::WriteFailed), path,
                    [&rows](const std::string& file) { WriteCsvFile(file, rows); });
 }
