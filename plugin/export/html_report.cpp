@@ -1,6 +1,7 @@
 #include "plugin/export/html_report.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <span>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "plugin/common/texts.h"
 #include "plugin/export/html_text.h"
 #include "plugin/export/report_charts.h"
+#include "plugin/insights/insights.h"
 #include "plugin/l10n/text_ids.h"
 #include "plugin/store/protocols.h"
 #include "plugin/store/word_ranking.h"
@@ -26,6 +28,8 @@ h1{font-size:1.7em;margin:.2em 0}h2{border-bottom:2px solid #3c6fb4;padding-bott
 .figures{display:flex;flex-wrap:wrap;gap:.8em;margin:0;padding:0}
 .figures div{background:#eef3fa;border-radius:.4em;padding:.5em .9em;min-width:9em}
 .figures dt{font-size:.85em;color:#4a5568}.figures dd{margin:0;font-size:1.5em;font-weight:600}
+.richness{margin-top:.6em}.richness div{background:#f5f7fa;min-width:7em}.richness dd{font-size:1.15em}
+.few dd{color:#8a93a3}h4{margin:.8em 0 .3em}.own .scroll{max-height:none}.note{color:#5a6272;font-size:.85em;margin:.3em 0}
 .scroll{overflow-x:auto;max-height:32em;overflow-y:auto}
 table{border-collapse:collapse;width:100%;font-size:.95em}
 th,td{text-align:left;padding:.25em .5em;border-bottom:1px solid #dde3ec;overflow-wrap:anywhere}
@@ -52,7 +56,8 @@ struct WordTotals {
 
 WordTotals TotalsOf(const WordTable& words) {
   WordTotals totals;
-  for (const auto& [word, count] : words.InOrder()) totals.Written += count;
+  // Counts below 1 (a damaged store) are no words, as in the insights window.
+  for (const auto& [word, count] : words.InOrder()) totals.Written += std::max(count, 0);
   totals.Distinct = words.Size();
   return totals;
 }
@@ -65,6 +70,37 @@ std::vector<int32_t> CountsMostFirst(const WordTable& words) {
   for (const auto& [word, count] : words.InOrder()) counts.push_back(count);
   std::sort(counts.begin(), counts.end(), std::greater<>());
   return counts;
+}
+
+// The insights window's richness figures that hold beside words written and distinct words.
+struct RichnessFigure {
+  std::u16string_view Name;
+  std::optional<double> TRichness::*Value;
+  const char* Format;
+};
+constexpr RichnessFigure RichnessFigures[] = {
+    {LangId::InsTtr, &TRichness::TypeTokenRatio, "%.3f"}, {LangId::InsGuiraud, &TRichness::Guiraud, "%.2f"},
+    {LangId::InsHerdan, &TRichness::Herdan, "%.3f"},      {LangId::InsYule, &TRichness::Yule, "%.1f"},
+    {LangId::InsHonore, &TRichness::Honore, "%.0f"},
+};
+
+std::string FigureText(const std::optional<double>& value, const char* format) {
+  if (!value) return "\xE2\x80\x93";
+  char text[32];
+  std::snprintf(text, sizeof text, format, *value);
+  return text;
+}
+
+// The account's key words against the total, each of its words looked up in the total's table.
+std::vector<TKeyWord> KeyWordsAgainst(const WordTable& account, const WordTable& total, int64_t totalWords) {
+  const TWordCounts words = account.InOrder();
+  std::vector<int32_t> inTotal;
+  inTotal.reserve(words.size());
+  for (const auto& [word, count] : words) {
+    const int32_t* all = total.Find(word);
+    inTotal.push_back(all != nullptr ? *all : 0);
+  }
+  return KeyWordsOf(words, inTotal, totalWords, ReportKeyWords);
 }
 
 struct AccountSummary {
@@ -110,7 +146,7 @@ class ReportWriter {
     OpenDocument();
     Summary(accounts, total);
     if (total != nullptr) TopWordsOfAll(*total);
-    DetailedAccounts(accounts);
+    DetailedAccounts(accounts, total);
     Out += "<footer><p class=\"made\">";
     Text(FormatText(T(LangId::ReportMadeBy), {Title, VersionText}));
     Out += "</p></footer></body></html>\n";
@@ -154,9 +190,38 @@ class ReportWriter {
     Figure(T(LangId::ReportWritten), all.Written);
     Figure(T(LangId::ReportDistinct), static_cast<int64_t>(all.Distinct));
     Out += "</dl>";
+    if (total != nullptr) Richness(*total);
     if (!accounts.empty()) AccountTable(accounts);
     else Tag("<p>", T(LangId::ReportNoWords), "</p>");
     Out += "</section>\n";
+  }
+
+  // The richness figures of the insights window, greyed with the window's note below 1,000 words.
+  void Richness(const WordTable& words) {
+    const TRichness richness = RichnessOf(words.InOrder());
+    Out += richness.TooFewWords() ? "<dl class=\"figures richness few\">" : "<dl class=\"figures richness\">";
+    for (const RichnessFigure& figure : RichnessFigures) {
+      Tag("<div><dt>", T(figure.Name), "</dt><dd>");
+      Out += FigureText(richness.*figure.Value, figure.Format) + "</dd></div>";
+    }
+    Out += "</dl>";
+    if (richness.TooFewWords()) Tag("<p class=\"note\">", T(LangId::InsFewWords), "</p>");
+  }
+
+  // The insights window's key words: what the account uses more than all the others together.
+  void OwnWords(const std::vector<TKeyWord>& keys) {
+    if (keys.empty()) return;
+    Out += "<div class=\"own\">";
+    Tag("<h4>", T(LangId::InsKeyWords), "</h4><div class=\"scroll\"><table class=\"own-words\"><thead><tr>");
+    Tag("<th>", T(LangId::Word), "</th>");
+    Tag("<th class=\"n\">", T(LangId::InsHere), "</th>");
+    Tag("<th class=\"n\">", T(LangId::InsElsewhere), "</th><th class=\"n\">G\xC2\xB2</th></tr></thead><tbody>");
+    for (const TKeyWord& key : keys) {
+      Tag("<tr><td class=\"word\">", key.Word, key.Significant ? " *</td>" : "</td>");
+      Out += "<td class=\"n\">" + std::to_string(key.AccountCount) + "</td><td class=\"n\">" +
+             std::to_string(key.ReferenceCount) + "</td><td class=\"n\">" + FigureText(key.G2, "%.1f") + "</td></tr>";
+    }
+    Tag("</tbody></table></div><p class=\"note\">", T(LangId::InsKeyNote), "</p></div>");
   }
 
   void AccountTable(const std::vector<AccountSummary>& accounts) {
@@ -217,23 +282,26 @@ class ReportWriter {
     Out += "</figure></div>";
   }
 
-  void DetailedAccounts(const std::vector<AccountSummary>& accounts) {
+  void DetailedAccounts(const std::vector<AccountSummary>& accounts, const WordTable* total) {
     const size_t shown = std::min(FOptions.DetailedAccounts, accounts.size());
     if (shown == 0) return;
     Out += "<section id=\"accounts\">";
     Tag("<h2>", FormatText(T(LangId::ReportTopAccounts), {IntToText(static_cast<int64_t>(shown))}), "</h2>\n");
-    for (size_t i = 0; i < shown; ++i) Account(accounts[i], i + 1);
+    const int64_t totalWords = total != nullptr ? TotalsOf(*total).Written : 0;
+    for (size_t i = 0; i < shown; ++i) Account(accounts[i], i + 1, total, totalWords);
     Out += "</section>\n";
   }
 
-  void Account(const AccountSummary& account, size_t place) {
+  void Account(const AccountSummary& account, size_t place, const WordTable* total, int64_t totalWords) {
     Out += "<article class=\"account\" id=\"account-" + std::to_string(place) + "\"><h3>";
     Tag("<span class=\"protocol\">", ProtocolName(account.Protocol), "</span>");
     Tag("<span class=\"name\">", *account.Key, "</span></h3><p>");
     Text(FormatText(T(LangId::ReportAccountLine), {IntToText(account.Totals.Written),
                                                     IntToText(static_cast<int64_t>(account.Totals.Distinct))}));
     Out += "</p>";
+    Richness(*account.Words);
     Charts(*account.Words, MostUsedWords(*account.Words, ReportChartWords));
+    if (total != nullptr) OwnWords(KeyWordsAgainst(*account.Words, *total, totalWords));
     Out += "</article>\n";
   }
 

@@ -24,6 +24,7 @@ struct ReportOptions {
 
 inline constexpr size_t ReportTopWords = 100;
 inline constexpr size_t ReportChartWords = 20;
+inline constexpr size_t ReportKeyWords = 20;
 
 // The report over every account of the store; the total is the "_total" account of protocol 0.
 std::string ReportHtml(const ProtocolSlots& stores, const ReportOptions& options);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -50,7 +51,13 @@ TEST_F(HtmlReport, ShowsSummaryTopWordsAndTheAccountsWithMostWords) {
   ASSERT_TRUE(page.Parsed());
   EXPECT_EQ(page.Texts("/html/@lang"), Texts{"en"});
   EXPECT_EQ(page.Texts("//h1"), Texts{"Lexovar II: the words you wrote"});
-  EXPECT_EQ(page.Texts("//section[@id='summary']//dd"), (Texts{"3", "31", "5"}));
+  EXPECT_EQ(page.Texts("//section[@id='summary']/dl[1]//dd"), (Texts{"3", "31", "5"}));
+  // The insights window's richness figures of the total: N 31, V 5, one word used once.
+  EXPECT_EQ(page.Texts("//section[@id='summary']/dl[2]//dt"),
+            (Texts{"Type–token ratio", "Guiraud's R", "Herdan's C", "Yule's K", "Honoré's R"}));
+  EXPECT_EQ(page.Texts("//section[@id='summary']/dl[2]//dd"), (Texts{"0.161", "0.90", "0.469", "4245.6", "429"}));
+  EXPECT_EQ(page.Count("//section[@id='summary']/p[@class='note']"), 1u) << "fewer than 1,000 words";
+  EXPECT_EQ(page.Count("//article[@id='account-2']/dl[contains(@class, 'richness')]/div"), 5u);
   EXPECT_EQ(page.Texts("//table[@class='accounts']/tbody/tr/td[3]"),
             (Texts{"me@x.org & <i>y</i>", "12345 - Nick", "Book club"}));
   EXPECT_EQ(page.Texts("//table[@class='accounts']/tbody/tr/td[4]"), (Texts{"20", "10", "1"}));
@@ -61,12 +68,17 @@ TEST_F(HtmlReport, ShowsSummaryTopWordsAndTheAccountsWithMostWords) {
             (Texts{"hi", "hello", "<b>x</b>", "\"x,y\"", "w"}));
   EXPECT_EQ(page.Texts("//section[@id='top-words']//li/span[@class='count']"), (Texts{"20", "5", "3", "2", "1"}));
   EXPECT_EQ(page.Texts("//article/h3/span[@class='name']"), (Texts{"me@x.org & <i>y</i>", "12345 - Nick"}));
-  EXPECT_EQ(page.Texts("//article[@id='account-2']/p"), Texts{"10 words written, 3 of them distinct."});
+  EXPECT_EQ(page.Texts("//article[@id='account-2']/p[1]"), Texts{"10 words written, 3 of them distinct."});
   // The top-words chart of an account: one bar and one label per word, most used first.
   EXPECT_EQ(page.Count("//article[@id='account-2']//figure[@class='chart-top']//rect"), 3u);
   EXPECT_EQ(page.Texts("//article[@id='account-2']//figure[@class='chart-top']//g/text[1]"),
             (Texts{"hello", "<b>x</b>", "\"x,y\""}));
   EXPECT_EQ(page.Count("//article[@id='account-2']//figure[@class='chart-curve']//polyline"), 1u);
+  // Its own words: the insights window's key words against all other accounts, none used elsewhere.
+  Texts own = page.Texts("//article[@id='account-2']//table[@class='own-words']/tbody/tr/td[1]");
+  std::sort(own.begin(), own.end());
+  EXPECT_EQ(own, (Texts{"\"x,y\"", "<b>x</b>", "hello"}));
+  EXPECT_EQ(page.Texts("//article[@id='account-2']//table[@class='own-words']/tbody/tr/td[3]"), (Texts{"0", "0", "0"}));
 }
 
 TEST_F(HtmlReport, NamesAndWordsStayTextAndNothingIsFetched) {
@@ -96,7 +108,7 @@ TEST_F(HtmlReport, SpeaksTheUsersLanguage) {
 TEST_F(HtmlReport, AnEmptyStoreGivesAReportThatSaysSo) {
   const test::HtmlDocument page(Report(ProtocolSlots{}, 50));
   ASSERT_TRUE(page.Parsed());
-  EXPECT_EQ(page.Texts("//section[@id='summary']//dd"), (Texts{"0", "0", "0"}));
+  EXPECT_EQ(page.Texts("//section[@id='summary']/dl[1]//dd"), (Texts{"0", "0", "0"}));
   EXPECT_EQ(page.Texts("//section[@id='summary']/p"), Texts{"No words counted yet."});
   EXPECT_EQ(page.Count("//article | //section[@id='top-words']"), 0u);
 }

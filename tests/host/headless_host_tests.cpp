@@ -156,7 +156,7 @@ TEST_F(HeadlessHost, WritesTheReportWithTheChosenNumberOfAccounts) {
   const HostRun run = RunHost({"--profile", path, "--report", QString::fromStdString(file), "--report-accounts", "1"});
   EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
   const lexovar::test::HtmlDocument page(lexovar::test::ReadBytes(file));
-  EXPECT_EQ(page.Texts("//section[@id='summary']//dd"), (std::vector<std::string>{"2", "4", "4"}));
+  EXPECT_EQ(page.Texts("//section[@id='summary']/dl[1]//dd"), (std::vector<std::string>{"2", "4", "4"}));
   EXPECT_EQ(page.Texts("//article//span[@class='name']"), std::vector<std::string>{"200 - Boris"});
   const HostRun unwritable = RunHost({"--profile", path, "--report", path + "missing/report.html"});
   EXPECT_EQ(unwritable.exitCode, 1);
