@@ -5,11 +5,12 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
-#include <ctime>
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <string>
 
+#include "bench/support/bench_measures.h"
 #include "plugin/common/texts.h"
 #include "plugin/export/html_report.h"
 #include "plugin/store/store_files.h"
@@ -23,17 +24,10 @@ constexpr int Accounts = 10000;
 constexpr int WordsPerChat = 60;
 constexpr int WordsPerLongChat = 3000;
 
-double ProcessorSeconds() {
-  timespec now{};
-  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
-template <typename Work>
-double ProcessorSecondsOf(Work work) {
-  const double start = ProcessorSeconds();
-  work();
-  return ProcessorSeconds() - start;
+// LEXOVAR_REPORT_BENCH_ACCOUNTS sets another number of accounts (the smoke run under ctest).
+int AccountCount() {
+  const char* text = std::getenv("LEXOVAR_REPORT_BENCH_ACCOUNTS");
+  return text != nullptr && std::atoi(text) > 0 ? std::atoi(text) : Accounts;
 }
 
 std::u16string RandomWord(std::mt19937& random) {
@@ -53,7 +47,7 @@ class StoreFixture {
     std::mt19937 random(11);
     ReleaseStores();
     WordTable& total = EnsureAccount(0, TotalAccount);
-    for (int account = 0; account < Accounts; ++account) {
+    for (int account = 0; account < AccountCount(); ++account) {
       const uint8_t protocol = static_cast<uint8_t>(1 + account % 6);
       WordTable& words = EnsureAccount(protocol, u"1000" + IntToText(account) + u" - Contact " + IntToText(account));
       const size_t size = account % 100 == 0 ? WordsPerLongChat : WordsPerChat;
@@ -86,8 +80,8 @@ void ReportBench(benchmark::State& state) {
   size_t bytes = 0;
   for (auto _ : state) {
     ReleaseStores();
-    load += ProcessorSecondsOf([&] { LoadStores(fixture.Folder()); });
-    report += ProcessorSecondsOf([&] { WriteReport(fixture.Folder() + "report.html", ProtocolStores(), options); });
+    load += bench::Seconds([&] { LoadStores(fixture.Folder()); });
+    report += bench::Seconds([&] { WriteReport(fixture.Folder() + "report.html", ProtocolStores(), options); });
     bytes = std::filesystem::file_size(fixture.Folder() + "report.html");
   }
   const double ratio = report / load;
