@@ -88,6 +88,15 @@ inline constexpr std::u16string_view InsSavePng = u"InsSavePng";
 inline constexpr std::u16string_view InsPngFilter = u"InsPngFilter";
 inline constexpr std::u16string_view InsSaveFailed = u"InsSaveFailed";
 inline constexpr std::u16string_view InsComputing = u"InsComputing";
+// The Import submenu's items for the chat exports.
+inline constexpr std::u16string_view ImportTelegram = u"ImportTelegram";
+inline constexpr std::u16string_view ImportWhatsApp = u"ImportWhatsApp";
+// Heads the list of a chat export's senders when the user must be chosen.
+inline constexpr std::u16string_view ChooseUser = u"ChooseUser";
+// One text: why a file could not be read to its end.
+inline constexpr std::u16string_view ImpFault = u"ImpFault";
+// One integer: messages of a chat that were not well-formed UTF-8.
+inline constexpr std::u16string_view NotUtf8Imp = u"NotUtf8Imp";
 
 inline constexpr std::array All{
     Statistics,  Import,       About,        DelChecked,    ClearAll,   ShowFirstLbl,   ShowMoreLbl,
@@ -99,6 +108,7 @@ inline constexpr std::array All{
     InsMeaning, InsWords, InsWordsNote, InsDistinct, InsDistinctNote, InsOnce, InsOnceNote, InsTtr,
     InsTtrNote, InsGuiraud, InsGuiraudNote, InsHerdan, InsHerdanNote, InsYule, InsYuleNote, InsHonore,
     InsHonoreNote, InsFewWords, InsHere, InsElsewhere, InsLogRatio, InsKeyNote, InsTypeWord, InsProtocol,
-    InsAccount, InsRate, InsRankChart, InsTopChart, InsSavePng, InsPngFilter, InsSaveFailed, InsComputing};
+    InsAccount, InsRate, InsRankChart, InsTopChart, InsSavePng, InsPngFilter, InsSaveFailed, InsComputing,
+    ImportTelegram, ImportWhatsApp, ChooseUser, ImpFault, NotUtf8Imp};
 
 }  // namespace lexovar::LangId
