@@ -27,8 +27,8 @@ int ReadPort(const std::string& text) {
 
 void SetMode(HostCommand& command, HostCommand::Mode mode, const std::string& input) {
   if (command.mode != HostCommand::Mode::Window) {
-    throw std::invalid_argument(
-        "--replay, --import-history, --import-text, --insights, --add-account and --send exclude each other");
+    throw std::invalid_argument("--replay, --insights, --add-account, --send and the --import commands "
+                                "exclude each other");
   }
   command.mode = mode;
   command.input = input;
@@ -78,6 +78,12 @@ HostCommand ParseCommandLine(const std::vector<std::string>& arguments) {
       SetMode(command, HostCommand::Mode::ImportText, value);
     } else if (option == "--insights") {
       SetMode(command, HostCommand::Mode::Insights, value);
+    } else if (option == "--import-telegram") {
+      SetMode(command, HostCommand::Mode::ImportTelegram, value);
+    } else if (option == "--import-whatsapp") {
+      SetMode(command, HostCommand::Mode::ImportWhatsApp, value);
+    } else if (option == "--me") {
+      command.me = value;
     } else if (option == "--top") {
       command.top = ReadCount(value);
     } else if (option == "--password-file") {
@@ -96,6 +102,8 @@ HostCommand ParseCommandLine(const std::vector<std::string>& arguments) {
     throw std::invalid_argument("--add-account needs --password-file FILE");
   }
   if (command.viaXmpp && command.mode != HostCommand::Mode::Replay) throw std::invalid_argument("--via-xmpp goes with --replay");
+  const bool chatImport = command.mode == HostCommand::Mode::ImportTelegram || command.mode == HostCommand::Mode::ImportWhatsApp;
+  if (!command.me.empty() && !chatImport) throw std::invalid_argument("--me goes with --import-telegram or --import-whatsapp");
   if (command.mode == HostCommand::Mode::Window && command.top > 0) command.mode = HostCommand::Mode::TopOnly;
   return command;
 }
@@ -108,6 +116,10 @@ Usage:
   lexovar-host --profile DIR --replay FILE          send the messages of FILE, then quit
   lexovar-host --profile DIR --import-history DIR2  import the history files (*.ysv, Archive/*.ahf) of DIR2
   lexovar-host --profile DIR --import-text DIR2     import the text histories (*.txt) of DIR2
+  lexovar-host --profile DIR --import-telegram PATH [--me NAME]
+                       import a Telegram Desktop JSON export: result.json or a folder holding it
+  lexovar-host --profile DIR --import-whatsapp PATH --me NAME
+                       import WhatsApp chat exports: a .txt, a .zip, or a folder of them
   lexovar-host --profile DIR --top N                list the N most used words of all accounts
   lexovar-host --profile DIR --insights ACCOUNT      print the vocabulary figures and key words of ACCOUNT
   lexovar-host --profile DIR --add-account jabber JID --password-file FILE [--server HOST] [--port N]
@@ -117,6 +129,9 @@ Usage:
   lexovar-host --version                            print the version
   --top N may follow --replay or an import to list the words afterwards.
   ACCOUNT is PROTOCOL/KEY as the store names it (ICQ/12345 - Nick, Conference/Book club) or _total.
+  --me NAME is you as a sender of the chats, written as the export writes it (a Telegram
+  account export knows it). Without it, an import that needs it lists the senders with their
+  messages and exits with status 2.
   A server certificate that the system does not trust is accepted only by its SHA-256 fingerprint
   (as `openssl x509 -fingerprint -sha256` prints it), given to --accept-certificate or accepted
   in the window before. Passwords go to the desktop's secret service, or else to

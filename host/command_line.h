@@ -7,10 +7,14 @@
 namespace lexovar::host {
 
 struct HostCommand {
-  enum class Mode { Window, Replay, ImportHistory, ImportText, TopOnly, Insights, Help, Version, AddJabberAccount, SendJabber };
+  enum class Mode {
+    Window, Replay, ImportHistory, ImportText, ImportTelegram, ImportWhatsApp, TopOnly, Insights, Help, Version,
+    AddJabberAccount, SendJabber };
   Mode mode = Mode::Window;
   std::string profile;  // empty: the default profile (DefaultProfileFolder)
-  std::string input;    // the replay file, the import folder or the account of the insights
+  std::string input;    // the replay file, the import folder (or export file) or the account of the
+                        // insights
+  std::string me;       // the user's name in chat exports that do not say it
   size_t top = 0;     // list this many most used words at the end (0: none)
   bool viaXmpp = false;  // a replay sends through the profile's Jabber account
   // --add-account jabber JID --password-file FILE [--server HOST] [--port N] [--accept-certificate SHA256]

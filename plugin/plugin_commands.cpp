@@ -251,14 +251,19 @@ void TQipPlugin::CloseWindows() {
 }
 
 void TQipPlugin::RunHeadlessImport(THostMessage& msg) {
-  if (msg.Arg1 != 0 && msg.Arg1 != 1) throw EPluginError("Unknown import source " + std::to_string(msg.Arg1));
+  const bool requestGiven = (msg.Arg1 & HostMessageId::ImportRequestGiven) != 0;
+  const intptr_t source = msg.Arg1 & ~HostMessageId::ImportRequestGiven;
+  if (source < HistoryFilesSource || source > WhatsAppSource) throw EPluginError("Unknown import source " + std::to_string(msg.Arg1));
+  const auto* request = requestGiven ? reinterpret_cast<const TImportRequest*>(msg.Arg2) : nullptr;
+  if (requestGiven && request == nullptr) throw EPluginError("Import request missing");
   TImportCallbacks callbacks{[this](std::u16string_view id) { return Translate(id); }, [](TImportForm*) {},
                              [this](std::u16string& text) { CleanText(text); },
                              [this](std::u16string_view word) { return IsIgnoredWord(word); }};
-  TImportForm form(std::move(callbacks), FDialogs, static_cast<uint8_t>(msg.Arg1), FFolder);
-  const bool finished =
-      form.RunHeadless(Utf16ToUtf8(HostText(msg.Arg2)), reinterpret_cast<const TImportProgress*>(msg.Arg3));
-  msg.Answer = finished ? 1 : 0;
+  TImportForm form(std::move(callbacks), FDialogs, static_cast<uint8_t>(source), FFolder);
+  if (request != nullptr && request->ChosenUser != nullptr) form.SetChosenUser(request->ChosenUser);
+  const std::u16string path = request != nullptr ? HostText(reinterpret_cast<intptr_t>(request->Path)) : HostText(msg.Arg2);
+  const bool finished = form.RunHeadless(Utf16ToUtf8(path), reinterpret_cast<const TImportProgress*>(msg.Arg3));
+  msg.Answer = form.NeedsChosenUser() ? 2 : finished ? 1 : 0;
 }
 
 // A failed query tells the host why; it is the host's answer to print, not the plug-in's error.

@@ -99,11 +99,11 @@ void TImportRun::ImportWhatsAppChats() {
   FTotal = MeasureTotalBytes();
   std::vector<TWhatsAppSurvey> surveys;
   if (!SurveyChats(surveys)) return;
-  if (FChosenUser.empty()) {
-    TSenderCounts senders;
-    for (const TWhatsAppSurvey& survey : surveys) senders.insert(senders.end(), survey.Senders.begin(), survey.Senders.end());
-    return AskForChosenUser(senders);
-  }
+  // A chosen name that no chat knows is asked again rather than counting nothing.
+  TSenderCounts senders;
+  for (const TWhatsAppSurvey& survey : surveys) senders.insert(senders.end(), survey.Senders.begin(), survey.Senders.end());
+  const auto isChosen = [this](const auto& sender) { return sender.first == FChosenUser; };
+  if (std::none_of(senders.begin(), senders.end(), isChosen)) return AskForChosenUser(senders);
   for (size_t index = 0; index < FFiles.size(); ++index) {
     const TWhatsAppSurvey& survey = surveys[index];
     if (!ImportExportFile(index, [&](const std::string& path) { return ReadWhatsAppFile(path, survey); })) return;

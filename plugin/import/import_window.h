@@ -50,6 +50,10 @@ class TImportForm : public QWidget, private IImportView {
   // finished log line through `progress` (may be null). True when the run finished. The window
   // stays open: the caller deletes it.
   bool RunHeadless(const std::string& folder, const TImportProgress* progress);
+  // For chat exports that do not say whose they are: the user's name as the exports write it.
+  void SetChosenUser(std::u16string name) { FRun.SetChosenUser(std::move(name)); }
+  // After a run: it stopped because the user must be chosen among the senders it logged.
+  bool NeedsChosenUser() const { return FRun.NeedsChosenUser(); }
   // While true the window must not be destroyed: a run is using it.
   bool IsRunning() const { return FRunning; }
   // The plug-in goes away while a run is in progress (the host quit from a message that the run

@@ -116,6 +116,30 @@ TEST_F(HeadlessHost, ImportsBothKindsOfHistoryAndTellsEachFile) {
   EXPECT_TRUE(missing.errors.contains("no such folder is not a folder")) << missing.errors.toStdString();
 }
 
+// WhatsApp chats do not say who the user is: the first run lists the senders and stops with 2,
+// the run with --me counts; a Telegram account export knows its owner; a single file imports too.
+TEST_F(HeadlessHost, ImportsChatExportsAndAsksWhoTheUserIs) {
+  const QString path = QString::fromStdString(profile.Path());
+  const HostRun unknown = RunHost({"--profile", path, "--import-whatsapp", LEXOVAR_DEMO_DIR "WhatsApp", "--top", "3"});
+  EXPECT_EQ(unknown.exitCode, 2) << unknown.errors.toStdString();
+  EXPECT_TRUE(unknown.out.contains("    Alex Demo (61)")) << unknown.out.toStdString();
+  EXPECT_TRUE(unknown.errors.contains("--me NAME")) << unknown.errors.toStdString();
+  EXPECT_FALSE(unknown.out.contains("   1. ")) << "no words listed after a stop";
+  EXPECT_TRUE(profile.StoreFile("None", "_total").empty());
+
+  const HostRun whatsapp = RunHost({"--profile", path, "--import-whatsapp", LEXOVAR_DEMO_DIR "WhatsApp", "--me", "Alex Demo"});
+  EXPECT_EQ(whatsapp.exitCode, 0) << whatsapp.errors.toStdString();
+  EXPECT_TRUE(whatsapp.out.contains("WhatsApp Chat - Bob Smith.zip.......")) << whatsapp.out.toStdString();
+  EXPECT_FALSE(profile.StoreFile("WhatsApp", "Анна - Анна").empty());
+
+  const HostRun telegram = RunHost({"--profile", path, "--import-telegram", LEXOVAR_DEMO_DIR "Telegram/result.json", "--top", "3"});
+  EXPECT_EQ(telegram.exitCode, 0) << telegram.errors.toStdString();
+  EXPECT_TRUE(telegram.out.contains("Book club 2.......")) << telegram.out.toStdString();
+  EXPECT_TRUE(telegram.out.contains("   3. ")) << telegram.out.toStdString();
+  EXPECT_FALSE(profile.StoreFile("Telegram", "1000 - Анна").empty());
+  EXPECT_FALSE(profile.StoreFile("Conference", "Book club 2").empty());
+}
+
 TEST(HeadlessHostErrors, ReportsWhatItCannotDo) {
   HostProfile profile;
   const QString path = QString::fromStdString(profile.Path());

@@ -277,10 +277,11 @@ TDemoSummary WriteDemoWhatsAppFolder(const std::string& folder, const TDemoOptio
   TDemoSummary summary;
   constexpr TWhatsAppStyle Styles[] = {TWhatsAppStyle::DaySlashed, TWhatsAppStyle::MonthSlashed12h,
                                        TWhatsAppStyle::DayDotted, TWhatsAppStyle::Bracketed};
-  const uint64_t perChat = std::max<uint64_t>(1, std::min<uint64_t>(options.Messages / 4 + 1, 200000));
+  const uint64_t perChat = std::max<uint64_t>(1, std::min<uint64_t>(options.Messages / 2, 200000));
   for (uint64_t written = 0, chatIndex = 0; written < options.Messages; ++chatIndex) {
     const char* contact = Contacts[chatIndex % std::size(Contacts)];
-    const std::string name = "WhatsApp Chat with " + std::string(contact) + " " + std::to_string(chatIndex) + ".txt";
+    const std::string round = chatIndex < std::size(Contacts) ? "" : " " + std::to_string(chatIndex);
+    const std::string name = "WhatsApp Chat with " + std::string(contact) + round + ".txt";
     TWhatsAppChat chat;
     chat.Style = Styles[chatIndex % std::size(Styles)];
     chat.DirectionMarks = chat.Style == TWhatsAppStyle::Bracketed;
@@ -301,7 +302,7 @@ TDemoSummary WriteDemoWhatsAppFolder(const std::string& folder, const TDemoOptio
     std::string fileName = name;
     if (chatIndex == 1) {
       bytes = WriteZip({{name, bytes}});
-      fileName = "WhatsApp Chat - " + std::string(contact) + ".zip";
+      fileName = "WhatsApp Chat - " + std::string(contact) + round + ".zip";
     }
     std::ofstream(std::filesystem::path(folder) / fileName, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     summary.Bytes += bytes.size();
