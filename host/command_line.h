@@ -15,6 +15,7 @@ struct HostCommand {
   std::string input;    // the replay file, the import folder (or export file) or the account of the
                         // insights
   std::string me;       // the user's name in chat exports that do not say it
+  bool countAgain = false;  // count chat messages that earlier imports counted
   size_t top = 0;     // list this many most used words at the end (0: none)
   bool viaXmpp = false;  // a replay sends through the profile's Jabber account
   // --add-account jabber JID --password-file FILE [--server HOST] [--port N] [--accept-certificate SHA256]

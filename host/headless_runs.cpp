@@ -70,7 +70,7 @@ size_t ReplayMessages(PluginHost& host, const std::string& path, std::ostream& e
   return sent;
 }
 
-ImportOutcome ImportHistory(PluginHost& host, int source, const std::string& path, const std::string& chosenUser,
+ImportOutcome ImportHistory(PluginHost& host, int source, const std::string& path, const ImportChoices& choices,
                             std::ostream& out, bool terminal) {
   const bool exportFile = source >= 2 && FileExists(path);
   if (!DirectoryExists(path) && !exportFile) throw std::runtime_error(path + " is not a folder");
@@ -81,7 +81,8 @@ ImportOutcome ImportHistory(PluginHost& host, int source, const std::string& pat
         static_cast<ProgressPrinter*>(context)->Progress(position, maximum);
       },
       [](void* context, const char16_t* line) { static_cast<ProgressPrinter*>(context)->LogLine(line); }};
-  const intptr_t answer = host.HeadlessImport(source, Utf8ToUtf16OrEmpty(path), Utf8ToUtf16OrEmpty(chosenUser), &progress);
+  const intptr_t answer = host.HeadlessImport(source, Utf8ToUtf16OrEmpty(path), Utf8ToUtf16OrEmpty(choices.chosenUser),
+                                              choices.countAgain, &progress);
   printer.Finish();
   if (answer == 2) return ImportOutcome::UserNeeded;
   return answer == 1 ? ImportOutcome::Finished : ImportOutcome::Unfinished;

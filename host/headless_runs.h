@@ -18,9 +18,13 @@ enum class ImportOutcome { Finished, Unfinished, UserNeeded };
 
 // Imports a folder of history files (source 0) or text histories (source 1), or a Telegram export
 // (2) or WhatsApp chats (3), a folder or one file, printing the progress and every finished log
-// line on `out` (on a terminal the progress rewrites one line). `chosenUser`: the user's name in
-// chat exports that do not say it. Throws std::runtime_error when `path` is not there.
-ImportOutcome ImportHistory(PluginHost& host, int source, const std::string& path, const std::string& chosenUser,
+// line on `out` (on a terminal the progress rewrites one line). Throws std::runtime_error when
+// `path` is not there.
+struct ImportChoices {
+  std::string chosenUser;   // the user's name in chat exports that do not say it
+  bool countAgain = false;  // count what the import ledger says was counted
+};
+ImportOutcome ImportHistory(PluginHost& host, int source, const std::string& path, const ImportChoices& choices,
                             std::ostream& out, bool terminal);
 
 // Asks the running plug-in for the `count` most used words of its totals and prints them with

@@ -91,8 +91,9 @@ int RunWithPlugin(const HostCommand& command, lexovar::host::PluginHost& host) {
     case HostCommand::Mode::ImportTelegram:
     case HostCommand::Mode::ImportWhatsApp: {
       using lexovar::host::ImportOutcome;
-      const ImportOutcome outcome = lexovar::host::ImportHistory(host, ImportSource(command.mode), command.input, command.me,
-                                                                 std::cout, isatty(STDOUT_FILENO) != 0);
+      const ImportOutcome outcome =
+          lexovar::host::ImportHistory(host, ImportSource(command.mode), command.input, {command.me, command.countAgain},
+                                       std::cout, isatty(STDOUT_FILENO) != 0);
       if (outcome == ImportOutcome::UserNeeded) {
         std::cerr << "lexovar-host: the export does not say which sender you are: give one of the senders above with --me NAME"
                   << (command.me.empty() ? "" : " (\"" + command.me + "\" is none of them)") << ".\n";

@@ -86,11 +86,11 @@ void PluginHost::SetLanguage(HostLanguage language) {
   Send(HostMessageId::LanguageChanged, Address(name.c_str()));
 }
 
-intptr_t PluginHost::HeadlessImport(int source, std::u16string_view path, std::u16string_view chosenUser,
+intptr_t PluginHost::HeadlessImport(int source, std::u16string_view path, std::u16string_view chosenUser, bool countAgain,
                                     TImportProgress* progress) {
   const std::u16string pathText(path);
   const std::u16string chosenText(chosenUser);
-  TImportRequest request{pathText.c_str(), chosenText.empty() ? nullptr : chosenText.c_str()};
+  TImportRequest request{pathText.c_str(), chosenText.empty() ? nullptr : chosenText.c_str(), countAgain ? 1 : 0};
   return Send(HostMessageId::HeadlessImport, source | HostMessageId::ImportRequestGiven, Address(&request), Address(progress))
       .Answer;
 }

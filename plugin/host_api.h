@@ -137,6 +137,7 @@ constexpr intptr_t HeadlessQuery = 901;
 struct TImportRequest {
   const char16_t* Path;        // zero-terminated UTF-16: the folder or export file
   const char16_t* ChosenUser;  // the user's name as the exports write it, or null
+  int32_t CountAgain;          // nonzero: count messages that the import ledger says were counted
 };
 
 // Message 901, Arg1.

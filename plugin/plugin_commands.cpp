@@ -261,6 +261,7 @@ void TQipPlugin::RunHeadlessImport(THostMessage& msg) {
                              [this](std::u16string_view word) { return IsIgnoredWord(word); }};
   TImportForm form(std::move(callbacks), FDialogs, static_cast<uint8_t>(source), FFolder);
   if (request != nullptr && request->ChosenUser != nullptr) form.SetChosenUser(request->ChosenUser);
+  if (request != nullptr) form.SetCountAgain(request->CountAgain != 0);
   const std::u16string path = request != nullptr ? HostText(reinterpret_cast<intptr_t>(request->Path)) : HostText(msg.Arg2);
   const bool finished = form.RunHeadless(Utf16ToUtf8(path), reinterpret_cast<const TImportProgress*>(msg.Arg3));
   msg.Answer = form.NeedsChosenUser() ? 2 : finished ? 1 : 0;

@@ -1,6 +1,8 @@
 // The import run's part for chat exports (Telegram, WhatsApp): which files it reads, whose
 // messages count, which account each chat fills, and a log line per chat.
 #include <algorithm>
+#include <cinttypes>
+#include <cstdio>
 #include <map>
 #include <memory>
 
@@ -10,6 +12,7 @@
 #include "plugin/common/texts.h"
 #include "plugin/import/import_run.h"
 #include "plugin/import/zip_chat_entry.h"
+#include "plugin/store/counted_ledger.h"
 #include "plugin/store/protocols.h"
 
 namespace lexovar {
@@ -46,6 +49,16 @@ std::unique_ptr<IByteSource> OpenChatSource(const std::string& path) {
   return std::make_unique<TFileByteSource>(path);
 }
 
+constexpr std::pair<int64_t, int64_t> NothingCounted{INT64_MIN, INT64_MIN};
+
+std::pair<int64_t, int64_t> ReadPosition(std::optional<std::string_view> text) {
+  if (!text) return NothingCounted;
+  std::pair<int64_t, int64_t> position{0, 0};
+  const std::string value(*text);
+  if (std::sscanf(value.c_str(), "%" SCNd64 " %" SCNd64, &position.first, &position.second) < 1) return NothingCounted;
+  return position;
+}
+
 std::u16string PersonalChatKey(std::u16string_view id, std::u16string_view name) {
   std::u16string key(id);
   key += u" - ";
@@ -65,8 +78,13 @@ void TImportRun::ListExportFiles(std::initializer_list<std::string_view> masks) 
   std::sort(FFiles.begin(), FFiles.end());
 }
 
+// The user chosen for this kind of export is remembered for the next import.
+std::u16string TImportRun::RememberedUserKey() const { return FSource == TelegramSource ? u"me telegram" : u"me whatsapp"; }
+
 void TImportRun::ImportTelegramExports() {
   FSendersToChoose.clear();
+  const std::string rememberedKey = Utf16ToUtf8(RememberedUserKey());
+  if (FChosenUser.empty()) FChosenUser = Utf8ToUtf16Replacing(CountedLedger().Find(rememberedKey).value_or(""));
   FChosenUserUtf8 = Utf16ToUtf8(FChosenUser);
   // A whole-account export is named result.json; any other JSON file of the folder is tried too.
   ListExportFiles({"result.json"});
@@ -75,6 +93,7 @@ void TImportRun::ImportTelegramExports() {
   for (size_t index = 0; index < FFiles.size(); ++index) {
     if (!ImportExportFile(index, [this](const std::string& path) { return ReadTelegramFile(path); })) return;
   }
+  if (!FChosenUser.empty()) CountedLedger().Set(rememberedKey, FChosenUserUtf8);
   Finish();
 }
 
@@ -94,6 +113,8 @@ bool TImportRun::ReadTelegramFile(const std::string& path) {
 
 void TImportRun::ImportWhatsAppChats() {
   FSendersToChoose.clear();
+  const std::string rememberedKey = Utf16ToUtf8(RememberedUserKey());
+  if (FChosenUser.empty()) FChosenUser = Utf8ToUtf16Replacing(CountedLedger().Find(rememberedKey).value_or(""));
   FChosenUserUtf8 = Utf16ToUtf8(FChosenUser);
   ListExportFiles({"*.txt", "*.zip"});
   FTotal = MeasureTotalBytes();
@@ -108,6 +129,7 @@ void TImportRun::ImportWhatsAppChats() {
     const TWhatsAppSurvey& survey = surveys[index];
     if (!ImportExportFile(index, [&](const std::string& path) { return ReadWhatsAppFile(path, survey); })) return;
   }
+  CountedLedger().Set(rememberedKey, FChosenUserUtf8);
   Finish();
 }
 
@@ -138,10 +160,13 @@ bool TImportRun::ReadWhatsAppFile(const std::string& path, const TWhatsAppSurvey
   FChatKey = group ? chatName : PersonalChatKey(person, person);
   FChatProtocol = group ? ConferenceProtocol : WhatsAppProtocol;
   StartChatLine(path.substr(FDirectory.size()));
+  OpenChatLedger("whatsapp " + std::to_string(FChatProtocol) + " " + Utf16ToUtf8(FChatKey));
+  FPreviousTime = INT64_MIN;
   const TWhatsAppReadResult result = ReadWhatsAppChat(*source, survey.DayFirst, *this);
   if (!result.Finished) return false;
   FNotUtf8Messages = static_cast<int64_t>(result.NotUtf8Messages);
   FinishChatLine(u"OkImp");
+  RecordChatLedger();
   return true;
 }
 
@@ -150,13 +175,17 @@ bool TImportRun::ImportExportFile(size_t index, const std::function<bool(const s
   if (FCancelled) return false;
   FChatOpen = false;
   FView.ShowPath(Utf8ToUtf16Replacing(path));
+  struct TRecordAtExit {
+    TImportRun& Run;
+    ~TRecordAtExit() { Run.RecordChatLedger(); }
+  } recordAtExit{*this};
   try {
     if (!LetMessagesRun(true) || !readFile(path)) return false;
   } catch (const std::exception& failure) {
     if (FCancelled) return false;
     if (!FChatOpen) StartChatLine(FFiles[index]);
     FinishChatLine(u"CorruptImp");
-    AddNoteLine(u"ImpFault", Utf8ToUtf16Replacing(failure.what()));
+    AddNoteLine(u"ImpFault", {Utf8ToUtf16Replacing(failure.what())});
     ReportErrorQuietly(path + ": " + failure.what());
   }
   FDoneBeforeFile += FFileMeasures[index];
@@ -184,6 +213,8 @@ void TImportRun::StartChatLine(const std::string& name) {
   FWordCount = 0;
   FNewWordCount = 0;
   FNotUtf8Messages = 0;
+  FNewMessages = 0;
+  FCountedBefore = 0;
   FChatOpen = true;
   StartFileLine(name);
 }
@@ -191,11 +222,12 @@ void TImportRun::StartChatLine(const std::string& name) {
 void TImportRun::FinishChatLine(const char16_t* stringId) {
   FChatOpen = false;
   FinishFileLine(stringId);
-  if (FNotUtf8Messages > 0) AddNoteLine(u"NotUtf8Imp", IntToText(FNotUtf8Messages));
+  AddNoteLine(u"MessagesImp", {IntToText(FNewMessages), IntToText(FCountedBefore)});
+  if (FNotUtf8Messages > 0) AddNoteLine(u"NotUtf8Imp", {IntToText(FNotUtf8Messages)});
 }
 
-void TImportRun::AddNoteLine(const char16_t* stringId, std::u16string_view value) {
-  const std::u16string line = u"    " + FormatText(FOnTranslate(stringId), {value});
+void TImportRun::AddNoteLine(const char16_t* stringId, std::initializer_list<std::u16string_view> values) {
+  const std::u16string line = u"    " + FormatText(FOnTranslate(stringId), values);
   FView.AddLogLine(line);
   FView.FinishLogLine(u"", line);
 }
@@ -214,18 +246,45 @@ void TImportRun::ChatStarted(const TTelegramChat& chat) {
   FChatKey = group ? name : PersonalChatKey(IntToText(chat.Id), name);
   FChatProtocol = group ? ConferenceProtocol : TelegramProtocol;
   StartChatLine(chat.Name.empty() ? std::to_string(chat.Id) : chat.Name);
+  OpenChatLedger("telegram " + std::to_string(chat.Id));
 }
 
 void TImportRun::MessageRead(const TTelegramMessage& message) {
-  if (message.Service || message.Forwarded || !IsChosenUser(message.From, message.FromId)) return;
-  CountChatText(message.Text);
+  const bool own = !message.Service && !message.Forwarded && IsChosenUser(message.From, message.FromId);
+  if (IsNewMessage({message.Id, 0}, own) && own) CountChatText(message.Text);
 }
 
-void TImportRun::ChatFinished() { FinishChatLine(u"OkImp"); }
+void TImportRun::ChatFinished() {
+  FinishChatLine(u"OkImp");
+  RecordChatLedger();
+}
 
 void TImportRun::MessageRead(const TWhatsAppMessage& message) {
-  if (message.Sender != FChosenUser) return;
-  CountImportedText(std::u16string(message.Text), FChatKey, FChatProtocol);
+  FRankInTime = message.Time == FPreviousTime ? FRankInTime + 1 : 0;
+  FPreviousTime = message.Time;
+  const bool own = message.Sender == FChosenUser;
+  if (IsNewMessage({message.Time, FRankInTime}, own) && own) CountImportedText(std::u16string(message.Text), FChatKey, FChatProtocol);
+}
+
+void TImportRun::OpenChatLedger(std::string key) {
+  FLedgerKey = std::move(key);
+  FLedgerCounted = ReadPosition(CountedLedger().Find(FLedgerKey));
+  FLedgerRead = FLedgerCounted;
+}
+
+bool TImportRun::IsNewMessage(std::pair<int64_t, int64_t> position, bool own) {
+  const bool fresh = FCountAgain || position > FLedgerCounted;
+  FLedgerRead = std::max(FLedgerRead, position);
+  if (own) ++(fresh ? FNewMessages : FCountedBefore);
+  return fresh;
+}
+
+void TImportRun::RecordChatLedger() {
+  if (FLedgerKey.empty()) return;
+  if (FLedgerRead != NothingCounted) {
+    CountedLedger().Set(FLedgerKey, std::to_string(FLedgerRead.first) + " " + std::to_string(FLedgerRead.second));
+  }
+  FLedgerKey.clear();
 }
 
 void TImportRun::CountChatText(std::string_view utf8Text) {

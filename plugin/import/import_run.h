@@ -54,6 +54,8 @@ class TImportRun final : private IHistoryFileSink,
   // The user's name (or Telegram id "user123") as the chat exports write it, for exports that do
   // not say whose they are.
   void SetChosenUser(std::u16string name) { FChosenUser = std::move(name); }
+  // Counts chat-export messages again even where the ledger says they were counted.
+  void SetCountAgain(bool countAgain) { FCountAgain = countAgain; }
   // After a run that stopped because the user must be chosen: the senders, most messages first.
   bool NeedsChosenUser() const { return !FSendersToChoose.empty(); }
   const TSenderCounts& SendersToChoose() const { return FSendersToChoose; }
@@ -88,8 +90,16 @@ class TImportRun final : private IHistoryFileSink,
   void AskForChosenUser(const TSenderCounts& senders);
   void StartChatLine(const std::string& name);
   void FinishChatLine(const char16_t* stringId);
-  void AddNoteLine(const char16_t* stringId, std::u16string_view value);
+  void AddNoteLine(const char16_t* stringId, std::initializer_list<std::u16string_view> values);
   bool IsChosenUser(std::string_view name, std::string_view id) const;
+  // The ledger's place for the chat being read, and what it says was counted there.
+  void OpenChatLedger(std::string key);
+  // True when a message at `position` (a Telegram id, a WhatsApp time and rank) is new, noting
+  // it as read; an own message is tallied as new or already counted.
+  bool IsNewMessage(std::pair<int64_t, int64_t> position, bool own);
+  // Writes the chat's last read position to the ledger (after every chat, fault or cancel).
+  void RecordChatLedger();
+  std::u16string RememberedUserKey() const;
   void ListFiles(std::string_view mask);
   // Each file's size, or line count, for the progress; the sum is the run's total. Measuring
   // lets messages run between files (the text count reads every file), and stops on Cancel.
@@ -159,6 +169,14 @@ class TImportRun final : private IHistoryFileSink,
   uint8_t FChatProtocol = 0;
   bool FChatOpen = false;
   int64_t FNotUtf8Messages = 0;
+  bool FCountAgain = false;
+  std::string FLedgerKey;                     // empty: no chat open in the ledger
+  std::pair<int64_t, int64_t> FLedgerCounted;  // the last position counted before this run
+  std::pair<int64_t, int64_t> FLedgerRead;     // the last position read in this run
+  int64_t FPreviousTime = 0;                   // WhatsApp: ranks messages of the same minute
+  int64_t FRankInTime = 0;
+  int64_t FNewMessages = 0;
+  int64_t FCountedBefore = 0;
 };
 
 }  // namespace lexovar

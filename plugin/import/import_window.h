@@ -52,6 +52,7 @@ class TImportForm : public QWidget, private IImportView {
   bool RunHeadless(const std::string& folder, const TImportProgress* progress);
   // For chat exports that do not say whose they are: the user's name as the exports write it.
   void SetChosenUser(std::u16string name) { FRun.SetChosenUser(std::move(name)); }
+  void SetCountAgain(bool countAgain) { FRun.SetCountAgain(countAgain); }
   // After a run: it stopped because the user must be chosen among the senders it logged.
   bool NeedsChosenUser() const { return FRun.NeedsChosenUser(); }
   // While true the window must not be destroyed: a run is using it.

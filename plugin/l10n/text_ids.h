@@ -95,6 +95,8 @@ inline constexpr std::u16string_view ImportWhatsApp = u"ImportWhatsApp";
 inline constexpr std::u16string_view ChooseUser = u"ChooseUser";
 // One text: why a file could not be read to its end.
 inline constexpr std::u16string_view ImpFault = u"ImpFault";
+// Two integers: the user's messages of a chat that were new, and those counted before.
+inline constexpr std::u16string_view MessagesImp = u"MessagesImp";
 // One integer: messages of a chat that were not well-formed UTF-8.
 inline constexpr std::u16string_view NotUtf8Imp = u"NotUtf8Imp";
 
@@ -109,6 +111,6 @@ inline constexpr std::array All{
     InsTtrNote, InsGuiraud, InsGuiraudNote, InsHerdan, InsHerdanNote, InsYule, InsYuleNote, InsHonore,
     InsHonoreNote, InsFewWords, InsHere, InsElsewhere, InsLogRatio, InsKeyNote, InsTypeWord, InsProtocol,
     InsAccount, InsRate, InsRankChart, InsTopChart, InsSavePng, InsPngFilter, InsSaveFailed, InsComputing,
-    ImportTelegram, ImportWhatsApp, ChooseUser, ImpFault, NotUtf8Imp};
+    ImportTelegram, ImportWhatsApp, ChooseUser, ImpFault, MessagesImp, NotUtf8Imp};
 
 }  // namespace lexovar::LangId

@@ -137,7 +137,16 @@ TEST_F(HeadlessHost, ImportsChatExportsAndAsksWhoTheUserIs) {
   EXPECT_TRUE(telegram.out.contains("Book club 2.......")) << telegram.out.toStdString();
   EXPECT_TRUE(telegram.out.contains("   3. ")) << telegram.out.toStdString();
   EXPECT_FALSE(profile.StoreFile("Telegram", "1000 - Анна").empty());
-  EXPECT_FALSE(profile.StoreFile("Conference", "Book club 2").empty());
+  const std::u16string total = profile.StoreFile("None", "_total");
+  EXPECT_FALSE(total.empty());
+
+  const HostRun again = RunHost({"--profile", path, "--import-telegram", LEXOVAR_DEMO_DIR "Telegram"});
+  EXPECT_EQ(again.exitCode, 0) << again.errors.toStdString();
+  EXPECT_TRUE(again.out.contains("counted before")) << again.out.toStdString();
+  EXPECT_EQ(profile.StoreFile("None", "_total"), total) << "a second import of the same export counts nothing";
+  const HostRun whatsappAgain = RunHost({"--profile", path, "--import-whatsapp", LEXOVAR_DEMO_DIR "WhatsApp", "--count-again"});
+  EXPECT_EQ(whatsappAgain.exitCode, 0) << "the user chosen before is remembered: " << whatsappAgain.errors.toStdString();
+  EXPECT_NE(profile.StoreFile("None", "_total"), total) << "--count-again counts once more";
 }
 
 TEST(HeadlessHostErrors, ReportsWhatItCannotDo) {

@@ -15,7 +15,9 @@
 #include "plugin/import/import_run.h"
 #include "plugin/import/zip_chat_entry.h"
 #include "plugin/settings/settings.h"
+#include "plugin/store/counted_ledger.h"
 #include "plugin/store/protocols.h"
+#include "plugin/store/store_files.h"
 #include "plugin/store/word_store.h"
 #include "tests/support/test_support.h"
 #include "tools/chat_export_writer/chat_export_writer.h"
@@ -148,7 +150,8 @@ class TRecordingView : public IImportView {
 std::u16string Translate(std::u16string_view id) {
   static const std::map<std::u16string_view, std::u16string_view> texts = {
       {u"OkImp", u" ok %d/%d"}, {u"CorruptImp", u" damaged %d/%d"}, {u"Finished", u"Finished"},
-      {u"ChooseUser", u"Who are you?"}, {u"ImpFault", u"fault: %s"}, {u"NotUtf8Imp", u"not UTF-8: %d"}};
+      {u"ChooseUser", u"Who are you?"}, {u"ImpFault", u"fault: %s"}, {u"NotUtf8Imp", u"not UTF-8: %d"},
+      {u"MessagesImp", u"new %d, before %d"}};
   return std::u16string(texts.at(id));
 }
 
@@ -185,20 +188,24 @@ class ChatExportRun : public testing::Test {
  protected:
   void SetUp() override {
     ReleaseStores();
+    CountedLedger().Clear();
     SetErrorLogPath(FPlugin.Path() + "Errors.log");
   }
   void TearDown() override {
     SetErrorLogPath("");
     ReleaseStores();
+    CountedLedger().Clear();
   }
 
-  bool Run(uint8_t source, const std::string& path, std::u16string me = {}) {
+  bool Run(uint8_t source, const std::string& path, std::u16string me = {}, bool countAgain = false) {
+    FView.Lines.clear();
     TImportRun run(Translate,
                    TCountingCallbacks{[this](std::u16string& text) { FCleaner.CleanText(text, FSettings, nullptr); },
                                       [this](std::u16string_view token) { return IsIgnoredWord(token, FSettings); }},
                    FView, source, FPlugin.Path());
     run.SetDirectory(path);
     run.SetChosenUser(std::move(me));
+    run.SetCountAgain(countAgain);
     run.Run();
     FSenders = run.SendersToChoose();
     return !run.NeedsChosenUser() && !run.Cancelled();
@@ -227,7 +234,8 @@ TEST_F(ChatExportRun, TelegramAccountExportCountsTheOwnersWordsPerChat) {
   for (std::u16string_view notCounted : {u"Чужие", u"Переслано", u"Закрепил", u"Nope"}) {
     EXPECT_EQ(CountOf(0, u"_total", notCounted), 0) << Utf16ToUtf8(notCounted);
   }
-  EXPECT_EQ(FView.Lines, (std::vector<std::u16string>{u"Anna....... ok 5/5", u"Book club....... ok 2/2", u"Finished"}));
+  EXPECT_EQ(FView.Lines, (std::vector<std::u16string>{u"Anna....... ok 5/5", u"    new 2, before 0",
+                                                      u"Book club....... ok 2/2", u"    new 1, before 0", u"Finished"}));
 }
 
 TEST_F(ChatExportRun, TelegramOneChatExportAsksWhoTheUserIsThenCountsThem) {
@@ -278,7 +286,7 @@ TEST_F(ChatExportRun, BadInputIsLoggedAndTheRunGoesOn) {
   for (const TCase& test : cases) {
     SCOPED_TRACE(test.Name + " " + test.Bytes.substr(0, 40));
     ReleaseStores();
-    FView.Lines.clear();
+    CountedLedger().Clear();
     std::filesystem::remove_all(FExports.Path());
     std::filesystem::create_directories(FExports.Path());
     Put(test.Name, test.Bytes);
@@ -287,7 +295,7 @@ TEST_F(ChatExportRun, BadInputIsLoggedAndTheRunGoesOn) {
     EXPECT_TRUE(Run(test.Source, FExports.Path(), u"Alex"));
     ASSERT_GE(FView.Lines.size(), 3u);
     EXPECT_EQ(FView.Lines[0], test.FirstLine);
-    const size_t fault = test.Source == TelegramSource && test.Name == "a.json" && test.FirstLine.starts_with(u"Anna") ? 2 : 1;
+    const size_t fault = test.FirstLine.starts_with(u"Anna") ? 4 : 2;
     EXPECT_TRUE(FView.Lines[fault].starts_with(u"    fault: ")) << Utf16ToUtf8(FView.Lines[fault]);
     EXPECT_EQ(FView.Lines.back(), u"Finished");
     EXPECT_GE(CountOf(0, u"_total", test.Source == TelegramSource ? u"Привет" : u"Next"), 1);
@@ -300,8 +308,62 @@ TEST_F(ChatExportRun, MessagesThatAreNotUtf8AreCountedAndNoted) {
   exported.Chats[0].Messages = {Said(1, "Alex", "good \xFF words")};
   Put("result.json", WriteTelegramExport(exported));
   ASSERT_TRUE(Run(TelegramSource, FExports.Path()));
-  EXPECT_EQ(FView.Lines[1], u"    not UTF-8: 1");
+  EXPECT_EQ(FView.Lines[2], u"    not UTF-8: 1");
   EXPECT_EQ(CountOf(0, u"_total", u"Words"), 1);
+}
+
+// A second import of the same export counts nothing; a longer one only what is new; with
+// count-again everything once more. The user chosen for WhatsApp is remembered.
+TEST_F(ChatExportRun, ImportingAgainCountsOnlyNewMessages) {
+  TTelegramExport telegram = AlexsTelegram();
+  const std::string telegramPath = Put("result.json", WriteTelegramExport(telegram));
+  TWhatsAppChat whatsapp = EveryKindOfLine(TWhatsAppStyle::Bracketed);
+  const std::string whatsappPath = Put("WhatsApp Chat with Anna.txt", WriteWhatsAppChat(whatsapp));
+  ASSERT_TRUE(Run(TelegramSource, telegramPath));
+  ASSERT_TRUE(Run(WhatsAppSource, whatsappPath, u"Alex"));
+  EXPECT_EQ(CountOf(0, u"_total", u"Мир"), 2);
+  EXPECT_EQ(CountOf(0, u"_total", u"Line"), 2);
+
+  ASSERT_TRUE(Run(TelegramSource, telegramPath));
+  EXPECT_EQ(FView.Lines[0], u"Anna....... ok 0/0");
+  EXPECT_EQ(FView.Lines[1], u"    new 0, before 2");
+  ASSERT_TRUE(Run(WhatsAppSource, whatsappPath));
+  EXPECT_EQ(FView.Lines[1], u"    new 0, before 2");
+  EXPECT_EQ(CountOf(0, u"_total", u"Мир"), 2);
+  EXPECT_EQ(CountOf(0, u"_total", u"Line"), 2);
+
+  // Later exports: one more message each, two in the same minute as the last one before.
+  telegram.Chats[0].Messages.push_back(Said(9, "Alex", "новое слово"));
+  Put("result.json", WriteTelegramExport(telegram));
+  whatsapp.Lines.push_back({2021, 1, 2, 0, 1, 0, "Alex", "fresh words"});
+  whatsapp.Lines.push_back({2021, 1, 2, 0, 1, 0, "Alex", "fresh again"});
+  Put("WhatsApp Chat with Anna.txt", WriteWhatsAppChat(whatsapp));
+  ASSERT_TRUE(Run(TelegramSource, telegramPath));
+  ASSERT_TRUE(Run(WhatsAppSource, whatsappPath));
+  EXPECT_EQ(FView.Lines[1], u"    new 2, before 2");
+  EXPECT_EQ(CountOf(0, u"_total", u"Новое"), 1);
+  EXPECT_EQ(CountOf(0, u"_total", u"Fresh"), 2);
+  EXPECT_EQ(CountOf(0, u"_total", u"Мир"), 2);
+
+  ASSERT_TRUE(Run(TelegramSource, telegramPath, {}, true));
+  EXPECT_EQ(CountOf(0, u"_total", u"Мир"), 4);
+}
+
+// The ledger is saved with the stores and read back; a damaged one is kept aside and its sound
+// lines still hold.
+TEST_F(ChatExportRun, TheLedgerTravelsWithTheStoresAndSurvivesDamage) {
+  const std::string telegramPath = Put("result.json", WriteTelegramExport(AlexsTelegram()));
+  ASSERT_TRUE(Run(TelegramSource, telegramPath));
+  SaveStores(FPlugin.Path());
+  ReleaseStores();
+  CountedLedger().Clear();
+  test::WriteBytes(CountedLedgerPath(FPlugin.Path()),
+                   test::ReadBytes(CountedLedgerPath(FPlugin.Path())) + "a line without its tab\n");
+  LoadStores(FPlugin.Path());
+  EXPECT_TRUE(std::filesystem::exists(CountedLedgerPath(FPlugin.Path()) + ".damaged"));
+  EXPECT_NE(test::ReadBytes(FPlugin.Path() + "Errors.log").find("damaged import ledger"), std::string::npos);
+  ASSERT_TRUE(Run(TelegramSource, telegramPath));
+  EXPECT_EQ(CountOf(0, u"_total", u"Мир"), 2);
 }
 
 TEST_F(ChatExportRun, CancelStopsInsideALargeFile) {

@@ -90,7 +90,8 @@ TEST(ShippedTranslations, HoldEveryIdWithItsPlaceHolders) {
       const std::map<std::u16string_view, std::pair<size_t, size_t>> filled = {
           {LangId::OkImp, {2, 0}},           {LangId::CorruptImp, {2, 0}},     {LangId::OkImpQuest, {0, 1}},
           {LangId::FileNotFound, {0, 1}},    {LangId::PatternInvalid, {1, 2}}, {LangId::InsRankChart, {0, 1}},
-          {LangId::InsSaveFailed, {0, 1}},   {LangId::ImpFault, {0, 1}},       {LangId::NotUtf8Imp, {1, 0}}};
+          {LangId::InsSaveFailed, {0, 1}},   {LangId::ImpFault, {0, 1}},       {LangId::NotUtf8Imp, {1, 0}},
+          {LangId::MessagesImp, {2, 0}}};
       const auto found = filled.find(id);
       const auto [numbers, texts] = found != filled.end() ? found->second : std::pair<size_t, size_t>{0, 0};
       EXPECT_EQ(Occurrences(text, u"%d"), numbers);
