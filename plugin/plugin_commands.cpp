@@ -31,7 +31,7 @@ namespace {
 // Which of the options, about, statistics and insights windows the host's hide request hid.
 std::array<bool, 4> HiddenByHost{};
 
-const char16_t* const ImportSources[] = {u"QIP Infium", u"QIP2005"};
+const char16_t* const ImportSources[] = {u"QIP Infium", u"QIP2005", u"Telegram", u"WhatsApp"};
 
 QString ToQString(std::u16string_view text) { return QString::fromUtf16(text.data(), text.size()); }
 
@@ -70,7 +70,7 @@ void TQipPlugin::BuildMenu() {
   FMenu->setDefaultAction(addCommand(FMenu.get(), QString(), [this] { ShowStatisticsWindow(); }));
   addCommand(FMenu.get(), QString(), [this] { ShowInsightsWindow(); });
   QMenu* import = FMenu->addMenu(QString());
-  for (int source = 0; source < 2; ++source)
+  for (int source = 0; source < 4; ++source)
     addCommand(import, QString::fromUtf16(ImportSources[source]), [this, source] { ShowImportWindow(source); });
   FMenu->addSeparator();
   addCommand(FMenu.get(), QString(), [this] { ShowOptionsWindow(); });
@@ -91,6 +91,9 @@ void TQipPlugin::ButtonClicked(const THostMessage& msg) {
   items[0]->setText(ToQString(Translate(LangId::Statistics)));
   items[1]->setText(ToQString(Translate(LangId::Insights)));
   items[2]->setText(ToQString(Translate(LangId::Import)));
+  const QList<QAction*> sources = items[2]->menu()->actions();
+  sources[TelegramSource]->setText(ToQString(Translate(LangId::ImportTelegram)));
+  sources[WhatsAppSource]->setText(ToQString(Translate(LangId::ImportWhatsApp)));
   items[4]->setText(ToQString(HostString(42)));
   items[5]->setText(ToQString(Translate(LangId::About)));
   FMenu->popup(QCursor::pos());

@@ -86,6 +86,7 @@ void TImportRun::ImportTelegramExports() {
   const std::string rememberedKey = Utf16ToUtf8(RememberedUserKey());
   if (FChosenUser.empty()) FChosenUser = Utf8ToUtf16Replacing(CountedLedger().Find(rememberedKey).value_or(""));
   FChosenUserUtf8 = Utf16ToUtf8(FChosenUser);
+  FDoneBeforeFile = 0;
   // A whole-account export is named result.json; any other JSON file of the folder is tried too.
   ListExportFiles({"result.json"});
   if (FFiles.empty()) ListExportFiles({"*.json"});
@@ -116,6 +117,7 @@ void TImportRun::ImportWhatsAppChats() {
   const std::string rememberedKey = Utf16ToUtf8(RememberedUserKey());
   if (FChosenUser.empty()) FChosenUser = Utf8ToUtf16Replacing(CountedLedger().Find(rememberedKey).value_or(""));
   FChosenUserUtf8 = Utf16ToUtf8(FChosenUser);
+  FDoneBeforeFile = 0;
   ListExportFiles({"*.txt", "*.zip"});
   FTotal = MeasureTotalBytes();
   std::vector<TWhatsAppSurvey> surveys;

@@ -60,6 +60,7 @@ class TImportRun final : private IHistoryFileSink,
   bool NeedsChosenUser() const { return !FSendersToChoose.empty(); }
   const TSenderCounts& SendersToChoose() const { return FSendersToChoose; }
   const std::string& Directory() const { return FDirectory; }
+  uint8_t Source() const { return FSource; }
   // Imports every file of the folder for FSource (any other source does nothing). Throws, before
   // any file is handled, when a listed file cannot be opened while the total is measured.
   void Run();

@@ -15,6 +15,7 @@
 #include "plugin/import/import_run.h"
 #include "plugin/import/import_view.h"
 
+class QCheckBox;
 class QCloseEvent;
 class QKeyEvent;
 class QLineEdit;
@@ -75,6 +76,8 @@ class TImportForm : public QWidget, private IImportView {
   void FormClose();
   // Runs the import; false when a listed file could not be measured (the message is in `failure`).
   bool RunImport(std::u16string& failure);
+  // After a run that needs the user: the user picks themselves among the senders; false when not.
+  bool ChooseUser();
   void OfferSaveLog();
   QString Translate(std::u16string_view stringId) const;
 
@@ -90,6 +93,7 @@ class TImportForm : public QWidget, private IImportView {
   QLineEdit* edPath = nullptr;
   QPushButton* btnOk = nullptr;
   QPushButton* btnCancel = nullptr;
+  QCheckBox* cbSkipCounted = nullptr;  // chat exports only
 
   TImportCallbacks FCallbacks;
   IDialogs& FDialogs;

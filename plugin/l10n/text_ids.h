@@ -91,6 +91,8 @@ inline constexpr std::u16string_view InsComputing = u"InsComputing";
 // The Import submenu's items for the chat exports.
 inline constexpr std::u16string_view ImportTelegram = u"ImportTelegram";
 inline constexpr std::u16string_view ImportWhatsApp = u"ImportWhatsApp";
+// The import window's tick box for chat exports.
+inline constexpr std::u16string_view SkipCounted = u"SkipCounted";
 // Heads the list of a chat export's senders when the user must be chosen.
 inline constexpr std::u16string_view ChooseUser = u"ChooseUser";
 // One text: why a file could not be read to its end.
@@ -111,6 +113,6 @@ inline constexpr std::array All{
     InsTtrNote, InsGuiraud, InsGuiraudNote, InsHerdan, InsHerdanNote, InsYule, InsYuleNote, InsHonore,
     InsHonoreNote, InsFewWords, InsHere, InsElsewhere, InsLogRatio, InsKeyNote, InsTypeWord, InsProtocol,
     InsAccount, InsRate, InsRankChart, InsTopChart, InsSavePng, InsPngFilter, InsSaveFailed, InsComputing,
-    ImportTelegram, ImportWhatsApp, ChooseUser, ImpFault, MessagesImp, NotUtf8Imp};
+    ImportTelegram, ImportWhatsApp, ChooseUser, ImpFault, MessagesImp, NotUtf8Imp, SkipCounted};
 
 }  // namespace lexovar::LangId

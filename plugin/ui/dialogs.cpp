@@ -2,6 +2,7 @@
 
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QStringList>
 
@@ -61,6 +62,13 @@ class TStandardDialogs final : public IDialogs {
     PrepareSaveDialog(dialog, filter);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
     return dialog.selectedFiles().constFirst();
+  }
+
+  int ChooseItem(QWidget* owner, const QString& title, const QString& label, const QStringList& items) override {
+    if (NoOneSeesDialogs()) return -1;
+    bool chosen = false;
+    const QString item = QInputDialog::getItem(owner, title, label, items, 0, false, &chosen);
+    return chosen ? static_cast<int>(items.indexOf(item)) : -1;
   }
 };
 

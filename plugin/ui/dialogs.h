@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class QFileDialog;
 class QWidget;
@@ -20,6 +21,12 @@ class IDialogs {
   virtual QString ChooseFolder(QWidget* owner, const QString& caption, const QString& startFolder) = 0;
   // The save dialog with a filter of "description|mask|..." pairs; empty when cancelled.
   virtual QString ChooseSaveFile(QWidget* owner, const QString& filter) = 0;
+  // One item of a list (the senders of a chat export); its index, or -1 when left without one.
+  // Windows that never ask it need not answer it.
+  virtual int ChooseItem(QWidget* /*owner*/, const QString& /*title*/, const QString& /*label*/,
+                         const QStringList& /*items*/) {
+    return -1;
+  }
 };
 
 // The save dialog of ChooseSaveFile: its filters from "description|mask|..." pairs, each mask
