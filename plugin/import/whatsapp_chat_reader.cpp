@@ -213,13 +213,19 @@ class TPendingMessage {
     Trim(words);
     DropEditedMarker(words);
     if (IsPlaceholder(words)) return notUtf8;
-    const std::u16string sender = WithoutMarks(Utf8ToUtf16Replacing(FSender));
-    sink.MessageRead(TWhatsAppMessage{sender, words, FTime});
+    // Chats go back and forth between few senders: the name is converted when it changes.
+    if (FSender != FConvertedSender) {
+      FConvertedSender = FSender;
+      FSenderText = WithoutMarks(Utf8ToUtf16Replacing(FSender));
+    }
+    sink.MessageRead(TWhatsAppMessage{FSenderText, words, FTime});
     return notUtf8;
   }
 
  private:
   std::string FSender;
+  std::string FConvertedSender;
+  std::u16string FSenderText;
   std::string FText;
   int64_t FTime = 0;
   bool FOpen = false;
@@ -256,7 +262,7 @@ class TDateOrderVote {
 
 TWhatsAppSurvey SurveyWhatsAppChat(IByteSource& source) {
   TLineStream lines(source);
-  std::map<std::u16string, uint64_t> senders;
+  std::map<std::string, uint64_t, std::less<>> rawSenders;  // names converted once, at the end
   TDateOrderVote order;
   TWhatsAppSurvey survey;
   bool anyStart = false;
@@ -268,9 +274,13 @@ TWhatsAppSurvey SurveyWhatsAppChat(IByteSource& source) {
     order.See(*start);
     const std::string_view sender = SplitBody(start->Body).first;
     if (sender.empty()) continue;
-    ++senders[WithoutMarks(Utf8ToUtf16Replacing(sender))];
+    auto found = rawSenders.find(sender);
+    if (found == rawSenders.end()) found = rawSenders.emplace(std::string(sender), 0).first;
+    ++found->second;
     ++survey.Messages;
   }
+  std::map<std::u16string, uint64_t> senders;
+  for (const auto& [name, count] : rawSenders) senders[WithoutMarks(Utf8ToUtf16Replacing(name))] += count;
   if (!anyStart) throw EDamagedExport("no line opens with a date and a time: not a WhatsApp chat export");
   survey.DayFirst = order.DayFirst();
   survey.Senders.assign(senders.begin(), senders.end());
