@@ -30,6 +30,7 @@ class TScanner {
 
   bool AtEnd() const { return FPosition >= FText.size(); }
   std::string_view Rest() const { return FText.substr(FPosition); }
+  void Advance(size_t units) { FPosition += units; }
   bool Skip(std::string_view prefix) {
     if (!Rest().starts_with(prefix)) return false;
     FPosition += prefix.size();
@@ -63,17 +64,19 @@ class TScanner {
   size_t FPosition = 0;
 };
 
-bool ReadMeridiem(TScanner& scanner, TLineStart& start) {
+void ReadMeridiem(TScanner& scanner, TLineStart& start) {
   // After a space, a no-break space or the narrow no-break space that newer phones write.
   for (std::string_view space : {" ", "\xE2\x80\xAF", "\xC2\xA0"}) {
+    const std::string_view rest = scanner.Rest();
+    if (!rest.starts_with(space)) continue;
     for (std::string_view marker : {"AM", "am", "a.m.", "A.M.", "PM", "pm", "p.m.", "P.M."}) {
-      if (!scanner.Skip(std::string(space) + std::string(marker))) continue;
+      if (!rest.substr(space.size()).starts_with(marker)) continue;
+      scanner.Advance(space.size() + marker.size());
       start.Meridiem = true;
       start.Pm = marker.front() == 'P' || marker.front() == 'p';
-      return true;
+      return;
     }
   }
-  return false;
 }
 
 bool ReadTime(TScanner& scanner, TLineStart& start) {
@@ -136,6 +139,7 @@ std::pair<std::string_view, std::string_view> SplitBody(std::string_view body) {
 }
 
 bool IsDirectionMark(char16_t unit) {
+  if (unit < 0x200E) return false;  // most units of any text, decided at once
   return unit == 0x200E || unit == 0x200F || (unit >= 0x202A && unit <= 0x202E) || (unit >= 0x2066 && unit <= 0x2069) ||
          unit == 0xFEFF;
 }
