@@ -78,15 +78,18 @@ void TImportRun::ListExportFiles(std::initializer_list<std::string_view> masks) 
   std::sort(FFiles.begin(), FFiles.end());
 }
 
-// The user chosen for this kind of export is remembered for the next import.
-std::u16string TImportRun::RememberedUserKey() const { return FSource == TelegramSource ? u"me telegram" : u"me whatsapp"; }
-
-void TImportRun::ImportTelegramExports() {
+// The user chosen for this kind of export is remembered for the next import, under this key.
+std::string TImportRun::StartChatRun() {
   FSendersToChoose.clear();
-  const std::string rememberedKey = Utf16ToUtf8(RememberedUserKey());
+  const std::string rememberedKey = FSource == TelegramSource ? "me telegram" : "me whatsapp";
   if (FChosenUser.empty()) FChosenUser = Utf8ToUtf16Replacing(CountedLedger().Find(rememberedKey).value_or(""));
   FChosenUserUtf8 = Utf16ToUtf8(FChosenUser);
   FDoneBeforeFile = 0;
+  return rememberedKey;
+}
+
+void TImportRun::ImportTelegramExports() {
+  const std::string rememberedKey = StartChatRun();
   // A whole-account export is named result.json; any other JSON file of the folder is tried too.
   ListExportFiles({"result.json"});
   if (FFiles.empty()) ListExportFiles({"*.json"});
@@ -113,11 +116,7 @@ bool TImportRun::ReadTelegramFile(const std::string& path) {
 }
 
 void TImportRun::ImportWhatsAppChats() {
-  FSendersToChoose.clear();
-  const std::string rememberedKey = Utf16ToUtf8(RememberedUserKey());
-  if (FChosenUser.empty()) FChosenUser = Utf8ToUtf16Replacing(CountedLedger().Find(rememberedKey).value_or(""));
-  FChosenUserUtf8 = Utf16ToUtf8(FChosenUser);
-  FDoneBeforeFile = 0;
+  const std::string rememberedKey = StartChatRun();
   ListExportFiles({"*.txt", "*.zip"});
   FTotal = MeasureTotalBytes();
   std::vector<TWhatsAppSurvey> surveys;

@@ -100,7 +100,9 @@ class TImportRun final : private IHistoryFileSink,
   bool IsNewMessage(std::pair<int64_t, int64_t> position, bool own);
   // Writes the chat's last read position to the ledger (after every chat, fault or cancel).
   void RecordChatLedger();
-  std::u16string RememberedUserKey() const;
+  // Resets the run's state for chat exports and takes the remembered user when none is chosen;
+  // returns the ledger key that remembers the user.
+  std::string StartChatRun();
   void ListFiles(std::string_view mask);
   // Each file's size, or line count, for the progress; the sum is the run's total. Measuring
   // lets messages run between files (the text count reads every file), and stops on Cancel.
