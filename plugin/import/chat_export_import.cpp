@@ -264,7 +264,9 @@ void TImportRun::MessageRead(const TWhatsAppMessage& message) {
   FRankInTime = message.Time == FPreviousTime ? FRankInTime + 1 : 0;
   FPreviousTime = message.Time;
   const bool own = message.Sender == FChosenUser;
-  if (IsNewMessage({message.Time, FRankInTime}, own) && own) CountImportedText(std::u16string(message.Text), FChatKey, FChatProtocol);
+  if (!IsNewMessage({message.Time, FRankInTime}, own) || !own) return;
+  std::u16string text(message.Text);
+  CountImportedText(text, FChatKey, FChatProtocol);
 }
 
 void TImportRun::OpenChatLedger(std::string key) {
@@ -291,7 +293,8 @@ void TImportRun::RecordChatLedger() {
 void TImportRun::CountChatText(std::string_view utf8Text) {
   std::optional<std::u16string> text = Utf8ToUtf16(utf8Text);
   if (!text) ++FNotUtf8Messages;
-  CountImportedText(text ? std::move(*text) : Utf8ToUtf16Replacing(utf8Text), FChatKey, FChatProtocol);
+  std::u16string counted = text ? std::move(*text) : Utf8ToUtf16Replacing(utf8Text);
+  CountImportedText(counted, FChatKey, FChatProtocol);
 }
 
 bool TImportRun::Progress(uint64_t position) {
