@@ -7,11 +7,11 @@ namespace lexovar::host {
 
 namespace {
 
-size_t ReadCount(const std::string& text) {
+size_t ReadCount(const std::string& option, const std::string& text, size_t least) {
   size_t count = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), count);
-  if (error != std::errc{} || end != text.data() + text.size() || count == 0) {
-    throw std::invalid_argument("--top needs a positive number, not \"" + text + "\"");
+  if (error != std::errc{} || end != text.data() + text.size() || count < least) {
+    throw std::invalid_argument(option + " needs a number of " + std::to_string(least) + " or more, not \"" + text + "\"");
   }
   return count;
 }
@@ -27,8 +27,8 @@ int ReadPort(const std::string& text) {
 
 void SetMode(HostCommand& command, HostCommand::Mode mode, const std::string& input) {
   if (command.mode != HostCommand::Mode::Window) {
-    throw std::invalid_argument("--replay, --insights, --add-account, --send and the --import commands "
-                                "exclude each other");
+    throw std::invalid_argument("--replay, --insights, --export-csv, --report, --add-account, --send and the "
+                                "--import commands exclude each other");
   }
   command.mode = mode;
   command.input = input;
@@ -38,6 +38,8 @@ void SetMode(HostCommand& command, HostCommand::Mode mode, const std::string& in
 
 HostCommand ParseCommandLine(const std::vector<std::string>& arguments) {
   HostCommand command;
+  bool accountGiven = false;
+  bool reportAccountsGiven = false;
   for (size_t i = 0; i < arguments.size(); ++i) {
     const std::string& option = arguments[i];
     if (option == "--help" || option == "-h") {
@@ -89,7 +91,17 @@ HostCommand ParseCommandLine(const std::vector<std::string>& arguments) {
     } else if (option == "--me") {
       command.me = value;
     } else if (option == "--top") {
-      command.top = ReadCount(value);
+      command.top = ReadCount(option, value, 1);
+    } else if (option == "--export-csv") {
+      SetMode(command, HostCommand::Mode::ExportCsv, value);
+    } else if (option == "--account") {
+      command.account = value;
+      accountGiven = true;
+    } else if (option == "--report") {
+      SetMode(command, HostCommand::Mode::Report, value);
+    } else if (option == "--report-accounts") {
+      command.reportAccounts = ReadCount(option, value, 0);
+      reportAccountsGiven = true;
     } else if (option == "--password-file") {
       command.passwordFile = value;
     } else if (option == "--server") {
@@ -110,6 +122,10 @@ HostCommand ParseCommandLine(const std::vector<std::string>& arguments) {
   if ((!command.me.empty() || command.countAgain) && !chatImport) {
     throw std::invalid_argument("--me and --count-again go with --import-telegram or --import-whatsapp");
   }
+  if (accountGiven && command.mode != HostCommand::Mode::ExportCsv)
+    throw std::invalid_argument("--account belongs to --export-csv");
+  if (reportAccountsGiven && command.mode != HostCommand::Mode::Report)
+    throw std::invalid_argument("--report-accounts belongs to --report");
   if (command.mode == HostCommand::Mode::Window && command.top > 0) command.mode = HostCommand::Mode::TopOnly;
   return command;
 }
@@ -132,6 +148,11 @@ Usage:
                 [--accept-certificate SHA256]     add a Jabber account (the password read from FILE)
   lexovar-host --profile DIR --send JID TEXT        send TEXT to JID through the Jabber account
   lexovar-host --profile DIR --replay FILE --via-xmpp   send FILE's messages to Jabber contacts and rooms
+  lexovar-host --profile DIR --export-csv FILE [--account ACCOUNT]
+        write every word of ACCOUNT (default _total), most used first, as CSV (FILE "-": standard output)
+  lexovar-host --profile DIR --report FILE.html [--report-accounts N]
+        write a one-file report of all accounts, with the N accounts with the most words (default
+        50) in detail
   lexovar-host --version                            print the version
   --top N may follow --replay or an import to list the words afterwards.
   ACCOUNT is PROTOCOL/KEY as the store names it (ICQ/12345 - Nick, Conference/Book club) or _total.

@@ -8,13 +8,14 @@ namespace lexovar::host {
 
 struct HostCommand {
   enum class Mode {
-    Window, Replay, ImportHistory, ImportText, ImportTelegram, ImportWhatsApp, TopOnly, Insights, Help, Version,
-    AddJabberAccount, SendJabber };
+    Window, Replay, ImportHistory, ImportText, ImportTelegram, ImportWhatsApp, TopOnly, Insights, ExportCsv, Report,
+    Help, Version, AddJabberAccount, SendJabber };
   Mode mode = Mode::Window;
   std::string profile;  // empty: the default profile (DefaultProfileFolder)
-  std::string input;    // the replay file, the import folder (or export file) or the account of the
-                        // insights
-  std::string me;       // the user's name in chat exports that do not say it
+  // The replay file, the import folder (or export file), the account of the insights, or the file
+  // that an export or the report writes.
+  std::string input;
+  std::string me;           // the user's name in chat exports that do not say it
   bool countAgain = false;  // count chat messages that earlier imports counted
   size_t top = 0;     // list this many most used words at the end (0: none)
   bool viaXmpp = false;  // a replay sends through the profile's Jabber account
@@ -27,6 +28,8 @@ struct HostCommand {
   // --send JID TEXT
   std::string sendTo;
   std::string sendText;
+  std::string account = "_total";  // the account that --export-csv writes
+  size_t reportAccounts = 50;      // the accounts the report shows in detail
 };
 
 // Reads the arguments after the program name. Throws std::invalid_argument with a message for

@@ -52,6 +52,11 @@ struct ProgressPrinter {
   }
 };
 
+// Prints each text that the plug-in sends as a line of its own.
+PluginHost::QueryListener PrintTo(std::ostream& out) {
+  return [&out](std::u16string_view text) { out << Utf16ToUtf8(text) << "\n"; };
+}
+
 }  // namespace
 
 size_t ReplayMessages(PluginHost& host, const std::string& path, std::ostream& errors) {
@@ -88,6 +93,18 @@ ImportOutcome ImportHistory(PluginHost& host, int source, const std::string& pat
   return answer == 1 ? ImportOutcome::Finished : ImportOutcome::Unfinished;
 }
 
+bool ExportCsv(PluginHost& host, const std::string& file, const std::string& account, std::ostream& out,
+               std::ostream& errors) {
+  const auto printLine = [&out](std::u16string_view line) { out << Utf16ToUtf8(line) << "\r\n"; };
+  return host.Query(HeadlessQueryKind::ExportCsv, {Utf8ToUtf16OrEmpty(file), Utf8ToUtf16OrEmpty(account)}, printLine,
+                    PrintTo(errors));
+}
+
+bool WriteReport(PluginHost& host, const std::string& file, size_t accounts, std::ostream& errors) {
+  return host.Query(HeadlessQueryKind::Report, {Utf8ToUtf16OrEmpty(file), Utf8ToUtf16OrEmpty(std::to_string(accounts))},
+                    [](std::u16string_view) {}, PrintTo(errors));
+}
+
 bool PrintMostUsedWords(PluginHost& host, size_t count, std::ostream& out, std::ostream& errors) {
   size_t rank = 0;
   const auto printLine = [&](std::u16string_view line) {
@@ -95,8 +112,8 @@ bool PrintMostUsedWords(PluginHost& host, size_t count, std::ostream& out, std::
     out << std::setw(4) << ++rank << ". " << Utf16ToUtf8(line.substr(0, tab)) << "  "
         << Utf16ToUtf8(line.substr(tab + 1)) << "\n";
   };
-  const auto printError = [&](std::u16string_view text) { errors << Utf16ToUtf8(text) << "\n"; };
-  return host.Query(HeadlessQueryKind::MostUsedWords, {Utf8ToUtf16OrEmpty(std::to_string(count))}, printLine, printError);
+  return host.Query(HeadlessQueryKind::MostUsedWords, {Utf8ToUtf16OrEmpty(std::to_string(count))}, printLine,
+                    PrintTo(errors));
 }
 
 bool PrintInsights(PluginHost& host, const std::string& account, std::ostream& out, std::ostream& errors) {

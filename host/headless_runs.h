@@ -35,5 +35,12 @@ bool PrintMostUsedWords(PluginHost& host, size_t count, std::ostream& out, std::
 // answer lines, name and values separated by tabs. False (with the reason on `errors`) when the
 // plug-in cannot answer.
 bool PrintInsights(PluginHost& host, const std::string& account, std::ostream& out, std::ostream& errors);
+// Asks the plug-in to write the account's words as CSV to `file`; with "-" it prints the lines
+// that the plug-in answers on `out` instead, each ended by CR LF as in the file. False (with the
+// reason on `errors`) when it could not.
+bool ExportCsv(PluginHost& host, const std::string& file, const std::string& account, std::ostream& out,
+               std::ostream& errors);
+// Asks the plug-in to write its report to `file`, with `accounts` accounts in detail.
+bool WriteReport(PluginHost& host, const std::string& file, size_t accounts, std::ostream& errors);
 
 }  // namespace lexovar::host

@@ -111,6 +111,12 @@ int RunWithPlugin(const HostCommand& command, lexovar::host::PluginHost& host) {
       if (!SendThroughJabber(host, command, {{command.sendTo, {}, lexovar::Utf8ToUtf16OrEmpty(command.sendText), false}}))
         status = EXIT_FAILURE;
       break;
+    case HostCommand::Mode::ExportCsv:
+      if (!lexovar::host::ExportCsv(host, command.input, command.account, std::cout, std::cerr)) status = EXIT_FAILURE;
+      break;
+    case HostCommand::Mode::Report:
+      if (!lexovar::host::WriteReport(host, command.input, command.reportAccounts, std::cerr)) status = EXIT_FAILURE;
+      break;
     default:
       break;
   }

@@ -167,13 +167,13 @@ void Tour(MainWindow& window, const QString& historyFolder) {
   statistics->close();
 
   menu = PluginMenu(button);
-  Choose(menu, menu->actions().at(4));
+  Choose(menu, menu->actions().at(5));
   QWidget* options = WindowWithChild("cbNumbers");
   Save(options, "options.png");
   options->close();
 
   menu = PluginMenu(button);
-  Choose(menu, menu->actions().at(5));
+  Choose(menu, menu->actions().at(6));
   QWidget* about = WindowWithChild("lblTitle");
   Save(about, "about.png");
   about->close();

@@ -4,6 +4,8 @@
 #include <stdexcept>
 
 #include "plugin/common/texts.h"
+#include "plugin/export/csv_file.h"
+#include "plugin/export/html_report.h"
 #include "plugin/host_api.h"
 #include "plugin/insights/common_words.h"
 #include "plugin/insights/insights_lines.h"
@@ -69,9 +71,35 @@ void AnswerInsights(const TQipPlugin& plugin, const std::vector<std::u16string>&
   for (const std::u16string& text : InsightsLines(insights)) line(text);
 }
 
-constexpr std::array<std::pair<intptr_t, QueryHandler>, 2> Handlers{{
+// A file the plug-in writes: "-" stands for the answer's lines, which only some answers have.
+std::string RequireFileName(const std::vector<std::u16string>& arguments) {
+  const std::u16string& name = RequireArgument(arguments, 0, "the file name");
+  if (name.empty()) throw std::runtime_error("The file name is empty or not UTF-8.");
+  return Utf16ToUtf8(name);
+}
+
+void AnswerExportCsv(const TQipPlugin&, const std::vector<std::u16string>& arguments, const QueryLineSink& line) {
+  const std::string file = RequireFileName(arguments);
+  const WordTable& words = RequireAccount(arguments.size() > 1 ? arguments[1] : std::u16string(TotalAccount));
+  const std::vector<RankedWord> rows = MostUsedWords(words, words.Size());
+  if (file == "-") return ForEachCsvLine(rows, line);
+  WriteCsvFile(file, rows);
+}
+
+void AnswerReport(const TQipPlugin& plugin, const std::vector<std::u16string>& arguments, const QueryLineSink&) {
+  const std::string file = RequireFileName(arguments);
+  if (file == "-") throw std::runtime_error("The report is written to a file, not to standard output.");
+  int32_t accounts = static_cast<int32_t>(ReportOptions{}.DetailedAccounts);
+  if (arguments.size() > 1 && (!ParseInt32(arguments[1], accounts) || accounts < 0))
+    throw std::runtime_error("The number of accounts is not a number of 0 or more.");
+  WriteReport(file, ProtocolStores(), plugin.ReportOptionsNow(static_cast<size_t>(accounts)));
+}
+
+constexpr std::array<std::pair<intptr_t, QueryHandler>, 4> Handlers{{
     {HeadlessQueryKind::MostUsedWords, &AnswerMostUsedWords},
     {HeadlessQueryKind::Insights, &AnswerInsights},
+    {HeadlessQueryKind::ExportCsv, &AnswerExportCsv},
+    {HeadlessQueryKind::Report, &AnswerReport},
 }};
 
 }  // namespace

@@ -145,7 +145,14 @@ namespace HeadlessQueryKind {
 // Arguments: the number of words. Lines: "WORD<TAB>COUNT" of the totals, most used first, equal
 // counts in ascending order of the word's UTF-16 code units.
 constexpr intptr_t MostUsedWords = 1;
-constexpr intptr_t Insights = 2, ExportCsv = 3, Report = 4;
+constexpr intptr_t Insights = 2;
+// Arguments: the file ("-": the lines of the answer) and optionally the account ("PROTOCOL/KEY"
+// or "_total", the default). Every word of the account as CSV, most used first, ranks from 1:
+// written by the plug-in (atomically), or answered as lines, the first with the byte-order mark.
+constexpr intptr_t ExportCsv = 3;
+// Arguments: the HTML file and optionally the number of accounts shown in detail (default 50).
+// The plug-in writes the report (atomically); no lines.
+constexpr intptr_t Report = 4;
 }  // namespace HeadlessQueryKind
 
 // Message 901, Arg2. Both callbacks may be null; texts are zero-terminated UTF-16 and valid only

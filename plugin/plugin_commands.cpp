@@ -5,9 +5,11 @@
 #include <QCursor>
 #include <QMenu>
 
+#include "platform/local_time.h"
 #include "platform/utf.h"
 #include "plugin/common/texts.h"
 #include "plugin/engine/user_pattern.h"
+#include "plugin/export/html_report.h"
 #include "plugin/guarded_call.h"
 #include "plugin/headless_queries.h"
 #include "plugin/host_text.h"
@@ -72,6 +74,7 @@ void TQipPlugin::BuildMenu() {
   QMenu* import = FMenu->addMenu(QString());
   for (int source = 0; source < 4; ++source)
     addCommand(import, QString::fromUtf16(ImportSources[source]), [this, source] { ShowImportWindow(source); });
+  addCommand(FMenu.get(), QString(), [this] { WriteReportFromMenu(); });
   FMenu->addSeparator();
   addCommand(FMenu.get(), QString(), [this] { ShowOptionsWindow(); });
   addCommand(FMenu.get(), QString(), [this] { ShowAboutWindow(); });
@@ -94,8 +97,9 @@ void TQipPlugin::ButtonClicked(const THostMessage& msg) {
   const QList<QAction*> sources = items[2]->menu()->actions();
   sources[TelegramSource]->setText(ToQString(Translate(LangId::ImportTelegram)));
   sources[WhatsAppSource]->setText(ToQString(Translate(LangId::ImportWhatsApp)));
-  items[4]->setText(ToQString(HostString(42)));
-  items[5]->setText(ToQString(Translate(LangId::About)));
+  items[3]->setText(ToQString(Translate(LangId::ReportMenu)));
+  items[5]->setText(ToQString(HostString(42)));
+  items[6]->setText(ToQString(Translate(LangId::About)));
   FMenu->popup(QCursor::pos());
 }
 
@@ -136,7 +140,7 @@ void TQipPlugin::ShowStatisticsWindow() {
                                           FSettings.OpenChatAccount && FAutoOpenFound, FAutoOpenProtocol, FAutoOpenAccount,
                                           ToQString(HostString(11)), FSettings.HideCommonWords,
                                           FFolder + std::string(CommonWordsFileName),
-                                          [this](bool hide) { FSettings.HideCommonWords = hide; }});
+                                          [this](bool hide) { FSettings.HideCommonWords = hide; }, FExportFolder});
   FStatisticsForm->show();
 }
 
@@ -206,6 +210,20 @@ void TQipPlugin::ShowAboutWindow() {
   FAboutForm->show();
 }
 
+ReportOptions TQipPlugin::ReportOptionsNow(size_t detailedAccounts) const {
+  return ReportOptions{detailedAccounts, [this](std::u16string_view id) { return Translate(id); },
+                       LocalDateTimeText()};
+}
+
+void TQipPlugin::WriteReportFromMenu() {
+  const QString path = ChooseFileToWrite(FDialogs, nullptr, ToQString(Translate(LangId::ReportFileFilter)),
+                                         FExportFolder, QStringLiteral("html"));
+  if (path.isEmpty()) return;
+  WriteOrShowError(FDialogs, nullptr, ToQString(Translate(LangId::WriteFailed)), path, [this](const std::string& file) {
+    WriteReport(file, ProtocolStores(), ReportOptionsNow(ReportOptions{}.DetailedAccounts));
+  });
+}
+
 // The pattern list exists exactly while its filter is on.
 void TQipPlugin::OptionsAccepted(TOptionsForm* form) {
   form->ApplyTo(FSettings);
@@ -219,6 +237,7 @@ void TQipPlugin::StatisticsClosed(TStatisticsForm* form) {
   FSettings.ShowMoreCount = form->ShowMoreValue();
   FSettings.ShowFirstCount = form->ShowFirstValue();
   FSettings.ShowMoreMode = form->ShowMoreChecked();
+  FExportFolder = form->ExportFolder();
   if (form == FStatisticsForm) FStatisticsForm = nullptr;
   ReleaseLater(form);
 }

@@ -31,6 +31,7 @@ class TInsightsForm;
 class TOptionsForm;
 class TStatisticsForm;
 class TTextCleaner;
+struct ReportOptions;
 
 class TQipPlugin final : public IHostedPlugin {
  public:
@@ -79,6 +80,10 @@ class TQipPlugin final : public IHostedPlugin {
   void ShowInsightsWindow();
   // The statistics window on the account, its search set to the word.
   void ShowStatisticsOn(const std::u16string& protocol, const std::u16string& account, const std::u16string& word);
+  // Asks where to save the report and writes it.
+  void WriteReportFromMenu();
+  // The report's texts in the current language, made now, with this many accounts in detail.
+  ReportOptions ReportOptionsNow(size_t detailedAccounts) const;
 
  private:
   ~TQipPlugin();
@@ -131,6 +136,8 @@ class TQipPlugin final : public IHostedPlugin {
   bool FAutoOpenFound = false;
   std::u16string FAutoOpenProtocol;
   std::u16string FAutoOpenAccount;
+  // Where the export and report dialogs open: the folder of the last file written.
+  QString FExportFolder;
   TStatisticsForm* FStatisticsForm = nullptr;
   TImportForm* FImportForm = nullptr;
   TOptionsForm* FOptionsForm = nullptr;

@@ -290,6 +290,11 @@ std::vector<TKeyWord> KeyWordsOf(const TWordCounts& account, const TWordCounts& 
                        limit);
 }
 
+std::vector<TKeyWord> KeyWordsOf(const TWordCounts& account, const std::vector<int32_t>& inTotal, int64_t totalWords,
+                                 size_t limit) {
+  return ScoreKeyWords(account, inTotal, WordsWritten(account), totalWords, limit);
+}
+
 TWordCounts TopWordsOf(const TWordCounts& words, size_t limit) {
   TopWordsBest best(limit, {TopWordScore});
   for (const TopWordCandidate& word : words)

@@ -93,6 +93,11 @@ double LogLikelihood(int64_t a, int64_t b, int64_t c, int64_t d);
 // The words that `account` uses more often than the reference, which is `total` minus `account`
 // (both lists in word order), highest G2 first (ties in word order), at most `limit` of them.
 std::vector<TKeyWord> KeyWordsOf(const TWordCounts& account, const TWordCounts& total, size_t limit = KeyWordLimit);
+// The same with the total's count of each of the account's words at hand (inTotal[i] for
+// account[i], looked up in the store) and the sum of the total's counts: many accounts against one
+// large total then cost their own words each, not a pass over the total.
+std::vector<TKeyWord> KeyWordsOf(const TWordCounts& account, const std::vector<int32_t>& inTotal, int64_t totalWords,
+                                 size_t limit = KeyWordLimit);
 
 // The `limit` most used words, most used first, equal counts in word order.
 TWordCounts TopWordsOf(const TWordCounts& words, size_t limit = TopWordLimit);

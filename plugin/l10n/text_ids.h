@@ -102,6 +102,38 @@ inline constexpr std::u16string_view MessagesImp = u"MessagesImp";
 // One integer: messages of a chat that were not well-formed UTF-8.
 inline constexpr std::u16string_view NotUtf8Imp = u"NotUtf8Imp";
 
+// The export link, the report command and the report's own texts.
+inline constexpr std::u16string_view ExportCsv = u"ExportCsv";
+// "description|mask" pairs joined by "|".
+inline constexpr std::u16string_view CsvFileFilter = u"CsvFileFilter";
+inline constexpr std::u16string_view ReportMenu = u"ReportMenu";
+// "description|mask" pairs joined by "|".
+inline constexpr std::u16string_view ReportFileFilter = u"ReportFileFilter";
+// Two texts: the file's path and the reason.
+inline constexpr std::u16string_view WriteFailed = u"WriteFailed";
+// The report's language code for its html element.
+inline constexpr std::u16string_view ReportLanguage = u"ReportLanguage";
+inline constexpr std::u16string_view ReportTitle = u"ReportTitle";
+// One text: the date and time.
+inline constexpr std::u16string_view ReportMadeAt = u"ReportMadeAt";
+// Two texts: the plug-in's name and version.
+inline constexpr std::u16string_view ReportMadeBy = u"ReportMadeBy";
+inline constexpr std::u16string_view ReportSummary = u"ReportSummary";
+inline constexpr std::u16string_view ReportAccounts = u"ReportAccounts";
+inline constexpr std::u16string_view ReportWritten = u"ReportWritten";
+inline constexpr std::u16string_view ReportDistinct = u"ReportDistinct";
+inline constexpr std::u16string_view ReportNoWords = u"ReportNoWords";
+inline constexpr std::u16string_view ReportProtocol = u"ReportProtocol";
+inline constexpr std::u16string_view ReportAccount = u"ReportAccount";
+// One integer in each of these three.
+inline constexpr std::u16string_view ReportTopOfAll = u"ReportTopOfAll";
+inline constexpr std::u16string_view ReportChartTop = u"ReportChartTop";
+inline constexpr std::u16string_view ReportChartCurve = u"ReportChartCurve";
+inline constexpr std::u16string_view ReportRank = u"ReportRank";
+inline constexpr std::u16string_view ReportTopAccounts = u"ReportTopAccounts";
+// Two integers: words written, distinct words.
+inline constexpr std::u16string_view ReportAccountLine = u"ReportAccountLine";
+
 inline constexpr std::array All{
     Statistics,  Import,       About,        DelChecked,    ClearAll,   ShowFirstLbl,   ShowMoreLbl,
     Word,        Used,         Showed,       Search,        DlgDelete,  DlgClear,       Filters,
@@ -113,6 +145,10 @@ inline constexpr std::array All{
     InsTtrNote, InsGuiraud, InsGuiraudNote, InsHerdan, InsHerdanNote, InsYule, InsYuleNote, InsHonore,
     InsHonoreNote, InsFewWords, InsHere, InsElsewhere, InsLogRatio, InsKeyNote, InsTypeWord, InsProtocol,
     InsAccount, InsRate, InsRankChart, InsTopChart, InsSavePng, InsPngFilter, InsSaveFailed, InsComputing,
-    ImportTelegram, ImportWhatsApp, ChooseUser, ImpFault, MessagesImp, NotUtf8Imp, SkipCounted};
+    ImportTelegram, ImportWhatsApp, ChooseUser, ImpFault, MessagesImp, NotUtf8Imp, SkipCounted,
+    ExportCsv, CsvFileFilter, ReportMenu, ReportFileFilter, WriteFailed, ReportLanguage, ReportTitle,
+    ReportMadeAt, ReportMadeBy, ReportSummary, ReportAccounts, ReportWritten, ReportDistinct, ReportNoWords,
+    ReportProtocol, ReportAccount, ReportTopOfAll, ReportChartTop, ReportChartCurve, ReportRank,
+    ReportTopAccounts, ReportAccountLine};
 
 }  // namespace lexovar::LangId

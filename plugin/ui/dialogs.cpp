@@ -1,12 +1,16 @@
 #include "plugin/ui/dialogs.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QStringList>
+#include <QWidget>
 
+#include "platform/utf.h"
 #include "plugin/common/error_log.h"
+#include "plugin/common/texts.h"
 
 namespace lexovar {
 
@@ -57,9 +61,14 @@ class TStandardDialogs final : public IDialogs {
   }
 
   QString ChooseSaveFile(QWidget* owner, const QString& filter) override {
+    return ChooseSaveFileIn(owner, filter, QString());
+  }
+
+  QString ChooseSaveFileIn(QWidget* owner, const QString& filter, const QString& startFolder) override {
     if (NoOneSeesDialogs()) return {};
     QFileDialog dialog(owner);
     PrepareSaveDialog(dialog, filter);
+    if (!startFolder.isEmpty()) dialog.setDirectory(startFolder);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
     return dialog.selectedFiles().constFirst();
   }
@@ -78,6 +87,29 @@ void PrepareSaveDialog(QFileDialog& dialog, const QString& filter) {
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setNameFilters(QtFilters(filter));
   dialog.setDefaultSuffix(DefaultSuffix(filter));
+}
+
+QString ChooseFileToWrite(IDialogs& dialogs, QWidget* owner, const QString& filter, QString& folder,
+                          const QString& suffix) {
+  QString path = dialogs.ChooseSaveFileIn(owner, filter, folder);
+  if (path.isEmpty()) return path;
+  if (QFileInfo(path).suffix().isEmpty()) path += QLatin1Char('.') + suffix;
+  folder = QFileInfo(path).absolutePath();
+  return path;
+}
+
+bool WriteOrShowError(IDialogs& dialogs, QWidget* owner, const QString& failedText, const QString& path,
+                      const std::function<void(const std::string& path)>& write) {
+  try {
+    write(path.toStdString());
+    return true;
+  } catch (const std::exception& error) {
+    const std::u16string text =
+        FormatText(failedText.toStdU16String(), {path.toStdU16String(), Utf8ToUtf16Replacing(error.what())});
+    const QString title = owner != nullptr ? owner->windowTitle() : QString::fromUtf16(Title.data(), Title.size());
+    dialogs.ShowError(owner, title, QString::fromStdU16String(text));
+    return false;
+  }
 }
 
 IDialogs& StandardDialogs() {

@@ -2,6 +2,9 @@
 // answers them through a fake of its own (one per window, no shared "next answer" state).
 #pragma once
 
+#include <functional>
+#include <string>
+
 #include <QString>
 #include <QStringList>
 
@@ -27,11 +30,24 @@ class IDialogs {
                          const QStringList& /*items*/) {
     return -1;
   }
+  // The same, opened in `startFolder`; a dialog that has no use for it may ignore it.
+  virtual QString ChooseSaveFileIn(QWidget* owner, const QString& filter, [[maybe_unused]] const QString& startFolder) {
+    return ChooseSaveFile(owner, filter);
+  }
 };
 
 // The save dialog of ChooseSaveFile: its filters from "description|mask|..." pairs, each mask
 // shown once, and the first mask's extension added to a name typed without one.
 void PrepareSaveDialog(QFileDialog& dialog, const QString& filter);
+// Asks where to save a file of the kind that `suffix` names ("csv"), starting in `folder`, which
+// then remembers the chosen file's folder; a name without a suffix gets `suffix`, whatever the
+// filter's masks are. Empty when the user cancels.
+QString ChooseFileToWrite(IDialogs& dialogs, QWidget* owner, const QString& filter, QString& folder,
+                          const QString& suffix);
+// Runs `write` with the path in UTF-8; when it throws, shows `failedText` ("%s" for the path and
+// "%s" for the reason) in an error box. True when written.
+bool WriteOrShowError(IDialogs& dialogs, QWidget* owner, const QString& failedText, const QString& path,
+                      const std::function<void(const std::string& path)>& write);
 
 // The real dialogs (QMessageBox, QFileDialog); lives as long as the process.
 IDialogs& StandardDialogs();

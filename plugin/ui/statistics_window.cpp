@@ -18,6 +18,8 @@
 #include "platform/unicode_case.h"
 #include "plugin/common/texts.h"
 #include "plugin/insights/common_words.h"
+#include "plugin/export/csv_file.h"
+#include "plugin/l10n/text_ids.h"
 #include "plugin/store/protocols.h"
 #include "plugin/store/word_store.h"
 #include "plugin/ui/drop_down_combo.h"
@@ -115,6 +117,7 @@ void TStatisticsForm::Setup(const TStatisticsSetup& setup) {
     cmbAccount->setCurrentIndex(FindExactly(cmbAccount, setup.AutoOpenAccount));
     Load1Account();
   }
+  FExportFolder = setup.ExportFolder;
   SetCaptions(setup.OkCaption);
   lvStat->setFocus();
 }
@@ -425,6 +428,17 @@ void TStatisticsForm::ClearAll() {
     for (const auto& [word, count] : FAccountWords->InOrder()) TakeOffTotal(word, count);
   FAccountWords->Clear();
   Load1Account();
+}
+
+void TStatisticsForm::ExportShown() {
+  const QString path =
+      ChooseFileToWrite(FDialogs, this, Translate(LangId::CsvFileFilter), FExportFolder, QStringLiteral("csv"));
+  if (path.isEmpty()) return;
+  std::vector<RankedWord> rows;
+  rows.reserve(FShownEntries.size());
+  for (const std::u16string& entry : FShownEntries) rows.emplace_back(EntryWord(entry), EntryCount(entry));
+  WriteOrShowError(FDialogs, this, Translate(LangId::WriteFailed), path,
+                   [&rows](const std::string& file) { WriteCsvFile(file, rows); });
 }
 
 }  // namespace lexovar

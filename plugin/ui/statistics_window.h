@@ -48,6 +48,8 @@ struct TStatisticsSetup {
   bool HideCommonWords = false;
   std::string CommonWordsPath;
   std::function<void(bool)> HideCommonWordsChanged;
+  // Where the export's file dialog opens.
+  QString ExportFolder;
 };
 
 class TStatisticsForm : public TPluginWindow {
@@ -72,6 +74,8 @@ class TStatisticsForm : public TPluginWindow {
   int32_t ShowFirstValue() const;
   int32_t ShowMoreValue() const;
   bool ShowMoreChecked() const;
+  // The folder of the last export, for the next window.
+  const QString& ExportFolder() const { return FExportFolder; }
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -113,6 +117,8 @@ class TStatisticsForm : public TPluginWindow {
   void ClearAll();
   void HideCommonClick();
   const TCommonWords* CommonWords();
+  // Writes the rows shown now, in their order, as a CSV file the user chooses.
+  void ExportShown();
 
   // The common end of RadioClick and the spin edits' Enter: the filter again, from no rows when
   // the rows are not a prefix of the full list.
@@ -148,6 +154,7 @@ class TStatisticsForm : public TPluginWindow {
   QLineEdit* edSearch;
   TLinkLabel* lblDelete;
   TLinkLabel* lblClear;
+  TLinkLabel* lblExport;
   QPushButton* btnOk;
   QCheckBox* chkHideCommon;
   TStatisticsModel* FModel;
@@ -170,6 +177,7 @@ class TStatisticsForm : public TPluginWindow {
   // Read the first time hiding is asked for; null when the list cannot be read.
   std::shared_ptr<const TCommonWords> FCommonWords;
   bool FCommonWordsRead = false;
+  QString FExportFolder;
 };
 
 }  // namespace lexovar

@@ -96,9 +96,10 @@ void TStatisticsForm::CreateControls() {
   edSearch = MakeControl<QLineEdit>(this, "edSearch");
   lblDelete = MakeControl<TLinkLabel>(this, "lblDelete");
   lblClear = MakeControl<TLinkLabel>(this, "lblClear");
+  lblExport = MakeControl<TLinkLabel>(this, "lblExport");
   btnOk = MakeControl<QPushButton>(this, "btnOk");
   chkHideCommon = MakeControl<QCheckBox>(this, "chkHideCommon");
-  for (QLabel* link : {static_cast<QLabel*>(lblDelete), static_cast<QLabel*>(lblClear)})
+  for (QLabel* link : {static_cast<QLabel*>(lblDelete), static_cast<QLabel*>(lblClear), static_cast<QLabel*>(lblExport)})
     link->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   for (TSpinEdit* edit : {seShowFirst, seShowMore}) edit->SetRange(0, std::numeric_limits<int32_t>::max());
   // The labels beside the radio buttons name the modes; clicking them picks the mode too
@@ -128,6 +129,7 @@ void TStatisticsForm::ConnectEvents() {
   connect(chkHideCommon, &QCheckBox::toggled, this, [this] { HideCommonClick(); });
   connect(lblDelete, &TLinkLabel::clicked, this, [this] { DelChecked(); });
   connect(lblClear, &TLinkLabel::clicked, this, [this] { ClearAll(); });
+  connect(lblExport, &TLinkLabel::clicked, this, [this] { ExportShown(); });
 }
 
 void TStatisticsForm::SetTabOrder() {
@@ -135,7 +137,7 @@ void TStatisticsForm::SetTabOrder() {
                                                  rbShowFirst, seShowFirst, rbShowMore, seShowMore,
                                                  edSearch,    btnOk};
   for (auto it = order.begin(); it + 1 != order.end(); ++it) setTabOrder(*it, *(it + 1));
-  for (QWidget* passive : {static_cast<QWidget*>(lblDelete), static_cast<QWidget*>(lblClear)})
+  for (QWidget* passive : {static_cast<QWidget*>(lblDelete), static_cast<QWidget*>(lblClear), static_cast<QWidget*>(lblExport)})
     passive->setFocusPolicy(Qt::NoFocus);
 }
 
@@ -146,6 +148,7 @@ QString TStatisticsForm::Translate(std::u16string_view id) const {
 void TStatisticsForm::SetCaptions(const QString& okCaption) {
   lblDelete->setText(Translate(u"DelChecked"));
   lblClear->setText(Translate(u"ClearAll"));
+  lblExport->setText(Translate(u"ExportCsv"));
   btnOk->setText(okCaption);
   chkHideCommon->setText(Translate(u"HideCommon"));
   lblShowFirst->setText(Translate(u"ShowFirstLbl"));
@@ -178,7 +181,7 @@ int TStatisticsForm::OkWidth() const { return std::max(OkDesignWidth, btnOk->siz
 int TStatisticsForm::LinkRightDistance() const { return OkRightMargin + OkWidth() + LinkGap; }
 
 int TStatisticsForm::MinimumClientWidth() const {
-  const int links = std::max(lblDelete->sizeHint().width(), lblClear->sizeHint().width());
+  const int links = std::max({lblDelete->sizeHint().width(), lblClear->sizeHint().width(), lblExport->sizeHint().width()});
   const int rightPart = std::max(DesignWidth - SecondLineDesignLeft, LinkRightDistance() + links + LineMargin);
   return SecondLineLeft() + rightPart;
 }
@@ -215,7 +218,8 @@ void TStatisticsForm::PlaceControls() {
   // Long mode texts push the second line right; the window is then wider by as much.
   place(bvlVerLine2, SecondLineLeft(), 350, 1, 69);
   place(edSearch, 477 + right, 351, 172, 21);
-  for (auto [link, top] : {std::pair<QLabel*, int>{lblDelete, 388}, std::pair<QLabel*, int>{lblClear, 403}}) {
+  for (auto [link, top] : {std::pair<QLabel*, int>{lblExport, 373}, std::pair<QLabel*, int>{lblDelete, 388},
+                           std::pair<QLabel*, int>{lblClear, 403}}) {
     const QSize size = link->sizeHint();
     place(link, width() - LinkRightDistance() - size.width(), top, size.width(), size.height());
   }

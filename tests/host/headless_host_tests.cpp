@@ -1,9 +1,12 @@
 // lexovar-host run as a program on a temporary profile with the built plug-in.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <QProcess>
 
 #include "tests/host/host_profile.h"
+#include "tests/support/html_reader.h"
 
 namespace lexovar::host::test {
 namespace {
@@ -12,14 +15,16 @@ struct HostRun {
   int exitCode = -1;
   QString out;
   QString errors;
+  QByteArray outBytes;
 };
 
 HostRun RunHost(const QStringList& arguments) {
   QProcess process;
   process.start(LEXOVAR_HOST_BINARY, arguments);
   process.waitForFinished(120000);
-  return HostRun{process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-             QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
+  const QByteArray out = process.readAllStandardOutput();
+  return HostRun{process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, QString::fromUtf8(out),
+                 QString::fromUtf8(process.readAllStandardError()), out};
 }
 
 class HeadlessHost : public ::testing::Test {
@@ -147,6 +152,48 @@ TEST_F(HeadlessHost, ImportsChatExportsAndAsksWhoTheUserIs) {
   const HostRun whatsappAgain = RunHost({"--profile", path, "--import-whatsapp", LEXOVAR_DEMO_DIR "WhatsApp", "--count-again"});
   EXPECT_EQ(whatsappAgain.exitCode, 0) << "the user chosen before is remembered: " << whatsappAgain.errors.toStdString();
   EXPECT_NE(profile.StoreFile("None", "_total"), total) << "--count-again counts once more";
+}
+
+// The plug-in writes the file; "-" prints the same bytes. Equal counts keep the code-unit order.
+TEST_F(HeadlessHost, ExportsAnAccountAsCsvToAFileOrToStandardOutput) {
+  const QString path = QString::fromStdString(profile.Path());
+  const std::string replay = profile.Path() + "messages.txt";
+  lexovar::test::WriteBytes(replay, "chat\tICQ\t200\tBoris\tzebra apple zebra Мир\n"
+                                    "chat\tJabber\tanna@example.org\tAnna\tapple\n");
+  ASSERT_EQ(RunHost({"--profile", path, "--replay", QString::fromStdString(replay)}).exitCode, 0);
+
+  const std::string file = profile.Path() + "out/total.csv";
+  std::filesystem::create_directories(profile.Path() + "out");
+  const HostRun toFile = RunHost({"--profile", path, "--export-csv", QString::fromStdString(file)});
+  EXPECT_EQ(toFile.exitCode, 0) << toFile.errors.toStdString();
+  EXPECT_TRUE(toFile.outBytes.isEmpty());
+  EXPECT_EQ(lexovar::test::ReadBytes(file),
+            "\xEF\xBB\xBFWord,Used,Rank\r\nApple,2,1\r\nZebra,2,2\r\n\xD0\x9C\xD0\xB8\xD1\x80,1,3\r\n");
+  const HostRun toOut = RunHost({"--profile", path, "--export-csv", "-"});
+  EXPECT_EQ(toOut.exitCode, 0) << toOut.errors.toStdString();
+  EXPECT_EQ(toOut.outBytes.toStdString(), lexovar::test::ReadBytes(file));
+
+  const HostRun oneAccount = RunHost({"--profile", path, "--export-csv", "-", "--account", "Jabber/anna@example.org - Anna"});
+  EXPECT_EQ(oneAccount.outBytes.toStdString(), "\xEF\xBB\xBFWord,Used,Rank\r\nApple,1,1\r\n");
+  const HostRun unknown = RunHost({"--profile", path, "--export-csv", "-", "--account", "ICQ/nobody"});
+  EXPECT_EQ(unknown.exitCode, 1);
+  EXPECT_TRUE(unknown.errors.contains("No account ICQ/nobody in the store")) << unknown.errors.toStdString();
+}
+
+TEST_F(HeadlessHost, WritesTheReportWithTheChosenNumberOfAccounts) {
+  const QString path = QString::fromStdString(profile.Path());
+  const std::string replay = profile.Path() + "messages.txt";
+  lexovar::test::WriteBytes(replay, "chat\tICQ\t200\tBoris\tone two three\nconference\troom\tfour\n");
+  ASSERT_EQ(RunHost({"--profile", path, "--replay", QString::fromStdString(replay)}).exitCode, 0);
+  const std::string file = profile.Path() + "report.html";
+  const HostRun run = RunHost({"--profile", path, "--report", QString::fromStdString(file), "--report-accounts", "1"});
+  EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
+  const lexovar::test::HtmlDocument page(lexovar::test::ReadBytes(file));
+  EXPECT_EQ(page.Texts("//section[@id='summary']/dl[1]//dd"), (std::vector<std::string>{"2", "4", "4"}));
+  EXPECT_EQ(page.Texts("//article//span[@class='name']"), std::vector<std::string>{"200 - Boris"});
+  const HostRun unwritable = RunHost({"--profile", path, "--report", path + "missing/report.html"});
+  EXPECT_EQ(unwritable.exitCode, 1);
+  EXPECT_TRUE(unwritable.errors.contains("missing/report.html")) << unwritable.errors.toStdString();
 }
 
 TEST(HeadlessHostErrors, ReportsWhatItCannotDo) {

@@ -190,5 +190,25 @@ TEST(CommandLine, ReadsEveryModeAndRejectsWhatIsNoCommand) {
   for (const auto& arguments : bad) EXPECT_THROW(ParseCommandLine(arguments), std::invalid_argument);
 }
 
+TEST(CommandLine, ExportAndReportTakeTheirOwnOptions) {
+  const auto csv = ParseCommandLine({"--profile", "p", "--export-csv", "-", "--account", "ICQ/1 - A"});
+  EXPECT_EQ(csv.mode, HostCommand::Mode::ExportCsv);
+  EXPECT_EQ(csv.input, "-");
+  EXPECT_EQ(csv.account, "ICQ/1 - A");
+  EXPECT_EQ(ParseCommandLine({"--profile", "p", "--export-csv", "w.csv"}).account, "_total");
+  const auto report = ParseCommandLine({"--profile", "p", "--report", "r.html", "--report-accounts", "0"});
+  EXPECT_EQ(report.mode, HostCommand::Mode::Report);
+  EXPECT_EQ(report.reportAccounts, 0u);
+  EXPECT_EQ(ParseCommandLine({"--profile", "p", "--report", "r.html"}).reportAccounts, 50u);
+  const std::vector<std::string> bad[] = {
+      {"--profile", "p", "--account", "_total"},
+      {"--profile", "p", "--report", "r.html", "--account", "_total"},
+      {"--profile", "p", "--export-csv", "w.csv", "--report-accounts", "3"},
+      {"--profile", "p", "--report", "r.html", "--report-accounts", "-1"},
+      {"--profile", "p", "--report", "r.html", "--export-csv", "w.csv"},
+  };
+  for (const auto& arguments : bad) EXPECT_THROW(ParseCommandLine(arguments), std::invalid_argument);
+}
+
 }  // namespace
 }  // namespace lexovar::host

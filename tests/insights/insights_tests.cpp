@@ -87,6 +87,12 @@ TEST(KeyWords, OverUsedWordsByLogLikelihood) {
   EXPECT_NEAR(key[1].G2, 6.437751649736401, 1e-9);
   EXPECT_NEAR(key[1].LogRatio, 4.0, 1e-12);
   EXPECT_FALSE(key[1].Significant);
+  // The total's counts looked up word by word, with its size, give the same key words.
+  const std::vector<TKeyWord> looked = KeyWordsOf(KeyAccount, std::vector<int32_t>{10, 2, 78}, 100);
+  ASSERT_EQ(looked.size(), 2u);
+  EXPECT_EQ(looked[0].Word, u"Cat");
+  EXPECT_EQ(looked[0].G2, key[0].G2);
+  EXPECT_EQ(looked[1].ReferenceCount, key[1].ReferenceCount);
 }
 
 TEST(KeyWords, LimitTiesAndNoReference) {

@@ -91,15 +91,18 @@ TEST(ShippedTranslations, HoldEveryIdWithItsPlaceHolders) {
           {LangId::OkImp, {2, 0}},           {LangId::CorruptImp, {2, 0}},     {LangId::OkImpQuest, {0, 1}},
           {LangId::FileNotFound, {0, 1}},    {LangId::PatternInvalid, {1, 2}}, {LangId::InsRankChart, {0, 1}},
           {LangId::InsSaveFailed, {0, 1}},   {LangId::ImpFault, {0, 1}},       {LangId::NotUtf8Imp, {1, 0}},
-          {LangId::MessagesImp, {2, 0}}};
+          {LangId::MessagesImp, {2, 0}},
+          {LangId::InsSaveFailed, {0, 1}},   {LangId::WriteFailed, {0, 2}},    {LangId::ReportMadeAt, {0, 1}},
+          {LangId::ReportMadeBy, {0, 2}},    {LangId::ReportTopOfAll, {1, 0}}, {LangId::ReportChartTop, {1, 0}},
+          {LangId::ReportTopAccounts, {1, 0}}, {LangId::ReportAccountLine, {2, 0}}};
       const auto found = filled.find(id);
       const auto [numbers, texts] = found != filled.end() ? found->second : std::pair<size_t, size_t>{0, 0};
       EXPECT_EQ(Occurrences(text, u"%d"), numbers);
       EXPECT_EQ(Occurrences(text, u"%s"), texts);
       EXPECT_EQ(Occurrences(text, u"%"), numbers + texts);
     }
-    std::u16string filter = translations.Translate(LangId::LogFileFilter);
-    EXPECT_EQ(Occurrences(filter, u"|") % 2, 1u) << "description|mask pairs";
+    for (std::u16string_view id : {LangId::LogFileFilter, LangId::CsvFileFilter, LangId::ReportFileFilter})
+      EXPECT_EQ(Occurrences(translations.Translate(id), u"|") % 2, 1u) << "description|mask pairs";
   }
 }
 

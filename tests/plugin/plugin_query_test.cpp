@@ -67,5 +67,31 @@ TEST(PluginQuery, WhatCannotBeAnsweredSaysWhy) {
   EXPECT_EQ(host.ErrorLogMessages().back(), "A query without its arguments");
 }
 
+TEST(PluginQuery, ExportAndReportSayWhyTheyCannotAnswer) {
+  THostHarness host;
+  host.Start();
+  const struct {
+    intptr_t Kind;
+    Lines Arguments;
+    std::u16string Error;
+  } cases[] = {
+      {HeadlessQueryKind::ExportCsv, {u"-"}, u"No words counted yet."},
+      {HeadlessQueryKind::ExportCsv, {}, u"Missing the file name."},
+      {HeadlessQueryKind::ExportCsv, {u""}, u"The file name is empty or not UTF-8."},
+      {HeadlessQueryKind::ExportCsv, {u"-", u"ICQ"}, u"No account ICQ in the store (write PROTOCOL/KEY or _total)."},
+      {HeadlessQueryKind::Report, {u"-"}, u"The report is written to a file, not to standard output."},
+      {HeadlessQueryKind::Report, {u"r.html", u"many"}, u"The number of accounts is not a number of 0 or more."},
+  };
+  for (const auto& test : cases) {
+    const auto reply = host.Query(test.Kind, test.Arguments);
+    EXPECT_FALSE(reply.Answered);
+    EXPECT_EQ(reply.Errors, Lines{test.Error});
+  }
+  host.ChatMessage(u"ICQ", u"1", u"A", u"b, \"c\"");
+  const auto reply = host.Query(HeadlessQueryKind::ExportCsv, {u"-", u"ICQ/1 - A"});
+  EXPECT_TRUE(reply.Answered);
+  EXPECT_EQ(reply.Lines, (Lines{u"\uFEFFWord,Used,Rank", u"B,1,1", u"C,1,2"}));
+}
+
 }  // namespace
 }  // namespace lexovar::test

@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -22,6 +23,7 @@
 #include "plugin/ui/about_window.h"
 #include "plugin/ui/options_window.h"
 #include "plugin/ui/statistics_window.h"
+#include "tests/support/html_reader.h"
 #include "tests/ui/plugin_in_process.h"
 
 namespace lexovar::test {
@@ -68,8 +70,8 @@ TEST_F(PluginCommands, ButtonClickCaptionsTheMenuInTheCurrentLanguageAndShowsIt)
   ChatClick(u"ICQ", u"1");
   QMenu* menu = FHost.Plugin().Menu();
   EXPECT_TRUE(menu->isVisible());
-  EXPECT_EQ(MenuCaptions(), (QStringList{"Statistics", "Insights", "Import", "", "Options", "About"}));
-  EXPECT_TRUE(menu->actions()[3]->isSeparator());
+  EXPECT_EQ(MenuCaptions(), (QStringList{"Statistics", "Insights", "Import", "Report…", "", "Options", "About"}));
+  EXPECT_TRUE(menu->actions()[4]->isSeparator());
   EXPECT_EQ(menu->defaultAction(), menu->actions()[0]);
   QStringList sources;
   for (QAction* action : menu->actions()[2]->menu()->actions()) sources << action->text();
@@ -85,7 +87,7 @@ TEST_F(PluginCommands, ButtonClickCaptionsTheMenuInTheCurrentLanguageAndShowsIt)
 
   FHost.Service().HostTexts.erase(42);
   ChatClick(u"ICQ", u"1");
-  EXPECT_EQ(MenuCaptions()[4], "") << "a host without the text answers 0";
+  EXPECT_EQ(MenuCaptions()[5], "") << "a host without the text answers 0";
 }
 
 // The clicked chat's account opens in the statistics window when it has a store; the host names
@@ -187,6 +189,26 @@ TEST_F(PluginCommands, ConferenceClickFindsTheRoomUnderConference) {
              Address(std::u16string(u"hello")));
   FHost.Send(HostMessageId::ConferenceButtonClicked, 0, Address(std::u16string(u"room:1")));
   EXPECT_EQ(OpenStatistics(), std::make_pair(QString("Conference"), QString("room1")));
+}
+
+// The report item writes the store as one page where the user chooses; the statistics window's
+// export then starts in the same folder.
+TEST_F(PluginCommands, ReportItemWritesTheReportWhereTheUserChooses) {
+  ChatMessage(u"ICQ", u"1", u"One");
+  TemporaryFolder folder;
+  FHost.Dialogs().SaveAnswer = QString::fromStdString(folder.Path() + "words");
+  FHost.Plugin().Menu()->actions()[3]->trigger();
+  const HtmlDocument page(ReadBytes(folder.Path() + "words.html"));
+  EXPECT_EQ(page.Texts("//table[@class='accounts']/tbody/tr/td[3]"), std::vector<std::string>{"1 - One"});
+  EXPECT_EQ(page.Texts("//section[@id='top-words']//span[@class='word']"), (std::vector<std::string>{"Some", "Words"}));
+  EXPECT_TRUE(FHost.Dialogs().Errors.empty());
+  FHost.Plugin().ShowStatisticsWindow();
+  EXPECT_EQ(FHost.Plugin().StatisticsForm()->ExportFolder(), QDir(QString::fromStdString(folder.Path())).absolutePath());
+
+  FHost.Dialogs().SaveAnswer = QString::fromStdString(folder.Path() + "missing/words.html");
+  FHost.Plugin().Menu()->actions()[3]->trigger();
+  ASSERT_EQ(FHost.Dialogs().Errors.size(), 1u);
+  EXPECT_TRUE(FHost.Dialogs().Errors[0].Text.contains("missing/words.html"));
 }
 
 // The import asks for its folder from a window captioned with the chosen source; without a

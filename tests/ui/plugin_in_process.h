@@ -30,9 +30,10 @@ class TFakeDialogs final : public IDialogs {
     FolderAskedBy << (owner != nullptr ? owner->windowTitle() : QString());
     return FolderAnswer;
   }
-  QString ChooseSaveFile(QWidget*, const QString&) override { return {}; }
+  QString ChooseSaveFile(QWidget*, const QString&) override { return SaveAnswer; }
 
   std::vector<TError> Errors;
+  QString SaveAnswer;
   QString FolderAnswer;
   QStringList FolderAskedBy;
 };

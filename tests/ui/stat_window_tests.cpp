@@ -8,6 +8,7 @@
 #include <QAbstractItemModelTester>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFocusEvent>
 #include <QHeaderView>
 #include <QLabel>
@@ -31,7 +32,7 @@ namespace {
 
 class FakeDialogs : public IDialogs {
  public:
-  void ShowError(QWidget*, const QString&, const QString&) override {}
+  void ShowError(QWidget*, const QString&, const QString& text) override { Errors << text; }
   bool AskYesNo(QWidget* owner, const QString& title, const QString& text, bool questionIcon) override {
     ++Questions;
     LastOwner = owner;
@@ -42,7 +43,15 @@ class FakeDialogs : public IDialogs {
   }
   QString ChooseFolder(QWidget*, const QString&, const QString&) override { return {}; }
   QString ChooseSaveFile(QWidget*, const QString&) override { return {}; }
+  QString ChooseSaveFileIn(QWidget*, const QString& filter, const QString& startFolder) override {
+    SaveFilters << filter;
+    SaveStartFolders << startFolder;
+    return SaveAnswer;
+  }
 
+  QStringList Errors;
+  QStringList SaveFilters, SaveStartFolders;
+  QString SaveAnswer;
   bool Answer = true;
   int Questions = 0;
   QWidget* LastOwner = nullptr;
@@ -664,7 +673,8 @@ TEST_F(StatWindowTest, LongTextsWidenTheWindowInsteadOfCoveringControls) {
   const int line = Find<QFrame>("bvlVerLine2")->x();
   for (const char* left : {"seShowFirst", "seShowMore", "lblShowMore", "chkHideCommon"})
     EXPECT_LT(Find<QWidget>(left)->geometry().right(), line) << left;
-  for (const char* right : {"lblDelete", "lblClear", "edSearch"}) EXPECT_GT(Find<QWidget>(right)->x(), line) << right;
+  for (const char* right : {"lblDelete", "lblClear", "lblExport", "edSearch"})
+    EXPECT_GT(Find<QWidget>(right)->x(), line) << right;
   EXPECT_LT(Find<QWidget>("lblDelete")->geometry().right(), Find<QWidget>("btnOk")->x());
   EXPECT_GT(form->width(), 657);
   EXPECT_LT(Find<QWidget>("chkHideCommon")->geometry().bottom(), Find<QWidget>("seShowFirst")->y());
@@ -691,6 +701,38 @@ TEST_F(StatWindowTest, HideCommonWordsLeavesTheListedWordsOutOfTheRows) {
   EXPECT_EQ(told, std::vector<bool>{false});
   EXPECT_EQ(Column(0), (QStringList{"The", "Cat", "And"}));
   EXPECT_EQ(CountIn(2, u"100 - Ann", u"The"), 9);
+}
+
+// The export writes what the list shows: the filter, the search and the sort in force.
+TEST_F(StatWindowTest, ExportWritesTheShownRowsAndRemembersTheFolder) {
+  Count(2, u"100 - Ann", {{u"a,b", 2}, {u"say \"hi\"", 5}, {u"c", 5}, {u"d", 1}});
+  Open(AutoOpen(u"ICQ", u"100 - Ann", 3));
+  EXPECT_EQ(Find<TLinkLabel>("lblExport")->text(), "ExportCsv");
+  ClickHeader(1);  // least used first; equal counts keep their order
+  test::TemporaryFolder folder;
+  const QString place = QString::fromStdString(folder.Path());
+  dialogs.SaveAnswer = place + "shown";
+  QTest::mouseClick(Find<TLinkLabel>("lblExport"), Qt::LeftButton);
+  const std::string header = "\xEF\xBB\xBFWord,Used,Rank\r\n";
+  EXPECT_EQ(test::ReadBytes(folder.Path() + "shown.csv"), header + "\"a,b\",2,1\r\nc,5,2\r\n\"say \"\"hi\"\"\",5,3\r\n");
+  EXPECT_EQ(dialogs.SaveFilters, QStringList{"CsvFileFilter"});
+
+  TypeAndEnter(Find<QLineEdit>("edSearch"), "A");
+  dialogs.SaveAnswer = place + "found.txt";
+  Find<TLinkLabel>("lblExport")->clicked();
+  EXPECT_EQ(test::ReadBytes(folder.Path() + "found.txt"), header + "\"say \"\"hi\"\"\",5,1\r\n\"a,b\",2,2\r\n");
+  // The second dialog opens where the first file went.
+  EXPECT_EQ(dialogs.SaveStartFolders, (QStringList{QString(), QDir(place).absolutePath()}));
+  EXPECT_EQ(form->ExportFolder(), QDir(place).absolutePath());
+
+  // A file that cannot be written is reported and leaves nothing behind; a cancelled dialog writes nothing.
+  dialogs.SaveAnswer = place + "missing/words.csv";
+  Find<TLinkLabel>("lblExport")->clicked();
+  ASSERT_EQ(dialogs.Errors.size(), 1);
+  EXPECT_TRUE(dialogs.Errors[0].startsWith("WriteFailed")) << dialogs.Errors[0].toStdString();
+  dialogs.SaveAnswer.clear();
+  Find<TLinkLabel>("lblExport")->clicked();
+  EXPECT_EQ(QDir(place).entryList(QDir::Files), (QStringList{"found.txt", "shown.csv"}));
 }
 
 TEST_F(StatWindowTest, TheModelKeepsTheItemModelRules) {

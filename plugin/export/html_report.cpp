@@ -1,0 +1,323 @@
+#include "plugin/export/html_report.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <span>
+#include <vector>
+
+#include "platform/files.h"
+#include "plugin/common/texts.h"
+#include "plugin/export/html_text.h"
+#include "plugin/export/report_charts.h"
+#include "plugin/insights/insights.h"
+#include "plugin/l10n/text_ids.h"
+#include "plugin/store/protocols.h"
+#include "plugin/store/word_ranking.h"
+
+namespace lexovar {
+
+namespace {
+
+// System fonts only; one column below 40em; no backgrounds or scroll boxes on paper.
+constexpr std::string_view Style = R"(
+:root{color-scheme:light}
+body{font-family:system-ui,-apple-system,"Segoe UI",Roboto,sans-serif;color:#1d2330;background:#fff;margin:0 auto;max-width:68em;padding:1em 1.5em;line-height:1.4}
+h1{font-size:1.7em;margin:.2em 0}h2{border-bottom:2px solid #3c6fb4;padding-bottom:.2em;margin-top:1.6em}h3{margin:.2em 0}
+.made{color:#5a6272;margin-top:0}
+.figures{display:flex;flex-wrap:wrap;gap:.8em;margin:0;padding:0}
+.figures div{background:#eef3fa;border-radius:.4em;padding:.5em .9em;min-width:9em}
+.figures dt{font-size:.85em;color:#4a5568}.figures dd{margin:0;font-size:1.5em;font-weight:600}
+.richness{margin-top:.6em}.richness div{background:#f5f7fa;min-width:7em}.richness dd{font-size:1.15em}
+.few dd{color:#8a93a3}h4{margin:.8em 0 .3em}.own .scroll{max-height:none}.note{color:#5a6272;font-size:.85em;margin:.3em 0}
+.scroll{overflow-x:auto;max-height:32em;overflow-y:auto}
+table{border-collapse:collapse;width:100%;font-size:.95em}
+th,td{text-align:left;padding:.25em .5em;border-bottom:1px solid #dde3ec;overflow-wrap:anywhere}
+th{background:#f5f7fa;position:sticky;top:0}
+td.n,th.n{text-align:right;font-variant-numeric:tabular-nums;white-space:nowrap}
+.columns{display:grid;grid-template-columns:repeat(auto-fit,minmax(22em,1fr));gap:1em 2em;align-items:start}
+.account{border-top:1px solid #dde3ec;padding-top:.6em;margin-top:1.2em}
+.protocol{font-size:.75em;color:#fff;background:#3c6fb4;border-radius:.3em;padding:.1em .4em;margin-right:.4em;vertical-align:middle}
+figure{margin:0}figcaption{font-weight:600;margin:.3em 0}
+svg{max-width:100%;height:auto;font-size:12px;fill:#1d2330}
+svg .bar{fill:#5b8fd6}svg .curve{fill:none;stroke:#c0504d;stroke-width:2}svg .axis{fill:none;stroke:#6b7280}
+svg .tick{fill:#6b7280;font-size:10px}
+ol.top{columns:4 10em;padding-left:2.5em;margin:.3em 0}ol.top .count{color:#6b7280;font-size:.85em;font-variant-numeric:tabular-nums}
+@media (max-width:40em){body{padding:.6em}.columns{grid-template-columns:1fr}ol.top{columns:2}.figures div{min-width:40%}}
+@media print{body{max-width:none;padding:0;font-size:10pt}.scroll{overflow:visible;max-height:none}th{position:static}
+.figures div{background:none;border:1px solid #999}.account{break-inside:avoid}h2{break-after:avoid}a{color:inherit;text-decoration:none}}
+)";
+
+// What an account holds in all: the sum of its counts and the number of its words.
+struct WordTotals {
+  int64_t Written = 0;
+  size_t Distinct = 0;
+};
+
+WordTotals TotalsOf(const WordTable& words) {
+  WordTotals totals;
+  // Counts below 1 (a damaged store) are no words, as in the insights window.
+  for (const auto& [word, count] : words.InOrder()) totals.Written += std::max(count, 0);
+  totals.Distinct = words.Size();
+  return totals;
+}
+
+// The counts alone, most used first: all that the rank-frequency curve needs, and much cheaper to
+// order than the words with them.
+std::vector<int32_t> CountsMostFirst(const WordTable& words) {
+  std::vector<int32_t> counts;
+  counts.reserve(words.Size());
+  for (const auto& [word, count] : words.InOrder()) counts.push_back(count);
+  std::sort(counts.begin(), counts.end(), std::greater<>());
+  return counts;
+}
+
+// The insights window's richness figures that hold beside words written and distinct words.
+struct RichnessFigure {
+  std::u16string_view Name;
+  std::optional<double> TRichness::*Value;
+  const char* Format;
+};
+constexpr RichnessFigure RichnessFigures[] = {
+    {LangId::InsTtr, &TRichness::TypeTokenRatio, "%.3f"}, {LangId::InsGuiraud, &TRichness::Guiraud, "%.2f"},
+    {LangId::InsHerdan, &TRichness::Herdan, "%.3f"},      {LangId::InsYule, &TRichness::Yule, "%.1f"},
+    {LangId::InsHonore, &TRichness::Honore, "%.0f"},
+};
+
+std::string FigureText(const std::optional<double>& value, const char* format) {
+  if (!value) return "\xE2\x80\x93";
+  char text[32];
+  std::snprintf(text, sizeof text, format, *value);
+  return text;
+}
+
+// The account's key words against the total, each of its words looked up in the total's table.
+std::vector<TKeyWord> KeyWordsAgainst(const WordTable& account, const WordTable& total, int64_t totalWords) {
+  const TWordCounts words = account.InOrder();
+  std::vector<int32_t> inTotal;
+  inTotal.reserve(words.size());
+  for (const auto& [word, count] : words) {
+    const int32_t* all = total.Find(word);
+    inTotal.push_back(all != nullptr ? *all : 0);
+  }
+  return KeyWordsOf(words, inTotal, totalWords, ReportKeyWords);
+}
+
+struct AccountSummary {
+  uint8_t Protocol = 0;
+  const std::u16string* Key = nullptr;
+  const WordTable* Words = nullptr;
+  WordTotals Totals;
+};
+
+bool HasMoreWords(const AccountSummary& a, const AccountSummary& b) {
+  if (a.Totals.Written != b.Totals.Written) return a.Totals.Written > b.Totals.Written;
+  if (a.Protocol != b.Protocol) return a.Protocol < b.Protocol;
+  return *a.Key < *b.Key;
+}
+
+// Every account but the total, those with the most words first.
+std::vector<AccountSummary> AccountsByWords(const ProtocolSlots& stores) {
+  std::vector<AccountSummary> accounts;
+  for (size_t protocol = 0; protocol < stores.size(); ++protocol) {
+    if (stores[protocol] == nullptr) continue;
+    for (const auto& [key, words] : *stores[protocol]) {
+      if (protocol == 0 && key == TotalAccount) continue;
+      accounts.push_back({static_cast<uint8_t>(protocol), &key, &words, TotalsOf(words)});
+    }
+  }
+  std::sort(accounts.begin(), accounts.end(), HasMoreWords);
+  return accounts;
+}
+
+const WordTable* TotalWords(const ProtocolSlots& stores) {
+  if (stores[0] == nullptr) return nullptr;
+  const auto found = stores[0]->find(TotalAccount);
+  return found == stores[0]->end() ? nullptr : &found->second;
+}
+
+class ReportWriter {
+ public:
+  ReportWriter(const ProtocolSlots& stores, const ReportOptions& options) : FStores(stores), FOptions(options) {}
+
+  std::string Write() {
+    const std::vector<AccountSummary> accounts = AccountsByWords(FStores);
+    const WordTable* total = TotalWords(FStores);
+    OpenDocument();
+    Summary(accounts, total);
+    if (total != nullptr) TopWordsOfAll(*total);
+    DetailedAccounts(accounts, total);
+    Out += "<footer><p class=\"made\">";
+    Text(FormatText(T(LangId::ReportMadeBy), {Title, VersionText}));
+    Out += "</p></footer></body></html>\n";
+    return std::move(Out);
+  }
+
+ private:
+  std::u16string T(std::u16string_view id) const { return FOptions.Translate(id); }
+  void Text(std::u16string_view text) { AppendEscaped(text, Out); }
+  void Tag(std::string_view open, std::u16string_view text, std::string_view close) {
+    Out += open;
+    Text(text);
+    Out += close;
+  }
+  void Number(int64_t value) { Out += std::to_string(value); }
+
+  void OpenDocument() {
+    Out += "<!DOCTYPE html>\n<html lang=\"";
+    Text(T(LangId::ReportLanguage));
+    Out += "\"><head><meta charset=\"utf-8\"><meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">";
+    Tag("<title>", T(LangId::ReportTitle), "</title>");
+    Out += "<style>";
+    Out += Style;
+    Out += "</style></head><body><header>";
+    Tag("<h1>", T(LangId::ReportTitle), "</h1>");
+    Tag("<p class=\"made\">", FormatText(T(LangId::ReportMadeAt), {FOptions.MadeAt}), "</p>");
+    Out += "</header>\n";
+  }
+
+  void Figure(std::u16string_view name, int64_t value) {
+    Tag("<div><dt>", name, "</dt><dd>");
+    Number(value);
+    Out += "</dd></div>";
+  }
+
+  void Summary(const std::vector<AccountSummary>& accounts, const WordTable* total) {
+    const WordTotals all = total != nullptr ? TotalsOf(*total) : WordTotals{};
+    Out += "<section id=\"summary\">";
+    Tag("<h2>", T(LangId::ReportSummary), "</h2><dl class=\"figures\">");
+    Figure(T(LangId::ReportAccounts), static_cast<int64_t>(accounts.size()));
+    Figure(T(LangId::ReportWritten), all.Written);
+    Figure(T(LangId::ReportDistinct), static_cast<int64_t>(all.Distinct));
+    Out += "</dl>";
+    if (total != nullptr) Richness(*total);
+    if (!accounts.empty()) AccountTable(accounts);
+    else Tag("<p>", T(LangId::ReportNoWords), "</p>");
+    Out += "</section>\n";
+  }
+
+  // The richness figures of the insights window, greyed with the window's note below 1,000 words.
+  void Richness(const WordTable& words) {
+    const TRichness richness = RichnessOf(words.InOrder());
+    Out += richness.TooFewWords() ? "<dl class=\"figures richness few\">" : "<dl class=\"figures richness\">";
+    for (const RichnessFigure& figure : RichnessFigures) {
+      Tag("<div><dt>", T(figure.Name), "</dt><dd>");
+      Out += FigureText(richness.*figure.Value, figure.Format) + "</dd></div>";
+    }
+    Out += "</dl>";
+    if (richness.TooFewWords()) Tag("<p class=\"note\">", T(LangId::InsFewWords), "</p>");
+  }
+
+  // The insights window's key words: what the account uses more than all the others together.
+  void OwnWords(const std::vector<TKeyWord>& keys) {
+    if (keys.empty()) return;
+    Out += "<div class=\"own\">";
+    Tag("<h4>", T(LangId::InsKeyWords), "</h4><div class=\"scroll\"><table class=\"own-words\"><thead><tr>");
+    Tag("<th>", T(LangId::Word), "</th>");
+    Tag("<th class=\"n\">", T(LangId::InsHere), "</th>");
+    Tag("<th class=\"n\">", T(LangId::InsElsewhere), "</th><th class=\"n\">G\xC2\xB2</th></tr></thead><tbody>");
+    for (const TKeyWord& key : keys) {
+      Tag("<tr><td class=\"word\">", key.Word, key.Significant ? " *</td>" : "</td>");
+      Out += "<td class=\"n\">" + std::to_string(key.AccountCount) + "</td><td class=\"n\">" +
+             std::to_string(key.ReferenceCount) + "</td><td class=\"n\">" + FigureText(key.G2, "%.1f") + "</td></tr>";
+    }
+    Tag("</tbody></table></div><p class=\"note\">", T(LangId::InsKeyNote), "</p></div>");
+  }
+
+  void AccountTable(const std::vector<AccountSummary>& accounts) {
+    Out += "<div class=\"scroll\"><table class=\"accounts\"><thead><tr><th class=\"n\">№</th>";
+    Tag("<th>", T(LangId::ReportProtocol), "</th>");
+    Tag("<th>", T(LangId::ReportAccount), "</th>");
+    Tag("<th class=\"n\">", T(LangId::ReportWritten), "</th>");
+    Tag("<th class=\"n\">", T(LangId::ReportDistinct), "</th></tr></thead><tbody>\n");
+    for (size_t i = 0; i < accounts.size(); ++i) {
+      const AccountSummary& account = accounts[i];
+      Out += "<tr><td class=\"n\">";
+      Number(static_cast<int64_t>(i + 1));
+      Tag("</td><td>", ProtocolName(account.Protocol), "</td><td>");
+      if (i < FOptions.DetailedAccounts) {
+        Out += "<a href=\"#account-" + std::to_string(i + 1) + "\">";
+        Text(*account.Key);
+        Out += "</a>";
+      } else {
+        Text(*account.Key);
+      }
+      Out += "</td><td class=\"n\">";
+      Number(account.Totals.Written);
+      Out += "</td><td class=\"n\">";
+      Number(static_cast<int64_t>(account.Totals.Distinct));
+      Out += "</td></tr>\n";
+    }
+    Out += "</tbody></table></div>";
+  }
+
+  void TopWordsOfAll(const WordTable& total) {
+    const std::vector<RankedWord> top = MostUsedWords(total, ReportTopWords);
+    Out += "<section id=\"top-words\">";
+    Tag("<h2>", FormatText(T(LangId::ReportTopOfAll), {IntToText(static_cast<int64_t>(top.size()))}), "</h2>");
+    Out += "<ol class=\"top\">";
+    for (const auto& [word, count] : top) {
+      Tag("<li><span class=\"word\">", word, "</span> <span class=\"count\">");
+      Number(count);
+      Out += "</span></li>";
+    }
+    Out += "</ol>";
+    Charts(total, top);
+    Out += "</section>\n";
+  }
+
+  // `ranked` holds at least the words that the bar chart shows.
+  void Charts(const WordTable& words, std::span<const RankedWord> ranked) {
+    const std::span<const RankedWord> top = ranked.first(std::min(ranked.size(), ReportChartWords));
+    const std::u16string topCaption = FormatText(T(LangId::ReportChartTop), {IntToText(static_cast<int64_t>(top.size()))});
+    const std::u16string curveCaption = T(LangId::ReportChartCurve);
+    Out += "<div class=\"columns\"><figure class=\"chart-top\">";
+    Tag("<figcaption>", topCaption, "</figcaption>");
+    Out += TopWordsChart(top, topCaption);
+    Out += "</figure><figure class=\"chart-curve\">";
+    Tag("<figcaption>", curveCaption, "</figcaption>");
+    const std::u16string rank = T(LangId::ReportRank);
+    const std::u16string used = T(LangId::Used);
+    Out += RankFrequencyChart(CountsMostFirst(words), {curveCaption, rank, used});
+    Out += "</figure></div>";
+  }
+
+  void DetailedAccounts(const std::vector<AccountSummary>& accounts, const WordTable* total) {
+    const size_t shown = std::min(FOptions.DetailedAccounts, accounts.size());
+    if (shown == 0) return;
+    Out += "<section id=\"accounts\">";
+    Tag("<h2>", FormatText(T(LangId::ReportTopAccounts), {IntToText(static_cast<int64_t>(shown))}), "</h2>\n");
+    const int64_t totalWords = total != nullptr ? TotalsOf(*total).Written : 0;
+    for (size_t i = 0; i < shown; ++i) Account(accounts[i], i + 1, total, totalWords);
+    Out += "</section>\n";
+  }
+
+  void Account(const AccountSummary& account, size_t place, const WordTable* total, int64_t totalWords) {
+    Out += "<article class=\"account\" id=\"account-" + std::to_string(place) + "\"><h3>";
+    Tag("<span class=\"protocol\">", ProtocolName(account.Protocol), "</span>");
+    Tag("<span class=\"name\">", *account.Key, "</span></h3><p>");
+    Text(FormatText(T(LangId::ReportAccountLine), {IntToText(account.Totals.Written),
+                                                    IntToText(static_cast<int64_t>(account.Totals.Distinct))}));
+    Out += "</p>";
+    Richness(*account.Words);
+    Charts(*account.Words, MostUsedWords(*account.Words, ReportChartWords));
+    if (total != nullptr) OwnWords(KeyWordsAgainst(*account.Words, *total, totalWords));
+    Out += "</article>\n";
+  }
+
+  const ProtocolSlots& FStores;
+  const ReportOptions& FOptions;
+  std::string Out;
+};
+
+}  // namespace
+
+std::string ReportHtml(const ProtocolSlots& stores, const ReportOptions& options) {
+  return ReportWriter(stores, options).Write();
+}
+
+void WriteReport(const std::string& path, const ProtocolSlots& stores, const ReportOptions& options) {
+  WriteFileAtomically(path, ReportHtml(stores, options));
+}
+
+}  // namespace lexovar

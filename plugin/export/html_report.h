@@ -1,0 +1,34 @@
+// The report: one self-contained HTML file (styles inline, charts as inline SVG, nothing fetched
+// and no script) with a summary of every account, the most used words of all accounts, and for
+// the accounts with the most words their own top words and rank-frequency curve. It reads on a
+// phone (one column when narrow) and on paper (a print style).
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "plugin/store/word_store.h"
+
+namespace lexovar {
+
+struct ReportOptions {
+  // The accounts with the most words that get a section of their own.
+  size_t DetailedAccounts = 50;
+  // The report's texts by string id, in the user's language.
+  std::function<std::u16string(std::u16string_view id)> Translate;
+  // When the report was made, as the reader should see it.
+  std::u16string MadeAt;
+};
+
+inline constexpr size_t ReportTopWords = 100;
+inline constexpr size_t ReportChartWords = 20;
+inline constexpr size_t ReportKeyWords = 20;
+
+// The report over every account of the store; the total is the "_total" account of protocol 0.
+std::string ReportHtml(const ProtocolSlots& stores, const ReportOptions& options);
+// Replaces the file atomically; throws std::runtime_error naming the path when it cannot.
+void WriteReport(const std::string& path, const ProtocolSlots& stores, const ReportOptions& options);
+
+}  // namespace lexovar

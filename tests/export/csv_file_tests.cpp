@@ -1,0 +1,39 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "plugin/export/csv_file.h"
+#include "tests/support/test_support.h"
+
+namespace lexovar {
+namespace {
+
+TEST(CsvFile, QuotesAsRfc4180WithMarkAndCrLf) {
+  const std::vector<RankedWord> rows{{u"plain", 9},        {u"a,b", 7},      {u"say \"hi\"", 5},
+                                     {u"two\r\nlines", 3}, {u"line\nfeed", 2}, {u"\u0441\u043B\u043E\u0432\u043E", 1}};
+  const std::string expected =
+      "\xEF\xBB\xBF"
+      "Word,Used,Rank\r\n"
+      "plain,9,1\r\n"
+      "\"a,b\",7,2\r\n"
+      "\"say \"\"hi\"\"\",5,3\r\n"
+      "\"two\r\nlines\",3,4\r\n"
+      "\"line\nfeed\",2,5\r\n"
+      "\xD1\x81\xD0\xBB\xD0\xBE\xD0\xB2\xD0\xBE,1,6\r\n";
+  EXPECT_EQ(CsvFileBytes(rows), expected);
+  EXPECT_EQ(CsvFileBytes({}), "\xEF\xBB\xBFWord,Used,Rank\r\n");
+}
+
+TEST(CsvFile, WritesTheFileAndKeepsTheOldOneWhenItCannot) {
+  test::TemporaryFolder folder;
+  const std::string path = folder.Path() + "words.csv";
+  test::WriteBytes(path, "old");
+  const std::vector<RankedWord> rows{{u"x", 1}};
+  WriteCsvFile(path, rows);
+  EXPECT_EQ(test::ReadBytes(path), CsvFileBytes(rows));
+  EXPECT_THROW(WriteCsvFile(folder.Path() + "missing/words.csv", rows), std::runtime_error);
+}
+
+}  // namespace
+}  // namespace lexovar

@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/utf.h"
+#include "plugin/export/html_report.h"
+#include "plugin/l10n/translations.h"
+#include "tests/support/html_reader.h"
+#include "tests/support/test_support.h"
+
+namespace lexovar {
+namespace {
+
+using Texts = std::vector<std::string>;
+
+// Three accounts whose names and words a browser would take for markup if they were not escaped.
+ProtocolSlots FixtureStores() {
+  ProtocolSlots stores;
+  auto put = [&stores](uint8_t protocol, const std::u16string& key,
+                       std::vector<std::pair<std::u16string_view, int32_t>> words) {
+    if (stores[protocol] == nullptr) stores[protocol] = std::make_unique<AccountTable>();
+    WordTable& table = (*stores[protocol])[key];
+    for (auto [word, count] : words) table.Set(word, count);
+  };
+  put(2, u"12345 - Nick", {{u"hello", 5}, {u"<b>x</b>", 3}, {u"\"x,y\"", 2}});
+  put(3, u"me@x.org & <i>y</i>", {{u"hi", 20}});
+  put(6, u"Book club", {{u"w", 1}});
+  put(0, u"_total", {{u"hello", 5}, {u"<b>x</b>", 3}, {u"\"x,y\"", 2}, {u"hi", 20}, {u"w", 1}});
+  return stores;
+}
+
+class HtmlReport : public testing::Test {
+ protected:
+  HtmlReport() { FTranslations.Open(LEXOVAR_SOURCE_DIR "/data/Translations.ini"); }
+
+  std::string Report(const ProtocolSlots& stores, size_t detailed, std::u16string_view language = u"ENGLISH") {
+    FTranslations.SetLanguage(language);
+    ReportOptions options{detailed, [this](std::u16string_view id) { return FTranslations.Translate(id); },
+                          u"2026-12-13 04:00"};
+    return ReportHtml(stores, options);
+  }
+
+  TTranslations FTranslations;
+};
+
+TEST_F(HtmlReport, ShowsSummaryTopWordsAndTheAccountsWithMostWords) {
+  const std::string html = Report(FixtureStores(), 2);
+  const test::HtmlDocument page(html);
+  ASSERT_TRUE(page.Parsed());
+  EXPECT_EQ(page.Texts("/html/@lang"), Texts{"en"});
+  EXPECT_EQ(page.Texts("//h1"), Texts{"Lexovar II: the words you wrote"});
+  EXPECT_EQ(page.Texts("//section[@id='summary']/dl[1]//dd"), (Texts{"3", "31", "5"}));
+  // The insights window's richness figures of the total: N 31, V 5, one word used once.
+  EXPECT_EQ(page.Texts("//section[@id='summary']/dl[2]//dt"),
+            (Texts{"Type–token ratio", "Guiraud's R", "Herdan's C", "Yule's K", "Honoré's R"}));
+  EXPECT_EQ(page.Texts("//section[@id='summary']/dl[2]//dd"), (Texts{"0.161", "0.90", "0.469", "4245.6", "429"}));
+  EXPECT_EQ(page.Count("//section[@id='summary']/p[@class='note']"), 1u) << "fewer than 1,000 words";
+  EXPECT_EQ(page.Count("//article[@id='account-2']/dl[contains(@class, 'richness')]/div"), 5u);
+  EXPECT_EQ(page.Texts("//table[@class='accounts']/tbody/tr/td[3]"),
+            (Texts{"me@x.org & <i>y</i>", "12345 - Nick", "Book club"}));
+  EXPECT_EQ(page.Texts("//table[@class='accounts']/tbody/tr/td[4]"), (Texts{"20", "10", "1"}));
+  EXPECT_EQ(page.Texts("//table[@class='accounts']/tbody/tr/td[5]"), (Texts{"1", "3", "1"}));
+  // Only the accounts that have a section of their own link to it.
+  EXPECT_EQ(page.Texts("//table[@class='accounts']//a/@href"), (Texts{"#account-1", "#account-2"}));
+  EXPECT_EQ(page.Texts("//section[@id='top-words']//li/span[@class='word']"),
+            (Texts{"hi", "hello", "<b>x</b>", "\"x,y\"", "w"}));
+  EXPECT_EQ(page.Texts("//section[@id='top-words']//li/span[@class='count']"), (Texts{"20", "5", "3", "2", "1"}));
+  EXPECT_EQ(page.Texts("//article/h3/span[@class='name']"), (Texts{"me@x.org & <i>y</i>", "12345 - Nick"}));
+  EXPECT_EQ(page.Texts("//article[@id='account-2']/p[1]"), Texts{"10 words written, 3 of them distinct."});
+  // The top-words chart of an account: one bar and one label per word, most used first.
+  EXPECT_EQ(page.Count("//article[@id='account-2']//figure[@class='chart-top']//rect"), 3u);
+  EXPECT_EQ(page.Texts("//article[@id='account-2']//figure[@class='chart-top']//g/text[1]"),
+            (Texts{"hello", "<b>x</b>", "\"x,y\""}));
+  EXPECT_EQ(page.Count("//article[@id='account-2']//figure[@class='chart-curve']//polyline"), 1u);
+  // Its own words: the insights window's key words against all other accounts, none used elsewhere.
+  Texts own = page.Texts("//article[@id='account-2']//table[@class='own-words']/tbody/tr/td[1]");
+  std::sort(own.begin(), own.end());
+  EXPECT_EQ(own, (Texts{"\"x,y\"", "<b>x</b>", "hello"}));
+  EXPECT_EQ(page.Texts("//article[@id='account-2']//table[@class='own-words']/tbody/tr/td[3]"), (Texts{"0", "0", "0"}));
+}
+
+TEST_F(HtmlReport, NamesAndWordsStayTextAndNothingIsFetched) {
+  const std::string html = Report(FixtureStores(), 50);
+  const test::HtmlDocument page(html);
+  ASSERT_TRUE(page.Parsed());
+  // libxml2 reads HTML 4 and names each HTML 5 and SVG element it meets; anything else is a fault.
+  for (const std::string& error : page.Errors())
+    EXPECT_TRUE(error.find("Tag ") != std::string::npos && error.find(" invalid") != std::string::npos) << error;
+  EXPECT_EQ(page.Count("//b | //i"), 0u);
+  EXPECT_EQ(page.Count("//script | //link | //iframe | //img | //object | //@src"), 0u);
+  for (const std::string& target : page.Texts("//@href")) EXPECT_EQ(target.substr(0, 9), "#account-");
+  EXPECT_EQ(html.find("url("), std::string::npos);
+  EXPECT_EQ(html.find("@import"), std::string::npos);
+  EXPECT_EQ(page.Count("//article"), 3u);
+  EXPECT_EQ(page.Count("//meta[@name='viewport']"), 1u);
+  EXPECT_NE(html.find("@media print"), std::string::npos);
+}
+
+TEST_F(HtmlReport, SpeaksTheUsersLanguage) {
+  const test::HtmlDocument page(Report(FixtureStores(), 1, u"RUSSIAN"));
+  EXPECT_EQ(page.Texts("/html/@lang"), Texts{"ru"});
+  EXPECT_EQ(page.Texts("//h1"), Texts{"Lexovar II: ваши слова"});
+  EXPECT_EQ(page.Texts("//section[@id='summary']/h2"), Texts{"Сводка"});
+}
+
+TEST_F(HtmlReport, AnEmptyStoreGivesAReportThatSaysSo) {
+  const test::HtmlDocument page(Report(ProtocolSlots{}, 50));
+  ASSERT_TRUE(page.Parsed());
+  EXPECT_EQ(page.Texts("//section[@id='summary']/dl[1]//dd"), (Texts{"0", "0", "0"}));
+  EXPECT_EQ(page.Texts("//section[@id='summary']/p"), Texts{"No words counted yet."});
+  EXPECT_EQ(page.Count("//article | //section[@id='top-words']"), 0u);
+}
+
+}  // namespace
+}  // namespace lexovar
