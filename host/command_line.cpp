@@ -27,8 +27,8 @@ int ReadPort(const std::string& text) {
 
 void SetMode(HostCommand& command, HostCommand::Mode mode, const std::string& input) {
   if (command.mode != HostCommand::Mode::Window) {
-    throw std::invalid_argument("--replay, --import-history, --import-text, --insights, --export-csv, --report, "
-                                "--add-account and --send exclude each other");
+    throw std::invalid_argument("--replay, --insights, --export-csv, --report, --add-account, --send and the "
+                                "--import commands exclude each other");
   }
   command.mode = mode;
   command.input = input;
@@ -45,6 +45,10 @@ HostCommand ParseCommandLine(const std::vector<std::string>& arguments) {
     if (option == "--help" || option == "-h") {
       command.mode = HostCommand::Mode::Help;
       return command;
+    }
+    if (option == "--count-again") {
+      command.countAgain = true;
+      continue;
     }
     if (option == "--version") {
       command.mode = HostCommand::Mode::Version;
@@ -80,6 +84,12 @@ HostCommand ParseCommandLine(const std::vector<std::string>& arguments) {
       SetMode(command, HostCommand::Mode::ImportText, value);
     } else if (option == "--insights") {
       SetMode(command, HostCommand::Mode::Insights, value);
+    } else if (option == "--import-telegram") {
+      SetMode(command, HostCommand::Mode::ImportTelegram, value);
+    } else if (option == "--import-whatsapp") {
+      SetMode(command, HostCommand::Mode::ImportWhatsApp, value);
+    } else if (option == "--me") {
+      command.me = value;
     } else if (option == "--top") {
       command.top = ReadCount(option, value, 1);
     } else if (option == "--export-csv") {
@@ -108,6 +118,10 @@ HostCommand ParseCommandLine(const std::vector<std::string>& arguments) {
     throw std::invalid_argument("--add-account needs --password-file FILE");
   }
   if (command.viaXmpp && command.mode != HostCommand::Mode::Replay) throw std::invalid_argument("--via-xmpp goes with --replay");
+  const bool chatImport = command.mode == HostCommand::Mode::ImportTelegram || command.mode == HostCommand::Mode::ImportWhatsApp;
+  if ((!command.me.empty() || command.countAgain) && !chatImport) {
+    throw std::invalid_argument("--me and --count-again go with --import-telegram or --import-whatsapp");
+  }
   if (accountGiven && command.mode != HostCommand::Mode::ExportCsv)
     throw std::invalid_argument("--account belongs to --export-csv");
   if (reportAccountsGiven && command.mode != HostCommand::Mode::Report)
@@ -124,6 +138,10 @@ Usage:
   lexovar-host --profile DIR --replay FILE          send the messages of FILE, then quit
   lexovar-host --profile DIR --import-history DIR2  import the history files (*.ysv, Archive/*.ahf) of DIR2
   lexovar-host --profile DIR --import-text DIR2     import the text histories (*.txt) of DIR2
+  lexovar-host --profile DIR --import-telegram PATH [--me NAME] [--count-again]
+                       import a Telegram Desktop JSON export: result.json or a folder holding it
+  lexovar-host --profile DIR --import-whatsapp PATH [--me NAME] [--count-again]
+                       import WhatsApp chat exports: a .txt, a .zip, or a folder of them
   lexovar-host --profile DIR --top N                list the N most used words of all accounts
   lexovar-host --profile DIR --insights ACCOUNT      print the vocabulary figures and key words of ACCOUNT
   lexovar-host --profile DIR --add-account jabber JID --password-file FILE [--server HOST] [--port N]
@@ -138,6 +156,11 @@ Usage:
   lexovar-host --version                            print the version
   --top N may follow --replay or an import to list the words afterwards.
   ACCOUNT is PROTOCOL/KEY as the store names it (ICQ/12345 - Nick, Conference/Book club) or _total.
+  --me NAME is you as a sender of the chats, written as the export writes it (a Telegram
+  account export knows it); it is remembered for the next import of the same kind. Without it,
+  an import that needs it lists the senders with their messages and exits with status 2.
+  A chat export imported again counts only the messages newer than those counted before;
+  --count-again counts them all once more.
   A server certificate that the system does not trust is accepted only by its SHA-256 fingerprint
   (as `openssl x509 -fingerprint -sha256` prints it), given to --accept-certificate or accepted
   in the window before. Passwords go to the desktop's secret service, or else to

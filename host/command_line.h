@@ -7,13 +7,16 @@
 namespace lexovar::host {
 
 struct HostCommand {
-  enum class Mode { Window, Replay, ImportHistory, ImportText, TopOnly, Insights, ExportCsv, Report, Help, Version,
-                    AddJabberAccount, SendJabber };
+  enum class Mode {
+    Window, Replay, ImportHistory, ImportText, ImportTelegram, ImportWhatsApp, TopOnly, Insights, ExportCsv, Report,
+    Help, Version, AddJabberAccount, SendJabber };
   Mode mode = Mode::Window;
   std::string profile;  // empty: the default profile (DefaultProfileFolder)
-  // The replay file, the import folder, the account of the insights, or the file that an export
-  // or the report writes.
+  // The replay file, the import folder (or export file), the account of the insights, or the file
+  // that an export or the report writes.
   std::string input;
+  std::string me;           // the user's name in chat exports that do not say it
+  bool countAgain = false;  // count chat messages that earlier imports counted
   size_t top = 0;     // list this many most used words at the end (0: none)
   bool viaXmpp = false;  // a replay sends through the profile's Jabber account
   // --add-account jabber JID --password-file FILE [--server HOST] [--port N] [--accept-certificate SHA256]

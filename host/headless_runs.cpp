@@ -75,8 +75,10 @@ size_t ReplayMessages(PluginHost& host, const std::string& path, std::ostream& e
   return sent;
 }
 
-bool ImportHistory(PluginHost& host, int source, const std::string& folder, std::ostream& out, bool terminal) {
-  if (!DirectoryExists(folder)) throw std::runtime_error(folder + " is not a folder");
+ImportOutcome ImportHistory(PluginHost& host, int source, const std::string& path, const ImportChoices& choices,
+                            std::ostream& out, bool terminal) {
+  const bool exportFile = source >= 2 && FileExists(path);
+  if (!DirectoryExists(path) && !exportFile) throw std::runtime_error(path + " is not a folder");
   ProgressPrinter printer{out, terminal};
   TImportProgress progress{
       &printer,
@@ -84,9 +86,11 @@ bool ImportHistory(PluginHost& host, int source, const std::string& folder, std:
         static_cast<ProgressPrinter*>(context)->Progress(position, maximum);
       },
       [](void* context, const char16_t* line) { static_cast<ProgressPrinter*>(context)->LogLine(line); }};
-  const bool finished = host.HeadlessImport(source, Utf8ToUtf16OrEmpty(folder), &progress);
+  const intptr_t answer = host.HeadlessImport(source, Utf8ToUtf16OrEmpty(path), Utf8ToUtf16OrEmpty(choices.chosenUser),
+                                              choices.countAgain, &progress);
   printer.Finish();
-  return finished;
+  if (answer == 2) return ImportOutcome::UserNeeded;
+  return answer == 1 ? ImportOutcome::Finished : ImportOutcome::Unfinished;
 }
 
 bool ExportCsv(PluginHost& host, const std::string& file, const std::string& account, std::ostream& out,

@@ -14,10 +14,18 @@ namespace lexovar::host {
 // when the file cannot be read.
 size_t ReplayMessages(PluginHost& host, const std::string& path, std::ostream& errors);
 
-// Imports a folder of history files (source 0) or text histories (source 1), printing the
-// progress and every finished log line on `out` (on a terminal the progress rewrites one line).
-// True when the plug-in finished the run; throws std::runtime_error when `folder` is no folder.
-bool ImportHistory(PluginHost& host, int source, const std::string& folder, std::ostream& out, bool terminal);
+enum class ImportOutcome { Finished, Unfinished, UserNeeded };
+
+// Imports a folder of history files (source 0) or text histories (source 1), or a Telegram export
+// (2) or WhatsApp chats (3), a folder or one file, printing the progress and every finished log
+// line on `out` (on a terminal the progress rewrites one line). Throws std::runtime_error when
+// `path` is not there.
+struct ImportChoices {
+  std::string chosenUser;   // the user's name in chat exports that do not say it
+  bool countAgain = false;  // count what the import ledger says was counted
+};
+ImportOutcome ImportHistory(PluginHost& host, int source, const std::string& path, const ImportChoices& choices,
+                            std::ostream& out, bool terminal);
 
 // Asks the running plug-in for the `count` most used words of its totals and prints them with
 // their counts on `out`. False (with the reason on `errors`) when it has none to give.

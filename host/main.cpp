@@ -61,13 +61,25 @@ std::string PreparedProfile(const HostCommand& command) {
   return profile;
 }
 
-bool RunWithPlugin(const HostCommand& command, lexovar::host::PluginHost& host) {
+// The source number of message 900 for an import command.
+int ImportSource(HostCommand::Mode mode) {
+  switch (mode) {
+    case HostCommand::Mode::ImportText: return 1;
+    case HostCommand::Mode::ImportTelegram: return 2;
+    case HostCommand::Mode::ImportWhatsApp: return 3;
+    default: return 0;
+  }
+}
+
+// The process's exit status.
+int RunWithPlugin(const HostCommand& command, lexovar::host::PluginHost& host) {
   PrintProblems(host.Start());
-  bool succeeded = true;
+  int status = EXIT_SUCCESS;
   switch (command.mode) {
     case HostCommand::Mode::Replay: {
       if (command.viaXmpp) {
-        succeeded = SendThroughJabber(host, command, lexovar::xmpp::ReadMessagesForXmpp(command.input, std::cerr));
+        if (!SendThroughJabber(host, command, lexovar::xmpp::ReadMessagesForXmpp(command.input, std::cerr)))
+          status = EXIT_FAILURE;
         break;
       }
       const size_t sent = lexovar::host::ReplayMessages(host, command.input, std::cerr);
@@ -76,31 +88,46 @@ bool RunWithPlugin(const HostCommand& command, lexovar::host::PluginHost& host) 
     }
     case HostCommand::Mode::ImportHistory:
     case HostCommand::Mode::ImportText:
-      succeeded = lexovar::host::ImportHistory(host, command.mode == HostCommand::Mode::ImportText ? 1 : 0,
-                                               command.input, std::cout, isatty(STDOUT_FILENO) != 0);
-      if (!succeeded) std::cerr << "The import of " << command.input << " did not finish.\n";
+    case HostCommand::Mode::ImportTelegram:
+    case HostCommand::Mode::ImportWhatsApp: {
+      using lexovar::host::ImportOutcome;
+      const ImportOutcome outcome =
+          lexovar::host::ImportHistory(host, ImportSource(command.mode), command.input, {command.me, command.countAgain},
+                                       std::cout, isatty(STDOUT_FILENO) != 0);
+      if (outcome == ImportOutcome::UserNeeded) {
+        std::cerr << "lexovar-host: the export does not say which sender you are: give one of the senders above with --me NAME"
+                  << (command.me.empty() ? "" : " (\"" + command.me + "\" is none of them)") << ".\n";
+        status = 2;
+      } else if (outcome == ImportOutcome::Unfinished) {
+        std::cerr << "The import of " << command.input << " did not finish.\n";
+        status = EXIT_FAILURE;
+      }
       break;
+    }
     case HostCommand::Mode::Insights:
-      succeeded = lexovar::host::PrintInsights(host, command.input, std::cout, std::cerr);
+      if (!lexovar::host::PrintInsights(host, command.input, std::cout, std::cerr)) status = EXIT_FAILURE;
       break;
     case HostCommand::Mode::SendJabber:
-      succeeded = SendThroughJabber(
-          host, command, {{command.sendTo, {}, lexovar::Utf8ToUtf16OrEmpty(command.sendText), false}});
+      if (!SendThroughJabber(host, command, {{command.sendTo, {}, lexovar::Utf8ToUtf16OrEmpty(command.sendText), false}}))
+        status = EXIT_FAILURE;
       break;
     case HostCommand::Mode::ExportCsv:
-      succeeded = lexovar::host::ExportCsv(host, command.input, command.account, std::cout, std::cerr);
+      if (!lexovar::host::ExportCsv(host, command.input, command.account, std::cout, std::cerr)) status = EXIT_FAILURE;
       break;
     case HostCommand::Mode::Report:
-      succeeded = lexovar::host::WriteReport(host, command.input, command.reportAccounts, std::cerr);
+      if (!lexovar::host::WriteReport(host, command.input, command.reportAccounts, std::cerr)) status = EXIT_FAILURE;
       break;
     default:
       break;
   }
-  if (command.top > 0) succeeded = lexovar::host::PrintMostUsedWords(host, command.top, std::cout, std::cerr) && succeeded;
+  // No words listed after an import that stopped to ask who the user is.
+  if (command.top > 0 && status != 2 && !lexovar::host::PrintMostUsedWords(host, command.top, std::cout, std::cerr)) {
+    status = EXIT_FAILURE;
+  }
   host.Shutdown();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   host.Unload();
-  return succeeded;
+  return status;
 }
 
 int RunHeadless(const HostCommand& command, int argc, char** argv) {
@@ -114,7 +141,7 @@ int RunHeadless(const HostCommand& command, int argc, char** argv) {
   std::vector<std::string> problems;
   lexovar::host::PluginHost host(paths, lexovar::host::LoadLanguage(paths.LanguageFile(), problems));
   PrintProblems(problems);
-  return RunWithPlugin(command, host) ? EXIT_SUCCESS : EXIT_FAILURE;
+  return RunWithPlugin(command, host);
 }
 
 int RunWindow(const HostCommand& command, int argc, char** argv) {

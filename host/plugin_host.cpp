@@ -86,9 +86,13 @@ void PluginHost::SetLanguage(HostLanguage language) {
   Send(HostMessageId::LanguageChanged, Address(name.c_str()));
 }
 
-bool PluginHost::HeadlessImport(int source, std::u16string_view folder, TImportProgress* progress) {
-  const std::u16string path = std::u16string(folder);
-  return Send(HostMessageId::HeadlessImport, source, Address(path.c_str()), Address(progress)).Answer == 1;
+intptr_t PluginHost::HeadlessImport(int source, std::u16string_view path, std::u16string_view chosenUser, bool countAgain,
+                                    TImportProgress* progress) {
+  const std::u16string pathText(path);
+  const std::u16string chosenText(chosenUser);
+  TImportRequest request{pathText.c_str(), chosenText.empty() ? nullptr : chosenText.c_str(), countAgain ? 1 : 0};
+  return Send(HostMessageId::HeadlessImport, source | HostMessageId::ImportRequestGiven, Address(&request), Address(progress))
+      .Answer;
 }
 
 bool PluginHost::Query(intptr_t kind, const std::vector<std::u16string>& arguments, const QueryListener& onLine,

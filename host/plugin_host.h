@@ -52,8 +52,10 @@ class PluginHost final : public IQIPPluginService {
   void HidePluginWindows(bool hide);                                              // 27
   void SetLanguage(HostLanguage language);                                        // 28 when running
   HostLanguage Language() const { return FLanguage; }
-  // Message 900: an import without a window. True when the plug-in answered that it finished.
-  bool HeadlessImport(int source, std::u16string_view folder, TImportProgress* progress);
+  // Message 900 with a request: an import without a window. The plug-in's answer: 1 finished,
+  // 2 the user must be chosen among the senders it logged, 0 otherwise.
+  intptr_t HeadlessImport(int source, std::u16string_view path, std::u16string_view chosenUser, bool countAgain,
+                          TImportProgress* progress);
   // Message 901: asks the plug-in about its counts. Each answer line reaches `onLine`; true when
   // the plug-in answered, else the reason has reached `onError`.
   bool Query(intptr_t kind, const std::vector<std::u16string>& arguments, const QueryListener& onLine,

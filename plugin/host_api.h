@@ -117,16 +117,28 @@ constexpr intptr_t ChatButtonClicked = 24, HideWindows = 27, LanguageChanged = 2
 constexpr intptr_t FindContact = 38, ConferenceButtonsAllowed = 40, AddConferenceButton = 41;
 constexpr intptr_t ConferenceButtonClicked = 42, ConferenceMessageSent = 44;
 // Our extension for hosts that import without a window (lexovar-host --import-history/--import-text):
-// Arg1 = source (0 history files, 1 text histories), Arg2 -> zero-terminated UTF-16 folder,
-// Arg3 -> TImportProgress or 0. The plug-in runs the import window's run unshown, asks nothing,
-// and sets Answer to 1 when the run finished. Hosts that do not know it never send it.
+// Arg1 = source (0 history files, 1 text histories, 2 a Telegram export, 3 WhatsApp chats),
+// Arg2 -> zero-terminated UTF-16 folder (or export file), Arg3 -> TImportProgress or 0. The
+// plug-in runs the import window's run unshown, asks nothing, and sets Answer to 1 when the run
+// finished. Hosts that do not know it never send it.
+// With ImportRequestGiven added to Arg1, Arg2 -> TImportRequest instead; Answer 2 then says that
+// the export does not tell which sender the user is: the senders came as log lines, nothing was
+// counted, and a ChosenUser is needed.
 constexpr intptr_t HeadlessImport = 900;
+constexpr intptr_t ImportRequestGiven = 0x100;
 // Our extension for hosts that ask about the counts without a window (lexovar-host --top and the
 // other listings): Arg1 = HeadlessQueryKind, Arg2 -> THeadlessQuery. The plug-in, once running,
 // answers in lines through the query's output and sets Answer to 1; when it cannot answer it
 // sends the reason as an error and leaves Answer 0. Hosts that do not know it never send it.
 constexpr intptr_t HeadlessQuery = 901;
 }  // namespace HostMessageId
+
+// Message 900 with ImportRequestGiven, Arg2.
+struct TImportRequest {
+  const char16_t* Path;        // zero-terminated UTF-16: the folder or export file
+  const char16_t* ChosenUser;  // the user's name as the exports write it, or null
+  int32_t CountAgain;          // nonzero: count messages that the import ledger says were counted
+};
 
 // Message 901, Arg1.
 namespace HeadlessQueryKind {

@@ -33,7 +33,7 @@ namespace {
 // Which of the options, about, statistics and insights windows the host's hide request hid.
 std::array<bool, 4> HiddenByHost{};
 
-const char16_t* const ImportSources[] = {u"QIP Infium", u"QIP2005"};
+const char16_t* const ImportSources[] = {u"QIP Infium", u"QIP2005", u"Telegram", u"WhatsApp"};
 
 QString ToQString(std::u16string_view text) { return QString::fromUtf16(text.data(), text.size()); }
 
@@ -72,7 +72,7 @@ void TQipPlugin::BuildMenu() {
   FMenu->setDefaultAction(addCommand(FMenu.get(), QString(), [this] { ShowStatisticsWindow(); }));
   addCommand(FMenu.get(), QString(), [this] { ShowInsightsWindow(); });
   QMenu* import = FMenu->addMenu(QString());
-  for (int source = 0; source < 2; ++source)
+  for (int source = 0; source < 4; ++source)
     addCommand(import, QString::fromUtf16(ImportSources[source]), [this, source] { ShowImportWindow(source); });
   addCommand(FMenu.get(), QString(), [this] { WriteReportFromMenu(); });
   FMenu->addSeparator();
@@ -94,6 +94,9 @@ void TQipPlugin::ButtonClicked(const THostMessage& msg) {
   items[0]->setText(ToQString(Translate(LangId::Statistics)));
   items[1]->setText(ToQString(Translate(LangId::Insights)));
   items[2]->setText(ToQString(Translate(LangId::Import)));
+  const QList<QAction*> sources = items[2]->menu()->actions();
+  sources[TelegramSource]->setText(ToQString(Translate(LangId::ImportTelegram)));
+  sources[WhatsAppSource]->setText(ToQString(Translate(LangId::ImportWhatsApp)));
   items[3]->setText(ToQString(Translate(LangId::ReportMenu)));
   items[5]->setText(ToQString(HostString(42)));
   items[6]->setText(ToQString(Translate(LangId::About)));
@@ -270,14 +273,20 @@ void TQipPlugin::CloseWindows() {
 }
 
 void TQipPlugin::RunHeadlessImport(THostMessage& msg) {
-  if (msg.Arg1 != 0 && msg.Arg1 != 1) throw EPluginError("Unknown import source " + std::to_string(msg.Arg1));
+  const bool requestGiven = (msg.Arg1 & HostMessageId::ImportRequestGiven) != 0;
+  const intptr_t source = msg.Arg1 & ~HostMessageId::ImportRequestGiven;
+  if (source < HistoryFilesSource || source > WhatsAppSource) throw EPluginError("Unknown import source " + std::to_string(msg.Arg1));
+  const auto* request = requestGiven ? reinterpret_cast<const TImportRequest*>(msg.Arg2) : nullptr;
+  if (requestGiven && request == nullptr) throw EPluginError("Import request missing");
   TImportCallbacks callbacks{[this](std::u16string_view id) { return Translate(id); }, [](TImportForm*) {},
                              [this](std::u16string& text) { CleanText(text); },
                              [this](std::u16string_view word) { return IsIgnoredWord(word); }};
-  TImportForm form(std::move(callbacks), FDialogs, static_cast<uint8_t>(msg.Arg1), FFolder);
-  const bool finished =
-      form.RunHeadless(Utf16ToUtf8(HostText(msg.Arg2)), reinterpret_cast<const TImportProgress*>(msg.Arg3));
-  msg.Answer = finished ? 1 : 0;
+  TImportForm form(std::move(callbacks), FDialogs, static_cast<uint8_t>(source), FFolder);
+  if (request != nullptr && request->ChosenUser != nullptr) form.SetChosenUser(request->ChosenUser);
+  if (request != nullptr) form.SetCountAgain(request->CountAgain != 0);
+  const std::u16string path = request != nullptr ? HostText(reinterpret_cast<intptr_t>(request->Path)) : HostText(msg.Arg2);
+  const bool finished = form.RunHeadless(Utf16ToUtf8(path), reinterpret_cast<const TImportProgress*>(msg.Arg3));
+  msg.Answer = form.NeedsChosenUser() ? 2 : finished ? 1 : 0;
 }
 
 // A failed query tells the host why; it is the host's answer to print, not the plug-in's error.

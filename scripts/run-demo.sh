@@ -28,8 +28,16 @@ Import your own history without a window (the plug-in counts your own messages i
       history files of QIP Infium: FOLDER holds *.ysv and Archive/*.ahf
   $build/host/lexovar-host --profile PROFILE --import-text FOLDER
       text histories of QIP 2005: FOLDER holds *.txt
-  Add --top 20 to see the most used words afterwards. To try it on the demo's history:
+  $build/host/lexovar-host --profile PROFILE --import-telegram PATH
+      Telegram Desktop: Settings > Advanced > Export Telegram data, format "Machine-readable
+      JSON"; PATH is the result.json (or its folder). A one-chat export needs --me NAME too.
+  $build/host/lexovar-host --profile PROFILE --import-whatsapp PATH --me NAME
+      WhatsApp: a chat's menu > More > Export chat; PATH is the .txt or .zip, or a folder of them,
+      and NAME is you as the chat shows you (without --me the senders are listed).
+  Add --top 20 to see the most used words afterwards. To try it on the demo's history and chats:
   $build/host/lexovar-host --profile $default_profile --import-history $root/data/demo/History --top 20
+  $build/host/lexovar-host --profile $default_profile --import-telegram $root/data/demo/Telegram --top 20
+  $build/host/lexovar-host --profile $default_profile --import-whatsapp $root/data/demo/WhatsApp --me "Alex Demo"
 
 Other commands of the host: $build/host/lexovar-host --help
 HELP

@@ -1,4 +1,6 @@
-// Import speed against peers that only split words, over the same files, as ratios in one run.
+// Import speed against peers that only split words, over the same files, as ratios in one run:
+// history files, text histories, a Telegram result.json and WhatsApp chats (goal for the chat
+// exports: vs_wc at least 0.5, peak memory at most 64 MB over the vocabulary's).
 // LEXOVAR_IMPORT_BENCH_MB sets the size of each generated folder (default 200).
 // Times are processor times (the machine is shared): vs_wc = import bytes per second / those of
 // `wc -w` (LC_ALL=C.UTF-8) over the folder, the goal being at least 1; vs_splitter = the
@@ -28,6 +30,7 @@
 #include "plugin/engine/word_counting.h"
 #include "plugin/import/import_run.h"
 #include "plugin/store/word_store.h"
+#include "tools/chat_export_writer/chat_export_writer.h"
 #include "tools/history_writer/history_writer.h"
 
 namespace lexovar {
@@ -77,6 +80,11 @@ void Generate(const fs::path& folder, TWriter writer, uint64_t megabytes) {
   writer(folder.string(), {messages, 11, messages / 10});
 }
 
+// One result.json of all the messages: memory must stay flat however large it is.
+TDemoSummary WriteTelegramFolder(const std::string& folder, const TDemoOptions& options) {
+  return WriteDemoTelegramExport(folder + "/result.json", options);
+}
+
 class TBenchFolders {
  public:
   TBenchFolders() {
@@ -84,6 +92,8 @@ class TBenchFolders {
     FRoot = fs::temp_directory_path() / ("lexovar-import-bench-" + std::to_string(::getpid()));
     Generate(History(), WriteDemoHistoryFolder, megabytes);
     Generate(Text(), WriteDemoTextFolder, megabytes);
+    Generate(Telegram(), WriteTelegramFolder, megabytes);
+    Generate(WhatsApp(), WriteDemoWhatsAppFolder, megabytes);
   }
   ~TBenchFolders() {
     std::error_code ignored;
@@ -91,6 +101,12 @@ class TBenchFolders {
   }
   fs::path History() const { return FRoot / "history"; }
   fs::path Text() const { return FRoot / "text"; }
+  fs::path Telegram() const { return FRoot / "telegram"; }
+  fs::path WhatsApp() const { return FRoot / "whatsapp"; }
+  fs::path Folder(uint8_t source) const {
+    const fs::path folders[] = {History(), Text(), Telegram(), WhatsApp()};
+    return folders[source];
+  }
 
  private:
   fs::path FRoot;
@@ -129,7 +145,7 @@ TImportRun MakeRun(IImportView& view, uint8_t source, TTextCleaner& cleaner, con
 }
 
 void BM_Import(benchmark::State& state, uint8_t source) {
-  const fs::path folder = source == HistoryFilesSource ? Folders().History() : Folders().Text();
+  const fs::path folder = Folders().Folder(source);
   const TFolderStats stats = Stats(folder);
   const double splitter = SplitterSeconds(folder);
   const double wc = bench::WcSeconds(folder.string());
@@ -137,10 +153,14 @@ void BM_Import(benchmark::State& state, uint8_t source) {
   const TSettings settings = TSettings::Defaults();
   TSilentView view;
   double perRun = 0;
+  bench::ResetPeakRss();
+  const double rssBefore = bench::RssMegabytes();
   for (auto _ : state) {
     ReleaseStores();
     TImportRun run = MakeRun(view, source, cleaner, settings);
     run.SetDirectory(folder.string());
+    run.SetChosenUser(std::u16string(DemoUserName.begin(), DemoUserName.end()));
+    run.SetCountAgain(true);
     const double seconds = bench::Seconds([&] { run.Run(); });
     perRun = perRun == 0 ? seconds : std::min(perRun, seconds);
   }
@@ -152,7 +172,11 @@ void BM_Import(benchmark::State& state, uint8_t source) {
   state.counters["wc_mb_per_s"] = static_cast<double>(stats.Bytes) / 1e6 / wc;
   state.counters["vs_wc"] = wc / perRun;
   state.counters["vs_splitter"] = splitter / perRun;
-  std::printf("import of %s vs wc -w: %.2f its speed (goal >= 1.0)\n", folder.filename().c_str(), wc / perRun);
+  const double goal = source == TelegramSource || source == WhatsAppSource ? 0.5 : 1.0;
+  std::printf("import of %s vs wc -w: %.2f its speed (goal >= %.1f)\n", folder.filename().c_str(), wc / perRun, goal);
+  state.counters["import_peak_rss_mb"] = bench::PeakRssMegabytes();
+  // What the import added at its peak: the vocabulary, the buffers and one file's text.
+  state.counters["import_rss_growth_mb"] = bench::PeakRssMegabytes() - rssBefore;
 }
 
 // One text history of `megabytes`: a generated history repeated (its byte-order mark only once).
@@ -227,6 +251,8 @@ void BM_LargeTextHistory(benchmark::State& state) {
 BENCHMARK_CAPTURE(BM_Import, HistoryFiles, HistoryFilesSource)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK_CAPTURE(BM_Import, TextHistories, TextHistoriesSource)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(BM_LargeTextHistory)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK_CAPTURE(BM_Import, TelegramExport, TelegramSource)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK_CAPTURE(BM_Import, WhatsAppChats, WhatsAppSource)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
 }  // namespace
 }  // namespace lexovar

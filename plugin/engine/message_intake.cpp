@@ -13,8 +13,6 @@ namespace lexovar {
 
 namespace {
 
-constexpr uint8_t ConferenceProtocol = 6;
-
 // The host's texts are zero-terminated; a missing one reads as empty.
 std::u16string_view HostText(const char16_t* text) { return text != nullptr ? std::u16string_view(text) : std::u16string_view(); }
 std::u16string_view HostText(intptr_t address) { return HostText(reinterpret_cast<const char16_t*>(address)); }

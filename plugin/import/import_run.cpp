@@ -51,12 +51,17 @@ TImportRun::TImportRun(TTranslate onTranslate, TCountingCallbacks counting, IImp
 
 void TImportRun::SetDirectory(const std::string& folder) {
   FDirectory = folder;
-  if (!FDirectory.ends_with('/')) FDirectory += '/';
+  FSingleFile = FSource >= TelegramSource && FileExists(folder);
+  if (FSingleFile) FDirectory = FolderOf(folder);
+  if (FSingleFile) FFiles = {folder.substr(FDirectory.size())};
+  if (!FSingleFile && !FDirectory.ends_with('/')) FDirectory += '/';
 }
 
 void TImportRun::Run() {
   if (FSource == HistoryFilesSource) ImportHistoryFiles();
   if (FSource == TextHistoriesSource) ImportTextFiles();
+  if (FSource == TelegramSource) ImportTelegramExports();
+  if (FSource == WhatsAppSource) ImportWhatsAppChats();
 }
 
 void TImportRun::Cancel() {

@@ -1,5 +1,6 @@
 // One import run over a chosen folder: the history files ("*.ysv", then "Archive/*.ahf") with
-// the decoder library, or the text histories ("*.txt"). Files are handled one at a time, each
+// the decoder library, the text histories ("*.txt"), Telegram exports ("result.json") or WhatsApp
+// chats ("*.txt", "*.zip"); the two exports may also be one file. Files are handled one at a time, each
 // ending in a log line; the words go to the in-memory word store. The run is cooperative: it
 // lets the window's messages run every few milliseconds and stops at once when cancelled.
 #pragma once
@@ -14,13 +15,17 @@
 #include "plugin/import/decoder_library.h"
 #include "plugin/import/history_file_reader.h"
 #include "plugin/import/import_view.h"
+#include "plugin/import/telegram_export_reader.h"
 #include "plugin/import/text_history_reader.h"
+#include "plugin/import/whatsapp_chat_reader.h"
 
 namespace lexovar {
 
 inline constexpr int ProgressMax = 500;
 inline constexpr uint8_t HistoryFilesSource = 0;
 inline constexpr uint8_t TextHistoriesSource = 1;
+inline constexpr uint8_t TelegramSource = 2;
+inline constexpr uint8_t WhatsAppSource = 3;
 inline constexpr std::string_view ArchiveFolderName = "Archive/";
 inline constexpr std::string_view DecoderLibraryName = "ysv.so";
 
@@ -32,14 +37,30 @@ struct TCountingCallbacks {
   std::function<bool(std::u16string_view)> OnFilterWord;  // true drops the token
 };
 
-class TImportRun final : private IHistoryFileSink, private ITextHistorySink {
+// A sender of a chat export and how many messages they wrote.
+using TSenderCounts = std::vector<std::pair<std::u16string, uint64_t>>;
+
+class TImportRun final : private IHistoryFileSink,
+                         private ITextHistorySink,
+                         private ITelegramExportSink,
+                         private IWhatsAppChatSink {
  public:
   TImportRun(TTranslate onTranslate, TCountingCallbacks counting, IImportView& view, uint8_t source,
              std::string pluginFolder);
 
-  // FDirectory: the folder with a "/" added unless it ends in one.
+  // FDirectory: the folder with a "/" added unless it ends in one. An export file is taken alone
+  // (FDirectory is then its folder).
   void SetDirectory(const std::string& folder);
+  // The user's name (or Telegram id "user123") as the chat exports write it, for exports that do
+  // not say whose they are.
+  void SetChosenUser(std::u16string name) { FChosenUser = std::move(name); }
+  // Counts chat-export messages again even where the ledger says they were counted.
+  void SetCountAgain(bool countAgain) { FCountAgain = countAgain; }
+  // After a run that stopped because the user must be chosen: the senders, most messages first.
+  bool NeedsChosenUser() const { return !FSendersToChoose.empty(); }
+  const TSenderCounts& SendersToChoose() const { return FSendersToChoose; }
   const std::string& Directory() const { return FDirectory; }
+  uint8_t Source() const { return FSource; }
   // Imports every file of the folder for FSource (any other source does nothing). Throws, before
   // any file is handled, when a listed file cannot be opened while the total is measured.
   void Run();
@@ -56,6 +77,32 @@ class TImportRun final : private IHistoryFileSink, private ITextHistorySink {
  private:
   void ImportHistoryFiles();
   void ImportTextFiles();
+  // The chat exports: one log line per chat, each chat's account chosen from its export.
+  void ImportTelegramExports();
+  void ImportWhatsAppChats();
+  void ListExportFiles(std::initializer_list<std::string_view> masks);
+  // Reads one export file; a damaged one ends its open chat line (or a line of its own) as
+  // damaged, with the reason on a line below, and the run goes on. False when cancelled.
+  bool ImportExportFile(size_t index, const std::function<bool(const std::string& path)>& readFile);
+  bool ReadTelegramFile(const std::string& path);
+  bool ReadWhatsAppFile(const std::string& path, const TWhatsAppSurvey& survey);
+  // Surveys every listed chat for its senders; false when cancelled.
+  bool SurveyChats(std::vector<TWhatsAppSurvey>& surveys);
+  void AskForChosenUser(const TSenderCounts& senders);
+  void StartChatLine(const std::string& name);
+  void FinishChatLine(const char16_t* stringId);
+  void AddNoteLine(const char16_t* stringId, std::initializer_list<std::u16string_view> values);
+  bool IsChosenUser(std::string_view name, std::string_view id) const;
+  // The ledger's place for the chat being read, and what it says was counted there.
+  void OpenChatLedger(std::string key);
+  // True when a message at `position` (a Telegram id, a WhatsApp time and rank) is new, noting
+  // it as read; an own message is tallied as new or already counted.
+  bool IsNewMessage(std::pair<int64_t, int64_t> position, bool own);
+  // Writes the chat's last read position to the ledger (after every chat, fault or cancel).
+  void RecordChatLedger();
+  // Resets the run's state for chat exports and takes the remembered user when none is chosen;
+  // returns the ledger key that remembers the user.
+  std::string StartChatRun();
   void ListFiles(std::string_view mask);
   // Each file's size, or line count, for the progress; the sum is the run's total. Measuring
   // lets messages run between files (the text count reads every file), and stops on Cancel.
@@ -85,6 +132,13 @@ class TImportRun final : private IHistoryFileSink, private ITextHistorySink {
   bool RecordRead(uint64_t position) override;
   void CountOwnLine(std::u16string& line, std::u16string_view accountKey) override;
   bool LineRead() override;
+  void OwnerFound(std::string_view fromId) override;
+  void ChatStarted(const TTelegramChat& chat) override;
+  void MessageRead(const TTelegramMessage& message) override;
+  void ChatFinished() override;
+  void MessageRead(const TWhatsAppMessage& message) override;
+  bool Progress(uint64_t position) override;
+  void CountChatText(std::string_view utf8Text);
 
   TTranslate FOnTranslate;
   IImportView& FView;
@@ -109,6 +163,23 @@ class TImportRun final : private IHistoryFileSink, private ITextHistorySink {
   std::chrono::milliseconds FPumpInterval{15};
   std::chrono::steady_clock::time_point FLastPump{};
   int FCallsSinceClockReading = 0;
+  bool FSingleFile = false;
+  std::u16string FChosenUser;
+  std::string FChosenUserUtf8;
+  TSenderCounts FSendersToChoose;
+  std::string FOwnerId;                 // the Telegram account's own "user123"
+  std::u16string FChatKey;              // the account of the chat being read
+  uint8_t FChatProtocol = 0;
+  bool FChatOpen = false;
+  int64_t FNotUtf8Messages = 0;
+  bool FCountAgain = false;
+  std::string FLedgerKey;                     // empty: no chat open in the ledger
+  std::pair<int64_t, int64_t> FLedgerCounted;  // the last position counted before this run
+  std::pair<int64_t, int64_t> FLedgerRead;     // the last position read in this run
+  int64_t FPreviousTime = 0;                   // WhatsApp: ranks messages of the same minute
+  int64_t FRankInTime = 0;
+  int64_t FNewMessages = 0;
+  int64_t FCountedBefore = 0;
 };
 
 }  // namespace lexovar

@@ -3,6 +3,7 @@
 #include <exception>
 #include <utility>
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFrame>
@@ -96,6 +97,10 @@ void TImportForm::CreateControls() {
   pathLayout->setContentsMargins(1, 1, 1, 1);
   pathLayout->addWidget(edPath);
 
+  cbSkipCounted = new QCheckBox(pnlBottom);
+  cbSkipCounted->setObjectName("cbSkipCounted");
+  cbSkipCounted->setChecked(true);
+  cbSkipCounted->setVisible(FRun.Source() >= TelegramSource);
   btnOk = Button(pnlBottom, "btnOk");
   btnOk->setDefault(true);
   btnCancel = Button(pnlBottom, "btnCancel");
@@ -103,6 +108,7 @@ void TImportForm::CreateControls() {
   bottomLayout->setContentsMargins(0, 3, 7, 2);
   bottomLayout->setSpacing(6);
   bottomLayout->addWidget(pnlPathBorder);
+  bottomLayout->addWidget(cbSkipCounted);
   bottomLayout->addStretch();
   bottomLayout->addWidget(btnOk, 0, Qt::AlignTop);
   bottomLayout->addWidget(btnCancel, 0, Qt::AlignTop);
@@ -121,6 +127,7 @@ void TImportForm::CreateControls() {
 void TImportForm::SetButtonCaptions(const QString& ok, const QString& cancel) {
   btnOk->setText(ok);
   btnCancel->setText(cancel);
+  cbSkipCounted->setText(Translate(u"SkipCounted"));
 }
 
 QString TImportForm::Translate(std::u16string_view stringId) const { return ToQString(FCallbacks.OnTranslate(stringId)); }
@@ -164,7 +171,9 @@ void TImportForm::btnOkClick() {
   btnOk->setEnabled(false);
   btnCancel->setEnabled(true);
   std::u16string failure;
-  const bool measured = RunImport(failure);
+  FRun.SetCountAgain(!cbSkipCounted->isChecked());
+  bool measured = RunImport(failure);
+  while (measured && !FClosedDuringRun && FRun.NeedsChosenUser() && ChooseUser()) measured = RunImport(failure);
   if (FClosedDuringRun) {
     FClosedDuringRun = false;
     FormClose();
@@ -179,6 +188,15 @@ void TImportForm::btnOkClick() {
   btnOk->setEnabled(true);
   btnOk->setFocus();
   if (!FRun.DecoderMissing()) OfferSaveLog();
+}
+
+bool TImportForm::ChooseUser() {
+  QStringList senders;
+  for (const auto& [name, count] : FRun.SendersToChoose()) senders << ToQString(name) + QStringLiteral(" (%1)").arg(count);
+  const int chosen = FDialogs.ChooseItem(this, ToQString(Title), Translate(u"ChooseUser"), senders);
+  if (chosen < 0 || chosen >= senders.size()) return false;
+  FRun.SetChosenUser(FRun.SendersToChoose()[static_cast<size_t>(chosen)].first);
+  return true;
 }
 
 void TImportForm::btnCancelClick() {

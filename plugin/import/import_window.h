@@ -15,6 +15,7 @@
 #include "plugin/import/import_run.h"
 #include "plugin/import/import_view.h"
 
+class QCheckBox;
 class QCloseEvent;
 class QKeyEvent;
 class QLineEdit;
@@ -50,6 +51,11 @@ class TImportForm : public QWidget, private IImportView {
   // finished log line through `progress` (may be null). True when the run finished. The window
   // stays open: the caller deletes it.
   bool RunHeadless(const std::string& folder, const TImportProgress* progress);
+  // For chat exports that do not say whose they are: the user's name as the exports write it.
+  void SetChosenUser(std::u16string name) { FRun.SetChosenUser(std::move(name)); }
+  void SetCountAgain(bool countAgain) { FRun.SetCountAgain(countAgain); }
+  // After a run: it stopped because the user must be chosen among the senders it logged.
+  bool NeedsChosenUser() const { return FRun.NeedsChosenUser(); }
   // While true the window must not be destroyed: a run is using it.
   bool IsRunning() const { return FRunning; }
   // The plug-in goes away while a run is in progress (the host quit from a message that the run
@@ -70,6 +76,8 @@ class TImportForm : public QWidget, private IImportView {
   void FormClose();
   // Runs the import; false when a listed file could not be measured (the message is in `failure`).
   bool RunImport(std::u16string& failure);
+  // After a run that needs the user: the user picks themselves among the senders; false when not.
+  bool ChooseUser();
   void OfferSaveLog();
   QString Translate(std::u16string_view stringId) const;
 
@@ -85,6 +93,7 @@ class TImportForm : public QWidget, private IImportView {
   QLineEdit* edPath = nullptr;
   QPushButton* btnOk = nullptr;
   QPushButton* btnCancel = nullptr;
+  QCheckBox* cbSkipCounted = nullptr;  // chat exports only
 
   TImportCallbacks FCallbacks;
   IDialogs& FDialogs;

@@ -88,6 +88,19 @@ inline constexpr std::u16string_view InsSavePng = u"InsSavePng";
 inline constexpr std::u16string_view InsPngFilter = u"InsPngFilter";
 inline constexpr std::u16string_view InsSaveFailed = u"InsSaveFailed";
 inline constexpr std::u16string_view InsComputing = u"InsComputing";
+// The Import submenu's items for the chat exports.
+inline constexpr std::u16string_view ImportTelegram = u"ImportTelegram";
+inline constexpr std::u16string_view ImportWhatsApp = u"ImportWhatsApp";
+// The import window's tick box for chat exports.
+inline constexpr std::u16string_view SkipCounted = u"SkipCounted";
+// Heads the list of a chat export's senders when the user must be chosen.
+inline constexpr std::u16string_view ChooseUser = u"ChooseUser";
+// One text: why a file could not be read to its end.
+inline constexpr std::u16string_view ImpFault = u"ImpFault";
+// Two integers: the user's messages of a chat that were new, and those counted before.
+inline constexpr std::u16string_view MessagesImp = u"MessagesImp";
+// One integer: messages of a chat that were not well-formed UTF-8.
+inline constexpr std::u16string_view NotUtf8Imp = u"NotUtf8Imp";
 
 // The export link, the report command and the report's own texts.
 inline constexpr std::u16string_view ExportCsv = u"ExportCsv";
@@ -132,6 +145,7 @@ inline constexpr std::array All{
     InsTtrNote, InsGuiraud, InsGuiraudNote, InsHerdan, InsHerdanNote, InsYule, InsYuleNote, InsHonore,
     InsHonoreNote, InsFewWords, InsHere, InsElsewhere, InsLogRatio, InsKeyNote, InsTypeWord, InsProtocol,
     InsAccount, InsRate, InsRankChart, InsTopChart, InsSavePng, InsPngFilter, InsSaveFailed, InsComputing,
+    ImportTelegram, ImportWhatsApp, ChooseUser, ImpFault, MessagesImp, NotUtf8Imp, SkipCounted,
     ExportCsv, CsvFileFilter, ReportMenu, ReportFileFilter, WriteFailed, ReportLanguage, ReportTitle,
     ReportMadeAt, ReportMadeBy, ReportSummary, ReportAccounts, ReportWritten, ReportDistinct, ReportNoWords,
     ReportProtocol, ReportAccount, ReportTopOfAll, ReportChartTop, ReportChartCurve, ReportRank,

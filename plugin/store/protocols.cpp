@@ -10,6 +10,7 @@
 #include "platform/utf.h"
 #include "plugin/common/error_log.h"
 #include "plugin/common/texts.h"
+#include "plugin/store/word_store.h"
 
 namespace lexovar {
 
@@ -18,7 +19,7 @@ namespace {
 using NameAndNumber = std::pair<std::u16string_view, uint8_t>;
 
 // In key order, as the lookup expects.
-constexpr std::array<NameAndNumber, 10> ProtocolNames{{
+constexpr std::array<NameAndNumber, 12> ProtocolNames{{
     {u"Agent", 4},
     {u"Conference", 6},
     {u"Google Talk", 8},
@@ -29,11 +30,15 @@ constexpr std::array<NameAndNumber, 10> ProtocolNames{{
     {u"Mail.ru Agent", 4},
     {u"None", 0},
     {u"QIP", 1},
+    {u"Telegram", 9},
+    {u"WhatsApp", 10},
 }};
 
-// By number; several names share 4, and the store's folder is "Mail.ru Agent".
-constexpr std::array<std::u16string_view, 9> DisplayNames{
-    u"None", u"QIP", u"ICQ", u"Jabber", u"Mail.ru Agent", u"IRC", u"Conference", u"Live Journal", u"Google Talk"};
+// By number; several names share 4, and the store's folder is "Mail.ru Agent". Sources that came
+// later are appended, so that no number or folder of an older store changes.
+constexpr std::array<std::u16string_view, ProtocolCount> DisplayNames{
+    u"None", u"QIP", u"ICQ", u"Jabber", u"Mail.ru Agent", u"IRC", u"Conference", u"Live Journal", u"Google Talk",
+    u"Telegram", u"WhatsApp"};
 
 constexpr std::array<NameAndNumber, 4> FilePrefixes{{
     {u"inficq", 2},

@@ -12,7 +12,11 @@ namespace lexovar {
 // The number stored under the display name (exact, case-sensitive match). A name that the table
 // lacks is written to the error log as "Using the unsupported protocol "name"" and gives 0.
 uint8_t ProtocolNumber(std::u16string_view name);
-// The display name of a protocol number 0 to 8 ("Mail.ru Agent" for 4); throws
+// Protocols of the accounts that chat exports fill.
+inline constexpr uint8_t ConferenceProtocol = 6;
+inline constexpr uint8_t TelegramProtocol = 9;
+inline constexpr uint8_t WhatsAppProtocol = 10;
+// The display name of a protocol number 0 to 10 ("Mail.ru Agent" for 4); throws
 // std::out_of_range for any other number.
 std::u16string ProtocolName(uint8_t protocol);
 // The protocol of a history file whose name begins with the lower-case prefix ("jabberqip",

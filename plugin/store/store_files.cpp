@@ -20,6 +20,7 @@
 #include "platform/utf.h"
 #include "plugin/common/error_log.h"
 #include "plugin/common/texts.h"
+#include "plugin/store/counted_ledger.h"
 #include "plugin/store/protocols.h"
 
 namespace lexovar {
@@ -307,6 +308,7 @@ void LoadStores(const std::string& pluginFolder) {
     std::sort(names.begin(), names.end());
     for (const std::string& name : names) LoadStoreFile(protocol, folder, name);
   }
+  LoadCountedLedger(pluginFolder);
 }
 
 void SaveStores(const std::string& pluginFolder) {
@@ -315,6 +317,7 @@ void SaveStores(const std::string& pluginFolder) {
     const auto& accounts = ProtocolStores()[protocol];
     if (accounts) SaveProtocol(ProtocolFolder(pluginFolder, protocol), *accounts, batch);
   }
+  AddCountedLedger(pluginFolder, batch);
   batch.Commit([](const std::string& path, const std::string& message) {
     ReportFileFailure(u"Unable to write the store file", path, message.c_str());
   });

@@ -14,11 +14,12 @@ namespace lexovar {
 // Reads every store file of every protocol folder into ProtocolStores, each file replacing the
 // account of its name. A missing base folder is reported ("Base directory does not exists.")
 // and created. Files in UTF-8 or UTF-16BE with their marks, or in the ANSI code page, load too.
+// The import ledger beside them (counted_ledger.h) is loaded too.
 // A line without a valid count is skipped with an error-log line naming file and line (the
 // first 20 of a file, then one line for the rest); a file that cannot be read is logged and
 // leaves no account behind. Never throws for bad input.
 void LoadStores(const std::string& pluginFolder);
-// Writes every account of every protocol, each file replaced atomically. A folder or file that
+// Writes every account of every protocol and the import ledger, each file replaced atomically. A folder or file that
 // cannot be written is logged and the save goes on with the next one.
 void SaveStores(const std::string& pluginFolder);
 

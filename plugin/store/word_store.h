@@ -1,4 +1,4 @@
-// The in-memory word store: nine protocol slots, each null or an account table; an account
+// The in-memory word store: eleven protocol slots, each null or an account table; an account
 // table maps account keys to word tables; a word table maps words to 32-bit counts.
 // Every reader sees keys in ascending order of their UTF-16 code units (std::u16string's own
 // order); lookups during counting do not pay for that order.
@@ -16,7 +16,7 @@
 
 namespace lexovar {
 
-inline constexpr int ProtocolCount = 9;
+inline constexpr int ProtocolCount = 11;
 
 // A text in a buffer of its own, which a file reader fills without clearing the memory first.
 struct OwnedText {

@@ -3,6 +3,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QStringList>
 #include <QWidget>
@@ -70,6 +71,13 @@ class TStandardDialogs final : public IDialogs {
     if (!startFolder.isEmpty()) dialog.setDirectory(startFolder);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
     return dialog.selectedFiles().constFirst();
+  }
+
+  int ChooseItem(QWidget* owner, const QString& title, const QString& label, const QStringList& items) override {
+    if (NoOneSeesDialogs()) return -1;
+    bool chosen = false;
+    const QString item = QInputDialog::getItem(owner, title, label, items, 0, false, &chosen);
+    return chosen ? static_cast<int>(items.indexOf(item)) : -1;
   }
 };
 

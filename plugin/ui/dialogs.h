@@ -6,6 +6,7 @@
 #include <string>
 
 #include <QString>
+#include <QStringList>
 
 class QFileDialog;
 class QWidget;
@@ -23,6 +24,12 @@ class IDialogs {
   virtual QString ChooseFolder(QWidget* owner, const QString& caption, const QString& startFolder) = 0;
   // The save dialog with a filter of "description|mask|..." pairs; empty when cancelled.
   virtual QString ChooseSaveFile(QWidget* owner, const QString& filter) = 0;
+  // One item of a list (the senders of a chat export); its index, or -1 when left without one.
+  // Windows that never ask it need not answer it.
+  virtual int ChooseItem(QWidget* /*owner*/, const QString& /*title*/, const QString& /*label*/,
+                         const QStringList& /*items*/) {
+    return -1;
+  }
   // The same, opened in `startFolder`; a dialog that has no use for it may ignore it.
   virtual QString ChooseSaveFileIn(QWidget* owner, const QString& filter, [[maybe_unused]] const QString& startFolder) {
     return ChooseSaveFile(owner, filter);

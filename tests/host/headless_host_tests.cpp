@@ -121,6 +121,39 @@ TEST_F(HeadlessHost, ImportsBothKindsOfHistoryAndTellsEachFile) {
   EXPECT_TRUE(missing.errors.contains("no such folder is not a folder")) << missing.errors.toStdString();
 }
 
+// WhatsApp chats do not say who the user is: the first run lists the senders and stops with 2,
+// the run with --me counts; a Telegram account export knows its owner; a single file imports too.
+TEST_F(HeadlessHost, ImportsChatExportsAndAsksWhoTheUserIs) {
+  const QString path = QString::fromStdString(profile.Path());
+  const HostRun unknown = RunHost({"--profile", path, "--import-whatsapp", LEXOVAR_DEMO_DIR "WhatsApp", "--top", "3"});
+  EXPECT_EQ(unknown.exitCode, 2) << unknown.errors.toStdString();
+  EXPECT_TRUE(unknown.out.contains("    Alex Demo (61)")) << unknown.out.toStdString();
+  EXPECT_TRUE(unknown.errors.contains("--me NAME")) << unknown.errors.toStdString();
+  EXPECT_FALSE(unknown.out.contains("   1. ")) << "no words listed after a stop";
+  EXPECT_TRUE(profile.StoreFile("None", "_total").empty());
+
+  const HostRun whatsapp = RunHost({"--profile", path, "--import-whatsapp", LEXOVAR_DEMO_DIR "WhatsApp", "--me", "Alex Demo"});
+  EXPECT_EQ(whatsapp.exitCode, 0) << whatsapp.errors.toStdString();
+  EXPECT_TRUE(whatsapp.out.contains("WhatsApp Chat - Bob Smith.zip.......")) << whatsapp.out.toStdString();
+  EXPECT_FALSE(profile.StoreFile("WhatsApp", "Анна - Анна").empty());
+
+  const HostRun telegram = RunHost({"--profile", path, "--import-telegram", LEXOVAR_DEMO_DIR "Telegram/result.json", "--top", "3"});
+  EXPECT_EQ(telegram.exitCode, 0) << telegram.errors.toStdString();
+  EXPECT_TRUE(telegram.out.contains("Book club 2.......")) << telegram.out.toStdString();
+  EXPECT_TRUE(telegram.out.contains("   3. ")) << telegram.out.toStdString();
+  EXPECT_FALSE(profile.StoreFile("Telegram", "1000 - Анна").empty());
+  const std::u16string total = profile.StoreFile("None", "_total");
+  EXPECT_FALSE(total.empty());
+
+  const HostRun again = RunHost({"--profile", path, "--import-telegram", LEXOVAR_DEMO_DIR "Telegram"});
+  EXPECT_EQ(again.exitCode, 0) << again.errors.toStdString();
+  EXPECT_TRUE(again.out.contains("counted before")) << again.out.toStdString();
+  EXPECT_EQ(profile.StoreFile("None", "_total"), total) << "a second import of the same export counts nothing";
+  const HostRun whatsappAgain = RunHost({"--profile", path, "--import-whatsapp", LEXOVAR_DEMO_DIR "WhatsApp", "--count-again"});
+  EXPECT_EQ(whatsappAgain.exitCode, 0) << "the user chosen before is remembered: " << whatsappAgain.errors.toStdString();
+  EXPECT_NE(profile.StoreFile("None", "_total"), total) << "--count-again counts once more";
+}
+
 // The plug-in writes the file; "-" prints the same bytes. Equal counts keep the code-unit order.
 TEST_F(HeadlessHost, ExportsAnAccountAsCsvToAFileOrToStandardOutput) {
   const QString path = QString::fromStdString(profile.Path());

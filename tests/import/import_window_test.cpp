@@ -8,18 +8,22 @@
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QCheckBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
 #include <gtest/gtest.h>
 
 #include "plugin/common/error_log.h"
+#include "plugin/store/counted_ledger.h"
+#include "plugin/store/protocols.h"
 #include "plugin/engine/text_cleaner.h"
 #include "plugin/engine/word_counting.h"
 #include "plugin/settings/settings.h"
 #include "plugin/store/word_store.h"
 #include "plugin/ui/dialogs.h"
 #include "tests/support/test_support.h"
+#include "tools/chat_export_writer/chat_export_writer.h"
 #include "tools/history_writer/history_writer.h"
 
 namespace lexovar {
@@ -38,7 +42,14 @@ class TFakeDialogs : public IDialogs {
     return SavePath;
   }
 
+  int ChooseItem(QWidget*, const QString&, const QString& label, const QStringList& items) override {
+    Choices.push_back(label + "|" + items.join("|"));
+    return items.indexOf(ChosenItem);
+  }
+
   QString Folder;
+  QString ChosenItem;
+  QStringList Choices;
   bool SaveLog = false;
   QString SavePath;
   QString SaveFilter;
@@ -50,7 +61,8 @@ std::u16string Translate(std::u16string_view id) {
   static const std::map<std::u16string_view, std::u16string_view> texts = {
       {u"OkImp", u" ok %d/%d"},           {u"CorruptImp", u" damaged %d/%d"}, {u"Finished", u"Finished"},
       {u"FileNotFound", u"Cannot load %s"}, {u"OkImpQuest", u"Save the log?%s"}, {u"LogFileFilter", u"Logs|*.log"},
-      {u"InPathCapt", u"Choose"}};
+      {u"InPathCapt", u"Choose"}, {u"ChooseUser", u"Who?"}, {u"MessagesImp", u"new %d, before %d"},
+      {u"SkipCounted", u"Skip counted"}};
   return std::u16string(texts.at(id));
 }
 
@@ -313,6 +325,37 @@ TEST_F(ImportWindow, HeadlessWithoutDecoderReportsItAndAsksNothing) {
   EXPECT_EQ(report.Lines[0], QString::fromStdString("Cannot load " + FPlugin.Path() + "ysv.so").toStdU16String());
   EXPECT_TRUE(FDialogs.Errors.isEmpty());
   EXPECT_TRUE(form->RunHeadless(FHistory.Path() + "missing", nullptr) == false);
+}
+
+// WhatsApp chats do not say who the user is: the window lists the senders, the user picks
+// themselves, and the choice holds for the next window; with the tick box off the messages
+// counted before count again.
+TEST_F(ImportWindow, ChatExportsAskWhoTheUserIsAndSkipWhatWasCounted) {
+  CountedLedger().Clear();
+  Write(FHistory.Path() + "WhatsApp Chat with Anna.txt",
+        WriteWhatsAppChat({TWhatsAppStyle::DaySlashed, false, false,
+                           {{2020, 12, 31, 9, 0, 0, "Anna", "hi"}, {2020, 12, 31, 9, 1, 0, "Alex", "hello Anna"}}}));
+  FDialogs.ChosenItem = "Alex (1)";
+  auto form = MakeForm(WhatsAppSource);
+  form->SetButtonCaptions("OK", "Cancel");
+  EXPECT_EQ(Child<QCheckBox>(*form, "cbSkipCounted")->text(), "Skip counted");
+  StartAndRun(*form, FHistory.Path());
+  EXPECT_EQ(FDialogs.Choices, QStringList{"Who?|Alex (1)|Anna (1)"});
+  EXPECT_EQ(CountOf(WhatsAppProtocol, u"Anna - Anna", u"Hello"), 1);
+
+  auto again = MakeForm(WhatsAppSource);
+  again->SetButtonCaptions("OK", "Cancel");
+  StartAndRun(*again, FHistory.Path());
+  EXPECT_EQ(FDialogs.Choices.size(), 1) << "the user chosen before is remembered";
+  EXPECT_TRUE(LogLines(*again).contains("    new 0, before 1")) << LogLines(*again).join("\n").toStdString();
+  EXPECT_EQ(CountOf(WhatsAppProtocol, u"Anna - Anna", u"Hello"), 1);
+
+  auto countAgain = MakeForm(WhatsAppSource);
+  countAgain->SetButtonCaptions("OK", "Cancel");
+  Child<QCheckBox>(*countAgain, "cbSkipCounted")->setChecked(false);
+  StartAndRun(*countAgain, FHistory.Path());
+  EXPECT_EQ(CountOf(WhatsAppProtocol, u"Anna - Anna", u"Hello"), 2);
+  CountedLedger().Clear();
 }
 
 }  // namespace

@@ -38,9 +38,15 @@ TEST_F(ProtocolsTest, UnknownNamesAreLoggedVerbatimAndGiveZero) {
 
 TEST(Protocols, NamesByNumber) {
   const std::u16string_view names[] = {u"None", u"QIP",        u"ICQ",          u"Jabber",     u"Mail.ru Agent",
-                                       u"IRC",  u"Conference", u"Live Journal", u"Google Talk"};
-  for (uint8_t number = 0; number < 9; ++number) EXPECT_EQ(ProtocolName(number), names[number]);
-  EXPECT_THROW(ProtocolName(9), std::out_of_range);
+                                       u"IRC",  u"Conference", u"Live Journal", u"Google Talk", u"Telegram",
+                                       u"WhatsApp"};
+  for (uint8_t number = 0; number < 11; ++number) {
+    EXPECT_EQ(ProtocolName(number), names[number]);
+    if (number > 0 && number != 4) {
+      EXPECT_EQ(ProtocolNumber(names[number]), number);
+    }
+  }
+  EXPECT_THROW(ProtocolName(11), std::out_of_range);
 }
 
 TEST(Protocols, FilePrefixes) {

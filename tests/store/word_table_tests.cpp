@@ -119,8 +119,8 @@ TEST(ProtocolStores, AccountsAreCreatedOnDemandAndReleased) {
   ASSERT_NE(FindAccount(2, u"1 - Me"), nullptr);
   EXPECT_EQ(*FindAccount(2, u"1 - Me")->Find(u"Hello"), 1);
   EXPECT_EQ(ProtocolStores()[3], nullptr);
-  EXPECT_EQ(FindAccount(9, u"1 - Me"), nullptr);
-  EXPECT_THROW(EnsureAccount(9, u"x"), std::out_of_range);
+  EXPECT_EQ(FindAccount(ProtocolCount, u"1 - Me"), nullptr);
+  EXPECT_THROW(EnsureAccount(ProtocolCount, u"x"), std::out_of_range);
   ReleaseStores();
   EXPECT_EQ(ProtocolStores()[2], nullptr);
 }

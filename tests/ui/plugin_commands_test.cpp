@@ -75,13 +75,14 @@ TEST_F(PluginCommands, ButtonClickCaptionsTheMenuInTheCurrentLanguageAndShowsIt)
   EXPECT_EQ(menu->defaultAction(), menu->actions()[0]);
   QStringList sources;
   for (QAction* action : menu->actions()[2]->menu()->actions()) sources << action->text();
-  EXPECT_EQ(sources, (QStringList{"QIP Infium", "QIP2005"}));
+  EXPECT_EQ(sources, (QStringList{"QIP Infium", "QIP2005", "Telegram export…", "WhatsApp chats…"}));
   menu->hide();
 
   const std::u16string russian = u"russian";
   FHost.Send(HostMessageId::LanguageChanged, Address(russian));
   FHost.Send(HostMessageId::ConferenceButtonClicked, 0, Address(std::u16string(u"room")));
   EXPECT_EQ(MenuCaptions()[0].toStdU16String(), FHost.Plugin().Translate(u"Statistics"));
+  EXPECT_EQ(menu->actions()[2]->menu()->actions()[3]->text(), "Чаты WhatsApp…");
   EXPECT_NE(MenuCaptions()[0], "Statistics");
 
   FHost.Service().HostTexts.erase(42);

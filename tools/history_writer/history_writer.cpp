@@ -132,37 +132,10 @@ constexpr std::u16string_view Words[] = {
     u"ICQ", u"2007", u"ok", u"да", u"нет", u"я", u"ты", u"мы", u"the", u"and"};
 constexpr std::u16string_view Endings[] = {u"", u"", u"", u",", u".", u"!", u"?", u" :)"};
 
-class TConversation {
- public:
-  explicit TConversation(uint32_t seed) : FRandom(seed) {}
-
-  uint32_t Between(uint32_t low, uint32_t high) { return low + static_cast<uint32_t>(FRandom() % (high - low + 1)); }
-  bool Chance(uint32_t percent) { return Between(1, 100) <= percent; }
-
-  std::u16string Message() {
-    std::u16string text;
-    const uint32_t words = Between(2, 14);
-    for (uint32_t index = 0; index < words; ++index) {
-      if (index > 0) text += u' ';
-      text += Words[Between(0, std::size(Words) - 1)];
-      text += Endings[Between(0, std::size(Endings) - 1)];
-    }
-    return text;
-  }
-
-  std::u16string Header(std::u16string_view name) {
-    return std::u16string(name) + u" (" + Number(Between(10, 23)) + u":" + Number(Between(10, 59)) + u":00 " +
-           Number(Between(1, 28)) + u"/0" + Number(Between(1, 9)) + u"/2007)";
-  }
-
-  static std::u16string Number(uint64_t value) {
-    const std::string digits = std::to_string(value);
-    return std::u16string(digits.begin(), digits.end());
-  }
-
- private:
-  std::mt19937 FRandom;
-};
+std::u16string Number(uint64_t value) {
+  const std::string digits = std::to_string(value);
+  return std::u16string(digits.begin(), digits.end());
+}
 
 void WriteFile(const std::filesystem::path& path, const std::string& bytes, TDemoSummary& summary) {
   std::filesystem::create_directories(path.parent_path());
@@ -173,7 +146,7 @@ void WriteFile(const std::filesystem::path& path, const std::string& bytes, TDem
   summary.Bytes += bytes.size();
 }
 
-uint64_t FileMessages(TConversation& conversation, const TDemoOptions& options, uint64_t fileIndex, uint64_t written) {
+uint64_t FileMessages(TDemoConversation& conversation, const TDemoOptions& options, uint64_t fileIndex, uint64_t written) {
   const uint64_t wanted = fileIndex == 0 && options.FirstFileMessages > 0 ? options.FirstFileMessages
                                                                          : conversation.Between(20, 1200);
   return std::min<uint64_t>(wanted, options.Messages - written);
@@ -184,8 +157,32 @@ constexpr std::u16string_view Contacts[] = {u"Анна", u"Bob", u"Сергей 
 
 }  // namespace
 
+TDemoConversation::TDemoConversation(uint32_t seed) : FRandom(seed) {}
+
+uint32_t TDemoConversation::Between(uint32_t low, uint32_t high) {
+  return low + static_cast<uint32_t>(FRandom() % (high - low + 1));
+}
+
+bool TDemoConversation::Chance(uint32_t percent) { return Between(1, 100) <= percent; }
+
+std::u16string TDemoConversation::Message() {
+  std::u16string text;
+  const uint32_t words = Between(2, 14);
+  for (uint32_t index = 0; index < words; ++index) {
+    if (index > 0) text += u' ';
+    text += Words[Between(0, std::size(Words) - 1)];
+    text += Endings[Between(0, std::size(Endings) - 1)];
+  }
+  return text;
+}
+
+std::u16string TDemoConversation::Header(std::u16string_view name) {
+  return std::u16string(name) + u" (" + Number(Between(10, 23)) + u":" + Number(Between(10, 59)) + u":00 " +
+         Number(Between(1, 28)) + u"/0" + Number(Between(1, 9)) + u"/2007)";
+}
+
 TDemoSummary WriteDemoHistoryFolder(const std::string& folder, const TDemoOptions& options) {
-  TConversation conversation(options.Seed);
+  TDemoConversation conversation(options.Seed);
   TDemoSummary summary;
   for (uint64_t written = 0, fileIndex = 0; written < options.Messages; ++fileIndex) {
     const std::string prefix = HistoryPrefixes[fileIndex % std::size(HistoryPrefixes)];
@@ -214,7 +211,7 @@ TDemoSummary WriteDemoHistoryFolder(const std::string& folder, const TDemoOption
 TDemoSummary WriteDemoTextFolder(const std::string& folder, const TDemoOptions& options) {
   constexpr TTextEncoding Encodings[] = {TTextEncoding::Ansi, TTextEncoding::Ansi, TTextEncoding::Utf8,
                                          TTextEncoding::Utf16Le};
-  TConversation conversation(options.Seed);
+  TDemoConversation conversation(options.Seed);
   TDemoSummary summary;
   for (uint64_t written = 0, fileIndex = 0; written < options.Messages; ++fileIndex) {
     TTextHistory history;

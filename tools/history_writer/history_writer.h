@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,6 +63,20 @@ struct TTextHistory {
 
 // The file's bytes, with the byte-order mark of its encoding (none for ANSI).
 std::string WriteTextHistory(const TTextHistory& history);
+
+// Generated messages in Russian and English, the same for the same seed.
+class TDemoConversation {
+ public:
+  explicit TDemoConversation(uint32_t seed);
+  uint32_t Between(uint32_t low, uint32_t high);
+  bool Chance(uint32_t percent);
+  std::u16string Message();
+  // A text-history block header: "Name (12:00:00 1/01/2007)".
+  std::u16string Header(std::u16string_view name);
+
+ private:
+  std::mt19937 FRandom;
+};
 
 // A demo or benchmark folder of generated conversations in Russian and English.
 struct TDemoOptions {

@@ -1,18 +1,23 @@
-// lexovar-history-writer --history DIR --text DIR [--messages N] [--seed S]
-// Writes a folder of generated history files (with an "Archive" folder) and a folder of text
-// histories, for the demo and for trying the import on a realistic amount of history.
+// lexovar-history-writer [--history DIR] [--text DIR] [--telegram FILE] [--whatsapp DIR]
+//                        [--messages N] [--seed S]
+// Writes a folder of generated history files (with an "Archive" folder), a folder of text
+// histories, a Telegram result.json and a folder of WhatsApp chats, for the demo and for trying
+// the import on a realistic amount of history.
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <string>
 #include <string_view>
 
+#include "tools/chat_export_writer/chat_export_writer.h"
 #include "tools/history_writer/history_writer.h"
 
 namespace {
 
 int Usage() {
-  std::fputs("usage: lexovar-history-writer [--history DIR] [--text DIR] [--messages N] [--seed S]\n", stderr);
+  std::fputs("usage: lexovar-history-writer [--history DIR] [--text DIR] [--telegram FILE] [--whatsapp DIR]\n"
+             "                              [--messages N] [--seed S]\n",
+             stderr);
   return 2;
 }
 
@@ -27,6 +32,8 @@ void Report(const char* what, const std::string& folder, const lexovar::TDemoSum
 int main(int argc, char** argv) {
   std::string historyFolder;
   std::string textFolder;
+  std::string telegramFile;
+  std::string whatsappFolder;
   lexovar::TDemoOptions options;
   for (int index = 1; index < argc; ++index) {
     const std::string_view flag = argv[index];
@@ -34,14 +41,18 @@ int main(int argc, char** argv) {
     const char* value = argv[++index];
     if (flag == "--history") historyFolder = value;
     else if (flag == "--text") textFolder = value;
+    else if (flag == "--telegram") telegramFile = value;
+    else if (flag == "--whatsapp") whatsappFolder = value;
     else if (flag == "--messages") options.Messages = std::strtoull(value, nullptr, 10);
     else if (flag == "--seed") options.Seed = static_cast<uint32_t>(std::strtoul(value, nullptr, 10));
     else return Usage();
   }
-  if (historyFolder.empty() && textFolder.empty()) return Usage();
+  if (historyFolder.empty() && textFolder.empty() && telegramFile.empty() && whatsappFolder.empty()) return Usage();
   try {
     if (!historyFolder.empty()) Report("history files", historyFolder, lexovar::WriteDemoHistoryFolder(historyFolder, options));
     if (!textFolder.empty()) Report("text histories", textFolder, lexovar::WriteDemoTextFolder(textFolder, options));
+    if (!telegramFile.empty()) Report("Telegram export", telegramFile, lexovar::WriteDemoTelegramExport(telegramFile, options));
+    if (!whatsappFolder.empty()) Report("WhatsApp chats", whatsappFolder, lexovar::WriteDemoWhatsAppFolder(whatsappFolder, options));
   } catch (const std::exception& error) {
     std::fprintf(stderr, "lexovar-history-writer: %s\n", error.what());
     return 1;

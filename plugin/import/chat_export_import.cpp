@@ -1,0 +1,305 @@
+// The import run's part for chat exports (Telegram, WhatsApp): which files it reads, whose
+// messages count, which account each chat fills, and a log line per chat.
+#include <algorithm>
+#include <cinttypes>
+#include <cstdio>
+#include <map>
+#include <memory>
+
+#include "platform/files.h"
+#include "platform/utf.h"
+#include "plugin/common/error_log.h"
+#include "plugin/common/texts.h"
+#include "plugin/import/import_run.h"
+#include "plugin/import/zip_chat_entry.h"
+#include "plugin/store/counted_ledger.h"
+#include "plugin/store/protocols.h"
+
+namespace lexovar {
+
+namespace {
+
+constexpr std::u16string_view ChatLineDots = u".......";
+
+// Thrown by the counting sink when a chat begins and nobody has said who the user is.
+struct TChosenUserMissing {};
+
+// Counts the messages of each sender of a Telegram export (service messages left out).
+class TTelegramSenderSurvey final : public ITelegramExportSink {
+ public:
+  void OwnerFound(std::string_view) override {}
+  void ChatStarted(const TTelegramChat&) override {}
+  void MessageRead(const TTelegramMessage& message) override {
+    if (!message.Service && !message.From.empty()) ++FCounts[Utf8ToUtf16Replacing(message.From)];
+  }
+  void ChatFinished() override {}
+  bool Progress(uint64_t) override { return true; }
+  TSenderCounts Senders() const { return TSenderCounts(FCounts.begin(), FCounts.end()); }
+
+ private:
+  std::map<std::u16string, uint64_t> FCounts;
+};
+
+void SortMostFirst(TSenderCounts& senders) {
+  std::stable_sort(senders.begin(), senders.end(), [](const auto& left, const auto& right) { return left.second > right.second; });
+}
+
+std::unique_ptr<IByteSource> OpenChatSource(const std::string& path) {
+  if (MatchesMask(path.substr(path.rfind('/') + 1), "*.zip")) return std::make_unique<TZipChatEntrySource>(path);
+  return std::make_unique<TFileByteSource>(path);
+}
+
+constexpr std::pair<int64_t, int64_t> NothingCounted{INT64_MIN, INT64_MIN};
+
+std::pair<int64_t, int64_t> ReadPosition(std::optional<std::string_view> text) {
+  if (!text) return NothingCounted;
+  std::pair<int64_t, int64_t> position{0, 0};
+  const std::string value(*text);
+  if (std::sscanf(value.c_str(), "%" SCNd64 " %" SCNd64, &position.first, &position.second) < 1) return NothingCounted;
+  return position;
+}
+
+std::u16string PersonalChatKey(std::u16string_view id, std::u16string_view name) {
+  std::u16string key(id);
+  key += u" - ";
+  key += name;
+  return key;
+}
+
+}  // namespace
+
+void TImportRun::ListExportFiles(std::initializer_list<std::string_view> masks) {
+  if (FSingleFile) return;
+  FFiles.clear();
+  for (std::string_view mask : masks) {
+    for (std::string& name : lexovar::ListFiles(FDirectory, mask)) FFiles.push_back(std::move(name));
+  }
+  // By name, so that the log reads the same on every system.
+  std::sort(FFiles.begin(), FFiles.end());
+}
+
+// The user chosen for this kind of export is remembered for the next import, under this key.
+std::string TImportRun::StartChatRun() {
+  FSendersToChoose.clear();
+  const std::string rememberedKey = FSource == TelegramSource ? "me telegram" : "me whatsapp";
+  if (FChosenUser.empty()) FChosenUser = Utf8ToUtf16Replacing(CountedLedger().Find(rememberedKey).value_or(""));
+  FChosenUserUtf8 = Utf16ToUtf8(FChosenUser);
+  FDoneBeforeFile = 0;
+  return rememberedKey;
+}
+
+void TImportRun::ImportTelegramExports() {
+  const std::string rememberedKey = StartChatRun();
+  // A whole-account export is named result.json; any other JSON file of the folder is tried too.
+  ListExportFiles({"result.json"});
+  if (FFiles.empty()) ListExportFiles({"*.json"});
+  FTotal = MeasureTotalBytes();
+  for (size_t index = 0; index < FFiles.size(); ++index) {
+    if (!ImportExportFile(index, [this](const std::string& path) { return ReadTelegramFile(path); })) return;
+  }
+  if (!FChosenUser.empty()) CountedLedger().Set(rememberedKey, FChosenUserUtf8);
+  Finish();
+}
+
+bool TImportRun::ReadTelegramFile(const std::string& path) {
+  FOwnerId.clear();
+  try {
+    TFileByteSource source(path);
+    return ReadTelegramExport(source, static_cast<ITelegramExportSink&>(*this));
+  } catch (const TChosenUserMissing&) {
+  }
+  TFileByteSource source(path);
+  TTelegramSenderSurvey survey;
+  ReadTelegramExport(source, survey);
+  AskForChosenUser(survey.Senders());
+  return false;
+}
+
+void TImportRun::ImportWhatsAppChats() {
+  const std::string rememberedKey = StartChatRun();
+  ListExportFiles({"*.txt", "*.zip"});
+  FTotal = MeasureTotalBytes();
+  std::vector<TWhatsAppSurvey> surveys;
+  if (!SurveyChats(surveys)) return;
+  // A chosen name that no chat knows is asked again rather than counting nothing.
+  TSenderCounts senders;
+  for (const TWhatsAppSurvey& survey : surveys) senders.insert(senders.end(), survey.Senders.begin(), survey.Senders.end());
+  const auto isChosen = [this](const auto& sender) { return sender.first == FChosenUser; };
+  if (std::none_of(senders.begin(), senders.end(), isChosen)) return AskForChosenUser(senders);
+  for (size_t index = 0; index < FFiles.size(); ++index) {
+    const TWhatsAppSurvey& survey = surveys[index];
+    if (!ImportExportFile(index, [&](const std::string& path) { return ReadWhatsAppFile(path, survey); })) return;
+  }
+  CountedLedger().Set(rememberedKey, FChosenUserUtf8);
+  Finish();
+}
+
+// A file that cannot be surveyed keeps an empty survey; its reading then reports the fault.
+bool TImportRun::SurveyChats(std::vector<TWhatsAppSurvey>& surveys) {
+  for (const std::string& entry : FFiles) {
+    surveys.emplace_back();
+    try {
+      std::unique_ptr<IByteSource> source = OpenChatSource(FDirectory + entry);
+      surveys.back() = SurveyWhatsAppChat(*source);
+    } catch (const std::exception&) {
+    }
+    if (!LetMessagesRun(false)) return false;
+  }
+  return true;
+}
+
+bool TImportRun::ReadWhatsAppFile(const std::string& path, const TWhatsAppSurvey& survey) {
+  std::unique_ptr<IByteSource> source = OpenChatSource(path);
+  if (survey.Messages == 0) SurveyWhatsAppChat(*source);  // throws the reason the survey met
+  // A chat with one other sender is a chat with that person; more make a group (a conference).
+  const std::u16string chatName = WhatsAppChatName(path.substr(path.rfind('/') + 1));
+  TSenderCounts others;
+  std::copy_if(survey.Senders.begin(), survey.Senders.end(), std::back_inserter(others),
+               [this](const auto& sender) { return sender.first != FChosenUser; });
+  const bool group = others.size() > 1;
+  const std::u16string& person = others.size() == 1 ? others.front().first : chatName;
+  FChatKey = group ? chatName : PersonalChatKey(person, person);
+  FChatProtocol = group ? ConferenceProtocol : WhatsAppProtocol;
+  StartChatLine(path.substr(FDirectory.size()));
+  OpenChatLedger("whatsapp " + std::to_string(FChatProtocol) + " " + Utf16ToUtf8(FChatKey));
+  FPreviousTime = INT64_MIN;
+  const TWhatsAppReadResult result = ReadWhatsAppChat(*source, survey.DayFirst, *this);
+  if (!result.Finished) return false;
+  FNotUtf8Messages = static_cast<int64_t>(result.NotUtf8Messages);
+  FinishChatLine(u"OkImp");
+  RecordChatLedger();
+  return true;
+}
+
+bool TImportRun::ImportExportFile(size_t index, const std::function<bool(const std::string& path)>& readFile) {
+  const std::string path = FDirectory + FFiles[index];
+  if (FCancelled) return false;
+  FChatOpen = false;
+  FView.ShowPath(Utf8ToUtf16Replacing(path));
+  struct TRecordAtExit {
+    TImportRun& Run;
+    ~TRecordAtExit() { Run.RecordChatLedger(); }
+  } recordAtExit{*this};
+  try {
+    if (!LetMessagesRun(true) || !readFile(path)) return false;
+  } catch (const std::exception& failure) {
+    if (FCancelled) return false;
+    if (!FChatOpen) StartChatLine(FFiles[index]);
+    FinishChatLine(u"CorruptImp");
+    AddNoteLine(u"ImpFault", {Utf8ToUtf16Replacing(failure.what())});
+    ReportErrorQuietly(path + ": " + failure.what());
+  }
+  FDoneBeforeFile += FFileMeasures[index];
+  ShowDone(FDoneBeforeFile);
+  return LetMessagesRun(true);
+}
+
+void TImportRun::AskForChosenUser(const TSenderCounts& senders) {
+  std::map<std::u16string, uint64_t> merged;
+  for (const auto& [name, count] : senders) merged[name] += count;
+  FSendersToChoose.assign(merged.begin(), merged.end());
+  SortMostFirst(FSendersToChoose);
+  if (FSendersToChoose.empty()) FSendersToChoose.emplace_back(u"", 0);
+  const std::u16string question = FOnTranslate(u"ChooseUser");
+  FView.AddLogLine(question);
+  FView.FinishLogLine(u"", question);
+  for (const auto& [name, count] : FSendersToChoose) {
+    const std::u16string line = u"    " + name + u" (" + IntToText(static_cast<int64_t>(count)) + u")";
+    FView.AddLogLine(line);
+    FView.FinishLogLine(u"", line);
+  }
+}
+
+void TImportRun::StartChatLine(const std::string& name) {
+  FWordCount = 0;
+  FNewWordCount = 0;
+  FNotUtf8Messages = 0;
+  FNewMessages = 0;
+  FCountedBefore = 0;
+  FChatOpen = true;
+  StartFileLine(name);
+}
+
+void TImportRun::FinishChatLine(const char16_t* stringId) {
+  FChatOpen = false;
+  FinishFileLine(stringId);
+  AddNoteLine(u"MessagesImp", {IntToText(FNewMessages), IntToText(FCountedBefore)});
+  if (FNotUtf8Messages > 0) AddNoteLine(u"NotUtf8Imp", {IntToText(FNotUtf8Messages)});
+}
+
+void TImportRun::AddNoteLine(const char16_t* stringId, std::initializer_list<std::u16string_view> values) {
+  const std::u16string line = u"    " + FormatText(FOnTranslate(stringId), values);
+  FView.AddLogLine(line);
+  FView.FinishLogLine(u"", line);
+}
+
+bool TImportRun::IsChosenUser(std::string_view name, std::string_view id) const {
+  if (!FOwnerId.empty()) return id == FOwnerId;
+  return !FChosenUserUtf8.empty() && (name == FChosenUserUtf8 || id == FChosenUserUtf8);
+}
+
+void TImportRun::OwnerFound(std::string_view fromId) { FOwnerId.assign(fromId); }
+
+void TImportRun::ChatStarted(const TTelegramChat& chat) {
+  if (FOwnerId.empty() && FChosenUser.empty()) throw TChosenUserMissing();
+  const std::u16string name = Utf8ToUtf16Replacing(chat.Name);
+  const bool group = IsTelegramGroup(chat.Type);
+  FChatKey = group ? name : PersonalChatKey(IntToText(chat.Id), name);
+  FChatProtocol = group ? ConferenceProtocol : TelegramProtocol;
+  StartChatLine(chat.Name.empty() ? std::to_string(chat.Id) : chat.Name);
+  OpenChatLedger("telegram " + std::to_string(chat.Id));
+}
+
+void TImportRun::MessageRead(const TTelegramMessage& message) {
+  const bool own = !message.Service && !message.Forwarded && IsChosenUser(message.From, message.FromId);
+  if (IsNewMessage({message.Id, 0}, own) && own) CountChatText(message.Text);
+}
+
+void TImportRun::ChatFinished() {
+  FinishChatLine(u"OkImp");
+  RecordChatLedger();
+}
+
+void TImportRun::MessageRead(const TWhatsAppMessage& message) {
+  FRankInTime = message.Time == FPreviousTime ? FRankInTime + 1 : 0;
+  FPreviousTime = message.Time;
+  const bool own = message.Sender == FChosenUser;
+  if (!IsNewMessage({message.Time, FRankInTime}, own) || !own) return;
+  std::u16string text(message.Text);
+  CountImportedText(text, FChatKey, FChatProtocol);
+}
+
+void TImportRun::OpenChatLedger(std::string key) {
+  FLedgerKey = std::move(key);
+  FLedgerCounted = ReadPosition(CountedLedger().Find(FLedgerKey));
+  FLedgerRead = FLedgerCounted;
+}
+
+bool TImportRun::IsNewMessage(std::pair<int64_t, int64_t> position, bool own) {
+  const bool fresh = FCountAgain || position > FLedgerCounted;
+  FLedgerRead = std::max(FLedgerRead, position);
+  if (own) ++(fresh ? FNewMessages : FCountedBefore);
+  return fresh;
+}
+
+void TImportRun::RecordChatLedger() {
+  if (FLedgerKey.empty()) return;
+  if (FLedgerRead != NothingCounted) {
+    CountedLedger().Set(FLedgerKey, std::to_string(FLedgerRead.first) + " " + std::to_string(FLedgerRead.second));
+  }
+  FLedgerKey.clear();
+}
+
+void TImportRun::CountChatText(std::string_view utf8Text) {
+  std::optional<std::u16string> text = Utf8ToUtf16(utf8Text);
+  if (!text) ++FNotUtf8Messages;
+  std::u16string counted = text ? std::move(*text) : Utf8ToUtf16Replacing(utf8Text);
+  CountImportedText(counted, FChatKey, FChatProtocol);
+}
+
+bool TImportRun::Progress(uint64_t position) {
+  ShowDone(FDoneBeforeFile + position);
+  return LetMessagesRun(false);
+}
+
+}  // namespace lexovar

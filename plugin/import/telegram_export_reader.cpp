@@ -1,0 +1,204 @@
+#include "plugin/import/telegram_export_reader.h"
+
+#include <array>
+#include <optional>
+#include <vector>
+
+#include <rapidjson/error/en.h>
+#include <rapidjson/reader.h>
+
+namespace lexovar {
+
+namespace {
+
+// A RapidJSON input stream over a byte source, with a buffer of its own.
+class TSourceStream {
+ public:
+  using Ch = char;
+
+  explicit TSourceStream(IByteSource& source) : FSource(source) { Fill(); }
+
+  Ch Peek() const { return FCurrent < FEnd ? *FCurrent : '\0'; }
+  Ch Take() {
+    const Ch unit = Peek();
+    if (FCurrent < FEnd && ++FCurrent == FEnd) Fill();
+    return unit;
+  }
+  size_t Tell() const { return FConsumed + static_cast<size_t>(FCurrent - FBuffer.data()); }
+  uint64_t SourcePosition() const { return FSource.Position(); }
+
+  // Never written to: RapidJSON needs the names only for in-place parsing.
+  Ch* PutBegin() { return nullptr; }
+  void Put(Ch) {}
+  void Flush() {}
+  size_t PutEnd(Ch*) { return 0; }
+
+ private:
+  void Fill() {
+    FConsumed += static_cast<size_t>(FEnd - FBuffer.data());
+    const size_t read = FSource.Read(FBuffer.data(), FBuffer.size());
+    FCurrent = FBuffer.data();
+    FEnd = FBuffer.data() + read;
+  }
+
+  IByteSource& FSource;
+  std::array<char, 1 << 16> FBuffer{};
+  const char* FCurrent = FBuffer.data();
+  const char* FEnd = FBuffer.data();
+  size_t FConsumed = 0;
+};
+
+// Where a value sits in the export; everything else is passed over with a depth count only.
+enum class TRole { Root, PersonalInformation, ChatsHolder, ChatList, Chat, Messages, Message, TextParts, TextPart };
+
+class THandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, THandler> {
+ public:
+  THandler(ITelegramExportSink& sink, const TSourceStream& stream) : FSink(sink), FStream(stream) {}
+
+  bool FoundAny() const { return FFoundAny; }
+  bool Cancelled() const { return FCancelled; }
+
+  bool StartObject() { return Enter(false); }
+  bool StartArray() { return Enter(true); }
+  bool EndObject(rapidjson::SizeType) { return Leave(); }
+  bool EndArray(rapidjson::SizeType) { return Leave(); }
+  bool Key(const char* text, rapidjson::SizeType length, bool) {
+    if (FIgnoredDepth == 0) FKey.assign(text, length);
+    return true;
+  }
+  bool String(const char* text, rapidjson::SizeType length, bool) {
+    Scalar(std::string_view(text, length), 0, true);
+    return true;
+  }
+  bool Int(int value) { return Number(value); }
+  bool Uint(unsigned value) { return Number(value); }
+  bool Int64(int64_t value) { return Number(value); }
+  bool Uint64(uint64_t value) { return Number(static_cast<int64_t>(value)); }
+  bool Double(double value) { return Number(static_cast<int64_t>(value)); }
+  bool Null() { return Scalar({}, 0, false), true; }
+  bool Bool(bool) { return Scalar({}, 0, false), true; }
+
+ private:
+  bool Number(int64_t value) { return Scalar({}, value, false), true; }
+
+  // The role of a value that starts in the current place, or nothing when it is passed over.
+  std::optional<TRole> ChildRole(bool array) const {
+    if (FRoles.empty()) return array ? std::nullopt : std::optional(TRole::Root);
+    switch (FRoles.back()) {
+      case TRole::Root:
+        if (!array && FKey == "personal_information") return TRole::PersonalInformation;
+        if (!array && (FKey == "chats" || FKey == "left_chats")) return TRole::ChatsHolder;
+        if (array && FKey == "messages") return TRole::Messages;
+        return std::nullopt;
+      case TRole::ChatsHolder: return array && FKey == "list" ? std::optional(TRole::ChatList) : std::nullopt;
+      case TRole::ChatList: return array ? std::nullopt : std::optional(TRole::Chat);
+      case TRole::Chat: return array && FKey == "messages" ? std::optional(TRole::Messages) : std::nullopt;
+      case TRole::Messages: return array ? std::nullopt : std::optional(TRole::Message);
+      case TRole::Message: return array && FKey == "text" ? std::optional(TRole::TextParts) : std::nullopt;
+      case TRole::TextParts: return array ? std::nullopt : std::optional(TRole::TextPart);
+      case TRole::PersonalInformation:
+      case TRole::TextPart: return std::nullopt;
+    }
+    return std::nullopt;
+  }
+
+  bool Enter(bool array) {
+    if (FIgnoredDepth > 0) return ++FIgnoredDepth, true;
+    const std::optional<TRole> role = ChildRole(array);
+    if (!role) return ++FIgnoredDepth, true;
+    FRoles.push_back(*role);
+    FKey.clear();
+    switch (*role) {
+      case TRole::Root:
+      case TRole::Chat: FChat = TTelegramChat(); break;
+      case TRole::Messages:
+        FFoundAny = true;
+        FSink.ChatStarted(FChat);
+        break;
+      case TRole::Message: FMessage = TTelegramMessage(), FFrom.clear(), FFromId.clear(), FText.clear(); break;
+      default: break;
+    }
+    return true;
+  }
+
+  bool Leave() {
+    if (FIgnoredDepth > 0) return --FIgnoredDepth, true;
+    const TRole role = FRoles.back();
+    FRoles.pop_back();
+    FKey.clear();
+    if (role == TRole::Messages) FSink.ChatFinished();
+    if (role != TRole::Message) return true;
+    FMessage.From = FFrom;
+    FMessage.FromId = FFromId;
+    FMessage.Text = FText;
+    FSink.MessageRead(FMessage);
+    FCancelled = !FSink.Progress(FStream.SourcePosition());
+    return !FCancelled;
+  }
+
+  void Scalar(std::string_view text, int64_t number, bool isString) {
+    if (FIgnoredDepth > 0 || FRoles.empty()) return;
+    switch (FRoles.back()) {
+      case TRole::PersonalInformation:
+        if (FKey == "user_id") {
+          FFoundAny = true;
+          FSink.OwnerFound("user" + (isString ? std::string(text) : std::to_string(number)));
+        }
+        break;
+      case TRole::Root:
+      case TRole::Chat:
+        if (FKey == "name" && isString) FChat.Name.assign(text);
+        if (FKey == "type" && isString) FChat.Type.assign(text);
+        if (FKey == "id" && !isString) FChat.Id = number;
+        break;
+      case TRole::Message:
+        if (FKey == "id" && !isString) FMessage.Id = number;
+        if (FKey == "type" && isString) FMessage.Service = text != "message";
+        if (FKey == "from" && isString) FFrom.assign(text);
+        if (FKey == "from_id" && isString) FFromId.assign(text);
+        if (FKey == "text" && isString) FText.append(text);
+        if (FKey == "forwarded_from") FMessage.Forwarded = true;
+        break;
+      case TRole::TextParts:
+        if (isString) FText.append(text);
+        break;
+      case TRole::TextPart:
+        if (FKey == "text" && isString) FText.append(text);
+        break;
+      default: break;
+    }
+  }
+
+  ITelegramExportSink& FSink;
+  const TSourceStream& FStream;
+  std::vector<TRole> FRoles;
+  uint64_t FIgnoredDepth = 0;
+  std::string FKey;
+  TTelegramChat FChat;
+  TTelegramMessage FMessage;
+  std::string FFrom, FFromId, FText;
+  bool FFoundAny = false;
+  bool FCancelled = false;
+};
+
+}  // namespace
+
+bool ReadTelegramExport(IByteSource& source, ITelegramExportSink& sink) {
+  TSourceStream stream(source);
+  THandler handler(sink, stream);
+  rapidjson::Reader reader;
+  const rapidjson::ParseResult result = reader.Parse<rapidjson::kParseIterativeFlag>(stream, handler);
+  if (handler.Cancelled()) return false;
+  if (result.IsError()) {
+    throw EDamagedExport(std::string("not JSON from byte ") + std::to_string(result.Offset()) + ": " +
+                         rapidjson::GetParseError_En(result.Code()));
+  }
+  if (!handler.FoundAny()) throw EDamagedExport("JSON without chats or account information: not a Telegram export");
+  return true;
+}
+
+bool IsTelegramGroup(std::string_view chatType) {
+  return chatType.find("group") != std::string_view::npos || chatType.find("channel") != std::string_view::npos;
+}
+
+}  // namespace lexovar

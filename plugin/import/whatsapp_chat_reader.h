@@ -1,0 +1,60 @@
+// The reader of a WhatsApp chat export (the text of one chat, UTF-8 with or without a mark).
+// Each message opens a line with its date and time, in the shapes phones write:
+//   31/12/2020, 23:59 - Name: text      12/31/20, 11:59 PM - Name: text
+//   31.12.20, 23:59 - Name: text        [31.12.20, 23:59:59] Name: text
+// A line without that opening continues the message before it; an opened line without "Name: "
+// is a notice of the chat. Media placeholders, deleted messages and the marker of an edited
+// message (English and Russian) are not the sender's words and are left out.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "plugin/import/byte_source.h"
+
+namespace lexovar {
+
+// What one pass over a chat finds before it is counted.
+struct TWhatsAppSurvey {
+  std::vector<std::pair<std::u16string, uint64_t>> Senders;  // name, messages; most first
+  bool DayFirst = true;                                      // "31/12" rather than "12/31"
+  uint64_t Messages = 0;
+};
+
+struct TWhatsAppMessage {
+  std::u16string_view Sender;  // without direction marks
+  std::u16string_view Text;    // the lines joined by CR LF, without placeholders and marks
+  int64_t Time = 0;            // seconds from year 0 in the chat's own clock: only for order
+};
+
+class IWhatsAppChatSink {
+ public:
+  // A message with words of its sender (placeholders and notices never arrive).
+  virtual void MessageRead(const TWhatsAppMessage& message) = 0;
+  // Called after every message with the source's position; false stops the reading (cancelled).
+  virtual bool Progress(uint64_t position) = 0;
+
+ protected:
+  ~IWhatsAppChatSink() = default;
+};
+
+struct TWhatsAppReadResult {
+  bool Finished = true;           // false when the sink cancelled
+  uint64_t NotUtf8Messages = 0;   // read with U+FFFD in place of the ill-formed bytes
+};
+
+// Reads the whole source once for its senders and its date order. Throws EDamagedExport when no
+// line opens a message (not a chat export) or the source fails.
+TWhatsAppSurvey SurveyWhatsAppChat(IByteSource& source);
+// Hands on every message; the sink sees the messages before a failure of the source, which then
+// throws EDamagedExport.
+TWhatsAppReadResult ReadWhatsAppChat(IByteSource& source, bool dayFirst, IWhatsAppChatSink& sink);
+
+// The chat's name from an export's file name ("WhatsApp Chat with Anna.txt", "Чат WhatsApp с
+// Anna.zip", "WhatsApp Chat - Anna.zip"); the name without its extension otherwise.
+std::u16string WhatsAppChatName(std::string_view fileName);
+
+}  // namespace lexovar

@@ -1,0 +1,391 @@
+// The chat exports: the WhatsApp line shapes and the Telegram shapes as the readers see them, and
+// the import run that counts the user's own words of them into the store, chooses accounts,
+// asks who the user is, and reads on past bad input.
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/utf.h"
+#include "plugin/common/error_log.h"
+#include "plugin/engine/text_cleaner.h"
+#include "plugin/engine/word_counting.h"
+#include "plugin/import/import_run.h"
+#include "plugin/import/zip_chat_entry.h"
+#include "plugin/settings/settings.h"
+#include "plugin/store/counted_ledger.h"
+#include "plugin/store/protocols.h"
+#include "plugin/store/store_files.h"
+#include "plugin/store/word_store.h"
+#include "tests/support/test_support.h"
+#include "tools/chat_export_writer/chat_export_writer.h"
+
+namespace lexovar {
+namespace {
+
+using TSentMessages = std::vector<std::pair<std::u16string, std::u16string>>;
+
+class TRecordingSink : public IWhatsAppChatSink {
+ public:
+  void MessageRead(const TWhatsAppMessage& message) override {
+    Messages.emplace_back(message.Sender, message.Text);
+    Times.push_back(message.Time);
+  }
+  bool Progress(uint64_t) override { return true; }
+
+  TSentMessages Messages;
+  std::vector<int64_t> Times;
+};
+
+struct TWhatsAppRead {
+  TWhatsAppSurvey Survey;
+  TRecordingSink Sink;
+  TWhatsAppReadResult Result;
+};
+
+TWhatsAppRead ReadChat(const std::string& bytes) {
+  TWhatsAppRead read;
+  TMemoryByteSource surveyed(bytes);
+  read.Survey = SurveyWhatsAppChat(surveyed);
+  TMemoryByteSource source(bytes);
+  read.Result = ReadWhatsAppChat(source, read.Survey.DayFirst, read.Sink);
+  return read;
+}
+
+// One chat of every kind of line, written in each shape phones write.
+TWhatsAppChat EveryKindOfLine(TWhatsAppStyle style) {
+  TWhatsAppChat chat;
+  chat.Style = style;
+  chat.DirectionMarks = style == TWhatsAppStyle::Bracketed;
+  chat.ByteOrderMark = style == TWhatsAppStyle::DaySlashed;
+  chat.Lines = {{2020, 12, 31, 9, 5, 0, "", "Messages and calls are end-to-end encrypted."},
+                {2020, 12, 31, 9, 6, 0, "Anna", "hello there"},
+                {2020, 12, 31, 13, 7, 1, "Alex", "first line\nsecond line"},
+                {2020, 12, 31, 13, 8, 0, "Alex", "<Media omitted>"},
+                {2020, 12, 31, 13, 9, 0, "Anna", "<Без медиафайлов>"},
+                {2020, 12, 31, 13, 9, 0, "Anna", "Данное сообщение удалено"},
+                {2020, 12, 31, 23, 59, 0, "Alex", "fixed it <This message was edited>"},
+                {2021, 1, 2, 0, 1, 0, "", "Anna left"}};
+  return chat;
+}
+
+TEST(WhatsAppReader, ReadsEveryLineShape) {
+  const TSentMessages expected = {
+      {u"Anna", u"hello there"}, {u"Alex", u"first line\r\nsecond line"}, {u"Alex", u"fixed it"}};
+  for (TWhatsAppStyle style : {TWhatsAppStyle::DaySlashed, TWhatsAppStyle::MonthSlashed12h, TWhatsAppStyle::DayDotted,
+                               TWhatsAppStyle::Bracketed}) {
+    SCOPED_TRACE(static_cast<int>(style));
+    const TWhatsAppRead read = ReadChat(WriteWhatsAppChat(EveryKindOfLine(style)));
+    EXPECT_EQ(read.Sink.Messages, expected);
+    EXPECT_EQ(read.Survey.DayFirst, style != TWhatsAppStyle::MonthSlashed12h);
+    EXPECT_EQ(read.Survey.Senders, (TSenderCounts{{u"Alex", 3}, {u"Anna", 3}}));
+    // 1 PM reads as 13 o'clock, so the times rise through the day.
+    EXPECT_TRUE(std::is_sorted(read.Sink.Times.begin(), read.Sink.Times.end()));
+    EXPECT_EQ(read.Result.NotUtf8Messages, 0u);
+  }
+}
+
+// The date order comes from the file: a number over 12 decides; without one, dotted dates are
+// day first and slashed dates with AM/PM month first.
+TEST(WhatsAppReader, ToldsTheDateOrderFromTheFile) {
+  const std::pair<std::string, bool> cases[] = {
+      {"01/02/2020, 10:00 - A: x\n01/03/2020, 10:00 - A: y\n", true},
+      {"1/2/20, 10:00\xE2\x80\xAF" "AM - A: x\n", false},
+      {"1/2/20, 10:00 AM - A: x\n1/13/20, 10:00 AM - A: y\n", false},
+      {"1/2/20, 10:00 AM - A: x\n13/1/20, 10:00 AM - A: y\n", true},
+      {"\xE2\x80\x8E[01.02.20, 10:00:00] A: x\n", true},
+  };
+  for (const auto& [text, dayFirst] : cases) EXPECT_EQ(ReadChat(text).Survey.DayFirst, dayFirst) << text;
+  // Day first: 02/01 (2 January) comes before 01/02 (1 February).
+  const TWhatsAppRead read = ReadChat("02/01/2020, 10:00 - A: x\n01/02/2020, 10:00 - A: y\n13/01/2020, 10:00 - A: z\n");
+  EXPECT_LT(read.Sink.Times[0], read.Sink.Times[2]);
+  EXPECT_LT(read.Sink.Times[2], read.Sink.Times[1]);
+}
+
+TEST(WhatsAppReader, ReadsBadBytesAndRejectsOtherTexts) {
+  const TWhatsAppRead read = ReadChat("31/12/2020, 10:00 - A: good\n31/12/2020, 10:01 - A: bad \xFF here\n");
+  EXPECT_EQ(read.Sink.Messages, (TSentMessages{{u"A", u"good"}, {u"A", u"bad \uFFFD here"}}));
+  EXPECT_EQ(read.Result.NotUtf8Messages, 1u);
+  for (const std::string& text : std::vector<std::string>{"", "just some text\nwith lines\n", "{\"name\": 1}", std::string("\x00\x01\x02", 3)}) {
+    TMemoryByteSource source(text);
+    EXPECT_THROW(SurveyWhatsAppChat(source), EDamagedExport) << text;
+  }
+}
+
+TEST(WhatsAppReader, ChatNamesAndZipEntries) {
+  EXPECT_EQ(WhatsAppChatName("WhatsApp Chat with Anna.txt"), u"Anna");
+  EXPECT_EQ(WhatsAppChatName("Чат WhatsApp с Олег.txt"), u"Олег");
+  EXPECT_EQ(WhatsAppChatName("WhatsApp Chat - Book club.zip"), u"Book club");
+  EXPECT_EQ(WhatsAppChatName("family.txt"), u"family");
+  // A text document sent in the chat comes before the chat's text: the chat's is taken.
+  const std::string chat = "31/12/2020, 10:00 - A: from the chat\n";
+  TZipChatEntrySource zip(TZipChatEntrySource::TInMemory(), WriteZip({{"notes.txt", "31/12/2020, 10:00 - A: a document\n"}, {"_chat.txt", chat}}));
+  EXPECT_EQ(zip.EntryName(), "_chat.txt");
+  TRecordingSink sink;
+  ReadWhatsAppChat(zip, true, sink);
+  EXPECT_EQ(sink.Messages, (TSentMessages{{u"A", u"from the chat"}}));
+  for (const std::string& bytes : {std::string("PK\x03\x04 broken"), WriteZip({{"photo.jpg", "jpeg"}})}) {
+    EXPECT_THROW(TZipChatEntrySource(TZipChatEntrySource::TInMemory(), bytes), EDamagedExport);
+  }
+}
+
+class TRecordingView : public IImportView {
+ public:
+  void ShowPath(std::u16string_view) override {}
+  void AddLogLine(std::u16string_view) override {}
+  void FinishLogLine(std::u16string_view, std::u16string_view wholeLine) override { Lines.emplace_back(wholeLine); }
+  void ShowProgress(int position) override { Progress = position; }
+  void ShowDecoderMissing(std::u16string_view) override {}
+  void LetMessagesRun() override {
+    if (OnLetMessagesRun) OnLetMessagesRun();
+  }
+
+  std::vector<std::u16string> Lines;
+  int Progress = 0;
+  std::function<void()> OnLetMessagesRun;
+};
+
+std::u16string Translate(std::u16string_view id) {
+  static const std::map<std::u16string_view, std::u16string_view> texts = {
+      {u"OkImp", u" ok %d/%d"}, {u"CorruptImp", u" damaged %d/%d"}, {u"Finished", u"Finished"},
+      {u"ChooseUser", u"Who are you?"}, {u"ImpFault", u"fault: %s"}, {u"NotUtf8Imp", u"not UTF-8: %d"},
+      {u"MessagesImp", u"new %d, before %d"}};
+  return std::u16string(texts.at(id));
+}
+
+int32_t CountOf(uint8_t protocol, std::u16string_view account, std::u16string_view word) {
+  const WordTable* table = FindAccount(protocol, account);
+  const int32_t* count = table ? table->Find(word) : nullptr;
+  return count ? *count : 0;
+}
+
+TTelegramExportMessage Said(int64_t id, const std::string& from, const std::string& text) {
+  TTelegramExportMessage message;
+  message.Id = id;
+  message.From = from;
+  message.FromId = from == "Alex" ? "user42" : "user" + std::to_string(from.size());
+  message.Text = {{"plain", text}};
+  return message;
+}
+
+// Alex (user42) writes to Anna and in a group; forwarded, service and others' words stay out.
+TTelegramExport AlexsTelegram() {
+  TTelegramExportChat anna{"Anna", "personal_chat", 1001, {Said(1, "Anna", "чужие слова"), Said(2, "Alex", "привет мир")}};
+  TTelegramExportMessage parts = Said(3, "Alex", "");
+  parts.Text = {{"plain", "смотри "}, {"link", "ссылка"}, {"bold", " жирно"}};
+  TTelegramExportMessage forwarded = Said(4, "Alex", "переслано");
+  forwarded.ForwardedFrom = "Channel";
+  TTelegramExportMessage service = Said(5, "Alex", "закрепил");
+  service.Service = true;
+  anna.Messages.insert(anna.Messages.end(), {parts, forwarded, service});
+  TTelegramExportChat group{"Book club", "private_supergroup", 2002, {Said(1, "Alex", "книга мир"), Said(2, "Bob", "nope")}};
+  return TTelegramExport{true, 42, {anna, group}};
+}
+
+class ChatExportRun : public testing::Test {
+ protected:
+  void SetUp() override {
+    ReleaseStores();
+    CountedLedger().Clear();
+    SetErrorLogPath(FPlugin.Path() + "Errors.log");
+  }
+  void TearDown() override {
+    SetErrorLogPath("");
+    ReleaseStores();
+    CountedLedger().Clear();
+  }
+
+  bool Run(uint8_t source, const std::string& path, std::u16string me = {}, bool countAgain = false) {
+    FView.Lines.clear();
+    TImportRun run(Translate,
+                   TCountingCallbacks{[this](std::u16string& text) { FCleaner.CleanText(text, FSettings, nullptr); },
+                                      [this](std::u16string_view token) { return IsIgnoredWord(token, FSettings); }},
+                   FView, source, FPlugin.Path());
+    run.SetDirectory(path);
+    run.SetChosenUser(std::move(me));
+    run.SetCountAgain(countAgain);
+    run.Run();
+    FSenders = run.SendersToChoose();
+    return !run.NeedsChosenUser() && !run.Cancelled();
+  }
+  std::string Put(const std::string& name, const std::string& bytes) {
+    test::WriteBytes(FExports.Path() + name, bytes);
+    return FExports.Path() + name;
+  }
+
+  test::TemporaryFolder FPlugin;
+  test::TemporaryFolder FExports;
+  TTextCleaner FCleaner{FPlugin.Path()};
+  TSettings FSettings = TSettings::Defaults();
+  TRecordingView FView;
+  TSenderCounts FSenders;
+};
+
+TEST_F(ChatExportRun, TelegramAccountExportCountsTheOwnersWordsPerChat) {
+  Put("result.json", WriteTelegramExport(AlexsTelegram()));
+  ASSERT_TRUE(Run(TelegramSource, FExports.Path()));
+  EXPECT_EQ(CountOf(TelegramProtocol, u"1001 - Anna", u"Привет"), 1);
+  EXPECT_EQ(CountOf(TelegramProtocol, u"1001 - Anna", u"Ссылка"), 1);
+  EXPECT_EQ(CountOf(TelegramProtocol, u"1001 - Anna", u"Жирно"), 1);
+  EXPECT_EQ(CountOf(ConferenceProtocol, u"Book club", u"Книга"), 1);
+  EXPECT_EQ(CountOf(0, u"_total", u"Мир"), 2);
+  for (std::u16string_view notCounted : {u"Чужие", u"Переслано", u"Закрепил", u"Nope"}) {
+    EXPECT_EQ(CountOf(0, u"_total", notCounted), 0) << Utf16ToUtf8(notCounted);
+  }
+  EXPECT_EQ(FView.Lines, (std::vector<std::u16string>{u"Anna....... ok 5/5", u"    new 2, before 0",
+                                                      u"Book club....... ok 2/2", u"    new 1, before 0", u"Finished"}));
+}
+
+TEST_F(ChatExportRun, TelegramOneChatExportAsksWhoTheUserIsThenCountsThem) {
+  TTelegramExport oneChat = AlexsTelegram();
+  oneChat.WholeAccount = false;
+  const std::string path = Put("chat.json", WriteTelegramExport(oneChat));
+  EXPECT_FALSE(Run(TelegramSource, path));
+  EXPECT_EQ(FSenders, (TSenderCounts{{u"Alex", 3}, {u"Anna", 1}}));
+  EXPECT_EQ(ProtocolStores()[TelegramProtocol], nullptr);
+  EXPECT_TRUE(Run(TelegramSource, path, u"Alex"));
+  EXPECT_EQ(CountOf(TelegramProtocol, u"1001 - Anna", u"Привет"), 1);
+}
+
+TEST_F(ChatExportRun, WhatsAppChatsAndZipsFillPersonalAndGroupAccounts) {
+  TWhatsAppChat personal = EveryKindOfLine(TWhatsAppStyle::MonthSlashed12h);
+  Put("WhatsApp Chat with Anna.txt", WriteWhatsAppChat(personal));
+  TWhatsAppChat group = EveryKindOfLine(TWhatsAppStyle::Bracketed);
+  group.Lines.push_back({2021, 1, 3, 10, 0, 0, "Bob", "late words"});
+  Put("WhatsApp Chat - Book club.zip", WriteZip({{"_chat.txt", WriteWhatsAppChat(group)}, {"photo.jpg", "x"}}));
+  EXPECT_FALSE(Run(WhatsAppSource, FExports.Path()));
+  EXPECT_EQ(FSenders, (TSenderCounts{{u"Alex", 6}, {u"Anna", 6}, {u"Bob", 1}}));
+  EXPECT_EQ(ProtocolStores()[0], nullptr);
+  EXPECT_TRUE(Run(WhatsAppSource, FExports.Path(), u"Alex"));
+  EXPECT_EQ(CountOf(WhatsAppProtocol, u"Anna - Anna", u"Second"), 1);
+  EXPECT_EQ(CountOf(ConferenceProtocol, u"Book club", u"Fixed"), 1);
+  EXPECT_EQ(CountOf(0, u"_total", u"Hello"), 0);
+  EXPECT_EQ(CountOf(0, u"_total", u"Edited"), 0);
+}
+
+// Each fault ends its file's line as damaged with the reason below; the words before it stay
+// counted, and the next file is read.
+TEST_F(ChatExportRun, BadInputIsLoggedAndTheRunGoesOn) {
+  const std::string telegram = WriteTelegramExport(AlexsTelegram());
+  const std::string cutTelegram = telegram.substr(0, telegram.find("Book club"));
+  struct TCase {
+    uint8_t Source;
+    std::string Name, Bytes;
+    std::u16string FirstLine;
+  };
+  const TCase cases[] = {
+      {TelegramSource, "a.json", cutTelegram, u"Anna....... ok 5/5"},
+      {TelegramSource, "a.json", "not json at all", u"a.json....... damaged 0/0"},
+      {TelegramSource, "a.json", "[1, 2, 3]", u"a.json....... damaged 0/0"},
+      {WhatsAppSource, "a.txt", "plain notes\nof someone\n", u"a.txt....... damaged 0/0"},
+      {WhatsAppSource, "a.zip", WriteZip({{"_chat.txt", std::string(200000, 'x')}}).substr(0, 3000),
+       u"a.zip....... damaged 0/0"},
+  };
+  for (const TCase& test : cases) {
+    SCOPED_TRACE(test.Name + " " + test.Bytes.substr(0, 40));
+    ReleaseStores();
+    CountedLedger().Clear();
+    std::filesystem::remove_all(FExports.Path());
+    std::filesystem::create_directories(FExports.Path());
+    Put(test.Name, test.Bytes);
+    if (test.Source == TelegramSource) Put("b.json", telegram);
+    else Put("b.txt", "31/12/2020, 10:00 - Alex: next file\n");
+    EXPECT_TRUE(Run(test.Source, FExports.Path(), u"Alex"));
+    ASSERT_GE(FView.Lines.size(), 3u);
+    EXPECT_EQ(FView.Lines[0], test.FirstLine);
+    const size_t fault = test.FirstLine.starts_with(u"Anna") ? 4 : 2;
+    EXPECT_TRUE(FView.Lines[fault].starts_with(u"    fault: ")) << Utf16ToUtf8(FView.Lines[fault]);
+    EXPECT_EQ(FView.Lines.back(), u"Finished");
+    EXPECT_GE(CountOf(0, u"_total", test.Source == TelegramSource ? u"Привет" : u"Next"), 1);
+  }
+}
+
+TEST_F(ChatExportRun, MessagesThatAreNotUtf8AreCountedAndNoted) {
+  TTelegramExport exported = AlexsTelegram();
+  exported.Chats.resize(1);
+  exported.Chats[0].Messages = {Said(1, "Alex", "good \xFF words")};
+  Put("result.json", WriteTelegramExport(exported));
+  ASSERT_TRUE(Run(TelegramSource, FExports.Path()));
+  EXPECT_EQ(FView.Lines[2], u"    not UTF-8: 1");
+  EXPECT_EQ(CountOf(0, u"_total", u"Words"), 1);
+}
+
+// A second import of the same export counts nothing; a longer one only what is new; with
+// count-again everything once more. The user chosen for WhatsApp is remembered.
+TEST_F(ChatExportRun, ImportingAgainCountsOnlyNewMessages) {
+  TTelegramExport telegram = AlexsTelegram();
+  const std::string telegramPath = Put("result.json", WriteTelegramExport(telegram));
+  TWhatsAppChat whatsapp = EveryKindOfLine(TWhatsAppStyle::Bracketed);
+  const std::string whatsappPath = Put("WhatsApp Chat with Anna.txt", WriteWhatsAppChat(whatsapp));
+  ASSERT_TRUE(Run(TelegramSource, telegramPath));
+  ASSERT_TRUE(Run(WhatsAppSource, whatsappPath, u"Alex"));
+  EXPECT_EQ(CountOf(0, u"_total", u"Мир"), 2);
+  EXPECT_EQ(CountOf(0, u"_total", u"Line"), 2);
+
+  ASSERT_TRUE(Run(TelegramSource, telegramPath));
+  EXPECT_EQ(FView.Lines[0], u"Anna....... ok 0/0");
+  EXPECT_EQ(FView.Lines[1], u"    new 0, before 2");
+  ASSERT_TRUE(Run(WhatsAppSource, whatsappPath));
+  EXPECT_EQ(FView.Lines[1], u"    new 0, before 2");
+  EXPECT_EQ(CountOf(0, u"_total", u"Мир"), 2);
+  EXPECT_EQ(CountOf(0, u"_total", u"Line"), 2);
+
+  // Later exports: one more message each, two in the same minute as the last one before.
+  telegram.Chats[0].Messages.push_back(Said(9, "Alex", "новое слово"));
+  Put("result.json", WriteTelegramExport(telegram));
+  whatsapp.Lines.push_back({2021, 1, 2, 0, 1, 0, "Alex", "fresh words"});
+  whatsapp.Lines.push_back({2021, 1, 2, 0, 1, 0, "Alex", "fresh again"});
+  Put("WhatsApp Chat with Anna.txt", WriteWhatsAppChat(whatsapp));
+  ASSERT_TRUE(Run(TelegramSource, telegramPath));
+  ASSERT_TRUE(Run(WhatsAppSource, whatsappPath));
+  EXPECT_EQ(FView.Lines[1], u"    new 2, before 2");
+  EXPECT_EQ(CountOf(0, u"_total", u"Новое"), 1);
+  EXPECT_EQ(CountOf(0, u"_total", u"Fresh"), 2);
+  EXPECT_EQ(CountOf(0, u"_total", u"Мир"), 2);
+
+  ASSERT_TRUE(Run(TelegramSource, telegramPath, {}, true));
+  EXPECT_EQ(CountOf(0, u"_total", u"Мир"), 4);
+}
+
+// The ledger is saved with the stores and read back; a damaged one is kept aside and its sound
+// lines still hold.
+TEST_F(ChatExportRun, TheLedgerTravelsWithTheStoresAndSurvivesDamage) {
+  const std::string telegramPath = Put("result.json", WriteTelegramExport(AlexsTelegram()));
+  ASSERT_TRUE(Run(TelegramSource, telegramPath));
+  SaveStores(FPlugin.Path());
+  ReleaseStores();
+  CountedLedger().Clear();
+  test::WriteBytes(CountedLedgerPath(FPlugin.Path()),
+                   test::ReadBytes(CountedLedgerPath(FPlugin.Path())) + "a line without its tab\n");
+  LoadStores(FPlugin.Path());
+  EXPECT_TRUE(std::filesystem::exists(CountedLedgerPath(FPlugin.Path()) + ".damaged"));
+  EXPECT_NE(test::ReadBytes(FPlugin.Path() + "Errors.log").find("damaged import ledger"), std::string::npos);
+  ASSERT_TRUE(Run(TelegramSource, telegramPath));
+  EXPECT_EQ(CountOf(0, u"_total", u"Мир"), 2);
+}
+
+TEST_F(ChatExportRun, CancelStopsInsideALargeFile) {
+  TDemoOptions options;
+  options.Messages = 20000;
+  const TDemoSummary summary = WriteDemoTelegramExport(FExports.Path() + "result.json", options);
+  int pumps = 0;
+  TImportRun* running = nullptr;
+  FView.OnLetMessagesRun = [&] {
+    if (++pumps == 3 && running) running->Cancel();
+  };
+  TImportRun run(Translate, TCountingCallbacks{[](std::u16string&) {}, [](std::u16string_view) { return false; }}, FView,
+                 TelegramSource, FPlugin.Path());
+  running = &run;
+  run.SetPumpInterval(std::chrono::milliseconds(0));
+  run.SetDirectory(FExports.Path());
+  run.Run();
+  EXPECT_TRUE(run.Cancelled());
+  EXPECT_LT(FView.Progress, 10);
+  EXPECT_GT(summary.Bytes, 1000000u);
+  EXPECT_EQ(std::count(FView.Lines.begin(), FView.Lines.end(), u"Finished"), 0);
+}
+
+}  // namespace
+}  // namespace lexovar

@@ -1,0 +1,314 @@
+#include "tools/chat_export_writer/chat_export_writer.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include "platform/utf.h"
+
+namespace lexovar {
+
+namespace {
+
+using TJsonWriter = rapidjson::Writer<rapidjson::StringBuffer>;
+
+void WriteString(TJsonWriter& json, std::string_view text) {
+  json.String(text.data(), static_cast<rapidjson::SizeType>(text.size()));
+}
+
+void WriteText(TJsonWriter& json, const TTelegramExportMessage& message) {
+  const bool plainString = !message.TextAsArray && message.Text.size() <= 1 &&
+                           (message.Text.empty() || message.Text.front().Type == "plain");
+  if (plainString) return WriteString(json, message.Text.empty() ? "" : message.Text.front().Text);
+  json.StartArray();
+  for (const TTelegramTextPart& part : message.Text) {
+    if (part.Type == "plain") {
+      WriteString(json, part.Text);
+      continue;
+    }
+    json.StartObject();
+    json.Key("type");
+    WriteString(json, part.Type);
+    json.Key("text");
+    WriteString(json, part.Text);
+    json.EndObject();
+  }
+  json.EndArray();
+}
+
+void WriteMessage(TJsonWriter& json, const TTelegramExportMessage& message) {
+  json.StartObject();
+  json.Key("id");
+  json.Int64(message.Id);
+  json.Key("type");
+  WriteString(json, message.Service ? "service" : "message");
+  json.Key("date");
+  WriteString(json, "2021-03-04T05:06:07");
+  json.Key(message.Service ? "actor" : "from");
+  WriteString(json, message.From);
+  json.Key(message.Service ? "actor_id" : "from_id");
+  WriteString(json, message.FromId);
+  if (message.Service) {
+    json.Key("action");
+    WriteString(json, "pin_message");
+  }
+  if (!message.ForwardedFrom.empty()) {
+    json.Key("forwarded_from");
+    WriteString(json, message.ForwardedFrom);
+  }
+  json.Key("text");
+  WriteText(json, message);
+  json.EndObject();
+}
+
+// The chat's fields; the messages follow, written by the caller.
+void StartChat(TJsonWriter& json, const TTelegramExportChat& chat) {
+  json.Key("name");
+  WriteString(json, chat.Name);
+  json.Key("type");
+  WriteString(json, chat.Type);
+  json.Key("id");
+  json.Int64(chat.Id);
+  json.Key("messages");
+  json.StartArray();
+}
+
+void WriteChat(TJsonWriter& json, const TTelegramExportChat& chat) {
+  StartChat(json, chat);
+  for (const TTelegramExportMessage& message : chat.Messages) WriteMessage(json, message);
+  json.EndArray();
+}
+
+void StartAccount(TJsonWriter& json, int64_t userId) {
+  json.StartObject();
+  json.Key("about");
+  WriteString(json, "Here is the data you requested.");
+  json.Key("personal_information");
+  json.StartObject();
+  json.Key("user_id");
+  json.Int64(userId);
+  json.Key("first_name");
+  WriteString(json, std::string(DemoUserName));
+  json.EndObject();
+  json.Key("chats");
+  json.StartObject();
+  json.Key("about");
+  WriteString(json, "This page lists all chats from this export.");
+  json.Key("list");
+  json.StartArray();
+}
+
+void EndAccount(TJsonWriter& json) {
+  json.EndArray();
+  json.EndObject();
+  json.EndObject();
+}
+
+std::string Two(int value) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%02d", value % 100);
+  return text;
+}
+
+std::string DateAndTime(const TWhatsAppLine& line, TWhatsAppStyle style) {
+  const std::string year = Two(line.Year);
+  switch (style) {
+    case TWhatsAppStyle::DaySlashed:
+      return Two(line.Day) + "/" + Two(line.Month) + "/" + std::to_string(line.Year) + ", " + Two(line.Hour) + ":" +
+             Two(line.Minute) + " - ";
+    case TWhatsAppStyle::MonthSlashed12h: {
+      const int hour = line.Hour % 12 == 0 ? 12 : line.Hour % 12;
+      return std::to_string(line.Month) + "/" + std::to_string(line.Day) + "/" + year + ", " + std::to_string(hour) +
+             ":" + Two(line.Minute) + "\xE2\x80\xAF" + (line.Hour < 12 ? "AM" : "PM") + " - ";
+    }
+    case TWhatsAppStyle::DayDotted:
+      return Two(line.Day) + "." + Two(line.Month) + "." + year + ", " + Two(line.Hour) + ":" + Two(line.Minute) + " - ";
+    case TWhatsAppStyle::Bracketed:
+      return "[" + Two(line.Day) + "." + Two(line.Month) + "." + year + ", " + Two(line.Hour) + ":" + Two(line.Minute) +
+             ":" + Two(line.Second) + "] ";
+  }
+  return {};
+}
+
+constexpr std::string_view LeftToRightMark = "\xE2\x80\x8E";
+
+// The generated messages of a chat, as UTF-8.
+class TChatGenerator : public TDemoConversation {
+ public:
+  using TDemoConversation::TDemoConversation;
+  std::string Sentence() { return Utf16ToUtf8(Message()); }
+};
+
+constexpr const char* Contacts[] = {"Анна", "Bob Smith", "Сергей Петров", "Mary", "Олег"};
+
+// Writes the JSON text to a file as it grows, so that a large export needs little memory.
+class TJsonFile {
+ public:
+  explicit TJsonFile(const std::string& path) : FOut(path, std::ios::binary), FJson(FBuffer) {
+    if (!FOut) throw std::runtime_error("cannot write " + path);
+  }
+  TJsonWriter& Json() { return FJson; }
+  void Drain(bool always) {
+    if (!always && FBuffer.GetSize() < (1u << 20)) return;
+    FOut.write(FBuffer.GetString(), static_cast<std::streamsize>(FBuffer.GetSize()));
+    FBytes += FBuffer.GetSize();
+    FBuffer.Clear();
+  }
+  uint64_t Bytes() const { return FBytes; }
+
+ private:
+  std::ofstream FOut;
+  rapidjson::StringBuffer FBuffer;
+  TJsonWriter FJson;
+  uint64_t FBytes = 0;
+};
+
+}  // namespace
+
+std::string WriteTelegramExport(const TTelegramExport& exported) {
+  rapidjson::StringBuffer buffer;
+  TJsonWriter json(buffer);
+  if (!exported.WholeAccount) {
+    json.StartObject();
+    if (!exported.Chats.empty()) WriteChat(json, exported.Chats.front());
+    json.EndObject();
+    return std::string(buffer.GetString(), buffer.GetSize());
+  }
+  StartAccount(json, exported.UserId);
+  for (const TTelegramExportChat& chat : exported.Chats) {
+    json.StartObject();
+    WriteChat(json, chat);
+    json.EndObject();
+  }
+  EndAccount(json);
+  return std::string(buffer.GetString(), buffer.GetSize());
+}
+
+std::string WriteWhatsAppChat(const TWhatsAppChat& chat) {
+  std::string out = chat.ByteOrderMark ? "\xEF\xBB\xBF" : "";
+  for (const TWhatsAppLine& line : chat.Lines) {
+    if (chat.DirectionMarks) out += LeftToRightMark;
+    out += DateAndTime(line, chat.Style);
+    if (!line.Sender.empty()) out += line.Sender + ": ";
+    if (chat.DirectionMarks && !line.Sender.empty()) out += LeftToRightMark;
+    out += line.Text;
+    out += '\n';
+  }
+  return out;
+}
+
+std::string WriteZip(const std::vector<std::pair<std::string, std::string>>& files) {
+  std::string bytes(1 << 20, '\0');
+  for (const auto& [name, content] : files) bytes.resize(bytes.size() + content.size() + name.size() + 512);
+  size_t used = 0;
+  archive* zip = archive_write_new();
+  archive_write_set_format_zip(zip);
+  if (archive_write_open_memory(zip, bytes.data(), bytes.size(), &used) != ARCHIVE_OK) {
+    archive_write_free(zip);
+    throw std::runtime_error("cannot start a ZIP archive");
+  }
+  for (const auto& [name, content] : files) {
+    archive_entry* entry = archive_entry_new();
+    archive_entry_set_pathname(entry, name.c_str());
+    archive_entry_set_filetype(entry, AE_IFREG);
+    archive_entry_set_perm(entry, 0644);
+    archive_entry_set_size(entry, static_cast<la_int64_t>(content.size()));
+    archive_write_header(zip, entry);
+    archive_write_data(zip, content.data(), content.size());
+    archive_entry_free(entry);
+  }
+  archive_write_close(zip);
+  archive_write_free(zip);
+  bytes.resize(used);
+  return bytes;
+}
+
+TDemoSummary WriteDemoTelegramExport(const std::string& path, const TDemoOptions& options) {
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  TChatGenerator generator(options.Seed);
+  TJsonFile file(path);
+  TDemoSummary summary;
+  const int64_t userId = 777000111;
+  StartAccount(file.Json(), userId);
+  const uint64_t perChat = std::max<uint64_t>(1, options.Messages / 6);
+  for (uint64_t written = 0, chatIndex = 0; written < options.Messages; ++chatIndex) {
+    TTelegramExportChat chat;
+    const bool group = chatIndex % 3 == 2;
+    const char* contact = Contacts[chatIndex % std::size(Contacts)];
+    chat.Name = group ? "Book club " + std::to_string(chatIndex) : contact;
+    chat.Type = group ? "private_supergroup" : "personal_chat";
+    chat.Id = 1000 + static_cast<int64_t>(chatIndex);
+    file.Json().StartObject();
+    StartChat(file.Json(), chat);
+    for (uint64_t index = 0; index < perChat && written < options.Messages; ++index, ++written) {
+      TTelegramExportMessage message;
+      message.Id = static_cast<int64_t>(index + 1);
+      const bool own = generator.Chance(50);
+      message.From = own ? std::string(DemoUserName) : contact;
+      message.FromId = own ? "user" + std::to_string(userId) : "user" + std::to_string(chat.Id);
+      message.Service = generator.Chance(2);
+      if (generator.Chance(3)) message.ForwardedFrom = "News channel";
+      message.Text.push_back({"plain", generator.Sentence()});
+      if (generator.Chance(20)) message.Text.push_back({"bold", generator.Sentence()});
+      summary.OwnMessages += own && !message.Service && message.ForwardedFrom.empty();
+      WriteMessage(file.Json(), message);
+      file.Drain(false);
+    }
+    file.Json().EndArray();
+    file.Json().EndObject();
+  }
+  EndAccount(file.Json());
+  file.Drain(true);
+  summary.Files = 1;
+  summary.Bytes = file.Bytes();
+  return summary;
+}
+
+TDemoSummary WriteDemoWhatsAppFolder(const std::string& folder, const TDemoOptions& options) {
+  std::filesystem::create_directories(folder);
+  TChatGenerator generator(options.Seed);
+  TDemoSummary summary;
+  constexpr TWhatsAppStyle Styles[] = {TWhatsAppStyle::DaySlashed, TWhatsAppStyle::MonthSlashed12h,
+                                       TWhatsAppStyle::DayDotted, TWhatsAppStyle::Bracketed};
+  const uint64_t perChat = std::max<uint64_t>(1, std::min<uint64_t>(options.Messages / 2, 200000));
+  for (uint64_t written = 0, chatIndex = 0; written < options.Messages; ++chatIndex) {
+    const char* contact = Contacts[chatIndex % std::size(Contacts)];
+    const std::string round = chatIndex < std::size(Contacts) ? "" : " " + std::to_string(chatIndex);
+    const std::string name = "WhatsApp Chat with " + std::string(contact) + round + ".txt";
+    TWhatsAppChat chat;
+    chat.Style = Styles[chatIndex % std::size(Styles)];
+    chat.DirectionMarks = chat.Style == TWhatsAppStyle::Bracketed;
+    chat.Lines.push_back({2020, 1, 1, 0, 0, 0, "", "Messages and calls are end-to-end encrypted."});
+    for (uint64_t index = 0; index < perChat && written < options.Messages; ++index, ++written) {
+      const bool own = generator.Chance(50);
+      // One message a minute, so that the chat runs forward in time as a real one does.
+      const auto minutes = [index](uint64_t per, uint64_t modulo) { return static_cast<int>(index / per % modulo); };
+      TWhatsAppLine line{2020 + static_cast<int>(index / 483840), minutes(40320, 12) + 1, minutes(1440, 28) + 1,
+                         minutes(60, 24), minutes(1, 60), 0, own ? std::string(DemoUserName) : std::string(contact),
+                         generator.Sentence()};
+      if (generator.Chance(5)) line.Text += "\n" + generator.Sentence();
+      if (generator.Chance(3)) line.Text = "<Media omitted>";
+      summary.OwnMessages += own && line.Text != "<Media omitted>";
+      chat.Lines.push_back(std::move(line));
+    }
+    std::string bytes = WriteWhatsAppChat(chat);
+    std::string fileName = name;
+    if (chatIndex == 1) {
+      bytes = WriteZip({{name, bytes}});
+      fileName = "WhatsApp Chat - " + std::string(contact) + round + ".zip";
+    }
+    std::ofstream(std::filesystem::path(folder) / fileName, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    summary.Bytes += bytes.size();
+    ++summary.Files;
+  }
+  return summary;
+}
+
+}  // namespace lexovar

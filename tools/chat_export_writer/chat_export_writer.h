@@ -1,0 +1,78 @@
+// Writers of the chat exports that the import reads: Telegram Desktop's JSON (whole account or one
+// chat) and WhatsApp's chat text in every line shape phones write, alone or in a ZIP. Tests,
+// fuzz corpora, benchmarks and the demo make their exports with it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tools/history_writer/history_writer.h"
+
+namespace lexovar {
+
+struct TTelegramTextPart {
+  std::string Type = "plain";  // "plain" parts are bare strings in an array, others objects
+  std::string Text;
+};
+
+struct TTelegramExportMessage {
+  int64_t Id = 0;
+  bool Service = false;
+  std::string From;    // the sender's name
+  std::string FromId;  // "user123"
+  std::vector<TTelegramTextPart> Text;  // one plain part is written as a string
+  bool TextAsArray = false;             // an array even for one plain part
+  std::string ForwardedFrom;            // empty: not forwarded
+};
+
+struct TTelegramExportChat {
+  std::string Name;
+  std::string Type = "personal_chat";
+  int64_t Id = 0;
+  std::vector<TTelegramExportMessage> Messages;
+};
+
+struct TTelegramExport {
+  bool WholeAccount = true;  // result.json; otherwise the root is the only chat
+  int64_t UserId = 0;        // personal_information.user_id of a whole-account export
+  std::vector<TTelegramExportChat> Chats;
+};
+
+std::string WriteTelegramExport(const TTelegramExport& exported);
+
+enum class TWhatsAppStyle {
+  DaySlashed,        // 31/12/2020, 23:59 - Name: text
+  MonthSlashed12h,   // 12/31/20, 11:59 PM - Name: text (narrow no-break space before PM)
+  DayDotted,         // 31.12.20, 23:59 - Name: text
+  Bracketed,         // [31.12.20, 23:59:59] Name: text
+};
+
+struct TWhatsAppLine {
+  int Year = 2020, Month = 1, Day = 1, Hour = 0, Minute = 0, Second = 0;
+  std::string Sender;  // empty: a notice of the chat
+  std::string Text;    // "\n" starts a continuation line
+};
+
+struct TWhatsAppChat {
+  TWhatsAppStyle Style = TWhatsAppStyle::DaySlashed;
+  bool ByteOrderMark = false;
+  bool DirectionMarks = false;  // left-to-right marks before the line and the text, as some phones write
+  std::vector<TWhatsAppLine> Lines;
+};
+
+std::string WriteWhatsAppChat(const TWhatsAppChat& chat);
+// A ZIP archive (deflated) holding the named files.
+std::string WriteZip(const std::vector<std::pair<std::string, std::string>>& files);
+
+// A whole-account result.json of generated chats (personal chats and groups, text arrays,
+// forwarded and service messages), written as it is generated; Messages counts all messages.
+TDemoSummary WriteDemoTelegramExport(const std::string& path, const TDemoOptions& options);
+// A folder of generated WhatsApp chats in every line shape, one of them zipped.
+TDemoSummary WriteDemoWhatsAppFolder(const std::string& folder, const TDemoOptions& options);
+
+// The name the generated exports give the user.
+inline constexpr std::string_view DemoUserName = "Alex Demo";
+
+}  // namespace lexovar
