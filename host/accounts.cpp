@@ -1,3 +1,5 @@
+// The user's accounts in the host, each with its contacts, and the conference rooms, as kept in the
+// profile (UTF-8, one record a line.
 #include "host/accounts.h"
 
 #include <stdexcept>

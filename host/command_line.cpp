@@ -1,3 +1,4 @@
+// The host's command line.
 #include "host/command_line.h"
 
 #include <charconv>

@@ -1,3 +1,5 @@
+// A chat with one contact or a conference room: the history, an input box, Send, and the plug-ins'
+// buttons in the tool bar.
 #include "host/conversation_window.h"
 
 #include <QAction>

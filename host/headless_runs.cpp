@@ -1,3 +1,5 @@
+// What the host does without a window: replay a message file, import a history folder through the
+// plug-in (message 900), ask the plug-in for the most used words of its totals (message 901).
 #include "host/headless_runs.h"
 
 #include <algorithm>

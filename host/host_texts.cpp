@@ -1,3 +1,5 @@
+// The host's own texts in its two languages: the ones that the plug-in asks for with message 29 and
+// the captions of the host's windows.
 #include "host/host_texts.h"
 
 #include <array>

@@ -1,3 +1,4 @@
+// Asks for an account (protocol, id, name) or a contact (id, name).
 #include "host/identity_dialog.h"
 
 #include <QComboBox>

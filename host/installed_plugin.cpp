@@ -1,3 +1,5 @@
+// The plug-in as an installation lays it out beside the program (PREFIX/lib/lexovar/LexovarII/),
+// and each profile's own copy of it.
 #include "host/installed_plugin.h"
 
 #include <filesystem>

@@ -1,3 +1,5 @@
+// The dialog that adds a Jabber account: JID, password, optional server and port, resource, and a
+// note on where the password is kept.
 #include "host/jabber_account_dialog.h"
 
 #include <QDialogButtonBox>

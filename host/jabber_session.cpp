@@ -1,3 +1,4 @@
+// The window side of the Jabber accounts.
 #include "host/jabber_session.h"
 
 #include <QMessageBox>

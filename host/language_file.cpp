@@ -1,3 +1,4 @@
+// The host's language as the profile keeps it: one line, "English" or "Russian".
 #include "host/language_file.h"
 
 #include <stdexcept>

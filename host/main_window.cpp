@@ -1,3 +1,5 @@
+// The messenger's main window: the accounts with their contacts, the conference rooms, and the
+// menus that reach the plug-in (options, language, hiding its windows, quit).
 #include "host/main_window.h"
 
 #include <QAction>

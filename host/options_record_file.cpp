@@ -1,3 +1,4 @@
+// The plug-in's options record, which the host keeps across its runs in a file of the profile.
 #include "host/options_record_file.h"
 
 #include <limits>

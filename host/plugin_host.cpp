@@ -1,3 +1,4 @@
+// The host side of the plug-in contract.
 #include "host/plugin_host.h"
 
 #include <dlfcn.h>

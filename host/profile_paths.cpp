@@ -1,3 +1,4 @@
+// Where the host and the plug-in keep their files inside a profile folder.
 #include "host/profile_paths.h"
 
 #include <stdexcept>

@@ -1,3 +1,5 @@
+// The host's files are UTF-8 text, one record a line; empty lines and lines starting with "#" are
+// comments.
 #include "host/record_lines.h"
 
 #include <filesystem>

@@ -1,3 +1,4 @@
+// The replay file.
 #include "host/replay_file.h"
 
 #include <stdexcept>

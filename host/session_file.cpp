@@ -1,3 +1,5 @@
+// The conversations that were open when the messenger quit, reopened at its next start (UTF-8, one
+// a line, fields escaped as in text_escapes.h).
 #include "host/session_file.h"
 
 #include <stdexcept>

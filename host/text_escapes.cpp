@@ -1,3 +1,5 @@
+// The escapes of the host's line-based files: a text field holds "\n", "\r", "\t" and "\\" in place
+// of line feed, carriage return, tab and backslash, so one record always fits one line.
 #include "host/text_escapes.h"
 
 #include <stdexcept>

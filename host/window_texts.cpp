@@ -1,3 +1,4 @@
+// The host's texts as the windows show them.
 #include "host/window_texts.h"
 
 namespace lexovar::host {

@@ -1,3 +1,4 @@
+// The system's single-byte ANSI code page: Windows-1251.
 #include "platform/ansi_codepage.h"
 
 #include <array>

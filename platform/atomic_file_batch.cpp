@@ -1,3 +1,4 @@
+// Replaces many files at once, each of them atomically, with one flush to disk for all.
 #include "platform/atomic_file_batch.h"
 
 #include <cerrno>

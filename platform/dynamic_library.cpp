@@ -1,3 +1,4 @@
+// Loading a library by path and binding its exports by name.
 #include "platform/dynamic_library.h"
 
 #include <climits>

@@ -1,3 +1,4 @@
+// Files and folders.
 #include "platform/files.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The error log's time stamp.
 #include "platform/local_time.h"
 
 #include <cwchar>

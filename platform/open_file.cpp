@@ -1,3 +1,5 @@
+// An open file descriptor that reports every failure with the path it stands for, and the exclusive
+// temporary files that atomic replacement writes beside their targets.
 #include "platform/open_file.h"
 
 #include <atomic>

@@ -1,3 +1,4 @@
+// Text files as the original platform's text lists read them.
 #include "platform/text_file.h"
 
 #include "platform/ansi_codepage.h"

@@ -1,3 +1,5 @@
+// The one-to-one upper-case mapping of a single UTF-16 unit (ICU u_toupper on the unit; surrogates
+// and non-letters unchanged).
 #include "platform/unicode_case.h"
 
 #include <algorithm>

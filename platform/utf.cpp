@@ -1,3 +1,4 @@
+// UTF-8 <-> UTF-16.
 #include "platform/utf.h"
 
 #include <algorithm>

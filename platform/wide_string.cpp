@@ -1,3 +1,5 @@
+// The shared length-prefixed UTF-16 string of the options record: a uint32_t byte length, the
+// units, one zero unit; the pointer points at the first unit.
 #include "platform/wide_string.h"
 
 #include <cstdlib>

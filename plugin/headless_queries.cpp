@@ -1,3 +1,5 @@
+// The plug-in's answers to a host's headless queries (message 901): one handler per query kind,
+// each reading the loaded stores and writing its answer line by line.
 #include "plugin/headless_queries.h"
 
 #include <array>

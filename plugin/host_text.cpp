@@ -1,3 +1,4 @@
+// Texts that the host hands over in message fields: zero-terminated UTF-16 at an address.
 #include "plugin/host_text.h"
 
 namespace lexovar {

@@ -1,3 +1,4 @@
+// TQipPlugin: the one object that the host holds.
 #include "plugin/plugin_object.h"
 
 #include <cstdlib>

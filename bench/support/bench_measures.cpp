@@ -1,3 +1,4 @@
+// What the benchmarks measure besides Google Benchmark's own clock.
 #include "bench/support/bench_measures.h"
 
 #include <sys/resource.h>

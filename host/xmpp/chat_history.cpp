@@ -1,3 +1,4 @@
+// The history of the Jabber chats and rooms, kept in the host's profile.
 #include "host/xmpp/chat_history.h"
 
 #include <cctype>

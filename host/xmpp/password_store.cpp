@@ -1,3 +1,4 @@
+// Where a Jabber account's password is kept.
 #include "host/xmpp/password_store.h"
 
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// One Jabber account's connection through libstrophe, driven from the Qt event loop.
 #include "host/xmpp/xmpp_client.h"
 
 #include <strophe.h>

@@ -1,3 +1,5 @@
+// The command line's Jabber runs: add an account to the profile, and send messages through the
+// profile's Jabber account, handing each to the plug-in once the server has taken it.
 #include "host/xmpp/xmpp_headless.h"
 
 #include <fstream>

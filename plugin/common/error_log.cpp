@@ -1,3 +1,5 @@
+// The error log: one line "date time: message" CR LF per report, all of it ANSI text, in the plug-
+// in folder's Errors.log.
 #include "plugin/common/error_log.h"
 
 #include "platform/ansi_codepage.h"

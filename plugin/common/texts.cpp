@@ -1,3 +1,4 @@
+// Texts and helpers shared by every part of the plug-in.
 #include "plugin/common/texts.h"
 
 #include <limits>

@@ -1,3 +1,5 @@
+// Case-insensitive literal search and replacement in 8-bit code-page text, the form that every
+// literal step of the cleaning works in.
 #include "plugin/engine/ansi_literal.h"
 
 #include <cassert>

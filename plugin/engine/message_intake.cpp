@@ -1,3 +1,4 @@
+// The counting of a message that the user sent: message 17 (chat) or 44 (conference).
 #include "plugin/engine/message_intake.h"
 
 #include <array>

@@ -1,3 +1,4 @@
+// The host's smiley codes: "_define.ini" of the smiley set two levels above the plug-in folder.
 #include "plugin/engine/smiley_codes.h"
 
 #include <sys/stat.h>

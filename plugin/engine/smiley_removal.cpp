@@ -1,3 +1,5 @@
+// RemoveSmilies in 8-bit code-page text: every smiley code, in file order, removed wherever it
+// occurs, whatever its case.
 #include "plugin/engine/smiley_removal.h"
 
 #include "platform/ansi_codepage.h"

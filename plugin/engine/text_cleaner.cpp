@@ -1,3 +1,4 @@
+// CleanText.
 #include "plugin/engine/text_cleaner.h"
 
 #include <algorithm>

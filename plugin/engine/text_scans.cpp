@@ -1,3 +1,4 @@
+// The cleaning's two scanning steps, for UTF-16 text and for 8-bit text alike.
 #include "plugin/engine/text_scans.h"
 
 #include <array>

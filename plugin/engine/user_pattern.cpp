@@ -1,3 +1,5 @@
+// A user's regular expression, compiled once with the cleaning's options, and the replace-all loop
+// that the pattern steps of the cleaning run with it.
 #include "plugin/engine/user_pattern.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 8

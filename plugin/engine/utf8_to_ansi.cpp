@@ -1,3 +1,5 @@
+// UTF-8 straight to the 8-bit code page, for texts that the pattern steps leave in UTF-8: the same
+// bytes as converting to UTF-16 and then to the code page, without the UTF-16 text between.
 #include "plugin/engine/utf8_to_ansi.h"
 
 #include <array>

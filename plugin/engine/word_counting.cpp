@@ -1,3 +1,4 @@
+// From a cleaned text to counted words.
 #include "plugin/engine/word_counting.h"
 
 #include <limits>

@@ -1,3 +1,5 @@
+// A word list as a CSV file for spreadsheet programs: a "Word,Used,Rank" header, quoting as RFC
+// 4180 has it, UTF-8 with a byte-order mark (so that Cyrillic reads right) and CR LF line ends.
 #include "plugin/export/csv_file.h"
 
 #include "platform/files.h"

@@ -1,3 +1,4 @@
+// The report.
 #include "plugin/export/html_report.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Text of any origin made safe for an HTML or SVG document in UTF-8.
 #include "plugin/export/html_text.h"
 
 #include "platform/utf.h"

@@ -1,3 +1,5 @@
+// The report's two charts as inline SVG, drawn from numbers alone (no script, no font file): the
+// most used words as horizontal bars, and count against rank on logarithmic axes.
 #include "plugin/export/report_charts.h"
 
 #include <algorithm>

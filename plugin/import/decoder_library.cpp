@@ -1,3 +1,4 @@
+// The message-text decoder library (ysv.so), loaded for one history-file import run.
 #include "plugin/import/decoder_library.h"
 
 #include <cstdint>

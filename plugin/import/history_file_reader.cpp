@@ -1,3 +1,5 @@
+// The reader of one binary history file held in memory: magic "YSV", two header texts that make the
+// account key, then message records up to the end of the file.
 #include "plugin/import/history_file_reader.h"
 
 #include <optional>

@@ -1,3 +1,4 @@
+// One import run over a chosen folder.
 #include "plugin/import/import_run.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// The import window.
 #include "plugin/import/import_window.h"
 
 #include <exception>

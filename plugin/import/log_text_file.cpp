@@ -1,3 +1,4 @@
+// Saving the import log: UTF-16 little-endian text that begins with its byte-order mark.
 #include "plugin/import/log_text_file.h"
 
 #include "platform/files.h"

@@ -1,3 +1,4 @@
+// The protocol of a history file, read from the prefix of its name.
 #include "plugin/import/protocol_from_file_name.h"
 
 #include <string>

@@ -1,3 +1,5 @@
+// The reader of a Telegram Desktop JSON export, streamed through RapidJSON's SAX reader so that
+// memory stays flat whatever the size of the file.
 #include "plugin/import/telegram_export_reader.h"
 
 #include <array>

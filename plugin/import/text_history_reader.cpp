@@ -1,3 +1,5 @@
+// The reader of one plain-text history: blocks of lines, each opened by a marker line of 38 hyphens
+// and ">-" (a message the user sent) or "<-" (a message received), then a header line.
 #include "plugin/import/text_history_reader.h"
 
 #include <optional>

@@ -1,3 +1,4 @@
+// The reader of a WhatsApp chat export (the text of one chat, UTF-8 with or without a mark).
 #include "plugin/import/whatsapp_chat_reader.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The common-word list behind "Hide common words": a UTF-8 file beside the plug-in with a section
+// per language ("[English]", "[Russian]"), one word a line, lines starting with "#" ignored.
 #include "plugin/insights/common_words.h"
 
 #include "platform/files.h"

@@ -1,3 +1,4 @@
+// What the counts of one account say beyond the counts themselves.
 #include "plugin/insights/insights.h"
 
 #include <algorithm>

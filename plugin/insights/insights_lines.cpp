@@ -1,3 +1,4 @@
+// The insights of one account as lines of text, name and value separated by a tab.
 #include "plugin/insights/insights_lines.h"
 
 #include <cstdio>

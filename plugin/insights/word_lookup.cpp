@@ -1,3 +1,5 @@
+// "Who do I say this word to": every account of the store that holds a word, with how often the
+// word comes per 10,000 words of that account.
 #include "plugin/insights/word_lookup.h"
 
 #include <algorithm>

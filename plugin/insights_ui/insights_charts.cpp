@@ -1,3 +1,5 @@
+// The two charts of the insights window: the rank-frequency curve on log-log axes with the fitted
+// Zipf line, and the bars of the most used words.
 #include "plugin/insights_ui/insights_charts.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// The insights window.
 #include "plugin/insights_ui/insights_window.h"
 
 #include <QBoxLayout>

@@ -1,3 +1,4 @@
+// A list of text lines with two hash indexes built on demand.
 #include "plugin/l10n/hashed_string_list.h"
 
 #include "platform/unicode_case.h"

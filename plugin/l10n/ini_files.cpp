@@ -1,3 +1,4 @@
+// INI files with Unicode section names, key names and values.
 #include "plugin/l10n/ini_files.h"
 
 #include <filesystem>

@@ -1,3 +1,4 @@
+// The INI layout as the direct file reads it.
 #include "plugin/l10n/ini_layout.h"
 
 #include "platform/text_file.h"

@@ -1,3 +1,5 @@
+// The hash index of a string list: 256 buckets of chains, newest item at the head of its chain, so
+// where a key was added twice the later one is found.
 #include "plugin/l10n/string_hash.h"
 
 #include <bit>

@@ -1,3 +1,5 @@
+// The translation file beside the plug-in: one section per language (upper-case name), one key per
+// string id, UTF-8 values.
 #include "plugin/l10n/translations.h"
 
 #include "platform/ansi_codepage.h"

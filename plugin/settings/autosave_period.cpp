@@ -1,3 +1,4 @@
+// The autosave timer's period from AutoSaveMinutes, limited to what a timer can hold.
 #include "plugin/settings/autosave_period.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The plug-in's fourteen settings (and the ones added since) and its pattern list, and their home
+// in the host's options record.
 #include "plugin/settings/settings.h"
 
 namespace lexovar {

@@ -1,3 +1,5 @@
+// The settings in the host's options record, for the plug-in object's LoadSettings and
+// SaveSettings.
 #include "plugin/settings/settings_record.h"
 
 #include <stdexcept>

@@ -1,3 +1,5 @@
+// The settings as the INI text that the host keeps: "[Specific]", the flags Bool1..Bool10 as
+// "1"/"0", the numbers Param1..Param4 in decimal, an empty line; every line followed by CR LF.
 #include "plugin/settings/settings_text.h"
 
 #include <array>

@@ -1,3 +1,4 @@
+// Comparing the version texts that the options record keeps ("2.2.0").
 #include "plugin/settings/version_compare.h"
 
 #include <cstdint>

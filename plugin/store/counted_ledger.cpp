@@ -1,3 +1,4 @@
+// What imports have counted, so that no import counts a message twice.
 #include "plugin/store/counted_ledger.h"
 
 #include <algorithm>

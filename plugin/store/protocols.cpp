@@ -1,3 +1,4 @@
+// The two protocol tables.
 #include "plugin/store/protocols.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The word store on disk: FFolder + "base/" + protocol name + "/" + account key + ".dat", one file
+// per account, UTF-16LE with FF FE, one "word=count" line per word, each ending with CR LF.
 #include "plugin/store/store_files.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// The most used words of one word table, in the order every listing of them shares.
 #include "plugin/store/word_ranking.h"
 
 #include <algorithm>

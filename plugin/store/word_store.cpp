@@ -1,3 +1,5 @@
+// The in-memory word store: eleven protocol slots, each null or an account table; an account table
+// maps account keys to word tables; a word table maps words to 32-bit counts.
 #include "plugin/store/word_store.h"
 
 #include <algorithm>

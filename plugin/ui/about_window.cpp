@@ -1,3 +1,5 @@
+// The about window: title and version, a short description, the author, the tester and the
+// acknowledgements.
 #include "plugin/ui/about_window.h"
 
 #include <algorithm>

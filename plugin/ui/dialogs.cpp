@@ -1,3 +1,5 @@
+// Every message box and file dialog of the windows goes through this interface, so that a test
+// answers them through a fake of its own (one per window, no shared "next answer" state).
 #include "plugin/ui/dialogs.h"
 
 #include <QFileDialog>

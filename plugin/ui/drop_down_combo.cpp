@@ -1,3 +1,5 @@
+// A drop-down list that tells its owner just before its list opens, so that the list can be widened
+// to its longest item.
 #include "plugin/ui/drop_down_combo.h"
 
 namespace lexovar {

@@ -1,3 +1,4 @@
+// A label that reads and acts like a link: blue, underlined, hand cursor, clicked by the mouse.
 #include "plugin/ui/link_label.h"
 
 #include <QMouseEvent>

@@ -1,3 +1,4 @@
+// The options window: the word filters, the user's patterns, autosave and auto-open.
 #include "plugin/ui/options_window.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// What the options and about windows share: a modeless top-level window with the plug-in's font, a
+// default button for Enter, Escape to close, and a callback once the window has closed.
 #include "plugin/ui/plugin_window.h"
 
 #include <QCloseEvent>

@@ -1,3 +1,4 @@
+// Qt's own texts (the buttons of message boxes, the file dialogs) in the plug-in's language.
 #include "plugin/ui/qt_translations.h"
 
 #include <QCoreApplication>

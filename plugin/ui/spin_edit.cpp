@@ -1,3 +1,5 @@
+// A spin edit that takes any typed text: the windows read the text themselves (a text that is not
+// an integer has a meaning of its own there), so nothing is validated or corrected while typing.
 #include "plugin/ui/spin_edit.h"
 
 #include <algorithm>

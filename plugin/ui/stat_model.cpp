@@ -1,3 +1,5 @@
+// The table behind lvStat: it answers from the window's rows and ticks and holds no rows of its
+// own, so showing many thousands of rows costs no more than telling the view their number.
 #include "plugin/ui/stat_model.h"
 
 #include <QPainter>

@@ -1,3 +1,4 @@
+// The statistics window.
 #include "plugin/ui/statistics_window.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// Generated inputs for the cleaning and counting: a 200-code smiley set, profiles that hold it,
+// realistic chat messages, and adversarial texts with random settings and patterns.
 #include "tests/engine/engine_corpus.h"
 
 #include <array>

@@ -1,3 +1,5 @@
+// The text cleaning written step by step as it was first described, slow on purpose: every text
+// reads the smiley file, compiles every pattern and passes through the code page for each literal.
 #include "tests/engine/reference_cleaner.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 8

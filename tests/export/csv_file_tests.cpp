@@ -1,3 +1,4 @@
+// The CSV file of an account's words: quoting, the mark, the line ends and a failed write.
 #include <gtest/gtest.h>
 
 #include <string>

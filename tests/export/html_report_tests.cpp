@@ -1,3 +1,4 @@
+// The HTML report read back by an HTML parser: sections, numbers, escaping and language.
 #include <gtest/gtest.h>
 
 #include <algorithm>

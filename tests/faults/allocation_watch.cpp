@@ -1,3 +1,5 @@
+// The largest single request made through operator new, for showing that a length field read from a
+// damaged file never turns into an allocation of its size.
 #include "tests/faults/allocation_watch.h"
 
 #include <atomic>

@@ -1,3 +1,4 @@
+// A disk that is full for this process: no regular file may grow past `bytes`.
 #include "tests/faults/full_disk.h"
 
 #include <cerrno>

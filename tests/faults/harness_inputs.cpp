@@ -1,3 +1,5 @@
+// What the fault tests hand a plug-in in a host harness: store file lines, texts that make patterns
+// backtrack, and history files sound or damaged.
 #include "tests/faults/harness_inputs.h"
 
 #include "tools/history_writer/history_writer.h"

@@ -1,3 +1,5 @@
+// Makes the temporary folders created during its life (TemporaryFolder, and so a host harness's
+// profile) lie under `root`, by pointing TMPDIR there; the old value comes back on destruction.
 #include "tests/faults/temporary_root.h"
 
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// A temporary profile with the plug-in's files from the build, as scripts/run-demo.sh lays it out.
 #include "tests/host/host_profile.h"
 
 #include <filesystem>

@@ -1,3 +1,4 @@
+// Loading the decoder library and binding its decoders, with and without the length-taking one.
 #include "plugin/import/decoder_library.h"
 
 #include <filesystem>

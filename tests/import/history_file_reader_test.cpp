@@ -1,3 +1,4 @@
+// The binary history file reader: records, account keys and damaged files.
 #include "plugin/import/history_file_reader.h"
 
 #include <string>

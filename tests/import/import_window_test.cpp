@@ -1,3 +1,4 @@
+// The import window driven for real: folders, runs, Cancel, the log and its saving.
 #include "plugin/import/import_window.h"
 
 #include <filesystem>

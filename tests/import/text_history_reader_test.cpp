@@ -1,3 +1,4 @@
+// The text history reader: own blocks, headers, encodings and lines cut across blocks.
 #include "plugin/import/text_history_reader.h"
 
 #include <string>

@@ -1,3 +1,4 @@
+// The INI files on disk and in memory: sections, keys, typed values and damaged lines.
 #include <gtest/gtest.h>
 
 #include <filesystem>

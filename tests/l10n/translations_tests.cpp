@@ -1,3 +1,4 @@
+// The translation file: languages, missing texts and the shipped file's ids in both languages.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// This build installed once into a temporary prefix (`cmake --install`), and programs run as a user
+// would run them, for the tests of the installation and of the package.
 #include "tests/packaging/installation.h"
 
 #include <filesystem>

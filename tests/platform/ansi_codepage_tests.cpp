@@ -1,3 +1,4 @@
+// The code page: Windows-1251 both ways and the best-fit letters.
 #include "platform/ansi_codepage.h"
 
 #include <iconv.h>

@@ -1,3 +1,4 @@
+// Loading libraries by path and binding their exports.
 #include "platform/dynamic_library.h"
 
 #include <filesystem>

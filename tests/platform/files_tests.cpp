@@ -1,3 +1,4 @@
+// Files and folders: listing by mask, atomic replacement and the names that must fit.
 #include "platform/atomic_file_batch.h"
 #include "platform/files.h"
 

@@ -1,3 +1,4 @@
+// The error log's time stamp from the C library's locale.
 #include "platform/local_time.h"
 
 #include <clocale>

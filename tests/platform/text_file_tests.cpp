@@ -1,3 +1,4 @@
+// Text files: byte-order marks, code-page text, line ends and decoding in pieces.
 #include "platform/text_file.h"
 
 #include <stdexcept>

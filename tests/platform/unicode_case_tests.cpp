@@ -1,3 +1,4 @@
+// The upper case of single UTF-16 units.
 #include "platform/unicode_case.h"
 
 #include <gtest/gtest.h>

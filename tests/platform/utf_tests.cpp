@@ -1,3 +1,4 @@
+// UTF-8 and UTF-16 both ways, ill-formed input included.
 #include "platform/utf.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// The options record's length-prefixed strings, allocated by either side.
 #include "platform/wide_string.h"
 
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// The settings: their text, their defaults and the host's options record, old layouts included.
 #include <gtest/gtest.h>
 
 #include <optional>

@@ -1,3 +1,4 @@
+// The protocol tables and the file-name rule of account keys.
 #include <gtest/gtest.h>
 
 #include "platform/files.h"

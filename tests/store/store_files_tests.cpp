@@ -1,3 +1,4 @@
+// Store files: their bytes, their names, damaged lines and the files kept aside.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>

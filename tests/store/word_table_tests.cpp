@@ -1,3 +1,4 @@
+// Word tables: order, counts that saturate, removal and the most used words.
 #include <gtest/gtest.h>
 
 #include <limits>

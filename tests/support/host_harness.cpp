@@ -1,3 +1,4 @@
+// A host for end-to-end tests.
 #include "tests/support/host_harness.h"
 
 #include <dlfcn.h>

@@ -1,3 +1,4 @@
+// A parsed HTML document for tests: libxml2's HTML reader with XPath queries on the result.
 #include "tests/support/html_reader.h"
 
 #include <libxml/HTMLparser.h>

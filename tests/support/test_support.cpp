@@ -1,3 +1,4 @@
+// Helpers every test may use: readable UTF-16 in failure messages, temporary folders.
 #include "tests/support/test_support.h"
 
 #include <atomic>

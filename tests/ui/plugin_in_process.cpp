@@ -1,3 +1,4 @@
+// The plug-in object created inside the test, so that widget tests reach its windows directly.
 #include "tests/ui/plugin_in_process.h"
 
 #include <dlfcn.h>

@@ -1,3 +1,4 @@
+// The spin edit that takes any typed text.
 #include "plugin/ui/spin_edit.h"
 
 #include <limits>

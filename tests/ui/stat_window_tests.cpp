@@ -1,3 +1,4 @@
+// The statistics window driven for real: rows, modes, sorting, search, deletion and layout.
 #include "plugin/ui/statistics_window.h"
 
 #include <functional>

@@ -1,3 +1,5 @@
+// A Prosody server of the test's own on 127.0.0.1: a temporary configuration, data folder, log and
+// pid file, a self-signed certificate and a conference component, stopped when the object goes.
 #include "tests/xmpp/prosody_server.h"
 
 #include <unistd.h>

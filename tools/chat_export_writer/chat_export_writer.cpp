@@ -1,3 +1,5 @@
+// Writers of the chat exports that the import reads: Telegram Desktop's JSON (whole account or one
+// chat) and WhatsApp's chat text in every line shape phones write, alone or in a ZIP.
 #include "tools/chat_export_writer/chat_export_writer.h"
 
 #include <archive.h>

@@ -1,3 +1,4 @@
+// Writers of the two history formats that the import reads.
 #include "tools/history_writer/history_writer.h"
 
 #include <filesystem>
