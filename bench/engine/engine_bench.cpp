@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/best_time_reporter.h"
 #include "platform/ansi_codepage.h"
 #include "platform/unicode_case.h"
 #include "plugin/common/texts.h"
@@ -134,35 +135,12 @@ BENCHMARK(BM_CountMessage)->Repetitions(5);
 BENCHMARK(BM_LiteralReference)->Repetitions(5);
 BENCHMARK(BM_BareCount)->Repetitions(5);
 
-// Keeps each benchmark's best processor time per message over its repetitions, so that the
-// ratios come from the same run and count as little as possible of what other work on a shared
-// machine takes away.
-class TRatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Iteration) continue;
-      const std::string name = run.run_name.function_name;
-      auto known = FTimes.find(name);
-      if (known == FTimes.end() || run.GetAdjustedCPUTime() < known->second) FTimes[name] = run.GetAdjustedCPUTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  double Time(const std::string& name) const {
-    auto found = FTimes.find(name);
-    return found != FTimes.end() ? found->second : 0;
-  }
-
- private:
-  std::map<std::string, double> FTimes;
-};
-
 }  // namespace
 }  // namespace lexovar
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  lexovar::TRatioReporter reporter;
+  lexovar::bench::BestTimeReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   double fast = reporter.Time("BM_CountMessage");
   if (fast > 0) {

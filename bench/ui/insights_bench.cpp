@@ -1,13 +1,13 @@
 // All the insights of an account of 1,000,000 distinct words beside a total of 5,000,000,
 // against one bare pass over the same words (summing their counts), as a ratio in one run.
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
+#include "bench/support/best_time_reporter.h"
 #include "plugin/insights/insights.h"
 
 namespace lexovar {
@@ -77,32 +77,17 @@ void BM_AllInsights(benchmark::State& state) {
 BENCHMARK(BM_BarePass)->Unit(benchmark::kMillisecond)->Repetitions(3);
 BENCHMARK(BM_AllInsights)->Unit(benchmark::kMillisecond)->Repetitions(3);
 
-// Keeps each benchmark's best processor time over its repetitions: the machine is shared.
-class TBestTimes : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Iteration) continue;
-      const std::string name = run.run_name.function_name;
-      auto known = Times.find(name);
-      if (known == Times.end() || run.GetAdjustedCPUTime() < known->second) Times[name] = run.GetAdjustedCPUTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> Times;
-};
-
 }  // namespace
 }  // namespace lexovar
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   lexovar::Lists();
-  lexovar::TBestTimes reporter;
+  lexovar::bench::BestTimeReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  const double bare = reporter.Times["BM_BarePass"];
+  const double bare = reporter.Time("BM_BarePass");
   if (bare > 0) {
-    const double ratio = reporter.Times["BM_AllInsights"] / bare;
+    const double ratio = reporter.Time("BM_AllInsights") / bare;
     std::printf("All insights / one bare pass = %.2f passes (goal <= 5): %s\n", ratio, ratio <= 5 ? "met" : "MISSED");
   }
   benchmark::Shutdown();
