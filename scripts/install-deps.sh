@@ -7,7 +7,10 @@ packages=(qt6-base-dev libpcre2-dev libicu-dev libgtest-dev libgmock-dev libbenc
           libstrophe-dev libsecret-1-dev prosody openssl lintian desktop-file-utils dpkg-dev file x11-utils)
 missing=()
 for package in "${packages[@]}"; do
-  dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")
+  # Installed means unpacked and configured: a removed package whose configuration files stay
+  # is still known to dpkg, but holds nothing the build or the tests can use.
+  status="$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)"
+  [ "$status" = "install ok installed" ] || missing+=("$package")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 echo "Installing: ${missing[*]}"
