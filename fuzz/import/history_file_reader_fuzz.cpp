@@ -1,42 +1,69 @@
-// Any bytes as a history file: the reader completes, cancels or reports damage, and every text
-// it hands on lies inside the file, at rising positions that never pass its end.
+// Any bytes as a history file: the reader completes, cancels or reports damage, at rising
+// positions that never pass the end; read in tiny blocks, so that every field and text straddles
+// blocks somewhere, it hands on exactly what it hands on when the whole file is one block.
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "plugin/import/history_file_reader.h"
 
 namespace {
 
-class TCheckingSink : public lexovar::IHistoryFileSink {
- public:
-  explicit TCheckingSink(std::string_view file) : FFile(file) {}
+// What one reading handed on and how it ended.
+struct TReading {
+  std::vector<std::string> Texts;
+  std::vector<uint64_t> Positions;
+  std::u16string AccountKey;
+  int Outcome = 0;  // 1 complete, 2 cancelled, 3 damaged
+  std::string Damage;
 
-  void CountOwnMessage(std::string_view encodedText, std::u16string_view, uint8_t) override {
-    const bool inside = encodedText.data() >= FFile.data() &&
-                        encodedText.data() + encodedText.size() <= FFile.data() + FFile.size();
-    if (!inside || encodedText.size() > 65535) std::abort();
+  bool operator==(const TReading&) const = default;
+};
+
+class TRecordingSink : public lexovar::IHistoryFileSink {
+ public:
+  TRecordingSink(TReading& reading, uint64_t size) : FReading(reading), FSize(size) {}
+
+  void CountOwnMessage(std::string_view encodedText, std::u16string_view accountKey, uint8_t) override {
+    if (encodedText.size() > FSize) std::abort();
+    FReading.Texts.emplace_back(encodedText);
+    FReading.AccountKey = accountKey;
   }
   bool RecordRead(uint64_t position) override {
-    if (position <= FLastPosition || position > FFile.size()) std::abort();
-    FLastPosition = position;
-    return ++FRecords < 100000;
+    const uint64_t last = FReading.Positions.empty() ? 0 : FReading.Positions.back();
+    if (position <= last || position > FSize) std::abort();
+    FReading.Positions.push_back(position);
+    return FReading.Positions.size() < 100000;
   }
 
  private:
-  std::string_view FFile;
-  uint64_t FLastPosition = 0;
-  uint64_t FRecords = 0;
+  TReading& FReading;
+  uint64_t FSize;
 };
+
+TReading Read(std::string_view file, size_t blockBytes) {
+  TReading reading;
+  TRecordingSink sink(reading, file.size());
+  lexovar::TMemoryByteSource source(file);
+  try {
+    const bool complete = lexovar::ReadHistoryFile(source, 2, sink, blockBytes);
+    reading.Outcome = complete ? 1 : 2;
+  } catch (const lexovar::EDamagedHistoryFile& damage) {
+    reading.Outcome = 3;
+    reading.Damage = damage.what();
+  }
+  return reading;
+}
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view file(reinterpret_cast<const char*>(data), size);
-  TCheckingSink sink(file);
-  try {
-    lexovar::ReadHistoryFile(file, 2, sink);
-  } catch (const lexovar::EDamagedHistoryFile&) {
+  const TReading whole = Read(file, file.size() + 1);
+  for (const size_t blockBytes : {size_t{1}, size_t{7}}) {
+    if (!(Read(file, blockBytes) == whole)) std::abort();
   }
   return 0;
 }

@@ -1,7 +1,10 @@
-// The reader of one binary history file held in memory: magic "YSV", two header texts that make the
-// account key, then message records up to the end of the file.
+// The reader of one binary history file, read in blocks: magic "YSV", two header texts that make
+// the account key, then message records up to the end of the file.
 #include "plugin/import/history_file_reader.h"
 
+#include <algorithm>
+#include <cstring>
+#include <memory>
 #include <optional>
 
 #include "platform/utf.h"
@@ -16,20 +19,25 @@ constexpr uint64_t RecordLeadSkip = 16;
 constexpr uint64_t BeforeDirectionSkip = 4;
 constexpr uint64_t BeforeLengthSkip = 4;
 
-// A read position over the file that may pass its end (skips are not checked, reads are).
+// A read position over the file that may pass its end (skips are not checked, reads are). Bytes
+// come from the source block by block, and the end of the file is known once the source has none
+// left; the bytes of the record being read stay held until the next record starts, so a text
+// taken from it is one piece of memory.
 class TByteCursor {
  public:
-  explicit TByteCursor(std::string_view bytes) : FBytes(bytes) {}
+  TByteCursor(IByteSource& source, size_t blockBytes) : FSource(source), FBlockBytes(std::max<size_t>(blockBytes, 1)) {}
 
   uint64_t Position() const { return FPosition; }
-  bool AtEnd() const { return FPosition >= FBytes.size(); }
+  bool AtEnd() { return !Remains(1); }
   // True when `count` bytes remain: the position plus the count does not pass the end.
-  bool Remains(uint64_t count) const { return FPosition <= FBytes.size() && count <= FBytes.size() - FPosition; }
+  bool Remains(uint64_t count) { return Hold(FPosition + count); }
   void Skip(uint64_t count) { FPosition += count; }
   void StepBack(uint64_t count) { FPosition -= count; }
-  // The next `count` bytes; the caller has checked Remains.
+  // The bytes before the position are no longer needed: a record starts here.
+  void StartRecord() { FKeepFrom = FPosition; }
+  // The next `count` bytes, valid until the next record starts; the caller has checked Remains.
   std::string_view Take(uint64_t count) {
-    const std::string_view taken = FBytes.substr(FPosition, count);
+    const std::string_view taken(FHeld.get() + (FPosition - FHeldStart), count);
     FPosition += count;
     return taken;
   }
@@ -43,15 +51,53 @@ class TByteCursor {
     Require(width, what);
     return TakeBigEndian(width);
   }
-  void Require(uint64_t count, const char* what) const {
+  void Require(uint64_t count, const char* what) {
     if (Remains(count)) return;
     throw EDamagedHistoryFile("damaged history file: " + std::string(what) + " at byte " +
                               std::to_string(FPosition) + " runs past the end of the file");
   }
 
  private:
-  std::string_view FBytes;
+  uint64_t HeldEnd() const { return FHeldStart + FHeldBytes; }
+
+  // Reads on until the file's bytes before `end` are held, after dropping those before the
+  // record; false when the file ends first.
+  bool Hold(uint64_t end) {
+    if (end <= HeldEnd()) return true;
+    if (FEnded) return false;
+    const size_t dropped = static_cast<size_t>(std::min<uint64_t>(FKeepFrom - FHeldStart, FHeldBytes));
+    if (dropped > 0) std::memmove(FHeld.get(), FHeld.get() + dropped, FHeldBytes - dropped);
+    FHeldStart += dropped;
+    FHeldBytes -= dropped;
+    while (HeldEnd() < end) {
+      MakeRoom(FHeldBytes + FBlockBytes);
+      const size_t read = FSource.Read(FHeld.get() + FHeldBytes, FBlockBytes);
+      FEnded = read == 0;
+      if (FEnded) return false;
+      FHeldBytes += read;
+    }
+    return true;
+  }
+
+  // Room for two blocks, grown only for a record that does not fit beside a block.
+  void MakeRoom(size_t bytes) {
+    if (bytes <= FCapacity) return;
+    const size_t capacity = std::max({bytes, 2 * FCapacity, 2 * FBlockBytes});
+    std::unique_ptr<char[]> held = std::make_unique_for_overwrite<char[]>(capacity);
+    if (FHeldBytes > 0) std::memcpy(held.get(), FHeld.get(), FHeldBytes);
+    FHeld = std::move(held);
+    FCapacity = capacity;
+  }
+
+  IByteSource& FSource;
+  const size_t FBlockBytes;
   uint64_t FPosition = 0;
+  uint64_t FKeepFrom = 0;
+  std::unique_ptr<char[]> FHeld;
+  size_t FCapacity = 0;
+  uint64_t FHeldStart = 0;  // the file position of FHeld[0]
+  size_t FHeldBytes = 0;
+  bool FEnded = false;
 };
 
 // A header text: cut at its first zero byte, UTF-8; ill-formed text is empty.
@@ -75,6 +121,7 @@ struct TRecord {
 };
 
 TRecord ReadRecord(TByteCursor& cursor) {
+  cursor.StartRecord();
   cursor.Skip(RecordLeadSkip);
   const uint64_t tagLength = cursor.ReadBigEndian(2, "tag length");
   cursor.Require(tagLength, "tag");
@@ -105,10 +152,12 @@ std::u16string HistoryAccountKey(std::u16string_view identifier, std::u16string_
   return key;
 }
 
-bool ReadHistoryFile(std::string_view file, uint8_t protocol, IHistoryFileSink& sink) {
-  if (file.substr(0, Magic.size()) != Magic) throw EDamagedHistoryFile("damaged history file: no \"YSV\" at its start");
-  TByteCursor cursor(file);
-  cursor.Skip(Magic.size() + MagicSkip);
+bool ReadHistoryFile(IByteSource& source, uint8_t protocol, IHistoryFileSink& sink, size_t blockBytes) {
+  TByteCursor cursor(source, blockBytes);
+  if (!cursor.Remains(Magic.size()) || cursor.Take(Magic.size()) != Magic) {
+    throw EDamagedHistoryFile("damaged history file: no \"YSV\" at its start");
+  }
+  cursor.Skip(MagicSkip);
   const std::optional<std::u16string> identifier = ReadHeaderText(cursor);
   if (!identifier) return true;
   const std::optional<std::u16string> name = ReadHeaderText(cursor);
@@ -120,6 +169,11 @@ bool ReadHistoryFile(std::string_view file, uint8_t protocol, IHistoryFileSink& 
     if (!sink.RecordRead(cursor.Position())) return false;
   }
   return true;
+}
+
+bool ReadHistoryFile(std::string_view file, uint8_t protocol, IHistoryFileSink& sink) {
+  TMemoryByteSource source(file);
+  return ReadHistoryFile(source, protocol, sink);
 }
 
 }  // namespace lexovar

@@ -1,11 +1,14 @@
-// The reader of one binary history file held in memory: magic "YSV", two header texts that make
+// The reader of one binary history file, read in blocks: magic "YSV", two header texts that make
 // the account key, then message records up to the end of the file. Integers are big-endian.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+
+#include "plugin/import/byte_source.h"
 
 namespace lexovar {
 
@@ -32,10 +35,22 @@ class IHistoryFileSink {
 inline constexpr uint64_t MaxHeaderTextBytes = 3000;
 inline constexpr uint64_t MaxTagBytes = 8;
 
-// Reads `file` (protocol nonzero). True when the end was reached, false when the sink cancelled.
-// Throws EDamagedHistoryFile on wrong magic, a tag over 8 bytes, a header text over 3000 bytes or
-// a record field or text running past the end; the records before it have been handed on.
-// A file that ends inside its header completes without records.
+// How much of a history file is read at a time. A record is at most about 64 KB (its text length
+// is 2 bytes, or 4 whose first two are zero), so memory holds a block and at most one record
+// beyond it, whatever the file's size, and the sink hears of a record at least every 64 KB (the
+// place for a cancel check). Small blocks keep the reader's memory below what one length field
+// can claim, so that no allocation follows a damaged length.
+inline constexpr size_t HistoryFileBlockBytes = size_t{1} << 14;
+
+// Reads a history file from `source` (protocol nonzero), in blocks of `blockBytes`. True when the
+// end was reached, false when the sink cancelled. Throws EDamagedHistoryFile on wrong magic, a
+// tag over 8 bytes, a header text over 3000 bytes or a record field or text running past the end;
+// the records before it have been handed on. A file that ends inside its header completes without
+// records. A text handed to the sink is valid during that call. A source that fails throws its
+// own error.
+bool ReadHistoryFile(IByteSource& source, uint8_t protocol, IHistoryFileSink& sink,
+                     size_t blockBytes = HistoryFileBlockBytes);
+// The same over a file held in memory.
 bool ReadHistoryFile(std::string_view file, uint8_t protocol, IHistoryFileSink& sink);
 
 // The account key of a file: identifier, " - ", name.

@@ -34,12 +34,6 @@ uint64_t OpenableFileSize(const std::string& path) {
   return static_cast<uint64_t>(file.tellg());
 }
 
-// Frees a buffer's memory, so that only one file is held at a time.
-template <typename Buffer>
-void Drop(Buffer& buffer) {
-  Buffer().swap(buffer);
-}
-
 }  // namespace
 
 TImportRun::TImportRun(TTranslate onTranslate, TCountingCallbacks counting, IImportView& view, uint8_t source,
@@ -111,7 +105,6 @@ void TImportRun::ImportHistoryFiles() {
   } releaseAtExit{FDecoderLibrary};
   FTotal = MeasureTotalBytes();
   if (!ImportFiles([this](const std::string& path, const std::string& entry) { return ReadHistoryEntry(path, entry); })) return;
-  Drop(FStream);
   FDecoderLibrary.Release();
   Finish();
 }
@@ -158,9 +151,9 @@ bool TImportRun::ImportFile(size_t index, const TReadFile& readFile) {
 
 bool TImportRun::ReadHistoryEntry(const std::string& path, const std::string& entry) {
   const uint8_t protocol = ProtocolFromFileName(NameText(WithoutFolder(entry)));
-  Drop(FStream);
-  FStream = ReadWholeFile(path);
-  return protocol == 0 || ReadHistoryFile(FStream, protocol, *this);
+  // Opened even when it is not read, so that a file that cannot be opened is reported as damaged.
+  TFileByteSource source(path);
+  return protocol == 0 || ReadHistoryFile(source, protocol, *this);
 }
 
 bool TImportRun::ReadTextEntry(const std::string& path, const std::string& entry) {

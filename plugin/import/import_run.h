@@ -153,7 +153,6 @@ class TImportRun final : private IHistoryFileSink,
   int64_t FNewWordCount = 0;
   std::vector<std::string> FFiles;     // names relative to FDirectory
   std::vector<uint64_t> FFileMeasures;  // bytes or lines of each listed file
-  std::string FStream;                  // the history file being read
   TDecoderLibrary FDecoderLibrary;
   uint64_t FTotal = 0;
   uint64_t FDoneBeforeFile = 0;

@@ -131,6 +131,56 @@ TEST(HistoryFileReader, StopsWhenTheSinkCancels) {
   EXPECT_EQ(sink.Positions.size(), 1u);
 }
 
+// What one reading handed on and how it ended.
+struct TReading {
+  std::vector<std::string> OwnTexts;
+  std::vector<uint64_t> Positions;
+  std::u16string AccountKey;
+  std::string Outcome;  // "complete", "cancelled" or the damage's message
+
+  bool operator==(const TReading&) const = default;
+};
+
+// A short account of a reading: its texts may be 64 KB long.
+void PrintTo(const TReading& reading, std::ostream* out) {
+  *out << reading.OwnTexts.size() << " own texts, " << reading.Positions.size() << " records, " << reading.Outcome;
+}
+
+TReading ReadInBlocks(std::string_view bytes, size_t blockBytes) {
+  TCollectingSink sink;
+  TMemoryByteSource source(bytes);
+  std::string outcome;
+  try {
+    outcome = ReadHistoryFile(source, 3, sink, blockBytes) ? "complete" : "cancelled";
+  } catch (const EDamagedHistoryFile& damage) {
+    outcome = damage.what();
+  }
+  return {sink.OwnTexts, sink.Positions, sink.AccountKey, outcome};
+}
+
+// Every field and text straddles a block somewhere, a text of the longest length many blocks;
+// each damage is found at the same byte.
+TEST(HistoryFileReader, ReadsTheSameInBlocksOfAnySize) {
+  const std::string longest(65535, 'x');
+  THistoryFile longTexts = SampleFile();
+  longTexts.Records = {{true, longest, "", false}, {true, "short", "", false}, {true, longest, "12345678", true}};
+  std::vector<std::string> files = {WriteHistoryFile(longTexts)};
+  EXPECT_EQ(ReadInBlocks(files.front(), HistoryFileBlockBytes).OwnTexts, (std::vector<std::string>{longest, "short", longest}));
+  for (const THistoryDamage damage : {THistoryDamage::None, THistoryDamage::WrongMagic, THistoryDamage::HeaderLengthPastEnd,
+                                      THistoryDamage::HeaderTextTooLong, THistoryDamage::TagLengthNine,
+                                      THistoryDamage::TextLengthPastEnd, THistoryDamage::TruncatedRecord}) {
+    THistoryFile file = SampleFile();
+    file.Damage = damage;
+    files.push_back(WriteHistoryFile(file));
+  }
+  for (const std::string& bytes : files) {
+    const TReading whole = ReadInBlocks(bytes, bytes.size());
+    for (const size_t blockBytes : {1, 2, 3, 7, 64, 4096}) {
+      EXPECT_EQ(ReadInBlocks(bytes, blockBytes), whole) << "blocks of " << blockBytes << ": " << whole.Outcome;
+    }
+  }
+}
+
 TEST(ProtocolFromFileName, ReadsThePrefixBeforeTheFirstUnderscore) {
   const std::pair<std::u16string_view, uint8_t> cases[] = {
       {u"InfICQ_123456789.ysv", 2}, {u"InfICQ2_123456789.ysv", 2}, {u"Jabber_name.ysv", 3},
