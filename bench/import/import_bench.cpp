@@ -5,11 +5,13 @@
 // Times are processor times (the machine is shared): vs_wc = import bytes per second / those of
 // `wc -w` (LC_ALL=C.UTF-8) over the folder, the goal being at least 1; vs_splitter = the
 // same against a plain C++ splitter that reads each file.
-// The large text history (LEXOVAR_IMPORT_BENCH_LARGE_MB, default 1024: one file of 1 GB) shows
-// that memory does not grow with the file: peak_over_start_mb is the peak resident size of the
-// whole process during the import less its size before (goal <= 64 MB over the vocabulary, which
-// is small here), and cancel_answer_ms is how long a Cancel in the middle of the file waits for
-// the run to stop (goal <= 100 ms).
+// The large text history and the large history file (LEXOVAR_IMPORT_BENCH_LARGE_MB, default 1024:
+// one file of 1 GB each) show that memory does not grow with the file: peak_over_start_mb is the
+// peak resident size of the whole process during the import less its size before (goal <= 64 MB
+// over the vocabulary, which is small here); cancel_answer_ms is how long the run takes to stop
+// once it has read a Cancel made a tenth into the file, and longest_wait_ms the longest time
+// between two hand-overs to the message loop, which a Cancel click may wait before it is read
+// (goal for both together <= 100 ms).
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -21,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -179,28 +182,56 @@ void BM_Import(benchmark::State& state, uint8_t source) {
   state.counters["import_rss_growth_mb"] = bench::PeakRssMegabytes() - rssBefore;
 }
 
-// One text history of `megabytes`: a generated history repeated (its byte-order mark only once).
-fs::path WriteLargeTextHistory(const fs::path& folder, uint64_t megabytes) {
+// The bytes of a history file before its first record: magic, 41 bytes, two header texts.
+size_t HistoryHeaderBytes(std::string_view file) {
+  const auto length = [file](size_t at) {
+    return static_cast<size_t>(static_cast<uint8_t>(file[at])) << 8 | static_cast<uint8_t>(file[at + 1]);
+  };
+  const size_t name = 46 + length(44);
+  return name + 2 + length(name);
+}
+
+// One file of `megabytes`: a generated text history or history file whose body is repeated
+// after its head (the text's byte-order mark, the history file's header).
+fs::path WriteLargeFile(const fs::path& folder, uint8_t source, uint64_t megabytes) {
   const fs::path pilot = folder.string() + "-pilot";
-  WriteDemoTextFolder(pilot.string(), {20000, 5, 20000});
+  const TWriter writer = source == HistoryFilesSource ? WriteDemoHistoryFolder : WriteDemoTextFolder;
+  writer(pilot.string(), {20000, 5, 20000});
   fs::path largest;
-  for (const fs::directory_entry& entry : fs::directory_iterator(pilot)) {
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(pilot)) {
     if (largest.empty() || entry.file_size() > fs::file_size(largest)) largest = entry.path();
   }
   const std::string bytes = ReadWholeFile(largest.string());
   fs::remove_all(pilot);
-  const size_t mark = bytes.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+  const size_t textHead = bytes.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+  const size_t head = source == HistoryFilesSource ? HistoryHeaderBytes(bytes) : textHead;
   fs::create_directories(folder);
-  const fs::path file = folder / "123456789.txt";
+  const fs::path file = folder / largest.filename();
   std::ofstream out(file, std::ios::binary);
-  out.write(bytes.data(), static_cast<std::streamsize>(mark));
-  for (uint64_t written = 0; written < megabytes * 1000000; written += bytes.size() - mark) {
-    out.write(bytes.data() + mark, static_cast<std::streamsize>(bytes.size() - mark));
+  out.write(bytes.data(), static_cast<std::streamsize>(head));
+  for (uint64_t written = 0; written < megabytes * 1000000; written += bytes.size() - head) {
+    out.write(bytes.data() + head, static_cast<std::streamsize>(bytes.size() - head));
   }
   return file;
 }
 
-// Cancels the run once the reading of the file's lines has shown a tenth of the progress.
+// Keeps the longest time between two hand-overs to the message loop: how long a Cancel click
+// waits at most before the run reads it.
+class TWaitMeasuringView : public TSilentView {
+ public:
+  double LongestWaitMs = 0;
+
+  void LetMessagesRun() override {
+    const auto now = std::chrono::steady_clock::now();
+    if (FLastHandOver) LongestWaitMs = std::max(LongestWaitMs, std::chrono::duration<double, std::milli>(now - *FLastHandOver).count());
+    FLastHandOver = now;
+  }
+
+ private:
+  std::optional<std::chrono::steady_clock::time_point> FLastHandOver;
+};
+
+// Cancels the run once the reading of the file's lines or records has shown a tenth of the progress.
 class TCancellingView : public TSilentView {
  public:
   TImportRun* Run = nullptr;
@@ -213,26 +244,28 @@ class TCancellingView : public TSilentView {
   }
 };
 
-void BM_LargeTextHistory(benchmark::State& state) {
+void BM_LargeFile(benchmark::State& state, uint8_t source) {
   const uint64_t megabytes = EnvironmentMegabytes("LEXOVAR_IMPORT_BENCH_LARGE_MB", 1024);
   const fs::path folder = fs::temp_directory_path() / ("lexovar-import-bench-large-" + std::to_string(::getpid()));
-  const fs::path file = WriteLargeTextHistory(folder, megabytes);
+  const fs::path file = WriteLargeFile(folder, source, megabytes);
   TTextCleaner cleaner(LEXOVAR_PLUGIN_BUILD_DIR);
   const TSettings settings = TSettings::Defaults();
   double peakOverStart = 0;
   double cancelAnswer = 0;
+  double longestWait = 0;
   for (auto _ : state) {
     ReleaseStores();
-    TSilentView view;
-    TImportRun whole = MakeRun(view, TextHistoriesSource, cleaner, settings);
+    TWaitMeasuringView view;
+    TImportRun whole = MakeRun(view, source, cleaner, settings);
     whole.SetDirectory(folder.string());
     const double start = bench::RssMegabytes();
     bench::ResetPeakRss();
     whole.Run();
     peakOverStart = std::max(peakOverStart, bench::PeakRssMegabytes() - start);
+    longestWait = std::max(longestWait, view.LongestWaitMs);
     ReleaseStores();
     TCancellingView cancelling;
-    TImportRun cancelled = MakeRun(cancelling, TextHistoriesSource, cleaner, settings);
+    TImportRun cancelled = MakeRun(cancelling, source, cleaner, settings);
     cancelling.Run = &cancelled;
     cancelled.SetDirectory(folder.string());
     cancelled.Run();
@@ -243,14 +276,18 @@ void BM_LargeTextHistory(benchmark::State& state) {
   state.counters["file_mb"] = static_cast<double>(fs::file_size(file)) / 1e6;
   state.counters["peak_over_start_mb"] = peakOverStart;
   state.counters["cancel_answer_ms"] = cancelAnswer;
-  std::printf("import of one %.0f MB text history: peak %.1f MB over the start (goal <= 64), Cancel answered in %.1f ms (goal <= 100)\n",
-              static_cast<double>(fs::file_size(file)) / 1e6, peakOverStart, cancelAnswer);
+  state.counters["longest_wait_ms"] = longestWait;
+  std::printf("import of one %.0f MB %s: peak %.1f MB over the start (goal <= 64), Cancel answered in %.1f ms once "
+              "read, read after at most %.1f ms (goal <= 100)\n",
+              static_cast<double>(fs::file_size(file)) / 1e6, source == HistoryFilesSource ? "history file" : "text history",
+              peakOverStart, cancelAnswer, longestWait);
   fs::remove_all(folder);
 }
 
 BENCHMARK_CAPTURE(BM_Import, HistoryFiles, HistoryFilesSource)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK_CAPTURE(BM_Import, TextHistories, TextHistoriesSource)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
-BENCHMARK(BM_LargeTextHistory)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK_CAPTURE(BM_LargeFile, LargeTextHistory, TextHistoriesSource)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK_CAPTURE(BM_LargeFile, LargeHistoryFile, HistoryFilesSource)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK_CAPTURE(BM_Import, TelegramExport, TelegramSource)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK_CAPTURE(BM_Import, WhatsAppChats, WhatsAppSource)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
