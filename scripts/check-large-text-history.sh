@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
-# Manual check, not part of the test run: the import of one very large text history stays within
-# a small multiple of the file's size in memory and finishes without a crash.
+# Manual check, not part of the test run: the import of one very large text history finishes
+# without a crash, in memory that does not grow with the file's size.
 #   scripts/check-large-text-history.sh [SIZE_MB]      (default 1024, that is 1 GB)
 # It writes a text history of SIZE_MB in a temporary folder, lays out a profile with the plug-in
 # of the build (LEXOVAR_BUILD_DIR, default build/), runs
 #   lexovar-host --profile P --import-text F
-# under /usr/bin/time -v and prints the peak memory against the file's size. Needs about three
-# times SIZE_MB of free memory and SIZE_MB of free disk in the temporary folder.
+# under /usr/bin/time -v and prints the peak memory against the file's size. Needs SIZE_MB of
+# free disk in the temporary folder.
 set -euo pipefail
 size_mb="${1:-1024}"
 source "$(dirname "$0")/check-profile.sh"
