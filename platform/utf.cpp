@@ -79,8 +79,8 @@ size_t AsciiPrefix(const unsigned char* bytes, size_t size) {
   return i;
 }
 
-// Decodes `bytes` onto the end of `out`; ill-formed sequences stop the decoding (false) or, when
-// `replace` is set, become U+FFFD each. Unless `final`, a character that the end of `bytes` cuts
+// Decodes `bytes` onto the end of `out`; ill-formed sequences stop the decoding or, when
+// `replace` is set, become U+FFFD each (false in both cases). Unless `final`, a character that the end of `bytes` cuts
 // short is left for the caller to decode with what follows; `decoded` tells how many bytes were
 // used. No sequence gives more units than it has bytes, so the text is written into room of the
 // input's size and cut to length at the end.
@@ -108,10 +108,8 @@ bool Decode(std::string_view bytes, bool replace, bool final, std::u16string& ou
     const Decoded one = DecodeOne(data + i, size - i);
     // Cut short by the end: the bytes that follow decide what it is.
     if (!one.wellFormed && !final && i + one.length == size) break;
-    if (!one.wellFormed && !replace) {
-      wellFormed = false;
-      break;
-    }
+    if (!one.wellFormed) wellFormed = false;
+    if (!one.wellFormed && !replace) break;
     target = PutCodePoint(one.codePoint, target);
     i += one.length;
   }
@@ -147,6 +145,11 @@ std::u16string WideToUtf16(std::wstring_view text) {
   }
   result.resize(static_cast<size_t>(end - result.data()));
   return result;
+}
+
+bool AppendUtf8ToUtf16(std::string_view bytes, std::u16string& out) {
+  size_t decoded = 0;
+  return Decode(bytes, true, true, out, decoded);
 }
 
 size_t AppendUtf8ToUtf16Replacing(std::string_view bytes, bool final, std::u16string& out) {

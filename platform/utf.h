@@ -21,6 +21,9 @@ std::u16string WideToUtf16(std::wstring_view text);
 // that the piece's end cuts short is not decoded. Returns the bytes decoded; the caller hands the
 // rest on with the next piece.
 size_t AppendUtf8ToUtf16Replacing(std::string_view bytes, bool final, std::u16string& out);
+// The whole of `bytes` onto the end of `out`, each ill-formed part as U+FFFD; false when there
+// was one. For texts read in many pieces into one buffer.
+bool AppendUtf8ToUtf16(std::string_view bytes, std::u16string& out);
 // UTF-16 to UTF-8; a lone surrogate becomes U+FFFD.
 std::string Utf16ToUtf8(std::u16string_view text);
 void AppendUtf8(std::u16string_view text, std::string& out);

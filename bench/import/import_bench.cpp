@@ -88,35 +88,30 @@ TDemoSummary WriteTelegramFolder(const std::string& folder, const TDemoOptions& 
   return WriteDemoTelegramExport(folder + "/result.json", options);
 }
 
+// Each folder is generated when a benchmark first asks for it, so that a filtered run writes
+// only what it reads.
 class TBenchFolders {
  public:
-  TBenchFolders() {
-    const uint64_t megabytes = EnvironmentMegabytes("LEXOVAR_IMPORT_BENCH_MB", 200);
-    FRoot = fs::temp_directory_path() / ("lexovar-import-bench-" + std::to_string(::getpid()));
-    Generate(History(), WriteDemoHistoryFolder, megabytes);
-    Generate(Text(), WriteDemoTextFolder, megabytes);
-    Generate(Telegram(), WriteTelegramFolder, megabytes);
-    Generate(WhatsApp(), WriteDemoWhatsAppFolder, megabytes);
-  }
+  TBenchFolders() : FRoot(fs::temp_directory_path() / ("lexovar-import-bench-" + std::to_string(::getpid()))) {}
   ~TBenchFolders() {
     std::error_code ignored;
     fs::remove_all(FRoot, ignored);
   }
-  fs::path History() const { return FRoot / "history"; }
-  fs::path Text() const { return FRoot / "text"; }
-  fs::path Telegram() const { return FRoot / "telegram"; }
-  fs::path WhatsApp() const { return FRoot / "whatsapp"; }
-  fs::path Folder(uint8_t source) const {
-    const fs::path folders[] = {History(), Text(), Telegram(), WhatsApp()};
-    return folders[source];
+  fs::path Folder(uint8_t source) {
+    static constexpr const char* Names[] = {"history", "text", "telegram", "whatsapp"};
+    static constexpr TWriter Writers[] = {WriteDemoHistoryFolder, WriteDemoTextFolder, WriteTelegramFolder,
+                                          WriteDemoWhatsAppFolder};
+    const fs::path folder = FRoot / Names[source];
+    if (!fs::exists(folder)) Generate(folder, Writers[source], EnvironmentMegabytes("LEXOVAR_IMPORT_BENCH_MB", 200));
+    return folder;
   }
 
  private:
   fs::path FRoot;
 };
 
-const TBenchFolders& Folders() {
-  static const TBenchFolders folders;
+TBenchFolders& Folders() {
+  static TBenchFolders folders;
   return folders;
 }
 

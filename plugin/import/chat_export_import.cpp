@@ -265,8 +265,7 @@ void TImportRun::MessageRead(const TWhatsAppMessage& message) {
   FPreviousTime = message.Time;
   const bool own = message.Sender == FChosenUser;
   if (!IsNewMessage({message.Time, FRankInTime}, own) || !own) return;
-  std::u16string text(message.Text);
-  CountImportedText(text, FChatKey, FChatProtocol);
+  CountImportedText(message.Text, FChatKey, FChatProtocol);
 }
 
 void TImportRun::OpenChatLedger(std::string key) {

@@ -32,9 +32,16 @@ class TScanner {
   bool AtEnd() const { return FPosition >= FText.size(); }
   std::string_view Rest() const { return FText.substr(FPosition); }
   void Advance(size_t units) { FPosition += units; }
+  // The first byte is compared before the rest: most lines differ there, and a call to memcmp
+  // costs more than the line's whole opening.
   bool Skip(std::string_view prefix) {
-    if (!Rest().starts_with(prefix)) return false;
+    if (AtEnd() || FText[FPosition] != prefix.front() || !Rest().starts_with(prefix)) return false;
     FPosition += prefix.size();
+    return true;
+  }
+  bool Skip(char character) {
+    if (AtEnd() || FText[FPosition] != character) return false;
+    ++FPosition;
     return true;
   }
   bool SkipAny(std::initializer_list<std::string_view> prefixes) {
@@ -42,8 +49,7 @@ class TScanner {
   }
   // Left-to-right and right-to-left marks, which some phones put before fields.
   void SkipMarks() {
-    while (SkipAny({"\xE2\x80\x8E", "\xE2\x80\x8F"})) {
-    }
+    while (Rest().starts_with("\xE2\x80\x8E") || Rest().starts_with("\xE2\x80\x8F")) FPosition += 3;
   }
   std::optional<int> Number(size_t minDigits, size_t maxDigits) {
     size_t digits = 0;
@@ -55,6 +61,7 @@ class TScanner {
     if (digits < minDigits) return std::nullopt;
     return value;
   }
+  char Peek() const { return AtEnd() ? '\0' : FText[FPosition]; }
   std::optional<char> OneOf(std::string_view characters) {
     if (AtEnd() || characters.find(FText[FPosition]) == std::string_view::npos) return std::nullopt;
     return FText[FPosition++];
@@ -66,9 +73,11 @@ class TScanner {
 };
 
 void ReadMeridiem(TScanner& scanner, TLineStart& start) {
+  // Most clocks have 24 hours: the closing "]" or " - " follows at once.
+  const std::string_view rest = scanner.Rest();
+  if (rest.empty() || rest[0] == ']' || rest.starts_with(" -")) return;
   // After a space, a no-break space or the narrow no-break space that newer phones write.
   for (std::string_view space : {" ", "\xE2\x80\xAF", "\xC2\xA0"}) {
-    const std::string_view rest = scanner.Rest();
     if (!rest.starts_with(space)) continue;
     for (std::string_view marker : {"AM", "am", "a.m.", "A.M.", "PM", "pm", "p.m.", "P.M."}) {
       if (!rest.substr(space.size()).starts_with(marker)) continue;
@@ -82,12 +91,12 @@ void ReadMeridiem(TScanner& scanner, TLineStart& start) {
 
 bool ReadTime(TScanner& scanner, TLineStart& start) {
   const auto hour = scanner.Number(1, 2);
-  if (!hour || !scanner.Skip(":")) return false;
+  if (!hour || !scanner.Skip(':')) return false;
   const auto minute = scanner.Number(2, 2);
   if (!minute) return false;
   start.Hour = *hour;
   start.Minute = *minute;
-  if (scanner.Skip(":")) {
+  if (scanner.Skip(':')) {
     const auto second = scanner.Number(2, 2);
     if (!second) return false;
     start.SecondOfMinute = *second;
@@ -100,7 +109,7 @@ bool ReadDate(TScanner& scanner, TLineStart& start) {
   const auto separator = scanner.OneOf("/.-");
   if (!first || !separator) return false;
   const auto second = scanner.Number(1, 2);
-  if (!second || !scanner.Skip(std::string_view(&*separator, 1))) return false;
+  if (!second || !scanner.Skip(*separator)) return false;
   const auto year = scanner.Number(2, 4);
   if (!year) return false;
   start.First = *first;
@@ -110,16 +119,25 @@ bool ReadDate(TScanner& scanner, TLineStart& start) {
   return start.First >= 1 && start.First <= 31 && start.Second >= 1 && start.Second <= 31;
 }
 
+// The bytes that can open a message line: a digit, "[", or the first byte of a byte-order mark
+// or of a direction mark. A continuation line is usually told by its first byte.
+bool MayOpenMessage(std::string_view line) {
+  if (line.empty()) return false;
+  const char first = line.front();
+  return (first >= '0' && first <= '9') || first == '[' || first == '\xEF' || first == '\xE2';
+}
+
 std::optional<TLineStart> ReadLineStart(std::string_view line) {
+  if (!MayOpenMessage(line)) return std::nullopt;
   TScanner scanner(line);
   scanner.Skip(ByteOrderMark);
   scanner.SkipMarks();
-  const bool bracketed = scanner.Skip("[");
+  const bool bracketed = scanner.Skip('[');
   TLineStart start;
   if (!ReadDate(scanner, start)) return std::nullopt;
-  scanner.Skip(".");
-  scanner.Skip(",");
-  if (!scanner.Skip(" ")) return std::nullopt;
+  scanner.Skip('.');
+  scanner.Skip(',');
+  if (!scanner.Skip(' ')) return std::nullopt;
   if (!ReadTime(scanner, start)) return std::nullopt;
   ReadMeridiem(scanner, start);
   const bool closed = bracketed ? scanner.Skip("] ") : scanner.SkipAny({" - ", " \xE2\x80\x93 "});
@@ -143,6 +161,12 @@ bool IsDirectionMark(char16_t unit) {
   if (unit < 0x200E) return false;  // most units of any text, decided at once
   return unit == 0x200E || unit == 0x200F || (unit >= 0x202A && unit <= 0x202E) || (unit >= 0x2066 && unit <= 0x2069) ||
          unit == 0xFEFF;
+}
+
+void EraseDirectionMarks(std::u16string& text) {
+  // Looked for before anything is moved: most texts have none.
+  const auto first = std::find_if(text.begin(), text.end(), [](char16_t unit) { return IsDirectionMark(unit); });
+  if (first != text.end()) text.erase(std::remove_if(first, text.end(), [](char16_t unit) { return IsDirectionMark(unit); }), text.end());
 }
 
 void Trim(std::u16string& text) {
@@ -174,6 +198,8 @@ bool IsAttachment(std::u16string_view text) {
 }
 
 void DropEditedMarker(std::u16string& text) {
+  // Every marker ends in ">"; most texts do not.
+  if (!text.ends_with(u'>')) return;
   for (std::u16string_view marker : EditedMarkers) {
     if (text.ends_with(marker)) {
       text.erase(text.size() - marker.size());
@@ -189,50 +215,59 @@ bool IsPlaceholder(std::u16string_view text) {
 }
 
 std::u16string WithoutMarks(std::u16string text) {
-  std::erase_if(text, IsDirectionMark);
+  EraseDirectionMarks(text);
   return text;
 }
 
-// The message that is being gathered from its lines.
+// The senders' names as UTF-16, converted once each: chats go back and forth between few
+// senders. A file with very many names is not let fill memory: the cache then starts afresh.
+class TSenderNames {
+ public:
+  std::u16string_view Find(std::string_view sender) {
+    auto found = FNames.find(sender);
+    if (found != FNames.end()) return found->second;
+    if (FNames.size() >= MaxNames) FNames.clear();
+    return FNames.emplace(std::string(sender), WithoutMarks(Utf8ToUtf16Replacing(sender))).first->second;
+  }
+
+ private:
+  static constexpr size_t MaxNames = 256;
+  std::map<std::string, std::u16string, std::less<>> FNames;
+};
+
+// The message that is being gathered from its lines, decoded as they come (a line is valid only
+// until the next one is read) into one buffer that serves every message.
 class TPendingMessage {
  public:
   void Start(std::string_view sender, std::string_view firstLine, int64_t time) {
-    FSender.assign(sender);
-    FText.assign(firstLine);
+    FSender = FSenderNames.Find(sender);
+    FText.clear();
+    FNotUtf8 = !AppendUtf8ToUtf16(firstLine, FText);
     FTime = time;
     FOpen = true;
   }
   void Continue(std::string_view line) {
     if (!FOpen) return;
-    FText += "\r\n";
-    FText += line;
+    FText += u"\r\n";
+    FNotUtf8 |= !AppendUtf8ToUtf16(line, FText);
   }
-  bool Open() const { return FOpen; }
   // Hands the message on when it holds words; true when its bytes were not all UTF-8.
   bool Flush(IWhatsAppChatSink& sink) {
     if (!FOpen) return false;
     FOpen = false;
-    std::optional<std::u16string> text = Utf8ToUtf16(FText);
-    const bool notUtf8 = !text;
-    std::u16string words = WithoutMarks(text ? std::move(*text) : Utf8ToUtf16Replacing(FText));
-    Trim(words);
-    DropEditedMarker(words);
-    if (IsPlaceholder(words)) return notUtf8;
-    // Chats go back and forth between few senders: the name is converted when it changes.
-    if (FSender != FConvertedSender) {
-      FConvertedSender = FSender;
-      FSenderText = WithoutMarks(Utf8ToUtf16Replacing(FSender));
-    }
-    sink.MessageRead(TWhatsAppMessage{FSenderText, words, FTime});
-    return notUtf8;
+    EraseDirectionMarks(FText);
+    Trim(FText);
+    DropEditedMarker(FText);
+    if (!IsPlaceholder(FText)) sink.MessageRead(TWhatsAppMessage{FSender, FText, FTime});
+    return FNotUtf8;
   }
 
  private:
-  std::string FSender;
-  std::string FConvertedSender;
-  std::u16string FSenderText;
-  std::string FText;
+  TSenderNames FSenderNames;
+  std::u16string_view FSender;
+  std::u16string FText;
   int64_t FTime = 0;
+  bool FNotUtf8 = false;
   bool FOpen = false;
 };
 

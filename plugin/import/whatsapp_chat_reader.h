@@ -26,8 +26,10 @@ struct TWhatsAppSurvey {
 
 struct TWhatsAppMessage {
   std::u16string_view Sender;  // without direction marks
-  std::u16string_view Text;    // the lines joined by CR LF, without placeholders and marks
-  int64_t Time = 0;            // seconds from year 0 in the chat's own clock: only for order
+  // The lines joined by CR LF, without placeholders and marks: the reader's buffer, which the
+  // sink may change (the counting cleans it in place).
+  std::u16string& Text;
+  int64_t Time = 0;  // seconds from year 0 in the chat's own clock: only for order
 };
 
 class IWhatsAppChatSink {
