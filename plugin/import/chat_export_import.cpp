@@ -140,7 +140,7 @@ bool TImportRun::SurveyChats(std::vector<TWhatsAppSurvey>& surveys) {
     surveys.emplace_back();
     try {
       std::unique_ptr<IByteSource> source = OpenChatSource(FDirectory + entry);
-      surveys.back() = SurveyWhatsAppChat(*source);
+      surveys.back() = SurveyWhatsAppChat(*source, [this] { return LetMessagesRun(false); });
     } catch (const std::exception&) {
     }
     if (!LetMessagesRun(false)) return false;

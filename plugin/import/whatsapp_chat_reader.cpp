@@ -300,7 +300,7 @@ class TDateOrderVote {
 
 }  // namespace
 
-TWhatsAppSurvey SurveyWhatsAppChat(IByteSource& source) {
+TWhatsAppSurvey SurveyWhatsAppChat(IByteSource& source, const std::function<bool()>& keepGoing) {
   TLineStream lines(source);
   std::map<std::string, uint64_t, std::less<>> rawSenders;  // names converted once, at the end
   TDateOrderVote order;
@@ -308,6 +308,10 @@ TWhatsAppSurvey SurveyWhatsAppChat(IByteSource& source) {
   bool anyStart = false;
   std::string_view line;
   while (lines.Next(line)) {
+    if (keepGoing && !keepGoing()) {
+      survey.Finished = false;
+      break;
+    }
     const std::optional<TLineStart> start = ReadLineStart(line);
     if (!start) continue;
     anyStart = true;
@@ -321,7 +325,7 @@ TWhatsAppSurvey SurveyWhatsAppChat(IByteSource& source) {
   }
   std::map<std::u16string, uint64_t> senders;
   for (const auto& [name, count] : rawSenders) senders[WithoutMarks(Utf8ToUtf16Replacing(name))] += count;
-  if (!anyStart) throw EDamagedExport("no line opens with a date and a time: not a WhatsApp chat export");
+  if (!anyStart && survey.Finished) throw EDamagedExport("no line opens with a date and a time: not a WhatsApp chat export");
   survey.DayFirst = order.DayFirst();
   survey.Senders.assign(senders.begin(), senders.end());
   std::stable_sort(survey.Senders.begin(), survey.Senders.end(),

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -22,6 +23,7 @@ struct TWhatsAppSurvey {
   std::vector<std::pair<std::u16string, uint64_t>> Senders;  // name, messages; most first
   bool DayFirst = true;                                      // "31/12" rather than "12/31"
   uint64_t Messages = 0;
+  bool Finished = true;  // false when the reading was cancelled
 };
 
 struct TWhatsAppMessage {
@@ -48,9 +50,10 @@ struct TWhatsAppReadResult {
   uint64_t NotUtf8Messages = 0;   // read with U+FFFD in place of the ill-formed bytes
 };
 
-// Reads the whole source once for its senders and its date order. Throws EDamagedExport when no
-// line opens a message (not a chat export) or the source fails.
-TWhatsAppSurvey SurveyWhatsAppChat(IByteSource& source);
+// Reads the whole source once for its senders and its date order; `keepGoing` (may be empty) is
+// asked before every line, and false stops the reading. Throws EDamagedExport when no line
+// opens a message (not a chat export) or the source fails.
+TWhatsAppSurvey SurveyWhatsAppChat(IByteSource& source, const std::function<bool()>& keepGoing = {});
 // Hands on every message; the sink sees the messages before a failure of the source, which then
 // throws EDamagedExport.
 TWhatsAppReadResult ReadWhatsAppChat(IByteSource& source, bool dayFirst, IWhatsAppChatSink& sink);

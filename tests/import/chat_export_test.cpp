@@ -366,25 +366,57 @@ TEST_F(ChatExportRun, TheLedgerTravelsWithTheStoresAndSurvivesDamage) {
   EXPECT_EQ(CountOf(0, u"_total", u"Мир"), 2);
 }
 
+// Cancel inside one large export is answered at once: the run stops inside the file, keeps what
+// it counted before and what the store held. WhatsApp chats are read twice (who wrote, then the
+// counting), and a cancel in the first reading stops the run before anything is counted.
 TEST_F(ChatExportRun, CancelStopsInsideALargeFile) {
-  TDemoOptions options;
-  options.Messages = 20000;
-  const TDemoSummary summary = WriteDemoTelegramExport(FExports.Path() + "result.json", options);
-  int pumps = 0;
-  TImportRun* running = nullptr;
-  FView.OnLetMessagesRun = [&] {
-    if (++pumps == 3 && running) running->Cancel();
+  WriteDemoTelegramExport(FExports.Path() + "result.json", {20000, 3});
+  // Two chats of 40,000 messages, the second zipped: larger than a few of the blocks they are read in.
+  WriteDemoWhatsAppFolder(FExports.Path() + "whatsapp", {80000, 3, 80000});
+  std::string chatText, chatZip;
+  for (const auto& entry : std::filesystem::directory_iterator(FExports.Path() + "whatsapp")) {
+    (entry.path().extension() == ".zip" ? chatZip : chatText) = entry.path().string();
+  }
+  struct TCase {
+    const char* Name;
+    uint8_t Source;
+    std::string Path;
+    int CancelAtProgress;  // 0: at the twentieth turn of the message loop, in WhatsApp's first reading
   };
-  TImportRun run(Translate, TCountingCallbacks{[](std::u16string&) {}, [](std::u16string_view) { return false; }}, FView,
-                 TelegramSource, FPlugin.Path());
-  running = &run;
-  run.SetPumpInterval(std::chrono::milliseconds(0));
-  run.SetDirectory(FExports.Path());
-  run.Run();
-  EXPECT_TRUE(run.Cancelled());
-  EXPECT_LT(FView.Progress, 10);
-  EXPECT_GT(summary.Bytes, 1000000u);
-  EXPECT_EQ(std::count(FView.Lines.begin(), FView.Lines.end(), u"Finished"), 0);
+  const TCase cases[] = {{"telegram", TelegramSource, FExports.Path() + "result.json", 100},
+                         {"whatsapp text", WhatsAppSource, chatText, 100},
+                         {"whatsapp zip", WhatsAppSource, chatZip, 100},
+                         {"whatsapp, first reading", WhatsAppSource, chatText, 0}};
+  for (const TCase& test : cases) {
+    SCOPED_TRACE(test.Name);
+    ReleaseStores();
+    CountedLedger().Clear();
+    EnsureAccount(2, u"111 - Kept").Add(u"Kept");
+    TImportRun run(Translate, TCountingCallbacks{[](std::u16string&) {}, [](std::u16string_view) { return false; }}, FView,
+                   test.Source, FPlugin.Path());
+    FView.Progress = 0;
+    FView.Lines.clear();
+    int turns = 0;
+    int progressAtCancel = -1;
+    FView.OnLetMessagesRun = [&] {
+      const bool due = test.CancelAtProgress == 0 ? ++turns == 20 : FView.Progress >= test.CancelAtProgress;
+      if (!due || run.Cancelled()) return;
+      progressAtCancel = FView.Progress;
+      run.Cancel();
+    };
+    run.SetPumpInterval(std::chrono::milliseconds(0));
+    run.SetDirectory(test.Path);
+    run.SetChosenUser(std::u16string(DemoUserName.begin(), DemoUserName.end()));
+    run.Run();
+    EXPECT_TRUE(run.Cancelled());
+    EXPECT_EQ(FView.Progress, progressAtCancel) << "nothing read after the cancel";
+    EXPECT_LT(FView.Progress, ProgressMax / 2);
+    EXPECT_EQ(std::count(FView.Lines.begin(), FView.Lines.end(), u"Finished"), 0);
+    EXPECT_EQ(CountOf(2, u"111 - Kept", u"Kept"), 1);
+    const WordTable* total = FindAccount(0, u"_total");
+    EXPECT_EQ(total != nullptr && !total->Empty(), test.CancelAtProgress > 0) << "counted before the cancel";
+  }
+  FView.OnLetMessagesRun = nullptr;
 }
 
 }  // namespace
