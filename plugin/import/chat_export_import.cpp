@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <memory>
 
@@ -78,26 +79,45 @@ void TImportRun::ListExportFiles(std::initializer_list<std::string_view> masks) 
   std::sort(FFiles.begin(), FFiles.end());
 }
 
-// The user chosen for this kind of export is remembered for the next import, under this key.
-std::string TImportRun::StartChatRun() {
+// The user chosen is remembered for the export (its file or folder) and for its kind. An export
+// read before gets the user chosen for it, even when another was chosen since for another one
+// (a chat exported from a phone that names the user differently); a new export gets the last
+// choice for its kind, as the same person most likely has the same name in it.
+std::pair<std::string, std::string> TImportRun::RememberedUserKeys() const {
+  const std::string kind = FSource == TelegramSource ? "me telegram" : "me whatsapp";
+  // A folder that holds one export is the same source as that export's file.
+  const std::string source = FFiles.size() == 1 ? FDirectory + FFiles.front() : FDirectory.substr(0, FDirectory.size() - 1);
+  std::error_code ignored;
+  const std::filesystem::path absolute = std::filesystem::absolute(source, ignored).lexically_normal();
+  return {kind + " " + (absolute.empty() ? source : absolute.string()), kind};
+}
+
+void TImportRun::StartChatRun() {
   FSendersToChoose.clear();
-  const std::string rememberedKey = FSource == TelegramSource ? "me telegram" : "me whatsapp";
-  if (FChosenUser.empty()) FChosenUser = Utf8ToUtf16Replacing(CountedLedger().Find(rememberedKey).value_or(""));
+  const auto [sourceKey, kindKey] = RememberedUserKeys();
+  const TCountedLedger& ledger = CountedLedger();
+  if (FChosenUser.empty()) FChosenUser = Utf8ToUtf16Replacing(ledger.Find(sourceKey).value_or(ledger.Find(kindKey).value_or("")));
   FChosenUserUtf8 = Utf16ToUtf8(FChosenUser);
   FDoneBeforeFile = 0;
-  return rememberedKey;
+}
+
+void TImportRun::RememberChosenUser() {
+  if (FChosenUser.empty()) return;
+  const auto [sourceKey, kindKey] = RememberedUserKeys();
+  CountedLedger().Set(sourceKey, FChosenUserUtf8);
+  CountedLedger().Set(kindKey, FChosenUserUtf8);
 }
 
 void TImportRun::ImportTelegramExports() {
-  const std::string rememberedKey = StartChatRun();
   // A whole-account export is named result.json; any other JSON file of the folder is tried too.
   ListExportFiles({"result.json"});
   if (FFiles.empty()) ListExportFiles({"*.json"});
+  StartChatRun();
   FTotal = MeasureTotalBytes();
   for (size_t index = 0; index < FFiles.size(); ++index) {
     if (!ImportExportFile(index, [this](const std::string& path) { return ReadTelegramFile(path); })) return;
   }
-  if (!FChosenUser.empty()) CountedLedger().Set(rememberedKey, FChosenUserUtf8);
+  RememberChosenUser();
   Finish();
 }
 
@@ -116,8 +136,8 @@ bool TImportRun::ReadTelegramFile(const std::string& path) {
 }
 
 void TImportRun::ImportWhatsAppChats() {
-  const std::string rememberedKey = StartChatRun();
   ListExportFiles({"*.txt", "*.zip"});
+  StartChatRun();
   FTotal = MeasureTotalBytes();
   std::vector<TWhatsAppSurvey> surveys;
   if (!SurveyChats(surveys)) return;
@@ -130,7 +150,7 @@ void TImportRun::ImportWhatsAppChats() {
     const TWhatsAppSurvey& survey = surveys[index];
     if (!ImportExportFile(index, [&](const std::string& path) { return ReadWhatsAppFile(path, survey); })) return;
   }
-  CountedLedger().Set(rememberedKey, FChosenUserUtf8);
+  RememberChosenUser();
   Finish();
 }
 

@@ -100,9 +100,11 @@ class TImportRun final : private IHistoryFileSink,
   bool IsNewMessage(std::pair<int64_t, int64_t> position, bool own);
   // Writes the chat's last read position to the ledger (after every chat, fault or cancel).
   void RecordChatLedger();
-  // Resets the run's state for chat exports and takes the remembered user when none is chosen;
-  // returns the ledger key that remembers the user.
-  std::string StartChatRun();
+  // Resets the run's state for chat exports and takes the remembered user when none is chosen.
+  void StartChatRun();
+  // The ledger keys that remember the chosen user: for this export, and for its kind.
+  std::pair<std::string, std::string> RememberedUserKeys() const;
+  void RememberChosenUser();
   void ListFiles(std::string_view mask);
   // Each file's size, or line count, for the progress; the sum is the run's total. Measuring
   // lets messages run between files (the text count reads every file), and stops on Cancel.

@@ -349,6 +349,32 @@ TEST_F(ChatExportRun, ImportingAgainCountsOnlyNewMessages) {
   EXPECT_EQ(CountOf(0, u"_total", u"Мир"), 4);
 }
 
+// The user chosen is remembered for each export first: a known chat gets its own choice back even
+// after another chat had another name chosen; a new chat gets the last choice of its kind. A
+// folder holding one chat is the same export as that chat's file.
+TEST_F(ChatExportRun, TheChosenUserIsRememberedPerExportThenPerKind) {
+  const auto chat = [this](const std::string& folder, const std::string& me, const std::string& other, int messages) {
+    TWhatsAppChat written;
+    for (int index = 0; index < messages; ++index) {
+      written.Lines.push_back({2021, 3, 1, 10, index, 0, index % 2 == 0 ? me : other, "words " + std::to_string(index)});
+    }
+    return Put(folder + "/WhatsApp Chat with " + other + ".txt", WriteWhatsAppChat(written));
+  };
+  const std::string anna = chat("a", "Alex", "Anna", 2);
+  ASSERT_TRUE(Run(WhatsAppSource, FExports.Path() + "a", u"Alex"));
+  const std::string bob = chat("b", "Alex W", "Bob", 2);
+  EXPECT_FALSE(Run(WhatsAppSource, bob)) << "the last choice, Alex, wrote nothing here: asked";
+  ASSERT_TRUE(Run(WhatsAppSource, bob, u"Alex W"));
+  const std::string carol = chat("c", "Alex W", "Carol", 2);
+  ASSERT_TRUE(Run(WhatsAppSource, carol)) << "a new chat takes the last choice";
+  EXPECT_EQ(FView.Lines[1], u"    new 1, before 0");
+
+  chat("a", "Alex", "Anna", 4);
+  ASSERT_TRUE(Run(WhatsAppSource, anna)) << "Anna's chat keeps Alex";
+  EXPECT_EQ(FView.Lines[1], u"    new 1, before 1");
+  EXPECT_EQ(CountOf(WhatsAppProtocol, u"Anna - Anna", u"Words"), 2);
+}
+
 // The ledger is saved with the stores and read back; a damaged one is kept aside and its sound
 // lines still hold.
 TEST_F(ChatExportRun, TheLedgerTravelsWithTheStoresAndSurvivesDamage) {
