@@ -133,15 +133,28 @@ void TImportForm::SetButtonCaptions(const QString& ok, const QString& cancel) {
 
 QString TImportForm::Translate(std::u16string_view stringId) const { return ToQString(FCallbacks.OnTranslate(stringId)); }
 
+QString TImportForm::AskForPath() {
+  const QString start = QString::fromStdString(FRun.Directory());
+  // A person holds an export as a file (result.json, a chat's .txt or .zip) more often than as a
+  // folder; the histories of the old messenger are always a folder.
+  if (FRun.Source() == TelegramSource) {
+    return FDialogs.ChooseFileOrFolder(this, Translate(u"TelegramPathCapt"), Translate(u"TelegramFileFilter"), start);
+  }
+  if (FRun.Source() == WhatsAppSource) {
+    return FDialogs.ChooseFileOrFolder(this, Translate(u"WhatsAppPathCapt"), Translate(u"WhatsAppFileFilter"), start);
+  }
+  return FDialogs.ChooseFolder(this, Translate(u"InPathCapt"), start);
+}
+
 void TImportForm::StartImport() {
   meLog->clear();
-  const QString folder = FDialogs.ChooseFolder(this, Translate(u"InPathCapt"), QString::fromStdString(FRun.Directory()));
+  const QString folder = AskForPath();
   if (folder.isEmpty()) {
     close();
     return;
   }
   FRun.SetDirectory(folder.toStdString());
-  edPath->setText(QString::fromStdString(FRun.Directory()));
+  edPath->setText(FRun.Source() >= TelegramSource ? folder : QString::fromStdString(FRun.Directory()));
   edPath->setCursorPosition(0);
   edPath->deselect();
   btnOk->setEnabled(true);

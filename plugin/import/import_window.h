@@ -1,6 +1,6 @@
-// The import window: the user picks a folder, the window lists its history files (source 0,
-// "QIP Infium") or text histories (source 1, "QIP2005"), and a run counts the user's own
-// messages in them, with a progress bar and one log line per file. One window serves one run.
+// The import window: the user picks a folder of history files or text histories, or a chat
+// export's file or folder (Telegram, WhatsApp), and a run counts the user's own messages in
+// them, with a progress bar and one log line per file or chat. One window serves one run.
 #pragma once
 
 #include <chrono>
@@ -71,6 +71,8 @@ class TImportForm : public QWidget, private IImportView {
 
  private:
   void CreateControls();
+  // The folder of histories, or the export file or folder, to import; empty when none is chosen.
+  QString AskForPath();
   void btnOkClick();
   void btnCancelClick();
   void FormClose();

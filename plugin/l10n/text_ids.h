@@ -93,6 +93,12 @@ inline constexpr std::u16string_view ImportTelegram = u"ImportTelegram";
 inline constexpr std::u16string_view ImportWhatsApp = u"ImportWhatsApp";
 // The import window's tick box for chat exports.
 inline constexpr std::u16string_view SkipCounted = u"SkipCounted";
+// The captions of the dialogs that ask for a chat export's file or folder, and their
+// "description|mask" pairs joined by "|".
+inline constexpr std::u16string_view TelegramPathCapt = u"TelegramPathCapt";
+inline constexpr std::u16string_view TelegramFileFilter = u"TelegramFileFilter";
+inline constexpr std::u16string_view WhatsAppPathCapt = u"WhatsAppPathCapt";
+inline constexpr std::u16string_view WhatsAppFileFilter = u"WhatsAppFileFilter";
 // Heads the list of a chat export's senders when the user must be chosen.
 inline constexpr std::u16string_view ChooseUser = u"ChooseUser";
 // One text: why a file could not be read to its end.
@@ -146,6 +152,7 @@ inline constexpr std::array All{
     InsHonoreNote, InsFewWords, InsHere, InsElsewhere, InsLogRatio, InsKeyNote, InsTypeWord, InsProtocol,
     InsAccount, InsRate, InsRankChart, InsTopChart, InsSavePng, InsPngFilter, InsSaveFailed, InsComputing,
     ImportTelegram, ImportWhatsApp, ChooseUser, ImpFault, MessagesImp, NotUtf8Imp, SkipCounted,
+    TelegramPathCapt, TelegramFileFilter, WhatsAppPathCapt, WhatsAppFileFilter,
     ExportCsv, CsvFileFilter, ReportMenu, ReportFileFilter, WriteFailed, ReportLanguage, ReportTitle,
     ReportMadeAt, ReportMadeBy, ReportSummary, ReportAccounts, ReportWritten, ReportDistinct, ReportNoWords,
     ReportProtocol, ReportAccount, ReportTopOfAll, ReportChartTop, ReportChartCurve, ReportRank,

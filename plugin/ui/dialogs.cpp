@@ -2,7 +2,6 @@
 // answers them through a fake of its own (one per window, no shared "next answer" state).
 #include "plugin/ui/dialogs.h"
 
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QInputDialog>
@@ -62,6 +61,13 @@ class TStandardDialogs final : public IDialogs {
     return QFileDialog::getExistingDirectory(owner, caption, startFolder);
   }
 
+  QString ChooseFileOrFolder(QWidget* owner, const QString& caption, const QString& filter,
+                             const QString& startFolder) override {
+    if (NoOneSeesDialogs()) return {};
+    TFileOrFolderDialog dialog(owner, caption, filter, startFolder);
+    return dialog.exec() == QDialog::Accepted ? dialog.Chosen() : QString();
+  }
+
   QString ChooseSaveFile(QWidget* owner, const QString& filter) override {
     return ChooseSaveFileIn(owner, filter, QString());
   }
@@ -84,6 +90,26 @@ class TStandardDialogs final : public IDialogs {
 };
 
 }  // namespace
+
+TFileOrFolderDialog::TFileOrFolderDialog(QWidget* owner, const QString& caption, const QString& filter,
+                                         const QString& startFolder)
+    : QFileDialog(owner, caption, startFolder) {
+  // The system's dialog cannot be told to take a folder where it expects a file.
+  setOption(QFileDialog::DontUseNativeDialog);
+  setAcceptMode(QFileDialog::AcceptOpen);
+  setFileMode(QFileDialog::ExistingFile);
+  setNameFilters(QtFilters(filter));
+}
+
+void TFileOrFolderDialog::accept() {
+  const QStringList selected = selectedFiles();
+  if (selected.size() == 1 && QFileInfo(selected.front()).isDir()) {
+    FChosen = QFileInfo(selected.front()).absoluteFilePath();
+    return QDialog::accept();
+  }
+  QFileDialog::accept();
+  if (result() == QDialog::Accepted) FChosen = selectedFiles().value(0);
+}
 
 void PrepareSaveDialog(QFileDialog& dialog, const QString& filter) {
   dialog.setAcceptMode(QFileDialog::AcceptSave);

@@ -5,10 +5,10 @@
 #include <functional>
 #include <string>
 
+#include <QFileDialog>
 #include <QString>
 #include <QStringList>
 
-class QFileDialog;
 class QWidget;
 
 namespace lexovar {
@@ -30,10 +30,30 @@ class IDialogs {
                          const QStringList& /*items*/) {
     return -1;
   }
+  // An export to read: a file that `filter` ("description|mask|...") shows, or a folder; empty
+  // when left without one. A fake without a file to give answers with a folder.
+  virtual QString ChooseFileOrFolder(QWidget* owner, const QString& caption, [[maybe_unused]] const QString& filter,
+                                     const QString& startFolder) {
+    return ChooseFolder(owner, caption, startFolder);
+  }
   // The same, opened in `startFolder`; a dialog that has no use for it may ignore it.
   virtual QString ChooseSaveFileIn(QWidget* owner, const QString& filter, [[maybe_unused]] const QString& startFolder) {
     return ChooseSaveFile(owner, filter);
   }
+};
+
+// The dialog of ChooseFileOrFolder: Qt's own open dialog (the same on every desktop) with the
+// filter's files and every folder. A double click enters a folder; Open with a folder selected or
+// typed chooses that folder, as it chooses a file.
+class TFileOrFolderDialog final : public QFileDialog {
+ public:
+  TFileOrFolderDialog(QWidget* owner, const QString& caption, const QString& filter, const QString& startFolder);
+  // After exec: the file or folder chosen.
+  const QString& Chosen() const { return FChosen; }
+  void accept() override;
+
+ private:
+  QString FChosen;
 };
 
 // The save dialog of ChooseSaveFile: its filters from "description|mask|..." pairs, each mask

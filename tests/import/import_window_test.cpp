@@ -37,7 +37,14 @@ class TFakeDialogs : public IDialogs {
     Questions.push_back(title + "|" + text);
     return SaveLog;
   }
-  QString ChooseFolder(QWidget*, const QString&, const QString&) override { return Folder; }
+  QString ChooseFolder(QWidget*, const QString& caption, const QString&) override {
+    Asked.push_back(caption);
+    return Folder;
+  }
+  QString ChooseFileOrFolder(QWidget*, const QString& caption, const QString& filter, const QString&) override {
+    Asked.push_back(caption + "|" + filter);
+    return Folder;
+  }
   QString ChooseSaveFile(QWidget*, const QString& filter) override {
     SaveFilter = filter;
     return SavePath;
@@ -48,7 +55,8 @@ class TFakeDialogs : public IDialogs {
     return items.indexOf(ChosenItem);
   }
 
-  QString Folder;
+  QString Folder;  // the answer of either dialog that asks what to import
+  QStringList Asked;
   QString ChosenItem;
   QStringList Choices;
   bool SaveLog = false;
@@ -63,7 +71,8 @@ std::u16string Translate(std::u16string_view id) {
       {u"OkImp", u" ok %d/%d"},           {u"CorruptImp", u" damaged %d/%d"}, {u"Finished", u"Finished"},
       {u"FileNotFound", u"Cannot load %s"}, {u"OkImpQuest", u"Save the log?%s"}, {u"LogFileFilter", u"Logs|*.log"},
       {u"InPathCapt", u"Choose"}, {u"ChooseUser", u"Who?"}, {u"MessagesImp", u"new %d, before %d"},
-      {u"SkipCounted", u"Skip counted"}};
+      {u"SkipCounted", u"Skip counted"}, {u"TelegramPathCapt", u"Telegram?"}, {u"TelegramFileFilter", u"JSON|*.json"},
+      {u"WhatsAppPathCapt", u"WhatsApp?"}, {u"WhatsAppFileFilter", u"Chats|*.txt *.zip"}};
   return std::u16string(texts.at(id));
 }
 
@@ -326,6 +335,51 @@ TEST_F(ImportWindow, HeadlessWithoutDecoderReportsItAndAsksNothing) {
   EXPECT_EQ(report.Lines[0], QString::fromStdString("Cannot load " + FPlugin.Path() + "ysv.so").toStdU16String());
   EXPECT_TRUE(FDialogs.Errors.isEmpty());
   EXPECT_TRUE(form->RunHeadless(FHistory.Path() + "missing", nullptr) == false);
+}
+
+// A chat export is asked for as a file (or a folder), the histories as a folder; a file chosen
+// is imported alone, whatever else its folder holds.
+TEST_F(ImportWindow, ChatExportsArePickedAsAFileAndImportedAlone) {
+  CountedLedger().Clear();
+  const std::string folder = FHistory.Path();
+  const auto telegram = [](const std::string& words) {
+    TTelegramExportMessage message{1, false, "Alex", "user42", {{"plain", words}}};
+    return WriteTelegramExport({true, 42, {{"Anna", "personal_chat", 1001, {message}}}});
+  };
+  Write(folder + "result.json", telegram("other export"));
+  Write(folder + "chat.json", telegram("picked export"));
+  const auto whatsapp = [](const std::string& words) {
+    return WriteWhatsAppChat({TWhatsAppStyle::DaySlashed, false, false, {{2020, 12, 31, 9, 0, 0, "Alex", words}}});
+  };
+  Write(folder + "WhatsApp Chat with Anna.txt", whatsapp("other chat"));
+  Write(folder + "WhatsApp Chat - Bob.zip", WriteZip({{"_chat.txt", whatsapp("picked chat")}}));
+  struct TCase {
+    uint8_t Source;
+    std::string File;
+    QString Asked;
+  };
+  for (const TCase& test : {TCase{TelegramSource, "chat.json", "Telegram?|JSON|*.json"},
+                            TCase{WhatsAppSource, "WhatsApp Chat - Bob.zip", "WhatsApp?|Chats|*.txt *.zip"}}) {
+    SCOPED_TRACE(test.File);
+    ReleaseStores();
+    FDialogs.Asked.clear();
+    FDialogs.Folder = QString::fromStdString(folder + test.File);
+    auto form = MakeForm(test.Source);
+    form->SetChosenUser(u"Alex");
+    form->StartImport();
+    EXPECT_EQ(FDialogs.Asked, QStringList{test.Asked});
+    ASSERT_TRUE(form->isVisible());
+    EXPECT_EQ(Child<QLineEdit>(*form, "edPath")->text(), FDialogs.Folder);
+    Child<QPushButton>(*form, "btnOk")->click();
+    EXPECT_EQ(CountOf(0, u"_total", u"Picked"), 1) << LogLines(*form).join("\n").toStdString();
+    EXPECT_EQ(CountOf(0, u"_total", u"Other"), 0);
+  }
+  auto history = MakeForm(HistoryFilesSource);
+  FDialogs.Asked.clear();
+  FDialogs.Folder.clear();
+  history->StartImport();
+  EXPECT_EQ(FDialogs.Asked, QStringList{"Choose"});
+  CountedLedger().Clear();
 }
 
 // WhatsApp chats do not say who the user is: the window lists the senders, the user picks
