@@ -78,9 +78,16 @@ void Generate(const fs::path& folder, TWriter writer, uint64_t megabytes) {
   const fs::path pilot = folder.string() + "-pilot";
   const TDemoSummary sample = writer(pilot.string(), {4000, 3});
   fs::remove_all(pilot);
-  const uint64_t messages = megabytes * 1000000 * 4000 / std::max<uint64_t>(sample.Bytes, 1);
+  const uint64_t bytes = megabytes * 1000000;
+  uint64_t messages = bytes * 4000 / std::max<uint64_t>(sample.Bytes, 1);
   // One file of a tenth of the folder shows that memory follows the largest file.
-  writer(folder.string(), {messages, 11, messages / 10});
+  const TDemoSummary written = writer(folder.string(), {messages, 11, messages / 10});
+  // A pilot of few files can be far from the whole (WhatsApp's has one of its two chats zipped).
+  if (written.Bytes < bytes * 4 / 5 || written.Bytes > bytes * 6 / 5) {
+    fs::remove_all(folder);
+    messages = messages * bytes / std::max<uint64_t>(written.Bytes, 1);
+    writer(folder.string(), {messages, 11, messages / 10});
+  }
 }
 
 // One result.json of all the messages: memory must stay flat however large it is.
