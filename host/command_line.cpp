@@ -158,8 +158,9 @@ Usage:
   --top N may follow --replay or an import to list the words afterwards.
   ACCOUNT is PROTOCOL/KEY as the store names it (ICQ/12345 - Nick, Conference/Book club) or _total.
   --me NAME is you as a sender of the chats, written as the export writes it (a Telegram
-  account export knows it); it is remembered for the next import of the same kind. Without it,
-  an import that needs it lists the senders with their messages and exits with status 2.
+  account export knows it); it is remembered for that export (its file or folder), and an
+  export not imported before starts from the last one given for its kind. Without it, an
+  import that needs it lists the senders with their messages and exits with status 2.
   A chat export imported again counts only the messages newer than those counted before;
   --count-again counts them all once more.
   A server certificate that the system does not trust is accepted only by its SHA-256 fingerprint
