@@ -61,7 +61,6 @@ class TScanner {
     if (digits < minDigits) return std::nullopt;
     return value;
   }
-  char Peek() const { return AtEnd() ? '\0' : FText[FPosition]; }
   std::optional<char> OneOf(std::string_view characters) {
     if (AtEnd() || characters.find(FText[FPosition]) == std::string_view::npos) return std::nullopt;
     return FText[FPosition++];
