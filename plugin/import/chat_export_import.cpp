@@ -86,7 +86,8 @@ void TImportRun::ListExportFiles(std::initializer_list<std::string_view> masks) 
 std::pair<std::string, std::string> TImportRun::RememberedUserKeys() const {
   const std::string kind = FSource == TelegramSource ? "me telegram" : "me whatsapp";
   // A folder that holds one export is the same source as that export's file.
-  const std::string source = FFiles.size() == 1 ? FDirectory + FFiles.front() : FDirectory.substr(0, FDirectory.size() - 1);
+  const std::string source =
+      FFiles.size() == 1 ? FDirectory + FFiles.front() : FDirectory.substr(0, FDirectory.size() - 1);
   std::error_code ignored;
   const std::filesystem::path absolute = std::filesystem::absolute(source, ignored).lexically_normal();
   return {kind + " " + (absolute.empty() ? source : absolute.string()), kind};
@@ -96,7 +97,8 @@ void TImportRun::StartChatRun() {
   FSendersToChoose.clear();
   const auto [sourceKey, kindKey] = RememberedUserKeys();
   const TCountedLedger& ledger = CountedLedger();
-  if (FChosenUser.empty()) FChosenUser = Utf8ToUtf16Replacing(ledger.Find(sourceKey).value_or(ledger.Find(kindKey).value_or("")));
+  const std::string_view remembered = ledger.Find(sourceKey).value_or(ledger.Find(kindKey).value_or(""));
+  if (FChosenUser.empty()) FChosenUser = Utf8ToUtf16Replacing(remembered);
   FChosenUserUtf8 = Utf16ToUtf8(FChosenUser);
   FDoneBeforeFile = 0;
 }

@@ -163,9 +163,11 @@ bool IsDirectionMark(char16_t unit) {
 }
 
 void EraseDirectionMarks(std::u16string& text) {
+  // A lambda, not the function's address, so that the test is inlined into the loops.
+  const auto isMark = [](char16_t unit) { return IsDirectionMark(unit); };
   // Looked for before anything is moved: most texts have none.
-  const auto first = std::find_if(text.begin(), text.end(), [](char16_t unit) { return IsDirectionMark(unit); });
-  if (first != text.end()) text.erase(std::remove_if(first, text.end(), [](char16_t unit) { return IsDirectionMark(unit); }), text.end());
+  const auto first = std::find_if(text.begin(), text.end(), isMark);
+  if (first != text.end()) text.erase(std::remove_if(first, text.end(), isMark), text.end());
 }
 
 void Trim(std::u16string& text) {
@@ -318,7 +320,12 @@ TWhatsAppSurvey SurveyWhatsAppChat(IByteSource& source, const std::function<bool
     const std::string_view sender = SplitBody(start->Body).first;
     if (sender.empty()) continue;
     auto found = rawSenders.find(sender);
-    if (found == rawSenders.end()) found = rawSenders.emplace(std::string(sender), 0).first;
+    if (found == rawSenders.end()) {
+      if (rawSenders.size() == MaxWhatsAppSenders) {
+        throw EDamagedExport("more senders than a chat can have: not a WhatsApp chat export");
+      }
+      found = rawSenders.emplace(std::string(sender), 0).first;
+    }
     ++found->second;
     ++survey.Messages;
   }

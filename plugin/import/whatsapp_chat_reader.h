@@ -50,9 +50,15 @@ struct TWhatsAppReadResult {
   uint64_t NotUtf8Messages = 0;   // read with U+FFFD in place of the ill-formed bytes
 };
 
+// More senders than a chat can have (a group holds at most about a thousand members at a time):
+// such a file is not taken for a chat, so that its names cannot fill memory or the list to
+// choose from.
+inline constexpr size_t MaxWhatsAppSenders = 100000;
+
 // Reads the whole source once for its senders and its date order; `keepGoing` (may be empty) is
 // asked before every line, and false stops the reading. Throws EDamagedExport when no line
-// opens a message (not a chat export) or the source fails.
+// opens a message (not a chat export), more than MaxWhatsAppSenders names send, or the source
+// fails.
 TWhatsAppSurvey SurveyWhatsAppChat(IByteSource& source, const std::function<bool()>& keepGoing = {});
 // Hands on every message; the sink sees the messages before a failure of the source, which then
 // throws EDamagedExport.

@@ -108,9 +108,14 @@ TEST(WhatsAppReader, ReadsBadBytesAndRejectsOtherTexts) {
   const TWhatsAppRead read = ReadChat("31/12/2020, 10:00 - A: good\n31/12/2020, 10:01 - A: bad \xFF here\n");
   EXPECT_EQ(read.Sink.Messages, (TSentMessages{{u"A", u"good"}, {u"A", u"bad \uFFFD here"}}));
   EXPECT_EQ(read.Result.NotUtf8Messages, 1u);
-  for (const std::string& text : std::vector<std::string>{"", "just some text\nwith lines\n", "{\"name\": 1}", std::string("\x00\x01\x02", 3)}) {
+  std::string everyLineAnotherSender;
+  for (size_t index = 0; index <= MaxWhatsAppSenders; ++index) {
+    everyLineAnotherSender += "31/12/2020, 10:00 - " + std::to_string(index) + ": x\n";
+  }
+  for (const std::string& text : std::vector<std::string>{"", "just some text\nwith lines\n", "{\"name\": 1}",
+                                                          std::string("\x00\x01\x02", 3), everyLineAnotherSender}) {
     TMemoryByteSource source(text);
-    EXPECT_THROW(SurveyWhatsAppChat(source), EDamagedExport) << text;
+    EXPECT_THROW(SurveyWhatsAppChat(source), EDamagedExport) << text.substr(0, 40);
   }
 }
 
