@@ -249,6 +249,10 @@ class TPendingMessage {
   }
   void Continue(std::string_view line) {
     if (!FOpen) return;
+    if (FText.size() > MaxWhatsAppMessageUnits) {
+      throw EDamagedExport("a message of more than " + std::to_string(MaxWhatsAppMessageUnits) +
+                           " characters: not a WhatsApp chat export");
+    }
     FText += u"\r\n";
     FNotUtf8 |= !AppendUtf8ToUtf16(line, FText);
   }

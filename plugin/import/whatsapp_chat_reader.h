@@ -60,8 +60,12 @@ inline constexpr size_t MaxWhatsAppSenders = 100000;
 // opens a message (not a chat export), more than MaxWhatsAppSenders names send, or the source
 // fails.
 TWhatsAppSurvey SurveyWhatsAppChat(IByteSource& source, const std::function<bool()>& keepGoing = {});
-// Hands on every message; the sink sees the messages before a failure of the source, which then
-// throws EDamagedExport.
+// A message longer than this (UTF-16 units) is not one that a phone writes (WhatsApp takes 65,536
+// characters at most): the text after an opening line that never ends is not held in memory.
+inline constexpr size_t MaxWhatsAppMessageUnits = 1 << 22;
+
+// Hands on every message; the sink sees the messages before a failure of the source, or before a
+// message longer than MaxWhatsAppMessageUnits, which then throws EDamagedExport.
 TWhatsAppReadResult ReadWhatsAppChat(IByteSource& source, bool dayFirst, IWhatsAppChatSink& sink);
 
 // The chat's name from an export's file name ("WhatsApp Chat with Anna.txt", "Чат WhatsApp с

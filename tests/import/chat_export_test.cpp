@@ -119,6 +119,18 @@ TEST(WhatsAppReader, ReadsBadBytesAndRejectsOtherTexts) {
   }
 }
 
+// An opening line followed by more text than any message holds: what came before is handed on,
+// then the reading stops rather than gathering the rest in memory.
+TEST(WhatsAppReader, AMessageThatNeverEndsStopsTheReading) {
+  std::string chat = "31/12/2020, 10:00 - A: before\n31/12/2020, 10:01 - A: start\n";
+  const std::string line(1000, 'x');
+  while (chat.size() < MaxWhatsAppMessageUnits + 2 * line.size()) chat += line + "\n";
+  TMemoryByteSource source(chat);
+  TRecordingSink sink;
+  EXPECT_THROW(ReadWhatsAppChat(source, true, sink), EDamagedExport);
+  EXPECT_EQ(sink.Messages, (TSentMessages{{u"A", u"before"}}));
+}
+
 TEST(WhatsAppReader, ChatNamesAndZipEntries) {
   EXPECT_EQ(WhatsAppChatName("WhatsApp Chat with Anna.txt"), u"Anna");
   EXPECT_EQ(WhatsAppChatName("Чат WhatsApp с Олег.txt"), u"Олег");
