@@ -230,6 +230,20 @@ TEST_F(PluginCommands, ImportSubItemsOpenOneImportWindowForTheirSource) {
   EXPECT_EQ(FHost.Dialogs().FolderAskedBy.size(), 2);
 }
 
+// The chat exports are asked for as a file or a folder, with their own caption and filter.
+TEST_F(PluginCommands, ChatExportItemsAskForAFileOrAFolder) {
+  QMenu* sources = FHost.Plugin().Menu()->actions()[2]->menu();
+  sources->actions()[2]->trigger();
+  sources->actions()[3]->trigger();
+  EXPECT_EQ(FHost.Dialogs().FileAsked,
+            (QStringList{"Choose the Telegram export (result.json), or the folder that holds it|"
+                         "Telegram exports (*.json)|*.json|All files (*)|*",
+                         "Choose a WhatsApp chat (.txt or .zip), or a folder of chats|"
+                         "WhatsApp chats (*.txt *.zip)|*.txt *.zip|All files (*)|*"}));
+  EXPECT_TRUE(FHost.Dialogs().FolderAskedBy.isEmpty());
+  EXPECT_EQ(FHost.Plugin().ImportForm(), nullptr);
+}
+
 // The host quits and releases the plug-in from a message that the run let through: the run
 // stops, calls nothing of the freed plug-in, and its window goes once the run has returned.
 TEST_F(PluginCommands, QuitAndReleaseDuringAnImportRunStopTheRunSafely) {

@@ -30,12 +30,18 @@ class TFakeDialogs final : public IDialogs {
     FolderAskedBy << (owner != nullptr ? owner->windowTitle() : QString());
     return FolderAnswer;
   }
+  // Notes the caption and the filter of an export's open dialog, and answers FolderAnswer.
+  QString ChooseFileOrFolder(QWidget*, const QString& caption, const QString& filter, const QString&) override {
+    FileAsked << caption + "|" + filter;
+    return FolderAnswer;
+  }
   QString ChooseSaveFile(QWidget*, const QString&) override { return SaveAnswer; }
 
   std::vector<TError> Errors;
   QString SaveAnswer;
   QString FolderAnswer;
   QStringList FolderAskedBy;
+  QStringList FileAsked;
 };
 
 class TPluginInProcess {
