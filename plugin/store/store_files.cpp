@@ -6,6 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <bit>
 #include <cerrno>
@@ -124,21 +128,80 @@ bool ReadCount(std::u16string_view digits, int32_t& count) {
   return true;
 }
 
+// Finds the units that end a word or a line ("=", CR, LF) 64 at a time, as one bit per unit,
+// so that the parse visits those units alone rather than every letter of every word.
+class LineMarks {
+ public:
+  explicit LineMarks(std::u16string_view text) : FText(text), FMarks(MarksOf(text.substr(0, BlockUnits))) {}
+
+  // The position of the first "=", CR or LF at or after `from`, or the text's size. `from`
+  // never goes back between calls.
+  size_t Next(size_t from) {
+    if (from < FBlock + BlockUnits) {
+      const uint64_t marks = FMarks >> (from - FBlock);
+      if (marks != 0) return from + static_cast<size_t>(std::countr_zero(marks));
+      from = FBlock + BlockUnits;
+    }
+    return NextInLaterBlocks(from);
+  }
+
+ private:
+  static constexpr size_t BlockUnits = 64;
+
+  static bool IsMark(char16_t unit) { return unit == u'=' || unit == u'\r' || unit == u'\n'; }
+
+  // Bit i is set when units[i] is a mark; `units` holds at most 64 units.
+  static uint64_t MarksOf(std::u16string_view units) {
+#if defined(__SSE2__)
+    if (units.size() == BlockUnits) {
+      const __m128i equals = _mm_set1_epi16(u'='), cr = _mm_set1_epi16(u'\r'), lf = _mm_set1_epi16(u'\n');
+      auto marksOfEight = [&](size_t at) {
+        const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units.data() + at));
+        return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(eight, equals), _mm_cmpeq_epi16(eight, cr)), _mm_cmpeq_epi16(eight, lf));
+      };
+      uint64_t marks = 0;
+      for (size_t at = 0; at < BlockUnits; at += 16) {
+        // Packing two sets of eight 16-bit results gives one byte, hence one bit, per unit.
+        const auto sixteen = static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(marksOfEight(at), marksOfEight(at + 8))));
+        marks |= uint64_t{sixteen} << at;
+      }
+      return marks;
+    }
+#endif
+    uint64_t marks = 0;
+    for (size_t at = 0; at < units.size(); ++at) marks |= uint64_t{IsMark(units[at])} << at;
+    return marks;
+  }
+
+  size_t NextInLaterBlocks(size_t from) {
+    for (; from < FText.size(); from = FBlock + BlockUnits) {
+      FBlock = from / BlockUnits * BlockUnits;
+      FMarks = MarksOf(FText.substr(FBlock, BlockUnits));
+      const uint64_t marks = FMarks >> (from - FBlock);
+      if (marks != 0) return from + static_cast<size_t>(std::countr_zero(marks));
+    }
+    return FText.size();
+  }
+
+  std::u16string_view FText;
+  // The marks of the 64 units from FBlock on.
+  size_t FBlock = 0;
+  uint64_t FMarks;
+};
+
 // Reads a store file's lines (the text without its byte-order mark) into the table; returns the
 // number of lines skipped as damaged.
 size_t ParseStoreText(std::u16string_view text, WordTable& words, std::string_view fileName) {
+  LineMarks marks(text);
   size_t lineNumber = 0;
   size_t skipped = 0;
   size_t position = 0;
   while (position < text.size()) {
     ++lineNumber;
-    // Letters lie above "=", CR and LF, so one comparison passes most units of a word.
-    size_t equals = position;
-    while (equals < text.size() && (text[equals] > u'=' || (text[equals] != u'=' && text[equals] != u'\r' && text[equals] != u'\n'))) {
-      ++equals;
-    }
+    // The word ends at the first mark; the line at the first CR or LF from there.
+    const size_t equals = marks.Next(position);
     size_t end = equals;
-    while (end < text.size() && text[end] != u'\r' && text[end] != u'\n') ++end;
+    while (end < text.size() && text[end] == u'=') end = marks.Next(end + 1);
     int32_t count = 0;
     if (equals < end && ReadCount(text.substr(equals + 1, end - equals - 1), count)) {
       words.Set(text.substr(position, equals - position), count);
@@ -151,6 +214,26 @@ size_t ParseStoreText(std::u16string_view text, WordTable& words, std::string_vi
   }
   if (skipped > MaxReportedLines) ReportMoreSkippedLines(fileName, skipped - MaxReportedLines);
   return skipped;
+}
+
+// The number of LF units, eight at a time where the processor allows.
+size_t CountLineFeeds(std::u16string_view text) {
+  size_t count = 0;
+  size_t at = 0;
+#if defined(__SSE2__)
+  const __m128i lf = _mm_set1_epi16(u'\n');
+  while (at + 8 <= text.size()) {
+    // Each of the eight 16-bit lanes counts its own line feeds, up to 32767 before it is summed.
+    __m128i lanes = _mm_setzero_si128();
+    for (size_t round = 0; round < 32767 && at + 8 <= text.size(); ++round, at += 8) {
+      lanes = _mm_sub_epi16(lanes, _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at)), lf));
+    }
+    alignas(16) int32_t sums[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(sums), _mm_madd_epi16(lanes, _mm_set1_epi16(1)));
+    count += static_cast<size_t>(sums[0]) + static_cast<size_t>(sums[1]) + static_cast<size_t>(sums[2]) + static_cast<size_t>(sums[3]);
+  }
+#endif
+  return count + static_cast<size_t>(std::count(text.begin() + static_cast<std::ptrdiff_t>(at), text.end(), u'\n'));
 }
 
 // A buffer of units holding `size` bytes of a store file.
@@ -174,7 +257,7 @@ size_t ReadStoreBytesInto(OwnedText raw, size_t size, WordTable& words, std::str
   }
   std::u16string_view text = words.AdoptText(std::move(raw)).substr(start);
   // One word a line: room for as many words as there are line feeds, no more.
-  words.Reserve(static_cast<size_t>(std::count(text.begin(), text.end(), u'\n')) + 1);
+  words.Reserve(CountLineFeeds(text) + 1);
   return ParseStoreText(text, words, fileName);
 }
 

@@ -155,6 +155,43 @@ TEST_F(StoreFilesTest, AFileOfGarbageAddsOneLineForWhatIsNotNamed) {
   EXPECT_NE(log.find("Skipped 980 more lines of the store file \"" + Icq() + "garbage.dat\""), std::string::npos) << log;
 }
 
+// The reader looks for "=" and line breaks many units at a time: in a long file, every one of
+// them, at every distance from the others and from the file's start, must be found where a
+// unit-by-unit reader finds it, damaged lines and bare CR or LF breaks included.
+TEST_F(StoreFilesTest, ALongFileReadsLikeItsLinesOneByOne) {
+  const std::u16string_view breaks[] = {u"\r\n", u"\n", u"\r"};
+  std::u16string text;
+  Ordered expected;
+  std::vector<size_t> damagedLines;
+  for (size_t line = 1; line <= 400; ++line) {
+    // Ascending words of 1 to 70 units; every 37th line is damaged in one of three ways.
+    std::u16string word = {static_cast<char16_t>(u'A' + line / 26 / 26 % 26), static_cast<char16_t>(u'A' + line / 26 % 26),
+                           static_cast<char16_t>(u'A' + line % 26)};
+    word.resize(1 + line * 7 % 70 > 3 ? 1 + line * 7 % 70 : 3, u'\u0436');
+    std::u16string count = std::u16string(1, static_cast<char16_t>(u'0' + line % 10)) + u"0";
+    if (line % 37 == 0) {
+      const std::u16string_view damage[] = {u"=1=2", u"", u"=x"};
+      text += word + std::u16string(damage[line / 37 % 3]);
+      damagedLines.push_back(line);
+    } else {
+      text += word + u"=" + count;
+      expected.emplace_back(word, (line % 10) * 10);
+    }
+    text += breaks[line % 3];
+  }
+  text += u"last=7";
+  expected.emplace_back(u"last", 7);
+  std::sort(expected.begin(), expected.end());
+  WordTable words;
+  ReadStoreBytes(Mark + Utf16Le(text), words, "long.dat");
+  Ordered read;
+  for (const auto& [word, count] : words.InOrder()) read.emplace_back(std::u16string(word), count);
+  EXPECT_EQ(read, expected);
+  std::string log = Log();
+  EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), static_cast<std::ptrdiff_t>(damagedLines.size())) << log;
+  for (size_t line : damagedLines) EXPECT_NE(log.find("Skipped line " + std::to_string(line) + " "), std::string::npos) << line;
+}
+
 TEST_F(StoreFilesTest, KeysLoseFileNameCharactersOnDisk) {
   EnsureAccount(2, u"1 - a?b/c:d").Set(u"W", 1);
   SaveStores(Folder());
