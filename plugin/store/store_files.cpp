@@ -261,9 +261,22 @@ size_t ReadStoreBytesInto(OwnedText raw, size_t size, WordTable& words, std::str
   return ParseStoreText(text, words, fileName);
 }
 
-size_t ReadStoreFile(const std::string& path, WordTable& words) {
+// A protocol folder held open through its load: each file is opened relative to it, which
+// spares the kernel walking the whole path again for every file.
+struct LoadFolder {
+  std::string Path;
+  Descriptor Handle;
+  // The descriptor and the name to open a file of the folder by; the whole path when the folder
+  // itself could not be opened.
+  std::pair<int, const char*> Place(const std::string& name, const std::string& path) const {
+    return Handle.Get() >= 0 ? std::pair(Handle.Get(), name.c_str()) : std::pair(AT_FDCWD, path.c_str());
+  }
+};
+
+size_t ReadStoreFile(const LoadFolder& folder, const std::string& name, const std::string& path, WordTable& words) {
+  const auto [at, place] = folder.Place(name, path);
   // Non-blocking, so that a pipe named like a store file cannot hang the load.
-  Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  Descriptor file(::openat(at, place, O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   struct stat info {};
   if (file.Get() < 0 || ::fstat(file.Get(), &info) != 0) throw std::runtime_error(std::strerror(errno));
   if (!S_ISREG(info.st_mode)) throw std::runtime_error("not a regular file");
@@ -310,16 +323,17 @@ void SetAsideUnreadable(const std::string& path) {
   ReportFileFailure(u"Unable to move the unreadable store file aside", path, "the next save may replace it");
 }
 
-void LoadStoreFile(uint8_t protocol, const std::string& folder, const std::string& name) {
-  std::string path = folder + name;
-  std::optional<std::u16string> key = Utf8ToUtf16(BaseNameWithoutExtension(name));
+// `path` is a buffer reused from file to file, to spare an allocation each.
+void LoadStoreFile(uint8_t protocol, const LoadFolder& folder, const std::string& name, std::string& path) {
+  path.assign(folder.Path).append(name);
+  std::optional<std::u16string> key = Utf8ToUtf16(std::string_view(name).substr(0, name.rfind('.')));
   if (!key) {
     ReportFileFailure(u"Skipped the store file", path, "its name is not UTF-8");
     return;
   }
   WordTable words;
   try {
-    if (ReadStoreFile(path, words) > 0) KeepDamagedCopy(path);
+    if (ReadStoreFile(folder, name, path, words) > 0) KeepDamagedCopy(path);
   } catch (const std::exception& error) {
     ReportFileFailure(u"Unable to read the store file", path, error.what());
     SetAsideUnreadable(path);
@@ -384,14 +398,17 @@ void LoadStores(const std::string& pluginFolder) {
     ReportErrorQuietly(u"Base directory does not exists.");
     CreateDirectoryOneLevel(base);
   }
+  std::string path;
   for (uint8_t protocol = 0; protocol < ProtocolCount; ++protocol) {
-    std::string folder = ProtocolFolder(pluginFolder, protocol);
-    std::vector<std::string> names = ListFiles(folder, "*" + std::string(StoreFileExtension));
+    std::string folderPath = ProtocolFolder(pluginFolder, protocol);
+    std::vector<std::string> names = ListFiles(folderPath, "*" + std::string(StoreFileExtension));
+    if (names.empty()) continue;
     // UTF-8 byte order is the order of the keys (but for the rare characters past the
     // surrogates, and shortened names), so most accounts are inserted at the end rather than
     // searched for.
     std::sort(names.begin(), names.end());
-    for (const std::string& name : names) LoadStoreFile(protocol, folder, name);
+    const LoadFolder folder{folderPath, Descriptor(::open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))};
+    for (const std::string& name : names) LoadStoreFile(protocol, folder, name, path);
   }
   LoadCountedLedger(pluginFolder);
 }

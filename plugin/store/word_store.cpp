@@ -64,9 +64,20 @@ struct WordTable::Impl {
   size_t RemovedCount = 0;
   std::vector<Slot> Index;  // empty while not built; otherwise a power of two in size
   bool Indexed = false;
-  // Entries [0, OrderedCount) appear in Order, sorted by word.
+  // Entries [0, OrderedCount) appear in Order, sorted by word. While words arrive in ascending
+  // order (a store file being read) Order stays empty and stands for 0, 1, 2, ...; it is
+  // written out when the first word arrives out of order, so a table that is only read and
+  // saved never needs it.
   std::vector<uint32_t> Order;
   size_t OrderedCount = 0;
+
+  uint32_t OrderedEntry(size_t rank) const { return Order.empty() ? static_cast<uint32_t>(rank) : Order[rank]; }
+
+  void WriteOutOrder() {
+    if (Order.size() == OrderedCount) return;
+    Order.reserve(Entries.size());
+    for (uint32_t rank = 0; rank < OrderedCount; ++rank) Order.push_back(rank);
+  }
 
   std::u16string_view WordOf(const Entry& entry) const { return {Pool.data() + entry.Offset, entry.Length}; }
   std::u16string_view WordOf(uint32_t entry) const { return WordOf(Entries[entry]); }
@@ -179,6 +190,7 @@ struct WordTable::Impl {
   // Drops removed entries and their text once they outweigh the live ones.
   void CompactIfWorthwhile() {
     if (RemovedCount < 1024 || RemovedCount * 2 < Entries.size()) return;
+    WriteOutOrder();
     std::vector<uint32_t> newNumber(Entries.size(), 0);
     std::vector<Entry> entries;
     TextPool pool;
@@ -205,6 +217,7 @@ struct WordTable::Impl {
 
   void SortNewEntries() {
     if (OrderedCount == Entries.size()) return;
+    WriteOutOrder();
     auto byWord = [this](uint32_t left, uint32_t right) { return WordOf(left) < WordOf(right); };
     size_t oldSize = Order.size();
     for (auto entry = static_cast<uint32_t>(OrderedCount); entry < Entries.size(); ++entry) Order.push_back(entry);
@@ -241,11 +254,13 @@ bool WordTable::Add(const THashedWord& word) {
 }
 
 void WordTable::Set(std::u16string_view word, int32_t count) {
-  if (FImpl->CanAppendInOrder(word)) {
-    FImpl->Append(word, count);
+  Impl& table = *FImpl;
+  if (table.CanAppendInOrder(word)) {
+    table.Append(word, count);
+    if (table.Order.empty() && table.OrderedCount + 1 == table.Entries.size()) ++table.OrderedCount;
     return;
   }
-  FImpl->FindOrAdd(word).first->Count = count;
+  table.FindOrAdd(word).first->Count = count;
 }
 
 const int32_t* WordTable::Find(std::u16string_view word) const {
@@ -290,7 +305,6 @@ int64_t WordTable::WordsWritten() const {
 
 void WordTable::Reserve(size_t words) {
   FImpl->Entries.reserve(words);
-  FImpl->Order.reserve(words);
 }
 
 std::vector<std::pair<std::u16string_view, int32_t>> WordTable::InOrder() const {
@@ -298,8 +312,8 @@ std::vector<std::pair<std::u16string_view, int32_t>> WordTable::InOrder() const 
   table.SortNewEntries();
   std::vector<std::pair<std::u16string_view, int32_t>> words;
   words.reserve(Size());
-  for (uint32_t entry : table.Order) {
-    const Impl::Entry& item = table.Entries[entry];
+  for (size_t rank = 0; rank < table.OrderedCount; ++rank) {
+    const Impl::Entry& item = table.Entries[table.OrderedEntry(rank)];
     if (!item.Removed) words.emplace_back(table.WordOf(item), item.Count);
   }
   return words;

@@ -59,7 +59,8 @@ TEST(WordTable, SetReplacesAndLaterDuplicateWins) {
 }
 
 // Every operation mixed at random must leave the table equal to an ordered map, through index
-// growth, removals with their compaction and the lazy ordering.
+// growth, removals with their compaction and the lazy ordering; the table starts as a store
+// file leaves it, filled in ascending order.
 TEST(WordTable, BehavesLikeAnOrderedMap) {
   std::mt19937 random(12345);
   WordTable words;
@@ -70,6 +71,9 @@ TEST(WordTable, BehavesLikeAnOrderedMap) {
     for (size_t i = 0; i < length; ++i) word.push_back(static_cast<char16_t>(u'a' + random() % 6));
     return word;
   };
+  for (int word = 0; word < 300; ++word) reference[randomWord()] = word;
+  for (const auto& [word, count] : reference) words.Set(word, count);
+  ASSERT_EQ(Contents(words), Ordered(reference.begin(), reference.end()));
   for (int step = 0; step < 60000; ++step) {
     std::u16string word = randomWord();
     switch (random() % 5) {
@@ -104,6 +108,8 @@ TEST(WordTable, ManyRemovalsKeepTheRestFindable) {
   for (int i = 0; i < 5000; ++i) words.Set(u"w" + std::u16string(1, static_cast<char16_t>(0x4E00 + i)), i);
   for (int i = 0; i < 5000; i += 2) EXPECT_TRUE(words.Remove(u"w" + std::u16string(1, static_cast<char16_t>(0x4E00 + i))));
   EXPECT_EQ(words.Size(), 2500u);
+  ASSERT_EQ(words.InOrder().size(), 2500u);
+  EXPECT_EQ(words.InOrder()[1].first, u"w" + std::u16string(1, static_cast<char16_t>(0x4E00 + 3)));
   for (int i = 1; i < 5000; i += 2) {
     const int32_t* count = words.Find(u"w" + std::u16string(1, static_cast<char16_t>(0x4E00 + i)));
     ASSERT_NE(count, nullptr);
