@@ -189,9 +189,12 @@ class LineMarks {
   uint64_t FMarks;
 };
 
-// Reads a store file's lines (the text without its byte-order mark) into the table; returns the
+using StoreLines = std::vector<WordTable::TWordCount>;
+
+// Reads a store file's lines (the text without its byte-order mark) into `lines`; returns the
 // number of lines skipped as damaged.
-size_t ParseStoreText(std::u16string_view text, WordTable& words, std::string_view fileName) {
+size_t ParseStoreText(std::u16string_view text, StoreLines& lines, std::string_view fileName) {
+  lines.clear();
   LineMarks marks(text);
   size_t lineNumber = 0;
   size_t skipped = 0;
@@ -204,7 +207,7 @@ size_t ParseStoreText(std::u16string_view text, WordTable& words, std::string_vi
     while (end < text.size() && text[end] == u'=') end = marks.Next(end + 1);
     int32_t count = 0;
     if (equals < end && ReadCount(text.substr(equals + 1, end - equals - 1), count)) {
-      words.Set(text.substr(position, equals - position), count);
+      lines.push_back({text.substr(position, equals - position), count});
     } else if (++skipped <= MaxReportedLines) {
       ReportSkippedLine(fileName, lineNumber);
     }
@@ -216,26 +219,6 @@ size_t ParseStoreText(std::u16string_view text, WordTable& words, std::string_vi
   return skipped;
 }
 
-// The number of LF units, eight at a time where the processor allows.
-size_t CountLineFeeds(std::u16string_view text) {
-  size_t count = 0;
-  size_t at = 0;
-#if defined(__SSE2__)
-  const __m128i lf = _mm_set1_epi16(u'\n');
-  while (at + 8 <= text.size()) {
-    // Each of the eight 16-bit lanes counts its own line feeds, up to 32767 before it is summed.
-    __m128i lanes = _mm_setzero_si128();
-    for (size_t round = 0; round < 32767 && at + 8 <= text.size(); ++round, at += 8) {
-      lanes = _mm_sub_epi16(lanes, _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at)), lf));
-    }
-    alignas(16) int32_t sums[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(sums), _mm_madd_epi16(lanes, _mm_set1_epi16(1)));
-    count += static_cast<size_t>(sums[0]) + static_cast<size_t>(sums[1]) + static_cast<size_t>(sums[2]) + static_cast<size_t>(sums[3]);
-  }
-#endif
-  return count + static_cast<size_t>(std::count(text.begin() + static_cast<std::ptrdiff_t>(at), text.end(), u'\n'));
-}
-
 // A buffer of units holding `size` bytes of a store file.
 OwnedText ByteBuffer(size_t size) {
   return {std::unique_ptr<char16_t[]>(new char16_t[(size + 1) / 2]), (size + 1) / 2};
@@ -244,7 +227,8 @@ OwnedText ByteBuffer(size_t size) {
 // Reads the lines of a store file's bytes (held in `raw`) into the table. UTF-16LE, the
 // store's own format, becomes the table's word pool as it is, so the words are not copied;
 // other encodings go through the platform's text decoder. Returns the lines skipped as damaged.
-size_t ReadStoreBytesInto(OwnedText raw, size_t size, WordTable& words, std::string_view fileName) {
+// `lines` is a buffer reused from file to file.
+size_t ReadStoreBytesInto(OwnedText raw, size_t size, WordTable& words, StoreLines& lines, std::string_view fileName) {
   auto* bytes = reinterpret_cast<unsigned char*>(raw.Units.get());
   size_t start = 0;
   if (size % 2 == 0 && size >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE) {
@@ -256,9 +240,9 @@ size_t ReadStoreBytesInto(OwnedText raw, size_t size, WordTable& words, std::str
     raw = Own(DecodeText(std::string_view(reinterpret_cast<const char*>(bytes), size)));
   }
   std::u16string_view text = words.AdoptText(std::move(raw)).substr(start);
-  // One word a line: room for as many words as there are line feeds, no more.
-  words.Reserve(CountLineFeeds(text) + 1);
-  return ParseStoreText(text, words, fileName);
+  const size_t skipped = ParseStoreText(text, lines, fileName);
+  words.SetAll(lines);
+  return skipped;
 }
 
 // A protocol folder held open through its load: each file is opened relative to it, which
@@ -273,7 +257,14 @@ struct LoadFolder {
   }
 };
 
-size_t ReadStoreFile(const LoadFolder& folder, const std::string& name, const std::string& path, WordTable& words) {
+// Buffers the load reuses from file to file, to spare allocations for each.
+struct LoadBuffers {
+  std::string Path;
+  StoreLines Lines;
+};
+
+size_t ReadStoreFile(const LoadFolder& folder, const std::string& name, LoadBuffers& buffers, WordTable& words) {
+  const std::string& path = buffers.Path;
   const auto [at, place] = folder.Place(name, path);
   // Non-blocking, so that a pipe named like a store file cannot hang the load.
   Descriptor file(::openat(at, place, O_RDONLY | O_CLOEXEC | O_NONBLOCK));
@@ -283,7 +274,7 @@ size_t ReadStoreFile(const LoadFolder& folder, const std::string& name, const st
   auto size = static_cast<size_t>(info.st_size);
   OwnedText raw = ByteBuffer(size);
   ReadAll(file.Get(), reinterpret_cast<unsigned char*>(raw.Units.get()), size);
-  return ReadStoreBytesInto(std::move(raw), size, words, path);
+  return ReadStoreBytesInto(std::move(raw), size, words, buffers.Lines, path);
 }
 
 void ReportFileFailure(std::u16string_view what, const std::string& path, const char* reason) {
@@ -323,9 +314,8 @@ void SetAsideUnreadable(const std::string& path) {
   ReportFileFailure(u"Unable to move the unreadable store file aside", path, "the next save may replace it");
 }
 
-// `path` is a buffer reused from file to file, to spare an allocation each.
-void LoadStoreFile(uint8_t protocol, const LoadFolder& folder, const std::string& name, std::string& path) {
-  path.assign(folder.Path).append(name);
+void LoadStoreFile(uint8_t protocol, const LoadFolder& folder, const std::string& name, LoadBuffers& buffers) {
+  const std::string& path = buffers.Path.assign(folder.Path).append(name);
   std::optional<std::u16string> key = Utf8ToUtf16(std::string_view(name).substr(0, name.rfind('.')));
   if (!key) {
     ReportFileFailure(u"Skipped the store file", path, "its name is not UTF-8");
@@ -333,7 +323,7 @@ void LoadStoreFile(uint8_t protocol, const LoadFolder& folder, const std::string
   }
   WordTable words;
   try {
-    if (ReadStoreFile(folder, name, path, words) > 0) KeepDamagedCopy(path);
+    if (ReadStoreFile(folder, name, buffers, words) > 0) KeepDamagedCopy(path);
   } catch (const std::exception& error) {
     ReportFileFailure(u"Unable to read the store file", path, error.what());
     SetAsideUnreadable(path);
@@ -389,7 +379,8 @@ std::string StoreFileBytes(const WordTable& words) {
 void ReadStoreBytes(std::string_view bytes, WordTable& words, std::string_view fileName) {
   OwnedText raw = ByteBuffer(bytes.size());
   std::memcpy(raw.Units.get(), bytes.data(), bytes.size());
-  ReadStoreBytesInto(std::move(raw), bytes.size(), words, fileName);
+  StoreLines lines;
+  ReadStoreBytesInto(std::move(raw), bytes.size(), words, lines, fileName);
 }
 
 void LoadStores(const std::string& pluginFolder) {
@@ -398,7 +389,7 @@ void LoadStores(const std::string& pluginFolder) {
     ReportErrorQuietly(u"Base directory does not exists.");
     CreateDirectoryOneLevel(base);
   }
-  std::string path;
+  LoadBuffers buffers;
   for (uint8_t protocol = 0; protocol < ProtocolCount; ++protocol) {
     std::string folderPath = ProtocolFolder(pluginFolder, protocol);
     std::vector<std::string> names = ListFiles(folderPath, "*" + std::string(StoreFileExtension));
@@ -408,7 +399,7 @@ void LoadStores(const std::string& pluginFolder) {
     // searched for.
     std::sort(names.begin(), names.end());
     const LoadFolder folder{folderPath, Descriptor(::open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))};
-    for (const std::string& name : names) LoadStoreFile(protocol, folder, name, path);
+    for (const std::string& name : names) LoadStoreFile(protocol, folder, name, buffers);
   }
   LoadCountedLedger(pluginFolder);
 }

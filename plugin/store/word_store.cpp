@@ -48,12 +48,15 @@ class TextPool {
 // used. The key order is kept as a list of entry numbers, sorted lazily: words added since the
 // last ordered read are sorted on their own and merged in.
 struct WordTable::Impl {
+  // Twelve bytes: a loaded store is mostly these, so their size is much of the load's memory.
   struct Entry {
     uint32_t Offset;
-    uint32_t Length;
+    uint32_t Length : 31;
+    uint32_t Removed : 1;
     int32_t Count;
-    bool Removed;
   };
+  static constexpr size_t MaxWordLength = (size_t{1} << 31) - 1;
+  static_assert(sizeof(Entry) == 12);
   struct Slot {
     uint32_t EntryPlusOne;  // 0: empty
     uint32_t Hash;
@@ -140,9 +143,11 @@ struct WordTable::Impl {
   // A word that lies in the pool already (adopted text) is not copied.
   uint32_t Append(std::u16string_view word, int32_t count) {
     size_t offset = InPool(word) ? static_cast<size_t>(word.data() - Pool.data()) : Pool.size();
-    if (offset + word.size() > std::numeric_limits<uint32_t>::max()) throw std::length_error("word table is full");
+    if (offset + word.size() > std::numeric_limits<uint32_t>::max() || word.size() > MaxWordLength) {
+      throw std::length_error("word table is full");
+    }
     auto entry = static_cast<uint32_t>(Entries.size());
-    Entries.push_back({static_cast<uint32_t>(offset), static_cast<uint32_t>(word.size()), count, false});
+    Entries.push_back({static_cast<uint32_t>(offset), static_cast<uint32_t>(word.size()), false, count});
     if (offset == Pool.size()) Pool.append(word);
     return entry;
   }
@@ -168,9 +173,15 @@ struct WordTable::Impl {
 
   // Words that arrive in strictly ascending order into a table that is not indexed yet are
   // appended as they are: no word can be there already.
+  // Such a table has only ever been appended to in order, so its order is still implicit.
   bool CanAppendInOrder(std::u16string_view word) const {
     if (Indexed || RemovedCount != 0) return false;
     return Entries.empty() || WordOf(Entries.back()) < word;
+  }
+
+  void AppendInOrder(std::u16string_view word, int32_t count) {
+    Append(word, count);
+    ++OrderedCount;
   }
 
   void RemoveFromIndex(size_t slot) {
@@ -199,7 +210,7 @@ struct WordTable::Impl {
       const Entry& old = Entries[entry];
       if (old.Removed) continue;
       newNumber[entry] = static_cast<uint32_t>(entries.size());
-      entries.push_back({static_cast<uint32_t>(pool.size()), old.Length, old.Count, false});
+      entries.push_back({static_cast<uint32_t>(pool.size()), old.Length, false, old.Count});
       pool.append(WordOf(old));
     }
     std::vector<uint32_t> order;
@@ -256,11 +267,24 @@ bool WordTable::Add(const THashedWord& word) {
 void WordTable::Set(std::u16string_view word, int32_t count) {
   Impl& table = *FImpl;
   if (table.CanAppendInOrder(word)) {
-    table.Append(word, count);
-    if (table.Order.empty() && table.OrderedCount + 1 == table.Entries.size()) ++table.OrderedCount;
+    table.AppendInOrder(word, count);
     return;
   }
   table.FindOrAdd(word).first->Count = count;
+}
+
+void WordTable::SetAll(const std::vector<TWordCount>& words) {
+  Impl& table = *FImpl;
+  size_t next = 0;
+  if (!words.empty() && table.CanAppendInOrder(words.front().Word)) {
+    // What Set does for words in ascending order, with one reservation for all of them.
+    table.Entries.reserve(table.Entries.size() + words.size());
+    table.AppendInOrder(words.front().Word, words.front().Count);
+    for (next = 1; next < words.size() && words[next - 1].Word < words[next].Word; ++next) {
+      table.AppendInOrder(words[next].Word, words[next].Count);
+    }
+  }
+  for (; next < words.size(); ++next) Set(words[next].Word, words[next].Count);
 }
 
 const int32_t* WordTable::Find(std::u16string_view word) const {
@@ -301,10 +325,6 @@ int64_t WordTable::WordsWritten() const {
   for (const Impl::Entry& entry : FImpl->Entries)
     if (!entry.Removed && entry.Count > 0) sum += entry.Count;
   return sum;
-}
-
-void WordTable::Reserve(size_t words) {
-  FImpl->Entries.reserve(words);
 }
 
 std::vector<std::pair<std::u16string_view, int32_t>> WordTable::InOrder() const {

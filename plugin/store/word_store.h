@@ -44,6 +44,13 @@ class WordTable {
   // Stores the count under the word, replacing what it held. Words that arrive in ascending
   // order into a table that has not been searched yet are appended without hashing.
   void Set(std::u16string_view word, int32_t count);
+  // Sets each word's count in turn, as Set does, at a lower cost per word when they come in
+  // ascending order (the lines of a store file).
+  struct TWordCount {
+    std::u16string_view Word;
+    int32_t Count;
+  };
+  void SetAll(const std::vector<TWordCount>& words);
   // Makes `text` the home of the table's words, so that words set as views into it are kept
   // where they lie, without a copy (a store file's text becomes its table). Only for an empty
   // table; returns the kept text.
@@ -58,7 +65,6 @@ class WordTable {
   bool Empty() const { return Size() == 0; }
   // The sum of the positive counts: how many words were written (no ordering work).
   int64_t WordsWritten() const;
-  void Reserve(size_t words);
   // Every word with its count, in ascending UTF-16 code-unit order. The views stay valid until
   // the table changes.
   std::vector<std::pair<std::u16string_view, int32_t>> InOrder() const;
