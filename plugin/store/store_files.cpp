@@ -206,8 +206,9 @@ size_t ParseStoreText(std::u16string_view text, StoreLines& lines, std::string_v
     size_t end = equals;
     while (end < text.size() && text[end] == u'=') end = marks.Next(end + 1);
     int32_t count = 0;
-    if (equals < end && ReadCount(text.substr(equals + 1, end - equals - 1), count)) {
-      lines.push_back({text.substr(position, equals - position), count});
+    // Plain views rather than substr: every position here lies within the text.
+    if (equals < end && ReadCount(std::u16string_view(text.data() + equals + 1, end - equals - 1), count)) {
+      lines.push_back({std::u16string_view(text.data() + position, equals - position), count});
     } else if (++skipped <= MaxReportedLines) {
       ReportSkippedLine(fileName, lineNumber);
     }

@@ -3,6 +3,7 @@
 #include "plugin/store/word_store.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <limits>
 #include <stdexcept>
@@ -10,6 +11,28 @@
 namespace lexovar {
 
 namespace {
+
+// std::u16string_view's own order (ascending code units, a prefix first), comparing four units
+// at a time while they are equal.
+bool Precedes(std::u16string_view left, std::u16string_view right) {
+  const size_t common = std::min(left.size(), right.size());
+  size_t at = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; at + 4 <= common; at += 4) {
+      uint64_t leftBlock, rightBlock;
+      std::memcpy(&leftBlock, left.data() + at, sizeof leftBlock);
+      std::memcpy(&rightBlock, right.data() + at, sizeof rightBlock);
+      if (leftBlock == rightBlock) continue;
+      // The lowest differing bit lies in the first differing unit.
+      at += static_cast<size_t>(std::countr_zero(leftBlock ^ rightBlock)) / 16;
+      return left[at] < right[at];
+    }
+  }
+  for (; at < common; ++at) {
+    if (left[at] != right[at]) return left[at] < right[at];
+  }
+  return left.size() < right.size();
+}
 
 // The words' text: a growable buffer that can also take over a text read from a file.
 class TextPool {
@@ -176,7 +199,7 @@ struct WordTable::Impl {
   // Such a table has only ever been appended to in order, so its order is still implicit.
   bool CanAppendInOrder(std::u16string_view word) const {
     if (Indexed || RemovedCount != 0) return false;
-    return Entries.empty() || WordOf(Entries.back()) < word;
+    return Entries.empty() || Precedes(WordOf(Entries.back()), word);
   }
 
   void AppendInOrder(std::u16string_view word, int32_t count) {
@@ -229,7 +252,7 @@ struct WordTable::Impl {
   void SortNewEntries() {
     if (OrderedCount == Entries.size()) return;
     WriteOutOrder();
-    auto byWord = [this](uint32_t left, uint32_t right) { return WordOf(left) < WordOf(right); };
+    auto byWord = [this](uint32_t left, uint32_t right) { return Precedes(WordOf(left), WordOf(right)); };
     size_t oldSize = Order.size();
     for (auto entry = static_cast<uint32_t>(OrderedCount); entry < Entries.size(); ++entry) Order.push_back(entry);
     auto middle = Order.begin() + static_cast<std::ptrdiff_t>(oldSize);
@@ -280,7 +303,7 @@ void WordTable::SetAll(const std::vector<TWordCount>& words) {
     // What Set does for words in ascending order, with one reservation for all of them.
     table.Entries.reserve(table.Entries.size() + words.size());
     table.AppendInOrder(words.front().Word, words.front().Count);
-    for (next = 1; next < words.size() && words[next - 1].Word < words[next].Word; ++next) {
+    for (next = 1; next < words.size() && Precedes(words[next - 1].Word, words[next].Word); ++next) {
       table.AppendInOrder(words[next].Word, words[next].Count);
     }
   }

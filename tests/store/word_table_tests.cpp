@@ -21,10 +21,17 @@ Ordered Contents(const WordTable& words) {
   return result;
 }
 
+// Long words differ inside and past their first four units, where words are compared a block
+// at a time.
 TEST(WordTable, OrdersByUnsignedCodeUnitsWithPrefixesFirst) {
   WordTable words;
-  for (std::u16string_view word : {u"b", u"\uFF21", u"ab", u"a", u"\xD83D\xDE00", u"\u0416", u"B"}) words.Add(word);
-  Ordered expected{{u"B", 1}, {u"a", 1}, {u"ab", 1}, {u"b", 1}, {u"\u0416", 1}, {u"\xD83D\xDE00", 1}, {u"\uFF21", 1}};
+  for (std::u16string_view word : {u"b", u"abcd\u0100", u"\uFF21", u"abcdefgi", u"ab", u"abce", u"a", u"abcdefg",
+                                   u"\xD83D\xDE00", u"abcd\u00FF", u"\u0416", u"abcdefgh", u"B"}) {
+    words.Add(word);
+  }
+  Ordered expected{{u"B", 1},        {u"a", 1},          {u"ab", 1},         {u"abcdefg", 1}, {u"abcdefgh", 1},
+                   {u"abcdefgi", 1}, {u"abcd\u00FF", 1}, {u"abcd\u0100", 1}, {u"abce", 1},    {u"b", 1},
+                   {u"\u0416", 1},   {u"\xD83D\xDE00", 1}, {u"\uFF21", 1}};
   EXPECT_EQ(Contents(words), expected);
 }
 
