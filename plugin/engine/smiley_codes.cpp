@@ -51,10 +51,17 @@ std::vector<std::u16string> ReadSmileyCodes(const std::string& pluginFolder) {
 }
 
 TSmileyCodeCache::TSmileyCodeCache(const std::string& pluginFolder)
-    : FFolder(SmileyFolder(pluginFolder)), FFilePath(FFolder.empty() ? "" : FFolder + std::string(DefinitionFileName)) {}
+    : FFolder(SmileyFolder(pluginFolder)),
+      FFilePath(FFolder.empty() ? "" : FFolder + std::string(DefinitionFileName)),
+      FWatch(FFilePath) {}
 
 bool TSmileyCodeCache::Refresh() {
   if (FFolder.empty()) return Enter(TState::NoFolder, {}, {});
+  if (FState != TState::Unknown && !FWatch.MayHaveChanged()) return false;
+  // A change that the watch saw is read whatever the stamp says: a rewrite within one clock tick
+  // keeps both size and times.
+  const bool watchSawChange = FState != TState::Unknown && FWatch.Watching();
+  FWatch.Arm();
   struct stat info {};
   if (stat(FFilePath.c_str(), &info) != 0) {
     if (!DirectoryExists(FFolder)) return Enter(TState::NoFolder, {}, {});
@@ -64,7 +71,7 @@ bool TSmileyCodeCache::Refresh() {
                    static_cast<uint64_t>(info.st_size),
                    int64_t{info.st_mtim.tv_sec} * 1'000'000'000 + info.st_mtim.tv_nsec,
                    int64_t{info.st_ctim.tv_sec} * 1'000'000'000 + info.st_ctim.tv_nsec};
-  if ((FState == TState::Loaded || FState == TState::Unreadable) && stamp == FStamp) return false;
+  if (!watchSawChange && (FState == TState::Loaded || FState == TState::Unreadable) && stamp == FStamp) return false;
   try {
     return Enter(TState::Loaded, stamp, ParseSmileyCodes(ReadWholeFile(FFilePath)));
   } catch (const std::exception& error) {

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "plugin/engine/path_change_watch.h"
+
 namespace lexovar {
 
 // FFolder + "../../Smilies/QIP Infium smilies/", with the plug-in folder passed through the 8-bit
@@ -21,8 +23,9 @@ std::vector<std::u16string> ParseSmileyCodes(std::string_view fileBytes);
 // folder exists and its definition file cannot be read.
 std::vector<std::u16string> ReadSmileyCodes(const std::string& pluginFolder);
 
-// ReadSmileyCodes for every cleaned text at the cost of one file-status call: the file is read
-// again only when its identity, size or times change, so a changed set applies to the next text.
+// ReadSmileyCodes for every cleaned text at the cost of one look at a change watch on the file's
+// path (one file-status call where no watch is possible): the file is read again only when its
+// identity, size or times change, so a changed set applies to the next text.
 // A folder whose file cannot be read gives no codes and one error-log line each time it becomes
 // unreadable, not one per message.
 class TSmileyCodeCache {
@@ -46,6 +49,7 @@ class TSmileyCodeCache {
 
   std::string FFolder;
   std::string FFilePath;
+  TPathChangeWatch FWatch;
   TState FState = TState::Unknown;
   TFileStamp FStamp;
   std::vector<std::u16string> FCodes;

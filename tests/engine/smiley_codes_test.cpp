@@ -2,10 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
 
 #include "platform/utf.h"
 #include "plugin/common/error_log.h"
+#include "plugin/engine/path_change_watch.h"
 #include "plugin/engine/smiley_codes.h"
 #include "plugin/engine/text_cleaner.h"
 #include "tests/engine/engine_corpus.h"
@@ -122,6 +127,118 @@ TEST_F(SmileyRemovalTest, UnreadableFileGivesNoCodesAndOneLogLine) {
   Define("b");
   EXPECT_EQ(Clean(u"ab "), u"a ");
   SetErrorLogPath("");
+}
+
+namespace fs = std::filesystem;
+
+// Every way in which the smiley file, its name or a folder on its way can change: each shows in
+// the very text after it, whether or not the change moves the file's times.
+TEST(SmileyFileChanges, EachShowsInTheNextText) {
+  struct TCase {
+    const char* Name;
+    std::function<void(const std::string& root)> Change;
+    std::u16string Expected;  // of "ab " after the change; "b " before it
+  };
+  const std::string setFolder = "Smilies/QIP Infium smilies/";
+  const std::string file = setFolder + "_define.ini";
+  auto rewriteInPlace = [](const std::string& path, const std::string& bytes) {
+    const int fd = open(path.c_str(), O_WRONLY | O_TRUNC);
+    ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    close(fd);
+  };
+  const TCase cases[] = {
+      {"rewritten in place, size kept", [&](const std::string& root) { rewriteInPlace(root + file, "b"); }, u"a "},
+      {"replaced by a renamed file",
+       [&](const std::string& root) {
+         test::WriteBytes(root + setFolder + "new.ini", "b");
+         fs::rename(root + setFolder + "new.ini", root + file);
+       },
+       u"a "},
+      {"written through a second name",
+       [&](const std::string& root) {
+         fs::create_hard_link(root + file, root + "elsewhere.ini");
+         rewriteInPlace(root + "elsewhere.ini", "b");
+       },
+       u"a "},
+      {"deleted", [&](const std::string& root) { fs::remove(root + file); }, u"ab "},
+      {"its folder renamed", [&](const std::string& root) { fs::rename(root + setFolder, root + "Smilies/old"); }, u"ab "},
+      {"a folder above renamed", [&](const std::string& root) { fs::rename(root + "Smilies", root + "Old"); }, u"ab "},
+  };
+  for (const TCase& row : cases) {
+    SCOPED_TRACE(row.Name);
+    test::TemporaryFolder root;
+    const std::string definition = "a";
+    TTextCleaner cleaner(test::MakeProfile(root.Path(), &definition));
+    auto clean = [&cleaner](std::u16string text) {
+      cleaner.CleanText(text, TSettings{}, nullptr);
+      return text;
+    };
+    EXPECT_EQ(clean(u"ab "), u"b ");
+    row.Change(root.Path());
+    EXPECT_EQ(clean(u"ab "), row.Expected);
+  }
+}
+
+TEST(SmileyFileChanges, ALinkOnTheWayPointedElsewhereAndAFolderCreatedLater) {
+  test::TemporaryFolder root;
+  const std::string pluginFolder = test::MakeProfile(root.Path(), nullptr);
+  test::WriteBytes(root.Path() + "SetA/QIP Infium smilies/_define.ini", "a");
+  fs::create_directories(root.Path() + "SetB");
+  fs::create_directory_symlink("SetA", root.Path() + "Smilies");
+  TTextCleaner cleaner(pluginFolder);
+  auto clean = [&cleaner](std::u16string text) {
+    cleaner.CleanText(text, TSettings{}, nullptr);
+    return text;
+  };
+  EXPECT_EQ(clean(u"ab "), u"b ");
+  // The link's target holds no smiley set yet; then one is made inside it.
+  fs::create_directory_symlink("SetB", root.Path() + "Smilies.new");
+  fs::rename(root.Path() + "Smilies.new", root.Path() + "Smilies");
+  EXPECT_EQ(clean(u"ab "), u"ab ");
+  fs::create_directories(root.Path() + "SetB/QIP Infium smilies");
+  EXPECT_EQ(clean(u"ab "), u"ab ");
+  test::WriteBytes(root.Path() + "SetB/QIP Infium smilies/_define.ini", "b");
+  EXPECT_EQ(clean(u"ab "), u"a ");
+}
+
+// Changes to other names in the watched folders are no reason to look at the file again.
+TEST(SmileyFileChanges, OtherNamesInTheWatchedFoldersAreNoChange) {
+  test::TemporaryFolder root;
+  test::WriteBytes(root.Path() + "set/_define.ini", "a");
+  TPathChangeWatch watch(root.Path() + "set/_define.ini");
+  EXPECT_TRUE(watch.MayHaveChanged());
+  watch.Arm();
+  EXPECT_FALSE(watch.MayHaveChanged());
+  test::WriteBytes(root.Path() + "set/smile.gif", "GIF");
+  fs::create_directories(root.Path() + "other");
+  EXPECT_FALSE(watch.MayHaveChanged());
+  test::WriteBytes(root.Path() + "set/_define.ini", "b");
+  EXPECT_TRUE(watch.MayHaveChanged());
+  watch.Arm();
+  EXPECT_FALSE(watch.MayHaveChanged());
+  EXPECT_TRUE(TPathChangeWatch("relative/_define.ini").MayHaveChanged());
+}
+
+// Without inotify (here: no file descriptor to spare when the cleaner is made) every text looks
+// at the file's status, as before there was a watch.
+TEST_F(SmileyRemovalTest, WithoutAWatchAChangedFileStillAppliesToTheNextText) {
+  rlimit limit{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
+  rlimit none = limit;
+  none.rlim_cur = 0;
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &none), 0);
+  auto cleaner = std::make_unique<TTextCleaner>(FPluginFolder);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &limit), 0);
+  auto clean = [&cleaner](std::u16string text) {
+    cleaner->CleanText(text, TSettings{}, nullptr);
+    return text;
+  };
+  Define("a");
+  EXPECT_EQ(clean(u"ab "), u"b ");
+  Define("b");
+  EXPECT_EQ(clean(u"ab "), u"a ");
+  std::filesystem::remove_all(SmileyFolder(FPluginFolder));
+  EXPECT_EQ(clean(u"ab "), u"ab ");
 }
 
 }  // namespace
