@@ -31,16 +31,21 @@ TAnsiLiteral TAnsiLiteral::From(std::u16string_view literal) {
 void ReplaceLiteral(std::string& text, std::string_view upperLiteral, std::string_view replacement) {
   assert(replacement.size() <= upperLiteral.size());
   if (upperLiteral.empty()) return;
+  const unsigned char* upper = AnsiUpperTable();
+  const auto first = static_cast<unsigned char>(upperLiteral[0]);
+  // Through a plain pointer, and the literal compared only where its first byte stands.
+  char* const data = text.data();
+  const size_t size = text.size();
   size_t kept = 0;
   size_t i = 0;
-  while (i < text.size()) {
-    if (OccursAt(text, i, upperLiteral)) {
-      text.replace(kept, replacement.size(), replacement);
+  while (i < size) {
+    if (upper[static_cast<unsigned char>(data[i])] == first && OccursAt(text, i, upperLiteral)) {
+      replacement.copy(data + kept, replacement.size());
       kept += replacement.size();
       i += upperLiteral.size();
       continue;
     }
-    text[kept++] = text[i++];
+    data[kept++] = data[i++];
   }
   text.resize(kept);
 }

@@ -18,8 +18,14 @@ namespace {
 std::u16string_view HostText(const char16_t* text) { return text != nullptr ? std::u16string_view(text) : std::u16string_view(); }
 std::u16string_view HostText(intptr_t address) { return HostText(reinterpret_cast<const char16_t*>(address)); }
 
-void CleanAndCount(std::u16string text, uint8_t protocol, std::u16string_view strippedKey, TTextCleaner& cleaner,
+void CleanAndCount(std::u16string_view hostText, uint8_t protocol, std::u16string_view strippedKey, TTextCleaner& cleaner,
                    const TSettings& settings, const TPatternList* patterns) {
+  // One buffer for every message: its room stays, so a message costs no allocation; the room
+  // of a rare huge one is not kept.
+  constexpr size_t MostKeptRoom = 64 * 1024;
+  static thread_local std::u16string text;
+  if (text.capacity() > MostKeptRoom) std::u16string().swap(text);
+  text.assign(hostText);
   // The appended space is what ends a link at the end of the message.
   text.push_back(u' ');
   cleaner.CleanText(text, settings, patterns);
@@ -66,7 +72,7 @@ const TChatAccount& ChatAccount(const TChatMessageInfo& chat) {
 void CountMessage(const THostMessage& message, TTextCleaner& cleaner, const TSettings& settings,
                   const TPatternList* patterns) {
   if (message.Id == HostMessageId::ConferenceMessageSent) {
-    CleanAndCount(std::u16string(HostText(message.Arg3)), ConferenceProtocol, StripFileNameChars(HostText(message.Arg1)),
+    CleanAndCount(HostText(message.Arg3), ConferenceProtocol, StripFileNameChars(HostText(message.Arg1)),
                   cleaner, settings, patterns);
     return;
   }
@@ -75,7 +81,7 @@ void CountMessage(const THostMessage& message, TTextCleaner& cleaner, const TSet
   if (chat == nullptr) throw EPluginError("Message 17 arrived without its message record");
   const TChatAccount& account = ChatAccount(*chat);
   if (account.Protocol == 0) return;
-  CleanAndCount(std::u16string(HostText(chat->MessageText)), account.Protocol, account.Key, cleaner, settings, patterns);
+  CleanAndCount(HostText(chat->MessageText), account.Protocol, account.Key, cleaner, settings, patterns);
 }
 
 }  // namespace lexovar

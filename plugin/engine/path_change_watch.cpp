@@ -2,6 +2,7 @@
 #include "plugin/engine/path_change_watch.h"
 
 #include <sys/inotify.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <unistd.h>
@@ -71,6 +72,9 @@ TPathChangeWatch::~TPathChangeWatch() {
 
 bool TPathChangeWatch::MayHaveChanged() {
   if (FInotify < 0 || !FArmed) return true;
+  // Asking how much is queued is a little cheaper than a read that finds nothing.
+  int queued = 0;
+  if (ioctl(FInotify, FIONREAD, &queued) == 0 && queued == 0) return false;
   return ReadEvents();
 }
 

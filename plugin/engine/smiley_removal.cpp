@@ -2,52 +2,93 @@
 // occurs, whatever its case.
 #include "plugin/engine/smiley_removal.h"
 
+#include <bit>
+#include <bitset>
+#include <cstring>
+
 #include "platform/ansi_codepage.h"
 #include "plugin/engine/ansi_literal.h"
+#include "plugin/engine/text_scans.h"
 
 namespace lexovar {
+
+namespace {
+constexpr uint8_t CodeMayStart = 1;
+constexpr uint8_t LinkMayStart = 2;
+constexpr size_t PairCount = 256 * 256;
+
+size_t PairIndex(unsigned first, unsigned second) { return first | second << 8; }
+
+// The next position from `i` where a code or a link may begin, or `size`. Kept apart from what
+// is done at such a position, so that this loop, which sees every byte, keeps its values in
+// registers.
+inline size_t NextStart(const uint8_t* pairStarts, const unsigned char* text, size_t i, size_t size) {
+  while (i < size) {
+    uint16_t pair;  // the two bytes as one little-endian load: the first in the low byte
+    std::memcpy(&pair, text + i, sizeof pair);
+    if (pairStarts[pair] != 0) return i;
+    ++i;
+  }
+  return size;
+}
+}  // namespace
+
+static_assert(std::endian::native == std::endian::little, "NextStart reads two bytes as one little-endian number");
+
+TSmileyRemover::TSmileyRemover() : FPairStarts(PairCount) { SetCodes({}); }
 
 void TSmileyRemover::SetCodes(const std::vector<std::u16string>& codes) {
   FUpperCodes.clear();
   for (auto& bucket : FCodesByFirstByte) bucket.clear();
-  for (auto& seconds : FSecondBytes) seconds.reset();
-  FStartsCode.fill(false);
+  std::array<std::bitset<256>, 256> secondBytes;  // by the upper-cased first byte
   for (const std::u16string& code : codes) {
     FUpperCodes.push_back(UpperAnsi(ToAnsi(code)));
+    const std::string& upperCode = FUpperCodes.back();
     // An empty code removes nothing and is never looked up.
-    if (FUpperCodes.back().empty()) continue;
-    const unsigned char first = static_cast<unsigned char>(FUpperCodes.back()[0]);
+    if (upperCode.empty()) continue;
+    const unsigned char first = static_cast<unsigned char>(upperCode[0]);
     FCodesByFirstByte[first].push_back(static_cast<uint32_t>(FUpperCodes.size() - 1));
-    const unsigned char* upper = AnsiUpperTable();
-    for (int byte = 0; byte < 256; ++byte) FStartsCode[byte] = FStartsCode[byte] || upper[byte] == first;
     // A one-byte code occurs whatever follows it.
-    if (FUpperCodes.back().size() == 1) {
-      FSecondBytes[first].set();
+    if (upperCode.size() == 1) {
+      secondBytes[first].set();
     } else {
-      FSecondBytes[first].set(static_cast<unsigned char>(FUpperCodes.back()[1]));
+      secondBytes[first].set(static_cast<unsigned char>(upperCode[1]));
+    }
+  }
+  const unsigned char* upper = AnsiUpperTable();
+  for (unsigned first = 0; first < 256; ++first) {
+    for (unsigned second = 0; second < 256; ++second) {
+      FPairStarts[PairIndex(first, second)] =
+          (secondBytes[upper[first]][upper[second]] ? CodeMayStart : 0) |
+          (LinkMayStartWith(static_cast<char16_t>(first), static_cast<char16_t>(second)) ? LinkMayStart : 0);
     }
   }
 }
 
-void TSmileyRemover::Remove(std::string& ansiText) const {
+size_t TSmileyRemover::Remove(std::string& ansiText) const {
   // Removing one code can join the text into an occurrence of a later code, so after each
   // removal the search for the next occurring code starts again on the new text.
-  for (size_t code = FirstOccurringCode(ansiText, 0); code != None; code = FirstOccurringCode(ansiText, code + 1)) {
+  size_t linkFrom = 0;
+  size_t code = FirstOccurringCode(ansiText, 0, linkFrom);
+  if (code == None) return linkFrom;
+  for (; code != None; code = FirstOccurringCode(ansiText, code + 1, linkFrom)) {
     ReplaceLiteral(ansiText, FUpperCodes[code], {});
   }
+  return 0;
 }
 
-size_t TSmileyRemover::FirstOccurringCode(const std::string& ansiText, size_t first) const {
+size_t TSmileyRemover::FirstOccurringCode(const std::string& ansiText, size_t first, size_t& linkFrom) const {
   const unsigned char* upper = AnsiUpperTable();
   const auto* text = reinterpret_cast<const unsigned char*>(ansiText.data());
+  const uint8_t* pairStarts = FPairStarts.data();
   const size_t size = ansiText.size();
   size_t found = None;
-  for (size_t i = 0; i < size; ++i) {
-    if (!FStartsCode[text[i]]) continue;
-    const unsigned char firstByte = upper[text[i]];
-    // Letters that begin codes ("B-)", "X-D") are common in words; their next byte rarely fits.
-    if (i + 1 < size && !FSecondBytes[firstByte][upper[text[i + 1]]]) continue;
-    for (uint32_t code : FCodesByFirstByte[firstByte]) {
+  linkFrom = size;
+  for (size_t i = NextStart(pairStarts, text, 0, size); i < size; i = NextStart(pairStarts, text, i + 1, size)) {
+    const uint8_t starts = pairStarts[PairIndex(text[i], text[i + 1])];
+    if ((starts & LinkMayStart) != 0 && linkFrom == size) linkFrom = i;
+    if ((starts & CodeMayStart) == 0) continue;
+    for (uint32_t code : FCodesByFirstByte[upper[text[i]]]) {
       if (code >= found) break;
       if (code >= first && OccursAt(ansiText, i, FUpperCodes[code])) found = code;
     }

@@ -198,8 +198,7 @@ void TTextCleaner::ToAnsiWithoutSmiliesAndLinks(Text& text, AppendAnsiOf&& appen
     return;
   }
   appendAnsiOf(text);
-  FSmileyRemover.Remove(FAnsiText);
-  RemoveLinks(FAnsiText);
+  RemoveLinks(FAnsiText, FSmileyRemover.Remove(FAnsiText));
 }
 
 void TTextCleaner::RemovePunctuationAndLineBreaks(std::string& ansiText) const {

@@ -21,31 +21,25 @@ bool StartsWithAscii(const std::basic_string<Char>& text, size_t position, std::
 // The link prefixes "http://", "https://", "ftp://", "file://", "mailto:", "gopher://",
 // "telnet:", "e2dk://", "wap.", "www.", "ftp.", by their first two letters: most characters
 // begin none, and most of those that do ("t", "w", "m" of ordinary words) are not followed by
-// the second letter of a prefix.
-struct TLinkStarts {
-  std::array<bool, 128> First{};
-  std::array<std::array<bool, 128>, 128> Second{};
-
-  TLinkStarts() {
-    for (const std::string_view prefix : {"ht", "ft", "fi", "ma", "go", "te", "e2", "wa", "ww"}) {
-      First[static_cast<unsigned char>(prefix[0])] = true;
-      Second[static_cast<unsigned char>(prefix[0])][static_cast<unsigned char>(prefix[1])] = true;
-    }
+// the second letter of a prefix. One table of the pairs of ASCII characters, so that the test is
+// one look-up and rarely a branch taken.
+constexpr std::array<bool, 128 * 128> LinkStartPairs = [] {
+  std::array<bool, 128 * 128> pairs{};
+  for (const std::string_view prefix : {"ht", "ft", "fi", "ma", "go", "te", "e2", "wa", "ww"}) {
+    pairs[static_cast<size_t>(prefix[0]) * 128 + static_cast<size_t>(prefix[1])] = true;
   }
-};
+  return pairs;
+}();
 
-const TLinkStarts& LinkStarts() {
-  static const TLinkStarts starts;
-  return starts;
+inline bool PairMayStartLink(unsigned first, unsigned second) {
+  return (first | second) < 128 && LinkStartPairs[first * 128 + second];
 }
 
-// The cheap test that rules out almost every position before the prefixes are compared.
 template <typename Char>
-inline bool MayStartLink(const TLinkStarts& starts, const std::basic_string<Char>& text, size_t position) {
-  const auto first = static_cast<std::make_unsigned_t<Char>>(text[position]);
-  if (first >= 128 || !starts.First[first] || position + 1 >= text.size()) return false;
-  const auto second = static_cast<std::make_unsigned_t<Char>>(text[position + 1]);
-  return second < 128 && starts.Second[first][second];
+inline bool MayStartLink(const std::basic_string<Char>& text, size_t position) {
+  // The string's terminating zero stands after its last character, and starts no pair.
+  return PairMayStartLink(static_cast<std::make_unsigned_t<Char>>(text.data()[position]),
+                          static_cast<std::make_unsigned_t<Char>>(text.data()[position + 1]));
 }
 
 template <typename Char>
@@ -92,15 +86,16 @@ void RemoveQuotedLines(std::basic_string<Char>& text) {
   text.resize(kept);
 }
 
+bool LinkMayStartWith(char16_t first, char16_t second) { return PairMayStartLink(first, second); }
+
 template <typename Char>
-void RemoveLinks(std::basic_string<Char>& text) {
-  const TLinkStarts& starts = LinkStarts();
+void RemoveLinks(std::basic_string<Char>& text, size_t from) {
   // Most texts hold no link: find the first before moving anything.
-  size_t i = 0;
-  while (i < text.size() && !(MayStartLink(starts, text, i) && StartsLink(text, i))) ++i;
+  size_t i = from;
+  while (i < text.size() && !(MayStartLink(text, i) && StartsLink(text, i))) ++i;
   size_t kept = i;
   while (i < text.size()) {
-    if (MayStartLink(starts, text, i) && StartsLink(text, i)) {
+    if (MayStartLink(text, i) && StartsLink(text, i)) {
       while (i < text.size() && !EndsLink(text[i])) ++i;
       continue;
     }
@@ -110,7 +105,7 @@ void RemoveLinks(std::basic_string<Char>& text) {
 }
 
 template void RemoveQuotedLines<char16_t>(std::u16string&);
-template void RemoveLinks<char16_t>(std::u16string&);
-template void RemoveLinks<char>(std::string&);
+template void RemoveLinks<char16_t>(std::u16string&, size_t);
+template void RemoveLinks<char>(std::string&, size_t);
 
 }  // namespace lexovar

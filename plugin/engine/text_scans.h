@@ -14,7 +14,12 @@ void RemoveQuotedLines(std::basic_string<Char>& text);
 // "gopher://", "telnet:", "e2dk://", "wap.", "www.", "ftp." (case-sensitive, also inside a word),
 // is deleted up to the next space, carriage return or line feed, which stays. One scan: the
 // earliest prefix in a stretch cuts it, as removing the prefixes one after another would.
+// `from` says how much of the text's start is known to begin no link.
 template <typename Char>
-void RemoveLinks(std::basic_string<Char>& text);
+void RemoveLinks(std::basic_string<Char>& text, size_t from = 0);
+
+// The cheap test that rules out almost every position before the prefixes are compared: false
+// when no link prefix begins with these two characters.
+bool LinkMayStartWith(char16_t first, char16_t second);
 
 }  // namespace lexovar

@@ -10,21 +10,17 @@ namespace lexovar {
 
 namespace {
 
-// Cyrillic, the common case of a non-ASCII letter, without a call per letter.
-constexpr char32_t CyrillicFirst = 0x400;
+// Every character of one or two UTF-8 bytes (ASCII, Latin, Greek, Cyrillic: nearly every
+// character of a message) without a call per character.
+constexpr char32_t TwoByteEnd = 0x800;
 
-const std::array<char, 256>& CyrillicBytes() {
-  static const std::array<char, 256> bytes = [] {
-    std::array<char, 256> table{};
-    for (char32_t unit = 0; unit < table.size(); ++unit) table[unit] = ToAnsiChar(static_cast<char16_t>(CyrillicFirst + unit));
+const char* TwoByteCharacters() {
+  static const std::array<char, TwoByteEnd> bytes = [] {
+    std::array<char, TwoByteEnd> table{};
+    for (char32_t unit = 0; unit < TwoByteEnd; ++unit) table[unit] = ToAnsiChar(static_cast<char16_t>(unit));
     return table;
   }();
-  return bytes;
-}
-
-char AnsiOfCodePoint(char32_t codePoint) {
-  if (codePoint - CyrillicFirst < 256) return CyrillicBytes()[codePoint - CyrillicFirst];
-  return codePoint > 0xFFFF ? '?' : ToAnsiChar(static_cast<char16_t>(codePoint));
+  return bytes.data();
 }
 
 }  // namespace
@@ -36,6 +32,7 @@ void AppendAnsiOfUtf8(std::string_view utf8, std::string& out) {
   // string's fields for every byte.
   char* const start = out.data() + before;
   char* target = start;
+  const char* const twoByte = TwoByteCharacters();
   const auto* bytes = reinterpret_cast<const unsigned char*>(utf8.data());
   const size_t size = utf8.size();
   size_t i = 0;
@@ -46,16 +43,15 @@ void AppendAnsiOfUtf8(std::string_view utf8, std::string& out) {
       ++i;
       continue;
     }
-    // Two bytes: Cyrillic and accented Latin, most of what is not ASCII.
     if (lead < 0xE0 && i + 1 < size) {
-      *target++ = AnsiOfCodePoint(static_cast<char32_t>((lead & 0x1F) << 6 | (bytes[i + 1] & 0x3F)));
+      *target++ = twoByte[(lead & 0x1F) << 6 | (bytes[i + 1] & 0x3F)];
       i += 2;
       continue;
     }
     const size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
     char32_t codePoint = lead & (0x7F >> length);
     for (size_t k = 1; k < length && i + k < size; ++k) codePoint = (codePoint << 6) | (bytes[i + k] & 0x3F);
-    *target++ = AnsiOfCodePoint(codePoint);
+    *target++ = codePoint > 0xFFFF ? '?' : ToAnsiChar(static_cast<char16_t>(codePoint));
     i += length;
   }
   out.resize(before + static_cast<size_t>(target - start));
