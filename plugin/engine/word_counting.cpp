@@ -100,7 +100,12 @@ void CountImportedText(std::u16string text, std::u16string_view key, uint8_t pro
 void CountImportedTextInPlace(std::u16string& text, std::u16string_view key, uint8_t protocol,
                               const TCleanTextCallback& cleanText, const TFilterWordCallback& filterWord,
                               int64_t& wordCount, int64_t& newWordCount) {
-  const std::u16string strippedKey = StripFileNameChars(key);
+  // An import hands over the texts of one conversation in a row: their key is stripped once.
+  static thread_local std::u16string lastKey, strippedKey;
+  if (key != lastKey) {
+    strippedKey = StripFileNameChars(key);
+    lastKey = key;
+  }
   cleanText(text);
   // The tables are looked up with the first counted word (which creates them), not for every word.
   WordTable* total = nullptr;
