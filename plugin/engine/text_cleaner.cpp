@@ -124,14 +124,14 @@ TTextCleaner::~TTextCleaner() = default;
 
 void TTextCleaner::CleanText(std::u16string& text, const TSettings& settings, const TPatternList* patterns) {
   if (settings.IgnoreQuotedLines) RemoveQuotedLines(text);
-  bool patternsRan = false;
+  bool patternsMatched = false;
   if (settings.ApplyUserPatterns && patterns != nullptr) {
     UsePatterns(*patterns);
-    patternsRan = ApplyPatterns(text, settings.ReplaceByFirstGroup);
+    patternsMatched = ApplyPatterns(text, settings.ReplaceByFirstGroup);
   }
   if (FSmileys.Refresh()) FSmileyRemover.SetCodes(FSmileys.Codes());
   FAnsiText.clear();
-  if (patternsRan) {
+  if (patternsMatched) {
     ToAnsiWithoutSmiliesAndLinks(FSubject, [this](const std::string& utf8) { AppendAnsiOfUtf8(utf8, FAnsiText); });
   } else {
     ToAnsiWithoutSmiliesAndLinks(text, [this](const std::u16string& utf16) { AppendAnsi(utf16, FAnsiText); });
@@ -178,12 +178,16 @@ bool TTextCleaner::ApplyPatterns(const std::u16string& text, bool specialReplace
   AppendUtf8(text, FSubject);
   // The growth is measured over the whole chain, so that many patterns cannot each add the most.
   const size_t resultLimit = FSubject.size() + PatternGrowthLimit;
+  // Most texts match none of the user's patterns: they then go on from their UTF-16 form, whose
+  // way to the code page is shorter than that of UTF-8.
+  bool matched = false;
   for (const auto& entry : FPatterns) {
     if (!entry->Pattern) throw EPluginError(entry->Error);
-    ReplaceAllMatches(FSubject, *entry->Pattern, templateText, FReplaced, resultLimit);
+    if (!ReplaceAllMatches(FSubject, *entry->Pattern, templateText, FReplaced, resultLimit)) continue;
+    matched = true;
     FSubject.swap(FReplaced);
   }
-  return true;
+  return matched;
 }
 
 template <typename Text, typename AppendAnsiOf>

@@ -39,7 +39,8 @@ class TTextCleaner {
   struct TPatternEntry;
 
   void UsePatterns(const TPatternList& patterns);
-  // True when patterns ran: the text is then in FSubject, as UTF-8.
+  // True when a pattern matched: the text is then in FSubject, as UTF-8; otherwise the text is
+  // as it came.
   bool ApplyPatterns(const std::u16string& text, bool specialReplacement);
   template <typename Text, typename AppendAnsiOf>
   void ToAnsiWithoutSmiliesAndLinks(Text& text, AppendAnsiOf&& appendAnsiOf);

@@ -96,7 +96,7 @@ std::string_view TCompiledPattern::FirstGroup(std::string_view subject) const {
 
 void CompileUserPattern(std::u16string_view pattern) { TCompiledPattern compiled(Utf16ToUtf8(pattern)); }
 
-void ReplaceAllMatches(std::string_view subject, TCompiledPattern& pattern, std::string_view templateText,
+bool ReplaceAllMatches(std::string_view subject, TCompiledPattern& pattern, std::string_view templateText,
                        std::string& result, size_t resultLimit) {
   bool firstGroup = templateText == FirstGroupTemplate;
   result.clear();
@@ -104,7 +104,9 @@ void ReplaceAllMatches(std::string_view subject, TCompiledPattern& pattern, std:
   size_t start = 0;
   size_t matchStart = 0;
   size_t matchEnd = 0;
+  bool matched = false;
   while (start <= subject.size() && pattern.Find(subject, start, matchStart, matchEnd)) {
+    matched = true;
     if (firstGroup && !pattern.HasGroups()) throw EPluginError("Invalid substitution variable $1");
     result.append(subject, taken, matchStart - taken);
     result.append(firstGroup ? pattern.FirstGroup(subject) : templateText);
@@ -114,6 +116,7 @@ void ReplaceAllMatches(std::string_view subject, TCompiledPattern& pattern, std:
   }
   result.append(subject, taken);
   if (result.size() > resultLimit) throw EPluginError(PatternGrowthTooLargeText());
+  return matched;
 }
 
 std::string PatternGrowthTooLargeText() {

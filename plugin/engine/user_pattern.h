@@ -73,8 +73,9 @@ void CompileUserPattern(std::u16string_view pattern);
 // outcome in `result`. The template "$1" stands for capture group 1 (a pattern without groups
 // fails with "Invalid substitution variable $1" at its first match); any other template is
 // inserted as it is. After an empty match the search goes on one character further. A result
-// longer than `resultLimit` bytes fails with PatternGrowthTooLargeText().
-void ReplaceAllMatches(std::string_view subject, TCompiledPattern& pattern, std::string_view templateText,
+// longer than `resultLimit` bytes fails with PatternGrowthTooLargeText(). Returns whether the
+// pattern matched at all (when not, `result` equals `subject`).
+bool ReplaceAllMatches(std::string_view subject, TCompiledPattern& pattern, std::string_view templateText,
                        std::string& result, size_t resultLimit);
 
 // "PCRE_ERROR_NOMEMORY" for PCRE2_ERROR_NOMEMORY, and so on for every matching error.
