@@ -19,21 +19,26 @@ constexpr size_t PairCount = 256 * 256;
 
 size_t PairIndex(unsigned first, unsigned second) { return first | second << 8; }
 
-// The next position from `i` where a code or a link may begin, or `size`. Kept apart from what
-// is done at such a position, so that this loop, which sees every byte, keeps its values in
-// registers.
-inline size_t NextStart(const uint8_t* pairStarts, const unsigned char* text, size_t i, size_t size) {
-  while (i < size) {
+// The next position from `i` where a code may begin, or `size`; `linkFrom` becomes the first
+// position where a link may begin, if that is earlier. Kept apart from what is done where a code
+// may begin, so that this loop, which sees every byte, keeps its values in registers; the link
+// position is taken without a branch, as words hold many pairs that may begin one.
+inline size_t NextCodeStart(const uint8_t* pairStarts, const unsigned char* text, size_t i, size_t size,
+                            size_t& linkFrom) {
+  size_t link = linkFrom;
+  for (; i < size; ++i) {
     uint16_t pair;  // the two bytes as one little-endian load: the first in the low byte
     std::memcpy(&pair, text + i, sizeof pair);
-    if (pairStarts[pair] != 0) return i;
-    ++i;
+    const uint8_t starts = pairStarts[pair];
+    link = (starts & LinkMayStart) != 0 && i < link ? i : link;
+    if ((starts & CodeMayStart) != 0) break;
   }
-  return size;
+  linkFrom = link;
+  return i;
 }
 }  // namespace
 
-static_assert(std::endian::native == std::endian::little, "NextStart reads two bytes as one little-endian number");
+static_assert(std::endian::native == std::endian::little, "NextCodeStart reads two bytes as one little-endian number");
 
 TSmileyRemover::TSmileyRemover() : FPairStarts(PairCount) { SetCodes({}); }
 
@@ -84,10 +89,8 @@ size_t TSmileyRemover::FirstOccurringCode(const std::string& ansiText, size_t fi
   const size_t size = ansiText.size();
   size_t found = None;
   linkFrom = size;
-  for (size_t i = NextStart(pairStarts, text, 0, size); i < size; i = NextStart(pairStarts, text, i + 1, size)) {
-    const uint8_t starts = pairStarts[PairIndex(text[i], text[i + 1])];
-    if ((starts & LinkMayStart) != 0 && linkFrom == size) linkFrom = i;
-    if ((starts & CodeMayStart) == 0) continue;
+  for (size_t i = NextCodeStart(pairStarts, text, 0, size, linkFrom); i < size;
+       i = NextCodeStart(pairStarts, text, i + 1, size, linkFrom)) {
     for (uint32_t code : FCodesByFirstByte[upper[text[i]]]) {
       if (code >= found) break;
       if (code >= first && OccursAt(ansiText, i, FUpperCodes[code])) found = code;
