@@ -19,27 +19,33 @@ bool StartsWithAscii(const std::basic_string<Char>& text, size_t position, std::
 }
 
 // The link prefixes "http://", "https://", "ftp://", "file://", "mailto:", "gopher://",
-// "telnet:", "e2dk://", "wap.", "www.", "ftp.", by their first two letters: most characters
-// begin none, and most of those that do ("t", "w", "m" of ordinary words) are not followed by
-// the second letter of a prefix. One table of the pairs of ASCII characters, so that the test is
-// one look-up and rarely a branch taken.
-constexpr std::array<bool, 128 * 128> LinkStartPairs = [] {
-  std::array<bool, 128 * 128> pairs{};
-  for (const std::string_view prefix : {"ht", "ft", "fi", "ma", "go", "te", "e2", "wa", "ww"}) {
-    pairs[static_cast<size_t>(prefix[0]) * 128 + static_cast<size_t>(prefix[1])] = true;
+// "telnet:", "e2dk://", "wap.", "www.", "ftp.", by their first three letters. Prefixes that
+// share their first two letters share the third, so one table of the pairs of ASCII characters
+// gives the only third letter that can follow a pair: most characters begin no prefix, and most
+// pairs that do ("te", "ma" of ordinary words) are followed by another letter.
+constexpr std::array<char, 128 * 128> LinkThirdLetters = [] {
+  std::array<char, 128 * 128> thirds{};
+  for (const std::string_view prefix : {"htt", "ftp", "fil", "mai", "gop", "tel", "e2d", "wap", "www"}) {
+    thirds[static_cast<size_t>(prefix[0]) * 128 + static_cast<size_t>(prefix[1])] = prefix[2];
   }
-  return pairs;
+  return thirds;
 }();
+// The shortest prefixes ("wap.", "www.", "ftp.").
+constexpr size_t ShortestLinkPrefix = 4;
 
-inline bool PairMayStartLink(unsigned first, unsigned second) {
-  return (first | second) < 128 && LinkStartPairs[first * 128 + second];
+inline char LinkThirdLetter(unsigned first, unsigned second) {
+  // Without a branch on the characters' range: Latin and Cyrillic words alternate too often for
+  // one to be foreseen. Pair 0 has no third letter.
+  return LinkThirdLetters[(first | second) < 128 ? first * 128 + second : 0];
 }
 
+// The cheap test that rules out almost every position before the prefixes are compared; it
+// reads the two characters after `position`, which must be in the text.
 template <typename Char>
-inline bool MayStartLink(const std::basic_string<Char>& text, size_t position) {
-  // The string's terminating zero stands after its last character, and starts no pair.
-  return PairMayStartLink(static_cast<std::make_unsigned_t<Char>>(text.data()[position]),
-                          static_cast<std::make_unsigned_t<Char>>(text.data()[position + 1]));
+inline bool MayStartLink(const Char* text, size_t position) {
+  using Unit = std::make_unsigned_t<Char>;
+  const char third = LinkThirdLetter(static_cast<Unit>(text[position]), static_cast<Unit>(text[position + 1]));
+  return (third != 0) & (static_cast<Unit>(text[position + 2]) == static_cast<unsigned char>(third));
 }
 
 template <typename Char>
@@ -86,17 +92,23 @@ void RemoveQuotedLines(std::basic_string<Char>& text) {
   text.resize(kept);
 }
 
-bool LinkMayStartWith(char16_t first, char16_t second) { return PairMayStartLink(first, second); }
+bool LinkMayStartWith(char16_t first, char16_t second) { return LinkThirdLetter(first, second) != 0; }
 
 template <typename Char>
 void RemoveLinks(std::basic_string<Char>& text, size_t from) {
+  const Char* const data = text.data();
+  const size_t size = text.size();
+  // Where a prefix can still begin: the test reads two characters further.
+  const size_t starts = size >= ShortestLinkPrefix ? size - ShortestLinkPrefix + 1 : 0;
+  auto linkAt = [&](size_t i) { return i < starts && MayStartLink(data, i) && StartsLink(text, i); };
   // Most texts hold no link: find the first before moving anything.
   size_t i = from;
-  while (i < text.size() && !(MayStartLink(text, i) && StartsLink(text, i))) ++i;
+  while (i < starts && !(MayStartLink(data, i) && StartsLink(text, i))) ++i;
+  if (i >= starts) return;
   size_t kept = i;
-  while (i < text.size()) {
-    if (MayStartLink(text, i) && StartsLink(text, i)) {
-      while (i < text.size() && !EndsLink(text[i])) ++i;
+  while (i < size) {
+    if (linkAt(i)) {
+      while (i < size && !EndsLink(text[i])) ++i;
       continue;
     }
     text[kept++] = text[i++];
