@@ -104,6 +104,14 @@ TEST_F(SmileyRemovalTest, FileOrderDecides) {
   EXPECT_EQ(Clean(u"abcd "), u"ad ");
 }
 
+// With codes the links are found in the code-page text, after the codes have gone.
+TEST_F(SmileyRemovalTest, LinksGoAfterTheCodesWhereverTheyStand) {
+  Define(":)");
+  EXPECT_EQ(Clean(u"a:)www.x b www."), u"a b ");
+  EXPECT_EQ(Clean(u"see www."), u"see ");
+  EXPECT_EQ(Clean(u"later email:) "), u"later email ");
+}
+
 TEST_F(SmileyRemovalTest, AChangedFileAppliesToTheNextText) {
   EXPECT_EQ(Clean(u"ab "), u"ab ");
   Define("a");
