@@ -2,6 +2,7 @@
 // occurs, whatever its case.
 #include "plugin/engine/smiley_removal.h"
 
+#include <algorithm>
 #include <bit>
 #include <bitset>
 #include <cstring>
@@ -15,9 +16,12 @@ namespace lexovar {
 namespace {
 constexpr uint8_t CodeMayStart = 1;
 constexpr uint8_t LinkMayStart = 2;
-constexpr size_t PairCount = 256 * 256;
+// The second byte's top bit is left out: the table then fits the processor's first-level cache,
+// and the few pairs that it takes for a start by mistake are ruled out by the comparison after it.
+constexpr unsigned PairMask = 0x7FFF;
+constexpr size_t PairCount = PairMask + 1;
 
-size_t PairIndex(unsigned first, unsigned second) { return first | second << 8; }
+size_t PairIndex(unsigned first, unsigned second) { return (first | second << 8) & PairMask; }
 
 // The next position from `i` where a code may begin, or `size`; `linkFrom` becomes the first
 // position where a link may begin, if that is earlier. Kept apart from what is done where a code
@@ -29,7 +33,7 @@ inline size_t NextCodeStart(const uint8_t* pairStarts, const unsigned char* text
   for (; i < size; ++i) {
     uint16_t pair;  // the two bytes as one little-endian load: the first in the low byte
     std::memcpy(&pair, text + i, sizeof pair);
-    const uint8_t starts = pairStarts[pair];
+    const uint8_t starts = pairStarts[pair & PairMask];
     link = (starts & LinkMayStart) != 0 && i < link ? i : link;
     if ((starts & CodeMayStart) != 0) break;
   }
@@ -61,9 +65,10 @@ void TSmileyRemover::SetCodes(const std::vector<std::u16string>& codes) {
     }
   }
   const unsigned char* upper = AnsiUpperTable();
+  std::fill(FPairStarts.begin(), FPairStarts.end(), uint8_t{0});
   for (unsigned first = 0; first < 256; ++first) {
     for (unsigned second = 0; second < 256; ++second) {
-      FPairStarts[PairIndex(first, second)] =
+      FPairStarts[PairIndex(first, second)] |=
           (secondBytes[upper[first]][upper[second]] ? CodeMayStart : 0) |
           (LinkMayStartWith(static_cast<char16_t>(first), static_cast<char16_t>(second)) ? LinkMayStart : 0);
     }

@@ -29,7 +29,8 @@ class TSmileyRemover {
   // Code indexes in ascending order, by the upper-cased first byte of the code.
   std::array<std::vector<uint32_t>, 256> FCodesByFirstByte;
   // By two bytes of the text as they are (the first in the low byte; a text's last byte is
-  // followed by its terminating zero): whether a code, a link, may begin there.
+  // followed by its terminating zero): whether a code, a link, may begin there. A pre-filter:
+  // it may say so of a few pairs where none begins.
   std::vector<uint8_t> FPairStarts;
 };
 
