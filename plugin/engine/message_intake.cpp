@@ -23,7 +23,7 @@ void CleanAndCount(std::u16string_view hostText, uint8_t protocol, std::u16strin
   // One buffer for every message: its room stays, so a message costs no allocation; the room
   // of a rare huge one is not kept.
   constexpr size_t MostKeptRoom = 64 * 1024;
-  static thread_local std::u16string text;
+  static std::u16string text;
   if (text.capacity() > MostKeptRoom) std::u16string().swap(text);
   text.assign(hostText);
   // The appended space is what ends a link at the end of the message.

@@ -101,7 +101,7 @@ void CountImportedTextInPlace(std::u16string& text, std::u16string_view key, uin
                               const TCleanTextCallback& cleanText, const TFilterWordCallback& filterWord,
                               int64_t& wordCount, int64_t& newWordCount) {
   // An import hands over the texts of one conversation in a row: their key is stripped once.
-  static thread_local std::u16string lastKey, strippedKey;
+  static std::u16string lastKey, strippedKey;
   if (key != lastKey) {
     strippedKey = StripFileNameChars(key);
     lastKey = key;
