@@ -131,15 +131,22 @@ void BM_BareCount(benchmark::State& state) {
   });
 }
 
-BENCHMARK(BM_CountMessage)->Repetitions(5);
-BENCHMARK(BM_LiteralReference)->Repetitions(5);
-BENCHMARK(BM_BareCount)->Repetitions(5);
+// Nine repetitions each, interleaved at random (see main): on a shared machine the best of
+// repetitions spread over the same stretch of time is what compares fairly.
+BENCHMARK(BM_CountMessage)->Repetitions(9);
+BENCHMARK(BM_LiteralReference)->Repetitions(9);
+BENCHMARK(BM_BareCount)->Repetitions(9);
 
 }  // namespace
 }  // namespace lexovar
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
+  // Interleaving is the default here; a flag given on the command line still wins.
+  std::vector<char*> arguments(argv, argv + argc + 1);  // with the closing null
+  std::string interleave = "--benchmark_enable_random_interleaving=true";
+  arguments.insert(arguments.begin() + 1, interleave.data());
+  int count = argc + 1;
+  benchmark::Initialize(&count, arguments.data());
   lexovar::bench::BestTimeReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   double fast = reporter.Time("BM_CountMessage");
