@@ -120,9 +120,9 @@ HostCommand ParseCommandLine(const std::vector<std::string>& arguments) {
   }
   if (command.viaXmpp && command.mode != HostCommand::Mode::Replay) throw std::invalid_argument("--via-xmpp goes with --replay");
   const bool chatImport = command.mode == HostCommand::Mode::ImportTelegram || command.mode == HostCommand::Mode::ImportWhatsApp;
-  if ((!command.me.empty() || command.countAgain) && !chatImport) {
-    throw std::invalid_argument("--me and --count-again go with --import-telegram or --import-whatsapp");
-  }
+  const bool import = chatImport || command.mode == HostCommand::Mode::ImportHistory || command.mode == HostCommand::Mode::ImportText;
+  if (!command.me.empty() && !chatImport) throw std::invalid_argument("--me goes with --import-telegram or --import-whatsapp");
+  if (command.countAgain && !import) throw std::invalid_argument("--count-again goes with an --import command");
   if (accountGiven && command.mode != HostCommand::Mode::ExportCsv)
     throw std::invalid_argument("--account belongs to --export-csv");
   if (reportAccountsGiven && command.mode != HostCommand::Mode::Report)
@@ -137,8 +137,10 @@ std::string UsageText() {
 Usage:
   lexovar-host --profile DIR                        open the messenger window
   lexovar-host --profile DIR --replay FILE          send the messages of FILE, then quit
-  lexovar-host --profile DIR --import-history DIR2  import the history files (*.ysv, Archive/*.ahf) of DIR2
-  lexovar-host --profile DIR --import-text DIR2     import the text histories (*.txt) of DIR2
+  lexovar-host --profile DIR --import-history DIR2 [--count-again]
+                       import the history files (*.ysv, Archive/*.ahf) of DIR2
+  lexovar-host --profile DIR --import-text DIR2 [--count-again]
+                       import the text histories (*.txt) of DIR2
   lexovar-host --profile DIR --import-telegram PATH [--me NAME] [--count-again]
                        import a Telegram Desktop JSON export: result.json or a folder holding it
   lexovar-host --profile DIR --import-whatsapp PATH [--me NAME] [--count-again]
@@ -161,8 +163,10 @@ Usage:
   account export knows it); it is remembered for that export (its file or folder), and an
   export not imported before starts from the last one given for its kind. Without it, an
   import that needs it lists the senders with their messages and exits with status 2.
-  A chat export imported again counts only the messages newer than those counted before;
-  --count-again counts them all once more.
+  A chat export imported again counts only the messages newer than those counted before, a
+  history file or text history only what was added at its end (a file changed before its end is
+  counted in full), and a text history none of the messages written since the plug-in began
+  counting that chat live; --count-again counts them all once more.
   A server certificate that the system does not trust is accepted only by its SHA-256 fingerprint
   (as `openssl x509 -fingerprint -sha256` prints it), given to --accept-certificate or accepted
   in the window before. Passwords go to the desktop's secret service, or else to

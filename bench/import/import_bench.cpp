@@ -259,6 +259,8 @@ void BM_LargeFile(benchmark::State& state, uint8_t source) {
     ReleaseStores();
     TWaitMeasuringView view;
     TImportRun whole = MakeRun(view, source, cleaner, settings);
+    // Every iteration and the cancelled run read the file as a first import does.
+    whole.SetCountAgain(true);
     whole.SetDirectory(folder.string());
     const double start = bench::RssMegabytes();
     bench::ResetPeakRss();
@@ -269,6 +271,7 @@ void BM_LargeFile(benchmark::State& state, uint8_t source) {
     TCancellingView cancelling;
     TImportRun cancelled = MakeRun(cancelling, source, cleaner, settings);
     cancelling.Run = &cancelled;
+    cancelled.SetCountAgain(true);
     cancelled.SetDirectory(folder.string());
     cancelled.Run();
     const std::chrono::duration<double, std::milli> answer = std::chrono::steady_clock::now() - cancelling.CancelledAt;

@@ -1,6 +1,7 @@
 // Any bytes as a history file: the reader completes, cancels or reports damage, at rising
 // positions that never pass the end; read in tiny blocks, so that every field and text straddles
-// blocks somewhere, it hands on exactly what it hands on when the whole file is one block.
+// blocks somewhere, it hands on exactly what it hands on when the whole file is one block. Each
+// record's bytes run from the last position to its own.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -15,7 +16,9 @@ namespace {
 struct TReading {
   std::vector<std::string> Texts;
   std::vector<uint64_t> Positions;
+  std::vector<std::string> Records;
   std::u16string AccountKey;
+  std::u16string HeaderKey;
   int Outcome = 0;  // 1 complete, 2 cancelled, 3 damaged
   std::string Damage;
 
@@ -31,10 +34,13 @@ class TRecordingSink : public lexovar::IHistoryFileSink {
     FReading.Texts.emplace_back(encodedText);
     FReading.AccountKey = accountKey;
   }
-  bool RecordRead(uint64_t position) override {
+  void HeaderRead(std::u16string_view accountKey) override { FReading.HeaderKey = accountKey; }
+  bool RecordRead(uint64_t position, std::string_view record) override {
     const uint64_t last = FReading.Positions.empty() ? 0 : FReading.Positions.back();
     if (position <= last || position > FSize) std::abort();
+    if (record.size() > position - last || (!FReading.Positions.empty() && record.size() != position - last)) std::abort();
     FReading.Positions.push_back(position);
+    FReading.Records.emplace_back(record);
     return FReading.Positions.size() < 100000;
   }
 

@@ -16,6 +16,9 @@ namespace {
 
 class TCheckingSink : public lexovar::ITextHistorySink {
  public:
+  void OwnBlockStarted(std::u16string_view, std::u16string_view accountKey) override {
+    if (accountKey.find(u" - ") == std::u16string_view::npos) std::abort();
+  }
   void CountOwnLine(std::u16string& line, std::u16string_view accountKey) override {
     if (line.empty() || line.back() != u' ' || accountKey.find(u" - ") == std::u16string_view::npos) std::abort();
   }

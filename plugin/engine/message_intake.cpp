@@ -8,6 +8,7 @@
 #include "platform/ansi_codepage.h"
 #include "plugin/common/error_log.h"
 #include "plugin/engine/word_counting.h"
+#include "plugin/store/counted_ledger.h"
 #include "plugin/store/protocols.h"
 
 namespace lexovar {
@@ -30,6 +31,8 @@ void CleanAndCount(std::u16string_view hostText, uint8_t protocol, std::u16strin
   text.push_back(u' ');
   cleaner.CleanText(text, settings, patterns);
   CountWords(text, protocol, strippedKey, settings);
+  // An import of a text history then leaves this account's messages from now on to live counting.
+  CountedLedger().NoteLiveCounting(protocol, strippedKey);
 }
 
 // The protocol and key of a chat account. A user writes from a few accounts of their own, so the

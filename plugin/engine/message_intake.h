@@ -10,7 +10,8 @@ namespace lexovar {
 // CountMessage of the plug-in object. Message 17 counts into the account
 // AccountId " - " AccountName of the record's protocol (nothing for "None" or a protocol that the
 // table lacks, which the protocol lookup logs); message 44 counts into the conference's name under
-// protocol 6. Every word also counts into `_total`. Other message numbers count nothing.
+// protocol 6. Every word also counts into `_total`. Other message numbers count nothing. The
+// account's live-counting start is noted in the import ledger when it has none.
 //
 // It throws and does not log: a cleaning failure (EPluginError) leaves before anything of the
 // message is counted or any entry is created, and the caller, which keeps every exception away

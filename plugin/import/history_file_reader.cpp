@@ -35,6 +35,10 @@ class TByteCursor {
   void StepBack(uint64_t count) { FPosition -= count; }
   // The bytes before the position are no longer needed: a record starts here.
   void StartRecord() { FKeepFrom = FPosition; }
+  // The bytes from the record's start to the position, valid until the next record starts.
+  std::string_view RecordBytes() const {
+    return std::string_view(FHeld.get() + (FKeepFrom - FHeldStart), FPosition - FKeepFrom);
+  }
   // The next `count` bytes, valid until the next record starts; the caller has checked Remains.
   std::string_view Take(uint64_t count) {
     const std::string_view taken(FHeld.get() + (FPosition - FHeldStart), count);
@@ -163,10 +167,11 @@ bool ReadHistoryFile(IByteSource& source, uint8_t protocol, IHistoryFileSink& si
   const std::optional<std::u16string> name = ReadHeaderText(cursor);
   if (!name) return true;
   const std::u16string accountKey = HistoryAccountKey(*identifier, *name);
+  sink.HeaderRead(accountKey);
   while (!cursor.AtEnd()) {
     const TRecord record = ReadRecord(cursor);
     if (record.Own) sink.CountOwnMessage(record.EncodedText, accountKey, protocol);
-    if (!sink.RecordRead(cursor.Position())) return false;
+    if (!sink.RecordRead(cursor.Position(), cursor.RecordBytes())) return false;
   }
   return true;
 }

@@ -24,8 +24,11 @@ class IHistoryFileSink {
   // A record whose direction byte is nonzero (a message the user sent): its encoded text exactly
   // as the file holds it, zero bytes included.
   virtual void CountOwnMessage(std::string_view encodedText, std::u16string_view accountKey, uint8_t protocol) = 0;
-  // Called after every record with the position after it; false stops the reading (cancelled).
-  virtual bool RecordRead(uint64_t position) = 0;
+  // The file's account key, once, after its header and before its first record.
+  virtual void HeaderRead(std::u16string_view accountKey) = 0;
+  // Called after every record with the position after it and the record's bytes as the file holds
+  // them (what tells one file's records from another's); false stops the reading (cancelled).
+  virtual bool RecordRead(uint64_t position, std::string_view record) = 0;
 
  protected:
   ~IHistoryFileSink() = default;

@@ -13,6 +13,8 @@
 #include "plugin/common/texts.h"
 #include "plugin/engine/word_counting.h"
 #include "plugin/import/protocol_from_file_name.h"
+#include "plugin/store/counted_ledger.h"
+#include "plugin/store/protocols.h"
 
 namespace lexovar {
 
@@ -33,6 +35,12 @@ uint64_t OpenableFileSize(const std::string& path) {
   if (!file) throw std::runtime_error("Cannot open file \"" + path + "\"");
   return static_cast<uint64_t>(file.tellg());
 }
+
+// Writes what was read of a file to the ledger however its reading ends.
+struct TRecordAtExit {
+  const TCountedFile& File;
+  ~TRecordAtExit() { File.Record(); }
+};
 
 }  // namespace
 
@@ -129,6 +137,9 @@ bool TImportRun::ImportFile(size_t index, const TReadFile& readFile) {
   FWordCount = 0;
   FNewWordCount = 0;
   FLinesInFile = 0;
+  FNewMessages = 0;
+  FCountedBefore = 0;
+  FRewritten = false;
   FLogLine.clear();
   if (FCancelled) return false;
   bool failed = false;
@@ -137,10 +148,12 @@ bool TImportRun::ImportFile(size_t index, const TReadFile& readFile) {
     StartFileLine(entry);
     if (!LetMessagesRun(true) || !readFile(path, entry)) return false;
     FinishFileLine(u"OkImp");
+    AddFileNotes();
   } catch (const std::exception& failure) {
     if (FCancelled) return false;
     if (FLogLine.empty()) StartFileLine(entry);
     FinishFileLine(u"CorruptImp");
+    AddFileNotes();
     ReportErrorQuietly(path + ": " + failure.what());
     failed = true;
   }
@@ -150,16 +163,100 @@ bool TImportRun::ImportFile(size_t index, const TReadFile& readFile) {
 }
 
 bool TImportRun::ReadHistoryEntry(const std::string& path, const std::string& entry) {
-  const uint8_t protocol = ProtocolFromFileName(NameText(WithoutFolder(entry)));
+  FHistoryProtocol = ProtocolFromFileName(NameText(WithoutFolder(entry)));
   // Opened even when it is not read, so that a file that cannot be opened is reported as damaged.
-  TFileByteSource source(path);
-  return protocol == 0 || ReadHistoryFile(source, protocol, *this);
+  std::optional<TFileByteSource> source(std::in_place, path);
+  if (FHistoryProtocol == 0) return true;
+  // Each reading after the first opens the file afresh.
+  bool opened = true;
+  const auto read = [&] {
+    if (!opened) source.emplace(path);
+    opened = false;
+    return ReadHistoryFile(*source, FHistoryProtocol, *this);
+  };
+  FCountedFile = TCountedFile();  // named by HeaderRead
+  if (!CheckEarlierCount(read)) return false;
+  FCountedFile = TCountedFile();
+  // Every record read has been counted (or was before), whatever ends the reading.
+  const TRecordAtExit recordAtExit{FCountedFile};
+  return read();
 }
 
 bool TImportRun::ReadTextEntry(const std::string& path, const std::string& entry) {
   const TTextHistoryFile file = TextHistoryFile(path);
-  return ReadTextHistory([&file](const TOnLine& onLine) { return file.WalkLines(onLine); },
-                         NameText(BaseNameWithoutExtension(entry)), *this);
+  const std::u16string baseName = NameText(BaseNameWithoutExtension(entry));
+  const auto read = [&] {
+    return ReadTextHistory([&file](const TOnLine& onLine) { return file.WalkLines(onLine); }, baseName, *this);
+  };
+  const std::string ledgerName = "text " + Utf16ToUtf8(baseName);
+  FLiveStartLooked = false;
+  FCountedFile = TCountedFile(ledgerName);
+  if (!CheckEarlierCount(read)) return false;
+  if (FCheckReadWhole && FSkipItems == FCountedFile.Items()) {
+    // The check read the whole file and every own block was counted before: counting would only
+    // read it again.
+    FCountedBefore = static_cast<int64_t>(FSkipItems);
+    return true;
+  }
+  FCountedFile = TCountedFile(ledgerName);
+  // A block cut short by a cancel or a fault is left open, so not recorded: the next import
+  // counts it again in full rather than take it for a changed file.
+  const TRecordAtExit recordAtExit{FCountedFile};
+  if (!read()) return false;
+  FCountedFile.EndItem();
+  return true;
+}
+
+bool TImportRun::CheckEarlierCount(const std::function<bool()>& read) {
+  FSkipItems = 0;
+  FRewritten = false;
+  FCheckReadWhole = false;
+  if (FCountAgain) return true;
+  FEarlier.reset();
+  FChecking = true;
+  try {
+    FCheckReadWhole = read();
+  } catch (const std::exception&) {
+    // Damaged before the end of what was counted: the file has changed. Counting reports the fault.
+  }
+  FChecking = false;
+  if (FCancelled) return false;
+  if (!FEarlier) {
+    FCountedFile.EndItem();
+    FEarlier = FCountedFile.Settle(true);
+  }
+  FSkipItems = FEarlier->Skip;
+  FRewritten = FEarlier->Rewritten;
+  return true;
+}
+
+bool TImportRun::GoOnChecking() {
+  if (!FEarlier) FEarlier = FCountedFile.Settle(false);
+  return !FEarlier && LetMessagesRun(false);
+}
+
+bool TImportRun::IsNewItem(bool fresh) {
+  ++(fresh ? FNewMessages : FCountedBefore);
+  return fresh;
+}
+
+bool TImportRun::CountedLive(std::u16string_view header, std::u16string_view accountKey) {
+  if (FCountAgain) return false;
+  // The account changes only at a contact's header: most blocks ask for the one asked before.
+  if (!FLiveStartLooked || accountKey != FLiveStartAccount) {
+    FLiveStartLooked = true;
+    FLiveStartAccount = accountKey;
+    FLiveStart = CountedLedger().LiveCountingStart(TextHistoryProtocol, StripFileNameChars(accountKey));
+  }
+  if (!FLiveStart) return false;
+  const std::optional<TLocalStamp> written = TextHistoryHeaderTime(header);
+  return written && *written >= *FLiveStart;
+}
+
+void TImportRun::AddFileNotes() {
+  if (FCountAgain) return;
+  if (FRewritten) AddNoteLine(u"RewrittenImp", {});
+  AddNoteLine(u"MessagesImp", {IntToText(FNewMessages), IntToText(FCountedBefore)});
 }
 
 void TImportRun::StartFileLine(const std::string& entry) {
@@ -217,6 +314,8 @@ bool TImportRun::LetMessagesRun(bool now) {
 }
 
 void TImportRun::CountOwnMessage(std::string_view encodedText, std::u16string_view accountKey, uint8_t protocol) {
+  // The records before this one are those begun in the file so far.
+  if (FChecking || !IsNewItem(FCountedFile.Items() >= FSkipItems)) return;
   std::u16string text = FDecoderLibrary.DecodeMessageText(encodedText);
   CountImportedText(text, accountKey, protocol);
 }
@@ -226,16 +325,36 @@ void TImportRun::CountImportedText(std::u16string& text, std::u16string_view acc
                                     FWordCount, FNewWordCount);
 }
 
-bool TImportRun::RecordRead(uint64_t position) {
+void TImportRun::HeaderRead(std::u16string_view accountKey) {
+  FCountedFile = TCountedFile("history " + std::to_string(FHistoryProtocol) + " " + Utf16ToUtf8(accountKey));
+}
+
+bool TImportRun::RecordRead(uint64_t position, std::string_view record) {
+  FCountedFile.AddItem(record);
+  if (FChecking) return GoOnChecking();
   ShowDone(FDoneBeforeFile + position);
   return LetMessagesRun(false);
 }
 
+void TImportRun::OwnBlockStarted(std::u16string_view header, std::u16string_view accountKey) {
+  FCountedFile.BeginItem();
+  // The block's account is part of it: the same words said to someone else are another block.
+  FCountedFile.Add(accountKey);
+  FCountedFile.Add(u"\n");
+  FCountedFile.Add(header);
+  // While checking, LineRead settles at this header line and stops there when it can.
+  if (FChecking) return;
+  FCountingBlock = IsNewItem(FCountedFile.Items() - 1 >= FSkipItems && !CountedLive(header, accountKey));
+}
+
 void TImportRun::CountOwnLine(std::u16string& line, std::u16string_view accountKey) {
-  CountImportedText(line, accountKey, TextHistoryProtocol);
+  FCountedFile.Add(u"\n");
+  FCountedFile.Add(line);
+  if (!FChecking && FCountingBlock) CountImportedText(line, accountKey, TextHistoryProtocol);
 }
 
 bool TImportRun::LineRead() {
+  if (FChecking) return GoOnChecking();
   ShowDone(FDoneBeforeFile + ++FLinesInFile);
   return LetMessagesRun(false);
 }

@@ -8,10 +8,12 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "plugin/import/counted_file.h"
 #include "plugin/import/decoder_library.h"
 #include "plugin/import/history_file_reader.h"
 #include "plugin/import/import_view.h"
@@ -54,7 +56,8 @@ class TImportRun final : private IHistoryFileSink,
   // The user's name (or Telegram id "user123") as the chat exports write it, for exports that do
   // not say whose they are.
   void SetChosenUser(std::u16string name) { FChosenUser = std::move(name); }
-  // Counts chat-export messages again even where the ledger says they were counted.
+  // Counts messages again even where the ledger says they were counted (the run then logs no
+  // tally of new and earlier messages for history files and text histories, as before the ledger).
   void SetCountAgain(bool countAgain) { FCountAgain = countAgain; }
   // After a run that stopped because the user must be chosen: the senders, most messages first.
   bool NeedsChosenUser() const { return !FSendersToChoose.empty(); }
@@ -119,6 +122,16 @@ class TImportRun final : private IHistoryFileSink,
   bool ImportFile(size_t index, const TReadFile& readFile);
   bool ReadHistoryEntry(const std::string& path, const std::string& entry);
   bool ReadTextEntry(const std::string& path, const std::string& entry);
+  // Reads the file once without counting, as far as it takes to know what of it an earlier import
+  // counted (FSkipItems, FRewritten); false when cancelled. Nothing is read with count-again.
+  bool CheckEarlierCount(const std::function<bool()>& read);
+  // During that check, after each record or line: settles when it can; true while reading must go on.
+  bool GoOnChecking();
+  // Tallies an own record or block as new or counted before; true when it is to be counted.
+  bool IsNewItem(bool fresh);
+  // An own block of a text history written since live counting of its account began.
+  bool CountedLive(std::u16string_view header, std::u16string_view accountKey);
+  void AddFileNotes();
   // The file read in blocks, with the message loop's turn and the cancel check between blocks.
   TTextHistoryFile TextHistoryFile(const std::string& path);
   void StartFileLine(const std::string& entry);
@@ -131,7 +144,9 @@ class TImportRun final : private IHistoryFileSink,
   bool LetMessagesRun(bool now);
 
   void CountOwnMessage(std::string_view encodedText, std::u16string_view accountKey, uint8_t protocol) override;
-  bool RecordRead(uint64_t position) override;
+  void HeaderRead(std::u16string_view accountKey) override;
+  bool RecordRead(uint64_t position, std::string_view record) override;
+  void OwnBlockStarted(std::u16string_view header, std::u16string_view accountKey) override;
   void CountOwnLine(std::u16string& line, std::u16string_view accountKey) override;
   bool LineRead() override;
   void OwnerFound(std::string_view fromId) override;
@@ -181,6 +196,18 @@ class TImportRun final : private IHistoryFileSink,
   int64_t FRankInTime = 0;
   int64_t FNewMessages = 0;
   int64_t FCountedBefore = 0;
+  // History files and text histories: what was read of the file, and what to skip of it.
+  uint8_t FHistoryProtocol = 0;
+  TCountedFile FCountedFile;
+  bool FChecking = false;
+  bool FCheckReadWhole = false;  // the check went to the file's end
+  std::optional<TEarlierCount> FEarlier;
+  uint64_t FSkipItems = 0;
+  bool FRewritten = false;
+  bool FCountingBlock = false;
+  bool FLiveStartLooked = false;         // FLiveStart holds the ledger's answer for FLiveStartAccount
+  std::u16string FLiveStartAccount;
+  std::optional<TLocalStamp> FLiveStart;
 };
 
 }  // namespace lexovar

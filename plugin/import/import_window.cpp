@@ -101,7 +101,6 @@ void TImportForm::CreateControls() {
   cbSkipCounted = new QCheckBox(pnlBottom);
   cbSkipCounted->setObjectName("cbSkipCounted");
   cbSkipCounted->setChecked(true);
-  cbSkipCounted->setVisible(FRun.Source() >= TelegramSource);
   btnOk = Button(pnlBottom, "btnOk");
   btnOk->setDefault(true);
   btnCancel = Button(pnlBottom, "btnCancel");

@@ -2,6 +2,7 @@
 // and ">-" (a message the user sent) or "<-" (a message received), then a header line.
 #include "plugin/import/text_history_reader.h"
 
+#include <cstdio>
 #include <optional>
 #include <utility>
 
@@ -98,6 +99,25 @@ class TTextHistoryLineCounter {
 
 }  // namespace
 
+std::optional<TLocalStamp> TextHistoryHeaderTime(std::u16string_view header) {
+  const size_t parenthesis = header.rfind(u'(');
+  if (parenthesis == std::u16string_view::npos) return std::nullopt;
+  constexpr size_t LongestTime = 24;  // "12:00:00 31/12/2007)" and a little room
+  const std::u16string_view time = header.substr(parenthesis + 1, LongestTime);
+  std::string ascii;
+  for (const char16_t unit : time) {
+    if (unit > 0x7F) return std::nullopt;
+    ascii += static_cast<char>(unit);
+  }
+  int hour = 0, minute = 0, second = 0, day = 0, month = 0, year = 0;
+  char close = 0;
+  if (std::sscanf(ascii.c_str(), "%2d:%2d:%2d %2d/%2d/%4d%c", &hour, &minute, &second, &day, &month, &year, &close) != 7 ||
+      close != ')') {
+    return std::nullopt;
+  }
+  return LocalStamp(year, month, day, hour, minute, second);
+}
+
 uint64_t CountTextHistoryLines(std::string_view fileBytes) {
   TTextHistoryLineCounter counter;
   counter.Add(fileBytes, true);
@@ -145,8 +165,10 @@ bool ReadTextHistory(const TLineWalk& walkLines, std::u16string_view baseName, I
         ownLine += u' ';
         sink.CountOwnLine(ownLine, accountKey);
         break;
-      case TLineRole::Marker:
       case TLineRole::OwnHeader:
+        sink.OwnBlockStarted(line, accountKey);
+        break;
+      case TLineRole::Marker:
       case TLineRole::Ignored:
         break;
     }

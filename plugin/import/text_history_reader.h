@@ -9,13 +9,21 @@
 #include <string>
 #include <string_view>
 
+#include "plugin/store/counted_ledger.h"
+
 namespace lexovar {
+
+// The date and time of a header line such as "Me (12:01:00 1/01/2007)" (day, month, year), from
+// its last "("; nothing when it holds none in that form.
+std::optional<TLocalStamp> TextHistoryHeaderTime(std::u16string_view header);
 
 // Every counted line of a text history belongs to this protocol.
 inline constexpr uint8_t TextHistoryProtocol = 2;
 
 class ITextHistorySink {
  public:
+  // The header line of an own block (its sender and time), before the block's message lines.
+  virtual void OwnBlockStarted(std::u16string_view header, std::u16string_view accountKey) = 0;
   // A message line of an own block with one space appended; the sink may change it in place.
   virtual void CountOwnLine(std::u16string& line, std::u16string_view accountKey) = 0;
   // Called after every line; false stops the reading (cancelled).

@@ -103,8 +103,10 @@ inline constexpr std::u16string_view WhatsAppFileFilter = u"WhatsAppFileFilter";
 inline constexpr std::u16string_view ChooseUser = u"ChooseUser";
 // One text: why a file could not be read to its end.
 inline constexpr std::u16string_view ImpFault = u"ImpFault";
-// Two integers: the user's messages of a chat that were new, and those counted before.
+// Two integers: the user's messages of a chat or file that were new, and those counted before.
 inline constexpr std::u16string_view MessagesImp = u"MessagesImp";
+// A history file or text history whose counted part has changed since: it is counted in full.
+inline constexpr std::u16string_view RewrittenImp = u"RewrittenImp";
 // One integer: messages of a chat that were not well-formed UTF-8.
 inline constexpr std::u16string_view NotUtf8Imp = u"NotUtf8Imp";
 
@@ -151,7 +153,7 @@ inline constexpr std::array All{
     InsTtrNote, InsGuiraud, InsGuiraudNote, InsHerdan, InsHerdanNote, InsYule, InsYuleNote, InsHonore,
     InsHonoreNote, InsFewWords, InsHere, InsElsewhere, InsLogRatio, InsKeyNote, InsTypeWord, InsProtocol,
     InsAccount, InsRate, InsRankChart, InsTopChart, InsSavePng, InsPngFilter, InsSaveFailed, InsComputing,
-    ImportTelegram, ImportWhatsApp, ChooseUser, ImpFault, MessagesImp, NotUtf8Imp, SkipCounted,
+    ImportTelegram, ImportWhatsApp, ChooseUser, ImpFault, MessagesImp, RewrittenImp, NotUtf8Imp, SkipCounted,
     TelegramPathCapt, TelegramFileFilter, WhatsAppPathCapt, WhatsAppFileFilter,
     ExportCsv, CsvFileFilter, ReportMenu, ReportFileFilter, WriteFailed, ReportLanguage, ReportTitle,
     ReportMadeAt, ReportMadeBy, ReportSummary, ReportAccounts, ReportWritten, ReportDistinct, ReportNoWords,

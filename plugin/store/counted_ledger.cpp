@@ -2,6 +2,8 @@
 #include "plugin/store/counted_ledger.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <ctime>
 
 #include "platform/atomic_file_batch.h"
 #include "platform/files.h"
@@ -24,9 +26,57 @@ void ReportLedger(const std::string& what, const std::string& path) {
   ReportErrorQuietly(what + " \"" + path + "\"");
 }
 
+std::string LiveStartKey(uint8_t protocol, std::u16string_view accountKey) {
+  return "live " + std::to_string(protocol) + " " + Utf16ToUtf8(accountKey);
+}
+
 }  // namespace
 
+std::optional<TLocalStamp> LocalStamp(int year, int month, int day, int hour, int minute, int second) {
+  const bool valid = year >= 1900 && year <= 9999 && month >= 1 && month <= 12 && day >= 1 && day <= 31 && hour >= 0 &&
+                     hour <= 23 && minute >= 0 && minute <= 59 && second >= 0 && second <= 60;
+  if (!valid) return std::nullopt;
+  return ((((int64_t{year} * 100 + month) * 100 + day) * 100 + hour) * 100 + minute) * 100 + second;
+}
+
+void TCountedLedger::Clear() {
+  FValues.clear();
+  FNotedAccounts = {};
+}
+
+void TCountedLedger::NoteLiveCounting(uint8_t protocol, std::u16string_view accountKey) {
+  for (const TNotedAccount& noted : FNotedAccounts) {
+    // Live counting never counts under protocol 0 (None), so an empty slot matches nothing.
+    if (noted.Protocol == protocol && noted.Key == accountKey) return;
+  }
+  const std::string key = LiveStartKey(protocol, accountKey);
+  if (!Find(key)) {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+    Set(key, text);
+  }
+  FNotedAccounts[FNextNoted] = {protocol, std::u16string(accountKey)};
+  FNextNoted = (FNextNoted + 1) % FNotedAccounts.size();
+}
+
+std::optional<TLocalStamp> TCountedLedger::LiveCountingStart(uint8_t protocol, std::u16string_view accountKey) const {
+  const std::optional<std::string_view> value = Find(LiveStartKey(protocol, accountKey));
+  if (!value) return std::nullopt;
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+  char end = 0;
+  const std::string text(*value);
+  if (std::sscanf(text.c_str(), "%4d-%2d-%2d %2d:%2d:%2d%c", &year, &month, &day, &hour, &minute, &second, &end) != 6) {
+    return std::nullopt;
+  }
+  return LocalStamp(year, month, day, hour, minute, second);
+}
+
 std::optional<std::string_view> TCountedLedger::Find(std::string_view key) const {
+  // Set wrote such a key with spaces.
+  if (key.find_first_of("\t\n\r") != std::string_view::npos) return Find(OneLine(key));
   const auto found = FValues.find(key);
   if (found == FValues.end()) return std::nullopt;
   return std::string_view(found->second);
@@ -41,7 +91,7 @@ std::string TCountedLedger::Bytes() const {
 }
 
 size_t TCountedLedger::ReadBytes(std::string_view bytes) {
-  FValues.clear();
+  Clear();
   size_t damaged = 0;
   while (!bytes.empty()) {
     const size_t end = std::min(bytes.find('\n'), bytes.size());

@@ -1,8 +1,11 @@
-// What imports have counted, so that no import counts a message twice: one text value per key
-// (a Telegram chat's last message id, a WhatsApp chat's last message time, the user chosen for a
-// kind of export). It lives in base/counted.txt beside the store files and is saved with them.
+// What has been counted, so that no import counts a message twice: one text value per key (a
+// Telegram chat's last message id, a WhatsApp chat's last message time, the user chosen for a kind
+// of export, how much of a history file or text history was counted, when live counting of an
+// account began). It lives in base/counted.txt beside the store files and is saved with them.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -12,19 +15,38 @@ namespace lexovar {
 
 class AtomicFileBatch;
 
+// A local date and time as one number that orders as time does: YYYYMMDDhhmmss.
+using TLocalStamp = int64_t;
+// Nothing when a field is out of its range (a year before 1900 included).
+std::optional<TLocalStamp> LocalStamp(int year, int month, int day, int hour, int minute, int second);
+
 class TCountedLedger {
  public:
   std::optional<std::string_view> Find(std::string_view key) const;
   // Tabs and line breaks in either text become spaces: the file holds one "key TAB value" a line.
   void Set(std::string_view key, std::string_view value);
-  void Clear() { FValues.clear(); }
+  void Clear();
   bool Empty() const { return FValues.empty(); }
   std::string Bytes() const;
   // Replaces the values by those of the file's bytes; returns the number of damaged lines.
   size_t ReadBytes(std::string_view bytes);
 
+  // Notes now (local time) as the start of live counting of the account, unless a start is
+  // already noted. Cheap when called again for the same account, as it is for every message.
+  void NoteLiveCounting(uint8_t protocol, std::u16string_view accountKey);
+  // When live counting of the account began; nothing for an account never counted live since
+  // the ledger has kept it, and for a damaged value.
+  std::optional<TLocalStamp> LiveCountingStart(uint8_t protocol, std::u16string_view accountKey) const;
+
  private:
   std::map<std::string, std::string, std::less<>> FValues;
+  // The last few accounts noted, known to have their start: a user writes in a few chats at once.
+  struct TNotedAccount {
+    uint8_t Protocol = 0;
+    std::u16string Key;
+  };
+  std::array<TNotedAccount, 4> FNotedAccounts;
+  size_t FNextNoted = 0;
 };
 
 // The process-wide ledger, loaded and saved with the stores.

@@ -61,7 +61,10 @@ TEST(HistoryLengthFaults, LengthsPastTheEndDamageOnlyTheirFile) {
   EXPECT_GE(largest, size_t{8000});
   EXPECT_LT(largest, size_t{0xFFFF}) << "an allocation as large as a length field claims";
 
-  ASSERT_EQ(report.Lines.size(), std::size(cases) + 3);
+  // A line per file (each with its note of own messages under it) and the last.
+  const auto fileLines = std::count_if(report.Lines.begin(), report.Lines.end(),
+                                       [](const std::u16string& line) { return !line.starts_with(u"    "); });
+  ASSERT_EQ(fileLines, std::ssize(cases) + 3);
   EXPECT_EQ(report.Lines.back(), u"Import finished");
   for (const TLengthCase& test : cases) {
     const std::u16string name(test.File, test.File + std::char_traits<char>::length(test.File));

@@ -116,6 +116,16 @@ TEST_F(HeadlessHost, ImportsBothKindsOfHistoryAndTellsEachFile) {
   }
   EXPECT_NE(profile.StoreFile("None", "_total"), totalAfterHistory) << "the text histories add to the counts";
 
+  // Imported again, the same files count nothing; --count-again counts them once more.
+  const std::u16string totalAfterBoth = profile.StoreFile("None", "_total");
+  for (const auto& [option, folder] : {std::pair{"--import-history", "History"}, std::pair{"--import-text", "TextHistory"}}) {
+    const HostRun again = RunHost({"--profile", path, option, QString(LEXOVAR_DEMO_DIR) + folder});
+    EXPECT_TRUE(again.out.contains("your messages: 0 new")) << again.out.toStdString();
+  }
+  EXPECT_EQ(profile.StoreFile("None", "_total"), totalAfterBoth);
+  ASSERT_EQ(RunHost({"--profile", path, "--import-text", LEXOVAR_DEMO_DIR "TextHistory", "--count-again"}).exitCode, 0);
+  EXPECT_NE(profile.StoreFile("None", "_total"), totalAfterBoth);
+
   const HostRun missing = RunHost({"--profile", path, "--import-text", path + "no such folder"});
   EXPECT_NE(missing.exitCode, 0);
   EXPECT_TRUE(missing.errors.contains("no such folder is not a folder")) << missing.errors.toStdString();

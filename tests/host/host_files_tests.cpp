@@ -161,6 +161,7 @@ TEST(CommandLine, ReadsEveryModeAndRejectsWhatIsNoCommand) {
       {{"--profile", "p", "--import-telegram", "result.json", "--top", "3"}, Mode::ImportTelegram, 3},
       {{"--profile", "p", "--import-whatsapp", "chats", "--me", "Alex"}, Mode::ImportWhatsApp, 0},
       {{"--profile", "p", "--import-telegram", "r", "--count-again", "--top", "2"}, Mode::ImportTelegram, 2},
+      {{"--profile", "p", "--import-history", "h", "--count-again"}, Mode::ImportHistory, 0},
       {{"--profile", "p", "--top", "5"}, Mode::TopOnly, 5},
       {{"--profile", "p", "--insights", "ICQ/1 - A"}, Mode::Insights, 0},
       {{"--help"}, Mode::Help, 0},
@@ -185,7 +186,7 @@ TEST(CommandLine, ReadsEveryModeAndRejectsWhatIsNoCommand) {
       {"--profile", "p", "--send", "a@b"}, {"--profile", "p", "--via-xmpp"},
       {"--profile", "p", "--import-whatsapp", "a", "--import-telegram", "b"},
       {"--profile", "p", "--import-text", "t", "--me", "Alex"}, {"--profile", "p", "--import-whatsapp", "a", "--me"},
-      {"--profile", "p", "--import-history", "h", "--count-again"},
+      {"--profile", "p", "--top", "3", "--count-again"},
   };
   for (const auto& arguments : bad) EXPECT_THROW(ParseCommandLine(arguments), std::invalid_argument);
 }

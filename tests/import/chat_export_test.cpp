@@ -19,6 +19,7 @@
 #include "plugin/store/protocols.h"
 #include "plugin/store/store_files.h"
 #include "plugin/store/word_store.h"
+#include "tests/import/import_run_fixture.h"
 #include "tests/support/test_support.h"
 #include "tools/chat_export_writer/chat_export_writer.h"
 
@@ -148,36 +149,6 @@ TEST(WhatsAppReader, ChatNamesAndZipEntries) {
   }
 }
 
-class TRecordingView : public IImportView {
- public:
-  void ShowPath(std::u16string_view) override {}
-  void AddLogLine(std::u16string_view) override {}
-  void FinishLogLine(std::u16string_view, std::u16string_view wholeLine) override { Lines.emplace_back(wholeLine); }
-  void ShowProgress(int position) override { Progress = position; }
-  void ShowDecoderMissing(std::u16string_view) override {}
-  void LetMessagesRun() override {
-    if (OnLetMessagesRun) OnLetMessagesRun();
-  }
-
-  std::vector<std::u16string> Lines;
-  int Progress = 0;
-  std::function<void()> OnLetMessagesRun;
-};
-
-std::u16string Translate(std::u16string_view id) {
-  static const std::map<std::u16string_view, std::u16string_view> texts = {
-      {u"OkImp", u" ok %d/%d"}, {u"CorruptImp", u" damaged %d/%d"}, {u"Finished", u"Finished"},
-      {u"ChooseUser", u"Who are you?"}, {u"ImpFault", u"fault: %s"}, {u"NotUtf8Imp", u"not UTF-8: %d"},
-      {u"MessagesImp", u"new %d, before %d"}};
-  return std::u16string(texts.at(id));
-}
-
-int32_t CountOf(uint8_t protocol, std::u16string_view account, std::u16string_view word) {
-  const WordTable* table = FindAccount(protocol, account);
-  const int32_t* count = table ? table->Find(word) : nullptr;
-  return count ? *count : 0;
-}
-
 TTelegramExportMessage Said(int64_t id, const std::string& from, const std::string& text) {
   TTelegramExportMessage message;
   message.Id = id;
@@ -201,43 +172,14 @@ TTelegramExport AlexsTelegram() {
   return TTelegramExport{true, 42, {anna, group}};
 }
 
-class ChatExportRun : public testing::Test {
+class ChatExportRun : public TImportRunFixture {
  protected:
-  void SetUp() override {
-    ReleaseStores();
-    CountedLedger().Clear();
-    SetErrorLogPath(FPlugin.Path() + "Errors.log");
-  }
-  void TearDown() override {
-    SetErrorLogPath("");
-    ReleaseStores();
-    CountedLedger().Clear();
-  }
-
-  bool Run(uint8_t source, const std::string& path, std::u16string me = {}, bool countAgain = false) {
-    FView.Lines.clear();
-    TImportRun run(Translate,
-                   TCountingCallbacks{[this](std::u16string& text) { FCleaner.CleanText(text, FSettings, nullptr); },
-                                      [this](std::u16string_view token) { return IsIgnoredWord(token, FSettings); }},
-                   FView, source, FPlugin.Path());
-    run.SetDirectory(path);
-    run.SetChosenUser(std::move(me));
-    run.SetCountAgain(countAgain);
-    run.Run();
-    FSenders = run.SendersToChoose();
-    return !run.NeedsChosenUser() && !run.Cancelled();
-  }
   std::string Put(const std::string& name, const std::string& bytes) {
     test::WriteBytes(FExports.Path() + name, bytes);
     return FExports.Path() + name;
   }
 
-  test::TemporaryFolder FPlugin;
   test::TemporaryFolder FExports;
-  TTextCleaner FCleaner{FPlugin.Path()};
-  TSettings FSettings = TSettings::Defaults();
-  TRecordingView FView;
-  TSenderCounts FSenders;
 };
 
 TEST_F(ChatExportRun, TelegramAccountExportCountsTheOwnersWordsPerChat) {

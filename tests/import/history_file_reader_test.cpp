@@ -17,7 +17,9 @@ class TCollectingSink : public IHistoryFileSink {
  public:
   std::vector<std::string> OwnTexts;
   std::u16string AccountKey;
+  std::u16string HeaderKey;
   std::vector<uint64_t> Positions;
+  std::vector<std::string> Records;
   size_t StopAfterRecords = SIZE_MAX;
 
   void CountOwnMessage(std::string_view encodedText, std::u16string_view accountKey, uint8_t protocol) override {
@@ -25,8 +27,10 @@ class TCollectingSink : public IHistoryFileSink {
     OwnTexts.push_back(EncodeForYsvDecode11(encodedText));
     AccountKey = accountKey;
   }
-  bool RecordRead(uint64_t position) override {
+  void HeaderRead(std::u16string_view accountKey) override { HeaderKey = accountKey; }
+  bool RecordRead(uint64_t position, std::string_view record) override {
     Positions.push_back(position);
+    Records.emplace_back(record);
     return Positions.size() < StopAfterRecords;
   }
 };
@@ -49,8 +53,16 @@ TEST(HistoryFileReader, HandsOnOwnMessagesOfEveryFormAndReportsEachRecord) {
   EXPECT_TRUE(ReadHistoryFile(bytes, 3, sink));
   EXPECT_EQ(sink.OwnTexts, (std::vector<std::string>{"привет мир", "long form", "", std::string(70, 'z')}));
   EXPECT_EQ(sink.AccountKey, u"123456789 - Анна");
+  EXPECT_EQ(sink.HeaderKey, u"123456789 - Анна");
   ASSERT_EQ(sink.Positions.size(), 5u);
   EXPECT_EQ(sink.Positions.back(), bytes.size());
+  // The records' bytes, joined, are the file after its header.
+  std::string records;
+  for (const std::string& record : sink.Records) records += record;
+  EXPECT_EQ(records, bytes.substr(bytes.size() - records.size()));
+  for (size_t index = 1; index < sink.Records.size(); ++index) {
+    EXPECT_EQ(sink.Records[index].size(), sink.Positions[index] - sink.Positions[index - 1]);
+  }
 }
 
 TEST(HistoryFileReader, ReadsBigEndianLengthsInBothForms) {

@@ -125,6 +125,14 @@ class ImportWindow : public testing::Test {
     const QString text = Child<QPlainTextEdit>(form, "meLog")->toPlainText();
     return text.isEmpty() ? QStringList() : text.split('\n');
   }
+  // The log without the notes indented under a file's line.
+  static QStringList FileLines(const QStringList& lines) {
+    QStringList fileLines;
+    for (const QString& line : lines) {
+      if (!line.startsWith("    ")) fileLines.push_back(line);
+    }
+    return fileLines;
+  }
 
   // InfICQ_1.ysv (3 own words and one repeated), Archive/Jabber_2.ahf, a damaged MRA file, a file
   // without a protocol and a text file that the history import leaves alone.
@@ -156,7 +164,11 @@ TEST_F(ImportWindow, ImportsHistoryFilesAndTheArchiveThenOffersTheLog) {
   FDialogs.SavePath = QString::fromStdString(FHistory.Path() + "import.log");
   StartAndRun(*form, FHistory.Path());
 
-  const QStringList lines = LogLines(*form);
+  // History files are known again too, so the window offers to count them again.
+  EXPECT_FALSE(Child<QCheckBox>(*form, "cbSkipCounted")->isHidden());
+  const QStringList log = LogLines(*form);
+  EXPECT_EQ(log[log.indexOf("InfICQ_1.ysv....... ok 4/3") + 1], "    new 2, before 0");
+  const QStringList lines = FileLines(log);
   ASSERT_EQ(lines.size(), 5);
   EXPECT_EQ(lines[3], "Archive/Jabber_2.ahf....... ok 2/2");
   EXPECT_EQ(lines[4], "Finished");
@@ -179,7 +191,7 @@ TEST_F(ImportWindow, ImportsHistoryFilesAndTheArchiveThenOffersTheLog) {
   EXPECT_EQ(FDialogs.Questions, QStringList{"Lexovar II|Save the log?\r\n"});
   EXPECT_EQ(FDialogs.SaveFilter, "Logs|*.log");
   const std::string saved = test::ReadBytes(FHistory.Path() + "import.log");
-  const QString expected = lines.join("\r\n");
+  const QString expected = log.join("\r\n");
   EXPECT_EQ(saved.substr(0, 2), "\xFF\xFE");
   EXPECT_EQ(saved.substr(2), std::string(reinterpret_cast<const char*>(expected.utf16()), 2 * expected.size()));
 
@@ -199,7 +211,7 @@ TEST_F(ImportWindow, ImportsTextHistoriesOfTheFolderOnly) {
   auto form = MakeForm(TextHistoriesSource);
   StartAndRun(*form, folder);
 
-  const QStringList lines = LogLines(*form);
+  const QStringList lines = FileLines(LogLines(*form));
   ASSERT_EQ(lines.size(), 3);
   EXPECT_TRUE(lines.contains("123456.txt....... ok 2/2"));
   EXPECT_TRUE(lines.contains("777.txt....... ok 2/2"));

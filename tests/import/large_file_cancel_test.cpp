@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "plugin/import/import_run.h"
+#include "plugin/store/counted_ledger.h"
 #include "plugin/store/word_store.h"
 #include "tests/support/test_support.h"
 #include "tools/history_writer/history_writer.h"
@@ -57,8 +58,13 @@ void PrintTo(const TLargeFile& file, std::ostream* out) { *out << file.Name; }
 
 class LargeFileCancel : public testing::TestWithParam<TLargeFile> {
  protected:
-  void SetUp() override { ReleaseStores(); }
-  void TearDown() override { ReleaseStores(); }
+  // The import ledger goes with the stores it describes.
+  void SetUp() override { ReleaseAll(); }
+  void TearDown() override { ReleaseAll(); }
+  static void ReleaseAll() {
+    ReleaseStores();
+    CountedLedger().Clear();
+  }
 
   // Runs over the folder; true when the run was cancelled.
   bool Run(int cancelAtHandOver) {
@@ -84,7 +90,7 @@ TEST_P(LargeFileCancel, StopsInsideTheFileAndKeepsTheCountsMadeBeforeIt) {
   test::WriteBytes(FFolder.Path() + GetParam().FileName, GetParam().Write());
   ASSERT_FALSE(Run(0));
   ASSERT_EQ(FWordCount, GetParam().Words);
-  ReleaseStores();
+  ReleaseAll();
 
   EXPECT_TRUE(Run(GetParam().CancelAtHandOver));
   EXPECT_GT(FWordCount, 0);

@@ -20,9 +20,13 @@ using TCounted = std::vector<std::pair<std::u16string, std::u16string>>;  // acc
 class TCollectingSink : public ITextHistorySink {
  public:
   TCounted Counted;
+  TCounted OwnHeaders;
   uint64_t Lines = 0;
   uint64_t StopAfterLines = UINT64_MAX;
 
+  void OwnBlockStarted(std::u16string_view header, std::u16string_view accountKey) override {
+    OwnHeaders.emplace_back(std::u16string(accountKey), header);
+  }
   void CountOwnLine(std::u16string& line, std::u16string_view accountKey) override {
     Counted.emplace_back(std::u16string(accountKey), line);
   }
@@ -65,6 +69,18 @@ TEST(TextHistoryReader, OwnLinesBeforeTheFirstContactHeaderGoToThatContact) {
                   u"Me", u"last"}),
             (TCounted{{u"123456 - Anna", u"early "}, {u"123456 - Anna", u"late "}, {u"123456 - Bob", u"last "}}));
   EXPECT_EQ(Read({Own, u"Me", u"alone"}, u"file"), (TCounted{{u"file - ", u"alone "}}));
+}
+
+TEST(TextHistoryReader, TellsEachOwnBlockByItsHeaderAndAccount) {
+  std::u16string text;
+  for (const std::u16string& line : {Own, std::u16string(u"Me (1)"), std::u16string(u"early"), Other,
+                                     std::u16string(u"Anna (2)"), Own, std::u16string(u"Me (3)"), Own,
+                                     std::u16string(u"Me (4)")}) {
+    text += line + u"\n";
+  }
+  TCollectingSink sink;
+  EXPECT_TRUE(ReadTextHistory(text, u"123456", sink));
+  EXPECT_EQ(sink.OwnHeaders, (TCounted{{u"123456 - Anna", u"Me (1)"}, {u"123456 - Anna", u"Me (3)"}, {u"123456 - Anna", u"Me (4)"}}));
 }
 
 TEST(TextHistoryReader, MarkersMatchExactly) {

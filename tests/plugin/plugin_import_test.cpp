@@ -43,6 +43,35 @@ TEST(PluginHeadlessImport, ALongLineThatThePatternsDoNotLengthenIsCountedInFull)
   EXPECT_EQ(host.StoreLines("ICQ", "123456 - Contact"), (std::vector<std::u16string>{u"First=1", u"Last=1", u"Word=220000"}));
 }
 
+// A message counted live is not counted again by a text history: the own blocks of that account
+// dated from the start of live counting on are skipped. An account never counted live skips
+// nothing, even in the same file, and count-again counts every block.
+TEST(PluginHeadlessImport, ATextHistorySkipsWhatWasCountedLive) {
+  TemporaryFolder histories;
+  const auto blocks = [](const std::string& contact) {
+    return OtherMarker + "\r\n" + contact + " (12:00:00 1/01/2007)\r\nhi\r\n" + OwnMarker +
+           "\r\nMe (12:01:00 1/01/2007)\r\nearlier\r\n" + OwnMarker + "\r\nMe (12:01:00 1/01/2099)\r\nlater\r\n";
+  };
+  WriteBytes(histories.Path() + "123456.txt", blocks("Contact") + blocks("Other"));
+  for (const bool countAgain : {false, true}) {
+    THostHarness host;
+    host.Start();
+    host.ChatMessage(u"ICQ", u"123456", u"Contact", u"live");
+    const THostHarness::TImportReport report = host.HeadlessImport(1, histories.Path(), countAgain);
+    host.Quit();
+    const std::vector<std::u16string> expected =
+        countAgain ? std::vector<std::u16string>{u"Earlier=1", u"Later=1", u"Live=1"}
+                   : std::vector<std::u16string>{u"Earlier=1", u"Live=1"};
+    EXPECT_EQ(host.StoreLines("ICQ", "123456 - Contact"), expected) << countAgain;
+    EXPECT_EQ(host.StoreLines("ICQ", "123456 - Other"), (std::vector<std::u16string>{u"Earlier=1", u"Later=1"}));
+    if (countAgain) continue;
+    ASSERT_EQ(report.Lines.size(), 3u);
+    EXPECT_EQ(report.Lines[1], u"    your messages: 3 new, 1 counted before");
+    // The start is kept with the stores.
+    EXPECT_NE(ReadBytes(host.PluginFolder() + "base/counted.txt").find("\nlive 2 123456 - Contact\t20"), std::string::npos);
+  }
+}
+
 TEST(PluginHeadlessImport, AnUnknownSourceIsLoggedAndAnsweredUnfinished) {
   THostHarness host;
   host.Start();

@@ -153,13 +153,17 @@ void THostHarness::ConferenceButtonClick(std::u16string_view room) {
   Send(HostMessageId::ConferenceButtonClicked, 0, Address(roomText.c_str()));
 }
 
-THostHarness::TImportReport THostHarness::HeadlessImport(intptr_t source, const std::string& folder) {
+THostHarness::TImportReport THostHarness::HeadlessImport(intptr_t source, const std::string& folder, bool countAgain) {
   TImportReport report;
   const TImportProgress progress{&report, nullptr, [](void* context, const char16_t* line) {
                                    static_cast<TImportReport*>(context)->Lines.emplace_back(line);
                                  }};
   const std::u16string path = Utf8ToUtf16OrEmpty(folder);
-  report.Finished = Send(HostMessageId::HeadlessImport, source, Address(path.c_str()), Address(&progress)).Answer == 1;
+  const TImportRequest request{path.c_str(), nullptr, 1};
+  const THostMessage answered =
+      countAgain ? Send(HostMessageId::HeadlessImport, source | HostMessageId::ImportRequestGiven, Address(&request), Address(&progress))
+                 : Send(HostMessageId::HeadlessImport, source, Address(path.c_str()), Address(&progress));
+  report.Finished = answered.Answer == 1;
   return report;
 }
 

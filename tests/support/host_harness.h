@@ -103,7 +103,7 @@ class THostHarness {
     bool Finished = false;
     std::vector<std::u16string> Lines;
   };
-  TImportReport HeadlessImport(intptr_t source, const std::string& folder);
+  TImportReport HeadlessImport(intptr_t source, const std::string& folder, bool countAgain = false);
   // Message 901: a query of `kind`; whether it was answered, its lines and its errors.
   struct TQueryReply {
     bool Answered = false;

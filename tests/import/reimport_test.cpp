@@ -1,0 +1,249 @@
+// History files and text histories imported again: what was counted before is not counted again,
+// what was added at the end is, a file changed before its end is counted in full, and
+// count-again brings back the old doubling.
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/utf.h"
+#include "plugin/import/text_history_reader.h"
+#include "plugin/store/protocols.h"
+#include "plugin/store/store_files.h"
+#include "tests/import/import_run_fixture.h"
+#include "tools/history_writer/history_writer.h"
+
+namespace lexovar {
+namespace {
+
+using TOwnTexts = std::vector<std::string>;
+
+// One own message a record, with a received one after each so that records and own messages
+// differ in number.
+std::string HistoryFileOf(const TOwnTexts& texts) {
+  THistoryFile file{"123", "Anna", {}};
+  for (const std::string& text : texts) {
+    file.Records.push_back({true, text, "", false});
+    file.Records.push_back({false, "reply", "", false});
+  }
+  return WriteHistoryFile(file);
+}
+
+// One own block a message, each dated a day later, after a block of the contact.
+std::string TextHistoryOf(const TOwnTexts& texts, int firstDay = 1, int year = 2007) {
+  TTextHistory history;
+  history.Encoding = TTextEncoding::Utf8;
+  history.Blocks.push_back({false, u"Anna (09:00:00 1/01/2007)", {u"hi"}});
+  int day = firstDay;
+  for (const std::string& text : texts) {
+    const std::u16string date = Utf8ToUtf16OrEmpty(std::to_string(day++) + "/01/" + std::to_string(year));
+    history.Blocks.push_back({true, u"Me (12:00:00 " + date + u")", {Utf8ToUtf16OrEmpty(text)}});
+  }
+  return WriteTextHistory(history);
+}
+
+struct TSourceFile {
+  uint8_t Source;
+  const char* Name;
+  std::string (*Write)(const TOwnTexts&);
+  uint8_t Protocol;
+  std::u16string_view Account;
+};
+
+const TSourceFile SourceFiles[] = {
+    {HistoryFilesSource, "InfICQ_1.ysv", HistoryFileOf, 2, u"123 - Anna"},
+    {TextHistoriesSource, "321.txt", [](const TOwnTexts& texts) { return TextHistoryOf(texts); }, TextHistoryProtocol,
+     u"321 - Anna"},
+};
+
+class Reimport : public TImportRunFixture {
+ protected:
+  void Put(const TSourceFile& file, const TOwnTexts& texts, const std::string& name = {}) {
+    test::WriteBytes(FHistories.Path() + (name.empty() ? file.Name : name), file.Write(texts));
+  }
+  bool Import(const TSourceFile& file, bool countAgain = false) {
+    return Run(file.Source, FHistories.Path(), {}, countAgain);
+  }
+  // The note lines under the file's log line.
+  std::vector<std::u16string> Notes() const {
+    std::vector<std::u16string> notes;
+    for (const std::u16string& line : FView.Lines) {
+      if (line.starts_with(u"    ")) notes.push_back(line.substr(4));
+    }
+    return notes;
+  }
+
+  test::TemporaryFolder FHistories;
+};
+
+// Each own message is one word, so a word's count tells how often its message was counted.
+TEST_F(Reimport, CountsOnlyWhatWasNotCountedBefore) {
+  struct TCase {
+    const char* What;
+    TOwnTexts Before, After;
+    std::vector<std::u16string> Notes;
+    std::u16string_view Word;
+    int32_t WordCount;  // after both imports
+  };
+  const TCase cases[] = {
+      {"unchanged", {"alpha", "beta"}, {"alpha", "beta"}, {u"new 0, before 2"}, u"Beta", 1},
+      {"grown", {"alpha", "beta"}, {"alpha", "beta", "gamma"}, {u"new 1, before 2"}, u"Gamma", 1},
+      {"grown, first import's words once", {"alpha", "beta"}, {"alpha", "beta", "gamma"}, {u"new 1, before 2"}, u"Alpha", 1},
+      {"changed inside", {"alpha", "beta", "gamma"}, {"alpha", "delta", "gamma"}, {u"rewritten", u"new 3, before 0"}, u"Alpha", 2},
+      {"cut short", {"alpha", "beta", "gamma"}, {"alpha", "beta"}, {u"rewritten", u"new 2, before 0"}, u"Beta", 2},
+      {"changed from its start", {"alpha", "beta"}, {"omega", "beta"}, {u"new 2, before 0"}, u"Beta", 2},
+  };
+  for (const TSourceFile& file : SourceFiles) {
+    for (const TCase& test : cases) {
+      SCOPED_TRACE(std::string(file.Name) + ": " + test.What);
+      ReleaseStores();
+      CountedLedger().Clear();
+      Put(file, test.Before);
+      ASSERT_TRUE(Import(file));
+      EXPECT_EQ(Notes(), std::vector<std::u16string>{u"new " + Utf8ToUtf16OrEmpty(std::to_string(test.Before.size())) + u", before 0"});
+      Put(file, test.After);
+      ASSERT_TRUE(Import(file));
+      EXPECT_EQ(Notes(), test.Notes);
+      EXPECT_EQ(CountOf(file.Protocol, file.Account, test.Word), test.WordCount);
+    }
+  }
+}
+
+// Count-again counts everything once more, and the log is the one before the ledger.
+TEST_F(Reimport, CountAgainDoublesAsBefore) {
+  for (const TSourceFile& file : SourceFiles) {
+    SCOPED_TRACE(file.Name);
+    ReleaseStores();
+    Put(file, {"alpha", "beta"});
+    ASSERT_TRUE(Import(file));
+    ASSERT_TRUE(Import(file, true));
+    EXPECT_EQ(FView.Lines, (std::vector<std::u16string>{Utf8ToUtf16OrEmpty(file.Name) + u"....... ok 2/0", u"Finished"}));
+    EXPECT_EQ(CountOf(0, u"_total", u"Alpha"), 2);
+    // What count-again read is known: the next plain import counts nothing.
+    ASSERT_TRUE(Import(file));
+    EXPECT_EQ(Notes(), std::vector<std::u16string>{u"new 0, before 2"});
+  }
+}
+
+// A file is known by what it holds: moved to another folder, or into the archive under another
+// name, it counts nothing again; another file of the same name and account counts in full.
+TEST_F(Reimport, AFileIsKnownByItsContentNotItsPlace) {
+  const TSourceFile& history = SourceFiles[0];
+  Put(history, {"alpha", "beta"});
+  ASSERT_TRUE(Import(history));
+  std::filesystem::remove(FHistories.Path() + history.Name);
+  std::filesystem::create_directory(FHistories.Path() + "Archive");
+  Put(history, {"alpha", "beta"}, "Archive/InfICQ_7.ahf");
+  ASSERT_TRUE(Import(history));
+  EXPECT_EQ(Notes(), std::vector<std::u16string>{u"new 0, before 2"});
+
+  const TSourceFile& text = SourceFiles[1];
+  Put(text, {"alpha", "beta"});
+  ASSERT_TRUE(Import(text));
+  test::TemporaryFolder elsewhere;
+  test::WriteBytes(elsewhere.Path() + text.Name, TextHistoryOf({"alpha", "beta"}));
+  ASSERT_TRUE(Run(text.Source, elsewhere.Path()));
+  EXPECT_EQ(Notes(), std::vector<std::u16string>{u"new 0, before 2"});
+  // The same contact's history in another profile: other days, other blocks.
+  test::TemporaryFolder otherProfile;
+  test::WriteBytes(otherProfile.Path() + text.Name, TextHistoryOf({"alpha", "beta"}, 5));
+  ASSERT_TRUE(Run(text.Source, otherProfile.Path()));
+  EXPECT_EQ(Notes(), std::vector<std::u16string>{u"new 2, before 0"});
+  EXPECT_EQ(CountOf(text.Protocol, text.Account, u"Alpha"), 2);
+}
+
+// The ledger goes to disk with the stores; a damaged line is kept aside and the rest still
+// holds, a damaged value makes its file count as new, and no count is lost.
+TEST_F(Reimport, ADamagedLedgerLosesNoCounts) {
+  for (const TSourceFile& file : SourceFiles) Put(file, {"alpha", "beta"});
+  for (const TSourceFile& file : SourceFiles) ASSERT_TRUE(Import(file));
+  SaveStores(FPlugin.Path());
+  ReleaseStores();
+  const std::string ledger = CountedLedgerPath(FPlugin.Path());
+  std::string bytes = test::ReadBytes(ledger);
+  const size_t value = bytes.find('\t', bytes.find("\nhistory ")) + 1;
+  bytes.replace(value, bytes.find('\n', value) - value, "99999999999999999999999 zz");
+  test::WriteBytes(ledger, "\xFF\xFE broken\n" + bytes + "live 2 321 - Anna\tnot a time\n");
+  LoadStores(FPlugin.Path());
+  EXPECT_TRUE(std::filesystem::exists(ledger + ".damaged"));
+  const std::vector<std::u16string> notes[] = {{u"new 2, before 0"}, {u"new 0, before 2"}};
+  const int32_t alphas[] = {2, 1};
+  for (size_t index = 0; index < std::size(SourceFiles); ++index) {
+    const TSourceFile& file = SourceFiles[index];
+    SCOPED_TRACE(file.Name);
+    ASSERT_TRUE(Import(file));
+    EXPECT_EQ(Notes(), notes[index]);
+    EXPECT_EQ(CountOf(file.Protocol, file.Account, u"Alpha"), alphas[index]);
+  }
+}
+
+// A damaged history file is remembered up to its damage: imported again it counts nothing and
+// is still named damaged; mended and grown, it counts what follows.
+TEST_F(Reimport, ADamagedHistoryFileCountsOnlyWhatFollowsWhatWasRead) {
+  THistoryFile file{"123", "Anna", {{true, "alpha", "", false}, {true, "beta", "", false}, {true, "gamma", "", false}},
+                    THistoryDamage::TagLengthNine};
+  test::WriteBytes(FHistories.Path() + "InfICQ_1.ysv", WriteHistoryFile(file));
+  ASSERT_TRUE(Import(SourceFiles[0]));
+  ASSERT_TRUE(Import(SourceFiles[0]));
+  EXPECT_EQ(FView.Lines, (std::vector<std::u16string>{u"InfICQ_1.ysv....... damaged 0/0", u"    new 0, before 2", u"Finished"}));
+  file.Damage = THistoryDamage::None;
+  test::WriteBytes(FHistories.Path() + "InfICQ_1.ysv", WriteHistoryFile(file));
+  ASSERT_TRUE(Import(SourceFiles[0]));
+  EXPECT_EQ(Notes(), std::vector<std::u16string>{u"new 1, before 2"});
+  EXPECT_EQ(CountOf(0, u"_total", u"Alpha"), 1);
+  EXPECT_EQ(CountOf(0, u"_total", u"Gamma"), 1);
+}
+
+// A cancel inside a block leaves that block unrecorded, so the next import goes on from it
+// rather than take the file for a changed one: what was recorded is not counted again.
+TEST_F(Reimport, ACancelledImportGoesOnWhereItStopped) {
+  const TSourceFile& text = SourceFiles[1];
+  Put(text, {"alpha", "beta", "gamma"});
+  const std::unique_ptr<TImportRun> run = NewRun(TextHistoriesSource);
+  run->SetPumpInterval(std::chrono::milliseconds(0));
+  run->SetDirectory(FHistories.Path());
+  FView.OnLetMessagesRun = [&] {
+    if (CountOf(text.Protocol, text.Account, u"Beta") == 1) run->Cancel();
+  };
+  run->Run();
+  ASSERT_TRUE(run->Cancelled());
+  FView.OnLetMessagesRun = nullptr;
+  ASSERT_TRUE(Import(text));
+  EXPECT_EQ(Notes(), std::vector<std::u16string>{u"new 2, before 1"});
+  EXPECT_EQ(CountOf(text.Protocol, text.Account, u"Alpha"), 1);
+  EXPECT_EQ(CountOf(text.Protocol, text.Account, u"Gamma"), 1);
+}
+
+// The first live message of an account notes its start; later ones leave it. A key with a tab
+// (from a file's header) is found as it was set.
+TEST(CountedLedger, KeepsTheFirstLiveStartAndFindsKeysAsTheyWereSet) {
+  TCountedLedger ledger;
+  ledger.ReadBytes("live 2 1 - A\t2007-01-02 03:04:05\n");
+  for (const char16_t* account : {u"1 - A", u"2 - B", u"1 - A"}) ledger.NoteLiveCounting(2, account);
+  EXPECT_EQ(ledger.LiveCountingStart(2, u"1 - A"), TLocalStamp{20070102030405});
+  EXPECT_GT(ledger.LiveCountingStart(2, u"2 - B").value_or(0), TLocalStamp{20260000000000});
+  EXPECT_EQ(ledger.LiveCountingStart(3, u"2 - B"), std::nullopt);
+  ledger.Set("history 2 a\tb", "1 00");
+  EXPECT_EQ(ledger.Find("history 2 a\tb"), "1 00");
+}
+
+TEST(TextHistoryHeaderTime, ReadsTheTimeAndDayFirstDateOfTheLastParenthesis) {
+  const std::pair<std::u16string_view, std::optional<TLocalStamp>> cases[] = {
+      {u"Me (12:01:00 1/01/2007)", 20070101120100},
+      {u"Me (work) (23:59:59 31/12/2099)", 20991231235959},
+      {u"Me (12:00)", std::nullopt},
+      {u"Me", std::nullopt},
+      {u"Me (25:00:00 1/01/2007)", std::nullopt},
+      {u"Me (12:00:00 1/13/2007)", std::nullopt},
+      {u"Me (12:00:00 1/01/2007", std::nullopt},
+      {u"Me (12:00:00 1/01/２００７)", std::nullopt},
+  };
+  for (const auto& [header, stamp] : cases) EXPECT_EQ(TextHistoryHeaderTime(header), stamp) << Utf16ToUtf8(header);
+}
+
+}  // namespace
+}  // namespace lexovar
