@@ -1,6 +1,6 @@
 // What has been counted, so that no import counts a message twice: one text value per key (a
-// Telegram chat's last message id, a WhatsApp chat's last message time, the user chosen for a kind
-// of export, how much of a history file or text history was counted, when live counting of an
+// Telegram chat's last message id, a WhatsApp chat's last message time, the user chosen for an export
+// and for its kind, how much of a history file or text history was counted, when live counting of an
 // account began). It lives in base/counted.txt beside the store files and is saved with them.
 #pragma once
 
