@@ -199,8 +199,8 @@ bool TImportRun::ReadTextEntry(const std::string& path, const std::string& entry
     return true;
   }
   FCountedFile = TCountedFile(ledgerName);
-  // A block cut short by a cancel or a fault is left open, so not recorded: the next import
-  // counts it again in full rather than take it for a changed file.
+  // A block cut short by a cancel or a fault is recorded with the lines counted of it, which the
+  // next import then skips.
   const TRecordAtExit recordAtExit{FCountedFile};
   if (!read()) return false;
   FCountedFile.EndItem();
@@ -209,6 +209,7 @@ bool TImportRun::ReadTextEntry(const std::string& path, const std::string& entry
 
 bool TImportRun::CheckEarlierCount(const std::function<bool()>& read) {
   FSkipItems = 0;
+  FSkipLines = 0;
   FRewritten = false;
   FCheckReadWhole = false;
   if (FCountAgain) return true;
@@ -226,6 +227,7 @@ bool TImportRun::CheckEarlierCount(const std::function<bool()>& read) {
     FEarlier = FCountedFile.Settle(true);
   }
   FSkipItems = FEarlier->Skip;
+  FSkipLines = FEarlier->SkipLines;
   FRewritten = FEarlier->Rewritten;
   return true;
 }
@@ -348,9 +350,11 @@ void TImportRun::OwnBlockStarted(std::u16string_view header, std::u16string_view
 }
 
 void TImportRun::CountOwnLine(std::u16string& line, std::u16string_view accountKey) {
-  FCountedFile.Add(u"\n");
-  FCountedFile.Add(line);
-  if (!FChecking && FCountingBlock) CountImportedText(line, accountKey, TextHistoryProtocol);
+  FCountedFile.AddLine(line);
+  if (FChecking || !FCountingBlock) return;
+  // The first lines of the block that an earlier import cut short were counted by it.
+  if (FCountedFile.Items() - 1 == FSkipItems && FCountedFile.OpenItemLines() <= FSkipLines) return;
+  CountImportedText(line, accountKey, TextHistoryProtocol);
 }
 
 bool TImportRun::LineRead() {

@@ -203,6 +203,7 @@ class TImportRun final : private IHistoryFileSink,
   bool FCheckReadWhole = false;  // the check went to the file's end
   std::optional<TEarlierCount> FEarlier;
   uint64_t FSkipItems = 0;
+  uint64_t FSkipLines = 0;  // of the item after those skipped
   bool FRewritten = false;
   bool FCountingBlock = false;
   bool FLiveStartLooked = false;         // FLiveStart holds the ledger's answer for FLiveStartAccount

@@ -84,6 +84,11 @@ std::optional<std::string_view> TCountedLedger::Find(std::string_view key) const
 
 void TCountedLedger::Set(std::string_view key, std::string_view value) { FValues[OneLine(key)] = OneLine(value); }
 
+void TCountedLedger::Erase(std::string_view key) {
+  const auto found = FValues.find(OneLine(key));
+  if (found != FValues.end()) FValues.erase(found);
+}
+
 std::string TCountedLedger::Bytes() const {
   std::string bytes(Heading);
   for (const auto& [key, value] : FValues) bytes += key + '\t' + value + '\n';

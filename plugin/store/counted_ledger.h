@@ -25,6 +25,7 @@ class TCountedLedger {
   std::optional<std::string_view> Find(std::string_view key) const;
   // Tabs and line breaks in either text become spaces: the file holds one "key TAB value" a line.
   void Set(std::string_view key, std::string_view value);
+  void Erase(std::string_view key);
   void Clear();
   bool Empty() const { return FValues.empty(); }
   std::string Bytes() const;

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <ranges>
 #include <string>
 #include <vector>
 
@@ -33,7 +34,8 @@ std::string HistoryFileOf(const TOwnTexts& texts) {
   return WriteHistoryFile(file);
 }
 
-// One own block a message, each dated a day later, after a block of the contact.
+// One own block a message (its lines split at "\n"), each dated a day later, after a block of
+// the contact.
 std::string TextHistoryOf(const TOwnTexts& texts, int firstDay = 1, int year = 2007) {
   TTextHistory history;
   history.Encoding = TTextEncoding::Utf8;
@@ -41,7 +43,10 @@ std::string TextHistoryOf(const TOwnTexts& texts, int firstDay = 1, int year = 2
   int day = firstDay;
   for (const std::string& text : texts) {
     const std::u16string date = Utf8ToUtf16OrEmpty(std::to_string(day++) + "/01/" + std::to_string(year));
-    history.Blocks.push_back({true, u"Me (12:00:00 " + date + u")", {Utf8ToUtf16OrEmpty(text)}});
+    TTextBlock& block = history.Blocks.emplace_back(TTextBlock{true, u"Me (12:00:00 " + date + u")", {}});
+    for (const std::ranges::subrange line : std::views::split(text, '\n')) {
+      block.Lines.push_back(Utf8ToUtf16OrEmpty(std::string(line.begin(), line.end())));
+    }
   }
   return WriteTextHistory(history);
 }
@@ -198,24 +203,50 @@ TEST_F(Reimport, ADamagedHistoryFileCountsOnlyWhatFollowsWhatWasRead) {
   EXPECT_EQ(CountOf(0, u"_total", u"Gamma"), 1);
 }
 
-// A cancel inside a block leaves that block unrecorded, so the next import goes on from it
-// rather than take the file for a changed one: what was recorded is not counted again.
+// A cancel wherever it falls leaves a ledger from which the next import counts every own line
+// that the cancelled one did not, and only those; a later import counts nothing.
 TEST_F(Reimport, ACancelledImportGoesOnWhereItStopped) {
-  const TSourceFile& text = SourceFiles[1];
-  Put(text, {"alpha", "beta", "gamma"});
-  const std::unique_ptr<TImportRun> run = NewRun(TextHistoriesSource);
-  run->SetPumpInterval(std::chrono::milliseconds(0));
-  run->SetDirectory(FHistories.Path());
-  FView.OnLetMessagesRun = [&] {
-    if (CountOf(text.Protocol, text.Account, u"Beta") == 1) run->Cancel();
+  struct TCase {
+    const char* What;
+    TOwnTexts Before;       // imported until the cancel
+    std::u16string_view CancelAt;  // cancelled once this word is counted
+    TOwnTexts After;        // imported again in full
+    std::vector<std::u16string> Notes;
+    std::vector<std::pair<std::u16string_view, int32_t>> Counts;  // after both imports
   };
-  run->Run();
-  ASSERT_TRUE(run->Cancelled());
-  FView.OnLetMessagesRun = nullptr;
-  ASSERT_TRUE(Import(text));
-  EXPECT_EQ(Notes(), std::vector<std::u16string>{u"new 2, before 1"});
-  EXPECT_EQ(CountOf(text.Protocol, text.Account, u"Alpha"), 1);
-  EXPECT_EQ(CountOf(text.Protocol, text.Account, u"Gamma"), 1);
+  const TOwnTexts threeLines = {"alpha", "beta\ndelta\nepsilon", "gamma"};
+  const TCase cases[] = {
+      {"after a block's last line", {"alpha", "beta", "gamma"}, u"Beta", {"alpha", "beta", "gamma"}, {u"new 2, before 1"},
+       {{u"Alpha", 1}, {u"Beta", 1}, {u"Gamma", 1}}},
+      {"inside a block", threeLines, u"Delta", threeLines, {u"new 2, before 1"},
+       {{u"Beta", 1}, {u"Delta", 1}, {u"Epsilon", 1}, {u"Gamma", 1}}},
+      {"inside the first block", {"beta\ndelta\nepsilon", "gamma"}, u"Delta", {"beta\ndelta\nepsilon", "gamma"},
+       {u"new 2, before 0"}, {{u"Beta", 1}, {u"Delta", 1}, {u"Epsilon", 1}, {u"Gamma", 1}}},
+      {"inside a block changed since", threeLines, u"Delta", {"alpha", "beta\nomega\nepsilon", "gamma"},
+       {u"rewritten", u"new 3, before 0"}, {{u"Alpha", 2}, {u"Beta", 2}, {u"Delta", 1}, {u"Omega", 1}, {u"Epsilon", 1}}},
+  };
+  const TSourceFile& text = SourceFiles[1];
+  for (const TCase& test : cases) {
+    SCOPED_TRACE(test.What);
+    ReleaseStores();
+    CountedLedger().Clear();
+    Put(text, test.Before);
+    const std::unique_ptr<TImportRun> run = NewRun(TextHistoriesSource);
+    run->SetPumpInterval(std::chrono::milliseconds(0));
+    run->SetDirectory(FHistories.Path());
+    FView.OnLetMessagesRun = [&] {
+      if (CountOf(text.Protocol, text.Account, test.CancelAt) == 1) run->Cancel();
+    };
+    run->Run();
+    FView.OnLetMessagesRun = nullptr;
+    ASSERT_TRUE(run->Cancelled());
+    Put(text, test.After);
+    ASSERT_TRUE(Import(text));
+    EXPECT_EQ(Notes(), test.Notes);
+    ASSERT_TRUE(Import(text));
+    EXPECT_EQ(Notes(), std::vector<std::u16string>{u"new 0, before " + Utf8ToUtf16OrEmpty(std::to_string(test.After.size()))});
+    for (const auto& [word, count] : test.Counts) EXPECT_EQ(CountOf(text.Protocol, text.Account, word), count) << Utf16ToUtf8(word);
+  }
 }
 
 // The first live message of an account notes its start; later ones leave it. A key with a tab
