@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <set>
 
 #include "platform/files.h"
 #include "platform/utf.h"
@@ -22,23 +23,32 @@ namespace {
 
 constexpr std::u16string_view ChatLineDots = u".......";
 
-// Thrown by the counting sink when a chat begins and nobody has said who the user is.
-struct TChosenUserMissing {};
+// Thrown by the counting sink when a chat begins and it is not known, or not yet sure, who the
+// user is.
+struct TChosenUserUnsure {};
 
-// Counts the messages of each sender of a Telegram export (service messages left out).
+// Counts the messages of each sender of a Telegram export (service messages left out), and notes
+// their ids, as a user may be chosen by either.
 class TTelegramSenderSurvey final : public ITelegramExportSink {
  public:
+  explicit TTelegramSenderSurvey(std::function<bool()> keepGoing) : FKeepGoing(std::move(keepGoing)) {}
   void OwnerFound(std::string_view) override {}
   void ChatStarted(const TTelegramChat&) override {}
   void MessageRead(const TTelegramMessage& message) override {
-    if (!message.Service && !message.From.empty()) ++FCounts[Utf8ToUtf16Replacing(message.From)];
+    if (message.Service || message.From.empty()) return;
+    ++FCounts[Utf8ToUtf16Replacing(message.From)];
+    FNames.emplace(message.From);
+    FNames.emplace(message.FromId);
   }
   void ChatFinished() override {}
-  bool Progress(uint64_t) override { return true; }
+  bool Progress(uint64_t) override { return FKeepGoing(); }
   TSenderCounts Senders() const { return TSenderCounts(FCounts.begin(), FCounts.end()); }
+  bool Wrote(const std::string& nameOrId) const { return !nameOrId.empty() && FNames.contains(nameOrId); }
 
  private:
+  std::function<bool()> FKeepGoing;
   std::map<std::u16string, uint64_t> FCounts;
+  std::set<std::string, std::less<>> FNames;
 };
 
 void SortMostFirst(TSenderCounts& senders) {
@@ -97,8 +107,11 @@ void TImportRun::StartChatRun() {
   FSendersToChoose.clear();
   const auto [sourceKey, kindKey] = RememberedUserKeys();
   const TCountedLedger& ledger = CountedLedger();
-  const std::string_view remembered = ledger.Find(sourceKey).value_or(ledger.Find(kindKey).value_or(""));
-  if (FChosenUser.empty()) FChosenUser = Utf8ToUtf16Replacing(remembered);
+  const std::optional<std::string_view> rememberedHere = ledger.Find(sourceKey);
+  // The last choice for the kind may be someone else's name in this export: until it is seen among
+  // the export's senders, nothing counts under it.
+  FChosenUserUnsure = FChosenUser.empty() && !rememberedHere;
+  if (FChosenUser.empty()) FChosenUser = Utf8ToUtf16Replacing(rememberedHere.value_or(ledger.Find(kindKey).value_or("")));
   FChosenUserUtf8 = Utf16ToUtf8(FChosenUser);
   FDoneBeforeFile = 0;
 }
@@ -128,13 +141,23 @@ bool TImportRun::ReadTelegramFile(const std::string& path) {
   try {
     TFileByteSource source(path);
     return ReadTelegramExport(source, static_cast<ITelegramExportSink&>(*this));
-  } catch (const TChosenUserMissing&) {
+  } catch (const TChosenUserUnsure&) {
   }
+  // Read twice only for an export that does not say whose it is, once per export and run.
   TFileByteSource source(path);
-  TTelegramSenderSurvey survey;
-  ReadTelegramExport(source, survey);
-  AskForChosenUser(survey.Senders());
-  return false;
+  TTelegramSenderSurvey survey([this] { return LetMessagesRun(false); });
+  try {
+    if (!ReadTelegramExport(source, survey)) return false;
+  } catch (const EDamagedExport&) {
+    // A damaged file whose readable part shows the user is counted up to the damage.
+    if (!survey.Wrote(FChosenUserUtf8)) throw;
+  }
+  if (!survey.Wrote(FChosenUserUtf8)) {
+    AskForChosenUser(survey.Senders());
+    return false;
+  }
+  FChosenUserUnsure = false;
+  return ReadTelegramFile(path);
 }
 
 void TImportRun::ImportWhatsAppChats() {
@@ -263,7 +286,7 @@ bool TImportRun::IsChosenUser(std::string_view name, std::string_view id) const 
 void TImportRun::OwnerFound(std::string_view fromId) { FOwnerId.assign(fromId); }
 
 void TImportRun::ChatStarted(const TTelegramChat& chat) {
-  if (FOwnerId.empty() && FChosenUser.empty()) throw TChosenUserMissing();
+  if (FOwnerId.empty() && (FChosenUser.empty() || FChosenUserUnsure)) throw TChosenUserUnsure();
   const std::u16string name = Utf8ToUtf16Replacing(chat.Name);
   const bool group = IsTelegramGroup(chat.Type);
   FChatKey = group ? name : PersonalChatKey(IntToText(chat.Id), name);

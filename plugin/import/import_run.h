@@ -103,7 +103,8 @@ class TImportRun final : private IHistoryFileSink,
   bool IsNewMessage(std::pair<int64_t, int64_t> position, bool own);
   // Writes the chat's last read position to the ledger (after every chat, fault or cancel).
   void RecordChatLedger();
-  // Resets the run's state for chat exports and takes the remembered user when none is chosen.
+  // Resets the run's state for chat exports and takes the remembered user when none is chosen
+  // (for this export, else the last one chosen for its kind).
   void StartChatRun();
   // The ledger keys that remember the chosen user: for this export, and for its kind.
   std::pair<std::string, std::string> RememberedUserKeys() const;
@@ -182,6 +183,7 @@ class TImportRun final : private IHistoryFileSink,
   bool FSingleFile = false;
   std::u16string FChosenUser;
   std::string FChosenUserUtf8;
+  bool FChosenUserUnsure = false;  // taken from the kind's last choice, not yet seen in this export
   TSenderCounts FSendersToChoose;
   std::string FOwnerId;                 // the Telegram account's own "user123"
   std::u16string FChatKey;              // the account of the chat being read

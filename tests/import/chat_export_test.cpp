@@ -309,29 +309,56 @@ TEST_F(ChatExportRun, ImportingAgainCountsOnlyNewMessages) {
 }
 
 // The user chosen is remembered for each export first: a known chat gets its own choice back even
-// after another chat had another name chosen; a new chat gets the last choice of its kind. A
-// folder holding one chat is the same export as that chat's file.
+// after another chat had another name chosen; a new chat gets the last choice of its kind, unless
+// that name wrote nothing in it: then the user is asked and nothing counts. A folder holding one
+// chat is the same export as that chat's file.
 TEST_F(ChatExportRun, TheChosenUserIsRememberedPerExportThenPerKind) {
-  const auto chat = [this](const std::string& folder, const std::string& me, const std::string& other, int messages) {
-    TWhatsAppChat written;
-    for (int index = 0; index < messages; ++index) {
-      written.Lines.push_back({2021, 3, 1, 10, index, 0, index % 2 == 0 ? me : other, "words " + std::to_string(index)});
-    }
-    return Put(folder + "/WhatsApp Chat with " + other + ".txt", WriteWhatsAppChat(written));
-  };
-  const std::string anna = chat("a", "Alex", "Anna", 2);
-  ASSERT_TRUE(Run(WhatsAppSource, FExports.Path() + "a", u"Alex"));
-  const std::string bob = chat("b", "Alex W", "Bob", 2);
-  EXPECT_FALSE(Run(WhatsAppSource, bob)) << "the last choice, Alex, wrote nothing here: asked";
-  ASSERT_TRUE(Run(WhatsAppSource, bob, u"Alex W"));
-  const std::string carol = chat("c", "Alex W", "Carol", 2);
-  ASSERT_TRUE(Run(WhatsAppSource, carol)) << "a new chat takes the last choice";
-  EXPECT_EQ(FView.Lines[1], u"    new 1, before 0");
+  for (const uint8_t source : {WhatsAppSource, TelegramSource}) {
+    SCOPED_TRACE(static_cast<int>(source));
+    const bool telegram = source == TelegramSource;
+    const std::string kind = telegram ? "telegram/" : "whatsapp/";
+    const auto chat = [&](const std::string& folder, const std::string& me, const std::string& other, int messages) {
+      const auto author = [&](int index) { return index % 2 == 0 ? me : other; };
+      if (telegram) {
+        TTelegramExportChat written{other, "personal_chat", 1000 + other[0], {}};
+        for (int index = 0; index < messages; ++index) {
+          written.Messages.push_back(Said(index + 1, author(index), "words " + std::to_string(index)));
+        }
+        return Put(kind + folder + "/result.json", WriteTelegramExport({false, 0, {written}}));
+      }
+      TWhatsAppChat written;
+      for (int index = 0; index < messages; ++index) {
+        written.Lines.push_back({2021, 3, 1, 10, index, 0, author(index), "words " + std::to_string(index)});
+      }
+      return Put(kind + folder + "/WhatsApp Chat with " + other + ".txt", WriteWhatsAppChat(written));
+    };
+    const auto account = [&](const std::string& other) {
+      return Utf8ToUtf16Replacing((telegram ? std::to_string(1000 + other[0]) : other) + " - " + other);
+    };
+    const uint8_t protocol = telegram ? TelegramProtocol : WhatsAppProtocol;
 
-  chat("a", "Alex", "Anna", 4);
-  ASSERT_TRUE(Run(WhatsAppSource, anna)) << "Anna's chat keeps Alex";
-  EXPECT_EQ(FView.Lines[1], u"    new 1, before 1");
-  EXPECT_EQ(CountOf(WhatsAppProtocol, u"Anna - Anna", u"Words"), 2);
+    const std::string anna = chat("a", "Alex", "Anna", 2);
+    ASSERT_TRUE(Run(source, FExports.Path() + kind + "a", u"Alex"));
+    const std::string bob = chat("b", "Alex W", "Bob", 2);
+    EXPECT_FALSE(Run(source, bob)) << "the last choice, Alex, wrote nothing here: asked";
+    EXPECT_EQ(FSenders, (TSenderCounts{{u"Alex W", 1}, {u"Bob", 1}}));
+    EXPECT_EQ(CountOf(protocol, account("Bob"), u"Words"), 0);
+    ASSERT_TRUE(Run(source, bob, u"Alex W"));
+    const std::string carol = chat("c", "Alex W", "Carol", 2);
+    ASSERT_TRUE(Run(source, carol)) << "a new chat takes the last choice";
+    EXPECT_EQ(FView.Lines[1], u"    new 1, before 0");
+
+    chat("a", "Alex", "Anna", 4);
+    ASSERT_TRUE(Run(source, anna)) << "Anna's chat keeps Alex";
+    EXPECT_EQ(FView.Lines[1], u"    new 1, before 1");
+    EXPECT_EQ(CountOf(protocol, account("Anna"), u"Words"), 2);
+    if (!telegram) continue;
+
+    // A Telegram user chosen by id ("Alex W" is user6) is known by it in a new chat as well.
+    ASSERT_TRUE(Run(source, chat("d", "Alex W", "Dan", 2), u"user6"));
+    ASSERT_TRUE(Run(source, chat("e", "Alex W", "Eve", 2)));
+    EXPECT_EQ(CountOf(protocol, account("Eve"), u"Words"), 1);
+  }
 }
 
 // The ledger is saved with the stores and read back; a damaged one is kept aside and its sound
