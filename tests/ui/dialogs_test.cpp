@@ -57,7 +57,7 @@ TEST(FileOrFolderDialog, ChoosesAFolderAsItChoosesAFile) {
   test::WriteBytes(folder.Path() + "chats/WhatsApp Chat with Anna.txt", "31/12/2020, 10:00 - A: hi\n");
   test::WriteBytes(folder.Path() + "chat.zip", "PK");
   const QString path = QString::fromStdString(folder.Path());
-  for (const QString typed : {QStringLiteral("chats"), QStringLiteral("chat.zip")}) {
+  for (const QString& typed : {QStringLiteral("chats"), QStringLiteral("chat.zip")}) {
     TSeen seen;
     AnswerFileDialog(path, typed, seen);
     TFileOrFolderDialog dialog(nullptr, "Choose", "WhatsApp chats (*.txt *.zip)|*.txt *.zip|All files|*", path);

@@ -23,7 +23,7 @@ TEST(JabberValues, FingerprintsAreReadInEitherCaseWithOrWithoutColons) {
 
 TEST(JabberValues, JidsFromThePeerNeverLeaveTheHistoryFolder) {
   EXPECT_EQ(FileNameOfJid("anna@example.org"), "anna@example.org");
-  for (const std::string hostile : std::vector<std::string>{"../../etc/passwd", "..", ".hidden@x", "a/b@c", "", "a\\b"}) {
+  for (const std::string& hostile : std::vector<std::string>{"../../etc/passwd", "..", ".hidden@x", "a/b@c", "", "a\\b"}) {
     const std::string name = FileNameOfJid(hostile);
     EXPECT_EQ(name.find('/'), std::string::npos) << hostile;
     EXPECT_FALSE(name.empty()) << hostile;
