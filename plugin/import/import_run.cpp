@@ -1,6 +1,7 @@
 // One import run over a chosen folder.
 #include "plugin/import/import_run.h"
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <stdexcept>
@@ -136,12 +137,13 @@ bool TImportRun::ImportFile(size_t index, const TReadFile& readFile) {
   const std::string path = FDirectory + entry;
   FWordCount = 0;
   FNewWordCount = 0;
-  FLinesInFile = 0;
+  FDoneInFile = 0;
   FNewMessages = 0;
   FCountedBefore = 0;
   FRewritten = false;
   FLogLine.clear();
   if (FCancelled) return false;
+  FFileMeasure = FFileMeasures[index];
   bool failed = false;
   try {
     FView.ShowPath(NameText(path));
@@ -157,7 +159,7 @@ bool TImportRun::ImportFile(size_t index, const TReadFile& readFile) {
     ReportErrorQuietly(path + ": " + failure.what());
     failed = true;
   }
-  FDoneBeforeFile += FFileMeasures[index];
+  FDoneBeforeFile += FFileMeasure;
   ShowDone(FDoneBeforeFile);
   return !failed || LetMessagesRun(true);
 }
@@ -186,6 +188,7 @@ bool TImportRun::ReadTextEntry(const std::string& path, const std::string& entry
   const TTextHistoryFile file = TextHistoryFile(path);
   const std::u16string baseName = NameText(BaseNameWithoutExtension(entry));
   const auto read = [&] {
+    FLinesInFile = 0;
     return ReadTextHistory([&file](const TOnLine& onLine) { return file.WalkLines(onLine); }, baseName, *this);
   };
   const std::string ledgerName = "text " + Utf16ToUtf8(baseName);
@@ -301,6 +304,11 @@ void TImportRun::ShowDone(uint64_t done) {
   FView.ShowProgress(position);
 }
 
+void TImportRun::ShowDoneInFile(uint64_t doneInFile) {
+  FDoneInFile = std::max(FDoneInFile, std::min(doneInFile, FFileMeasure));
+  ShowDone(FDoneBeforeFile + FDoneInFile);
+}
+
 bool TImportRun::LetMessagesRun(bool now) {
   // Reading the clock costs more than counting a short line: between two pumps it is read at
   // every few calls only. The cancel flag is looked at in every call.
@@ -333,8 +341,8 @@ void TImportRun::HeaderRead(std::u16string_view accountKey) {
 
 bool TImportRun::RecordRead(uint64_t position, std::string_view record) {
   FCountedFile.AddItem(record);
+  ShowDoneInFile(position);
   if (FChecking) return GoOnChecking();
-  ShowDone(FDoneBeforeFile + position);
   return LetMessagesRun(false);
 }
 
@@ -358,8 +366,8 @@ void TImportRun::CountOwnLine(std::u16string& line, std::u16string_view accountK
 }
 
 bool TImportRun::LineRead() {
+  ShowDoneInFile(++FLinesInFile);
   if (FChecking) return GoOnChecking();
-  ShowDone(FDoneBeforeFile + ++FLinesInFile);
   return LetMessagesRun(false);
 }
 

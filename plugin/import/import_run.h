@@ -141,6 +141,11 @@ class TImportRun final : private IHistoryFileSink,
   void FinishFileLine(const char16_t* stringId);
   void CountImportedText(std::u16string& text, std::u16string_view accountKey, uint8_t protocol);
   void ShowDone(uint64_t done);
+  // How far the current file has been read, in bytes or lines. The check pass moves the bar; the
+  // counting pass, which reads the file again from its start, moves it only past where the check
+  // stopped. Capped at the file's measure, so that a file grown since it was measured does not
+  // push the bar into the next file's share.
+  void ShowDoneInFile(uint64_t doneInFile);
   // Lets messages run when the interval has passed; false when the run is cancelled.
   bool LetMessagesRun(bool now);
 
@@ -174,7 +179,9 @@ class TImportRun final : private IHistoryFileSink,
   TDecoderLibrary FDecoderLibrary;
   uint64_t FTotal = 0;
   uint64_t FDoneBeforeFile = 0;
-  uint64_t FLinesInFile = 0;
+  uint64_t FLinesInFile = 0;  // read in the current pass over the file
+  uint64_t FDoneInFile = 0;   // the most of the file shown on the bar
+  uint64_t FFileMeasure = 0;
   std::u16string FLogLine;
   int FShownProgress = -1;
   std::chrono::milliseconds FPumpInterval{15};

@@ -27,7 +27,10 @@ class TRecordingView : public IImportView {
   void ShowPath(std::u16string_view) override {}
   void AddLogLine(std::u16string_view) override {}
   void FinishLogLine(std::u16string_view, std::u16string_view wholeLine) override { Lines.emplace_back(wholeLine); }
-  void ShowProgress(int position) override { Progress = position; }
+  void ShowProgress(int position) override {
+    Progress = position;
+    ShownProgress.push_back(position);
+  }
   void ShowDecoderMissing(std::u16string_view) override {}
   void LetMessagesRun() override {
     if (OnLetMessagesRun) OnLetMessagesRun();
@@ -35,6 +38,7 @@ class TRecordingView : public IImportView {
 
   std::vector<std::u16string> Lines;
   int Progress = 0;
+  std::vector<int> ShownProgress;  // every position shown, in turn
   std::function<void()> OnLetMessagesRun;
 };
 
@@ -69,6 +73,7 @@ class TImportRunFixture : public testing::Test {
   // A run with the default settings' cleaning and word filter, logging to FView.
   std::unique_ptr<TImportRun> NewRun(uint8_t source) {
     FView.Lines.clear();
+    FView.ShownProgress.clear();
     return std::make_unique<TImportRun>(
         Translate,
         TCountingCallbacks{[this](std::u16string& text) { FCleaner.CleanText(text, FSettings, nullptr); },

@@ -1,6 +1,7 @@
 // History files and text histories imported again: what was counted before is not counted again,
 // what was added at the end is, a file changed before its end is counted in full, and
 // count-again brings back the old doubling.
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -72,6 +73,20 @@ class Reimport : public TImportRunFixture {
   }
   bool Import(const TSourceFile& file, bool countAgain = false) {
     return Run(file.Source, FHistories.Path(), {}, countAgain);
+  }
+  // A run over the folder that hands over to the message loop at every record or line, and is
+  // cancelled at its `cancelAt`-th hand-over.
+  std::unique_ptr<TImportRun> RunCancelledAt(const TSourceFile& file, int cancelAt) {
+    std::unique_ptr<TImportRun> run = NewRun(file.Source);
+    run->SetPumpInterval(std::chrono::milliseconds(0));
+    run->SetDirectory(FHistories.Path());
+    int handOvers = 0;
+    FView.OnLetMessagesRun = [&] {
+      if (++handOvers == cancelAt) run->Cancel();
+    };
+    run->Run();
+    FView.OnLetMessagesRun = nullptr;
+    return run;
   }
   // The note lines under the file's log line.
   std::vector<std::u16string> Notes() const {
@@ -246,6 +261,53 @@ TEST_F(Reimport, ACancelledImportGoesOnWhereItStopped) {
     ASSERT_TRUE(Import(text));
     EXPECT_EQ(Notes(), std::vector<std::u16string>{u"new 0, before " + Utf8ToUtf16OrEmpty(std::to_string(test.After.size()))});
     for (const auto& [word, count] : test.Counts) EXPECT_EQ(CountOf(text.Protocol, text.Account, word), count) << Utf16ToUtf8(word);
+  }
+}
+
+// A file imported again is read once to check what was counted of it before: the bar moves
+// through that reading, never goes back when counting reads the file again, and ends full.
+TEST_F(Reimport, ProgressRisesThroughTheCheckToTheEnd) {
+  const TOwnTexts before(300, "alpha");
+  TOwnTexts grown = before;
+  grown.insert(grown.end(), 100, "beta");
+  for (const TSourceFile& file : SourceFiles) {
+    for (const TOwnTexts* after : {&before, static_cast<const TOwnTexts*>(&grown)}) {
+      SCOPED_TRACE(std::string(file.Name) + (after == &before ? ": unchanged" : ": grown"));
+      ReleaseStores();
+      CountedLedger().Clear();
+      Put(file, before);
+      ASSERT_TRUE(Import(file));
+      Put(file, *after);
+      ASSERT_TRUE(Import(file));
+      const std::vector<int>& shown = FView.ShownProgress;
+      EXPECT_TRUE(std::ranges::is_sorted(shown));
+      ASSERT_FALSE(shown.empty());
+      EXPECT_EQ(shown.back(), ProgressMax);
+      // Step by step, not in one jump at the file's end.
+      EXPECT_GT(shown.size(), static_cast<size_t>(ProgressMax / 2));
+    }
+  }
+}
+
+// A cancel while the earlier count is checked stops the run there, with the bar showing how far
+// it came; nothing is recorded, so the next import still knows the whole file was counted.
+TEST_F(Reimport, ACancelDuringTheCheckStopsTheRun) {
+  const TOwnTexts texts(300, "alpha");
+  for (const TSourceFile& file : SourceFiles) {
+    SCOPED_TRACE(file.Name);
+    ReleaseStores();
+    CountedLedger().Clear();
+    Put(file, texts);
+    ASSERT_TRUE(Import(file));
+    // Well inside the check, which hands over at every one of the file's 600 records or lines.
+    EXPECT_TRUE(RunCancelledAt(file, 150)->Cancelled());
+    EXPECT_TRUE(FView.Lines.empty());
+    ASSERT_FALSE(FView.ShownProgress.empty());
+    EXPECT_GT(FView.ShownProgress.back(), ProgressMax / 8);
+    EXPECT_LT(FView.ShownProgress.back(), ProgressMax / 2);
+    ASSERT_TRUE(Import(file));
+    EXPECT_EQ(Notes(), std::vector<std::u16string>{u"new 0, before 300"});
+    EXPECT_EQ(CountOf(file.Protocol, file.Account, u"Alpha"), 300);
   }
 }
 
