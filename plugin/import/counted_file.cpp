@@ -111,8 +111,9 @@ std::optional<TEarlierCount> TCountedFile::Settle(bool atEnd) {
   return std::nullopt;
 }
 
-void TCountedFile::Record() const {
+void TCountedFile::Record(const TEarlierCount& earlier) const {
   if (FEnded.Count == 0 && FOpenLines == 0) return;
+  if (std::pair(FEnded.Count, FOpenLines) < std::pair(earlier.Skip, earlier.SkipLines)) return;
   std::string value = std::to_string(FEnded.Count) + " " + TContentDigest::HexText(ReadDigest());
   if (FOpenLines > 0) value += " " + std::to_string(FOpenLines);
   if (FEnded.Count == 0) return CountedLedger().Set(OpeningKey(), value);

@@ -50,8 +50,10 @@ class TCountedFile {
   // has no more items. Looks the file up in the ledger once its first item has ended, or has a
   // line when an earlier import cut that item short.
   std::optional<TEarlierCount> Settle(bool atEnd);
-  // Writes the items ended so far, and the lines of the open item, to the ledger.
-  void Record() const;
+  // Writes the items ended so far, and the lines of the open item, to the ledger, unless they fall
+  // short of what `earlier` says was counted: a reading stopped while it went again over what an
+  // earlier import counted leaves the ledger as it was.
+  void Record(const TEarlierCount& earlier) const;
 
  private:
   struct TItems {

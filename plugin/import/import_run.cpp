@@ -40,7 +40,8 @@ uint64_t OpenableFileSize(const std::string& path) {
 // Writes what was read of a file to the ledger however its reading ends.
 struct TRecordAtExit {
   const TCountedFile& File;
-  ~TRecordAtExit() { File.Record(); }
+  TEarlierCount Earlier;
+  ~TRecordAtExit() { File.Record(Earlier); }
 };
 
 }  // namespace
@@ -180,7 +181,7 @@ bool TImportRun::ReadHistoryEntry(const std::string& path, const std::string& en
   if (!CheckEarlierCount(read)) return false;
   FCountedFile = TCountedFile();
   // Every record read has been counted (or was before), whatever ends the reading.
-  const TRecordAtExit recordAtExit{FCountedFile};
+  const TRecordAtExit recordAtExit{FCountedFile, {FSkipItems, false, FSkipLines}};
   return read();
 }
 
@@ -204,7 +205,7 @@ bool TImportRun::ReadTextEntry(const std::string& path, const std::string& entry
   FCountedFile = TCountedFile(ledgerName);
   // A block cut short by a cancel or a fault is recorded with the lines counted of it, which the
   // next import then skips.
-  const TRecordAtExit recordAtExit{FCountedFile};
+  const TRecordAtExit recordAtExit{FCountedFile, {FSkipItems, false, FSkipLines}};
   if (!read()) return false;
   FCountedFile.EndItem();
   return true;

@@ -311,6 +311,37 @@ TEST_F(Reimport, ACancelDuringTheCheckStopsTheRun) {
   }
 }
 
+// A cancel while counting reads again what the check read, before the new part, leaves the
+// ledger as it was: the next import counts the new part alone.
+TEST_F(Reimport, ACancelBeforeTheNewPartLosesNoEarlierCount) {
+  const TOwnTexts before(300, "alpha");
+  TOwnTexts grown = before;
+  grown.insert(grown.end(), 100, "beta");
+  // Past the check's 600 records or lines (text lines hand over more often), inside the second
+  // reading of them.
+  const int cancelAtHandOver[std::size(SourceFiles)] = {750, 1200};
+  for (size_t index = 0; index < std::size(SourceFiles); ++index) {
+    const TSourceFile& file = SourceFiles[index];
+    SCOPED_TRACE(file.Name);
+    ReleaseStores();
+    CountedLedger().Clear();
+    Put(file, before);
+    ASSERT_TRUE(Import(file));
+    Put(file, grown);
+    const std::unique_ptr<TImportRun> run = RunCancelledAt(file, cancelAtHandOver[index]);
+    ASSERT_TRUE(run->Cancelled());
+    // The check had reached the end of the earlier count (three quarters of the file); nothing new
+    // was counted yet.
+    ASSERT_FALSE(FView.ShownProgress.empty());
+    EXPECT_GE(FView.ShownProgress.back(), ProgressMax * 7 / 10);
+    EXPECT_EQ(run->WordCount(), 0);
+    ASSERT_TRUE(Import(file));
+    EXPECT_EQ(Notes(), std::vector<std::u16string>{u"new 100, before 300"});
+    EXPECT_EQ(CountOf(file.Protocol, file.Account, u"Alpha"), 300);
+    EXPECT_EQ(CountOf(file.Protocol, file.Account, u"Beta"), 100);
+  }
+}
+
 // The first live message of an account notes its start; later ones leave it. A key with a tab
 // (from a file's header) is found as it was set.
 TEST(CountedLedger, KeepsTheFirstLiveStartAndFindsKeysAsTheyWereSet) {
