@@ -121,6 +121,8 @@ struct UpperTable {
 
 char ToAnsiChar(char16_t unit) { return UnitToByte()[unit]; }
 
+const char* AnsiByteTable() { return UnitToByte().data(); }
+
 std::string ToAnsi(std::u16string_view text) {
   std::string result;
   AppendAnsi(text, result);

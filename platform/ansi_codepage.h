@@ -12,6 +12,9 @@ namespace lexovar {
 
 // One UTF-16 unit to its code-page byte, best fit or '?'. Lone surrogates give '?'.
 char ToAnsiChar(char16_t unit);
+// ToAnsiChar of every unit as a 65,536-byte table, for loops that want it without a call per
+// character.
+const char* AnsiByteTable();
 // A whole text to the code page; a surrogate pair gives a single '?'.
 std::string ToAnsi(std::u16string_view text);
 // Appends the conversion of `text` to `out` (no other allocation).

@@ -18,15 +18,6 @@ XXH3_state_t* NewState() {
 
 TContentDigest::TContentDigest() : FState(NewState()) { XXH3_64bits_reset(FState.get()); }
 
-TContentDigest::TContentDigest(const TContentDigest& other) : FState(NewState()) {
-  XXH3_copyState(FState.get(), other.FState.get());
-}
-
-TContentDigest& TContentDigest::operator=(const TContentDigest& other) {
-  XXH3_copyState(FState.get(), other.FState.get());
-  return *this;
-}
-
 void TContentDigest::Add(std::string_view bytes) { XXH3_64bits_update(FState.get(), bytes.data(), bytes.size()); }
 
 void TContentDigest::Add(std::u16string_view units) {

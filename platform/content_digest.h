@@ -14,8 +14,6 @@ namespace lexovar {
 class TContentDigest {
  public:
   TContentDigest();
-  TContentDigest(const TContentDigest& other);
-  TContentDigest& operator=(const TContentDigest& other);
 
   void Add(std::string_view bytes);
   // UTF-16 units as this machine holds them: the digests are kept on the machine that made them.

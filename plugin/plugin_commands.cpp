@@ -116,8 +116,7 @@ void TQipPlugin::FindClickedAccount(const THostMessage& msg) {
     THostMessage ask{HostMessageId::FindContact, msg.Answer, msg.Arg2, 0, 0, FDescriptor.ModuleHandle};
     FService->SendHostMessage(&ask);
     if ((ask.Answer & 0xFF) == 0 || ask.Arg3 == 0) return;
-    key += u" - ";
-    key += HostText(reinterpret_cast<intptr_t>(reinterpret_cast<const TContactRecord*>(ask.Arg3)->Name));
+    key = ChatAccountKey(key, HostText(reinterpret_cast<intptr_t>(reinterpret_cast<const TContactRecord*>(ask.Arg3)->Name)));
   }
   key = StripFileNameChars(key);
   if (!accounts->contains(key)) return;

@@ -62,11 +62,8 @@ const TChatAccount& ChatAccount(const TChatMessageInfo& chat) {
   last.ProtoName = protoName;
   last.AccountId = accountId;
   last.AccountName = accountName;
-  std::u16string key = ThroughAnsi(accountId);
-  key += u" - ";
-  key += ThroughAnsi(accountName);
   last.Protocol = ProtocolNumber(protoName);
-  last.Key = StripFileNameChars(key);
+  last.Key = StripFileNameChars(ChatAccountKey(ThroughAnsi(accountId), ThroughAnsi(accountName)));
   return last;
 }
 

@@ -2,28 +2,9 @@
 // bytes as converting to UTF-16 and then to the code page, without the UTF-16 text between.
 #include "plugin/engine/utf8_to_ansi.h"
 
-#include <array>
-
 #include "platform/ansi_codepage.h"
 
 namespace lexovar {
-
-namespace {
-
-// Every character of one or two UTF-8 bytes (ASCII, Latin, Greek, Cyrillic: nearly every
-// character of a message) without a call per character.
-constexpr char32_t TwoByteEnd = 0x800;
-
-const char* TwoByteCharacters() {
-  static const std::array<char, TwoByteEnd> bytes = [] {
-    std::array<char, TwoByteEnd> table{};
-    for (char32_t unit = 0; unit < TwoByteEnd; ++unit) table[unit] = ToAnsiChar(static_cast<char16_t>(unit));
-    return table;
-  }();
-  return bytes.data();
-}
-
-}  // namespace
 
 void AppendAnsiOfUtf8(std::string_view utf8, std::string& out) {
   const size_t before = out.size();
@@ -32,7 +13,8 @@ void AppendAnsiOfUtf8(std::string_view utf8, std::string& out) {
   // string's fields for every byte.
   char* const start = out.data() + before;
   char* target = start;
-  const char* const twoByte = TwoByteCharacters();
+  // Every character of one to three UTF-8 bytes, without a call per character.
+  const char* const unitBytes = AnsiByteTable();
   const auto* bytes = reinterpret_cast<const unsigned char*>(utf8.data());
   const size_t size = utf8.size();
   size_t i = 0;
@@ -44,14 +26,14 @@ void AppendAnsiOfUtf8(std::string_view utf8, std::string& out) {
       continue;
     }
     if (lead < 0xE0 && i + 1 < size) {
-      *target++ = twoByte[(lead & 0x1F) << 6 | (bytes[i + 1] & 0x3F)];
+      *target++ = unitBytes[(lead & 0x1F) << 6 | (bytes[i + 1] & 0x3F)];
       i += 2;
       continue;
     }
     const size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
     char32_t codePoint = lead & (0x7F >> length);
     for (size_t k = 1; k < length && i + k < size; ++k) codePoint = (codePoint << 6) | (bytes[i + k] & 0x3F);
-    *target++ = codePoint > 0xFFFF ? '?' : ToAnsiChar(static_cast<char16_t>(codePoint));
+    *target++ = codePoint > 0xFFFF ? '?' : unitBytes[codePoint];
     i += length;
   }
   out.resize(before + static_cast<size_t>(target - start));

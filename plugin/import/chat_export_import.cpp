@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <map>
 #include <memory>
-#include <set>
 
 #include "platform/files.h"
 #include "platform/utf.h"
@@ -28,27 +27,28 @@ constexpr std::u16string_view ChatLineDots = u".......";
 struct TChosenUserUnsure {};
 
 // Counts the messages of each sender of a Telegram export (service messages left out), and notes
-// their ids, as a user may be chosen by either.
+// whether the chosen user wrote any, known by their name or their id.
 class TTelegramSenderSurvey final : public ITelegramExportSink {
  public:
-  explicit TTelegramSenderSurvey(std::function<bool()> keepGoing) : FKeepGoing(std::move(keepGoing)) {}
+  TTelegramSenderSurvey(std::string chosenUser, std::function<bool()> keepGoing)
+      : FChosenUser(std::move(chosenUser)), FKeepGoing(std::move(keepGoing)) {}
   void OwnerFound(std::string_view) override {}
   void ChatStarted(const TTelegramChat&) override {}
   void MessageRead(const TTelegramMessage& message) override {
     if (message.Service || message.From.empty()) return;
     ++FCounts[Utf8ToUtf16Replacing(message.From)];
-    FNames.emplace(message.From);
-    FNames.emplace(message.FromId);
+    FChosenUserWrote |= !FChosenUser.empty() && (message.From == FChosenUser || message.FromId == FChosenUser);
   }
   void ChatFinished() override {}
   bool Progress(uint64_t) override { return FKeepGoing(); }
   TSenderCounts Senders() const { return TSenderCounts(FCounts.begin(), FCounts.end()); }
-  bool Wrote(const std::string& nameOrId) const { return !nameOrId.empty() && FNames.contains(nameOrId); }
+  bool ChosenUserWrote() const { return FChosenUserWrote; }
 
  private:
+  std::string FChosenUser;
   std::function<bool()> FKeepGoing;
   std::map<std::u16string, uint64_t> FCounts;
-  std::set<std::string, std::less<>> FNames;
+  bool FChosenUserWrote = false;
 };
 
 void SortMostFirst(TSenderCounts& senders) {
@@ -68,13 +68,6 @@ std::pair<int64_t, int64_t> ReadPosition(std::optional<std::string_view> text) {
   const std::string value(*text);
   if (std::sscanf(value.c_str(), "%" SCNd64 " %" SCNd64, &position.first, &position.second) < 1) return NothingCounted;
   return position;
-}
-
-std::u16string PersonalChatKey(std::u16string_view id, std::u16string_view name) {
-  std::u16string key(id);
-  key += u" - ";
-  key += name;
-  return key;
 }
 
 }  // namespace
@@ -145,14 +138,14 @@ bool TImportRun::ReadTelegramFile(const std::string& path) {
   }
   // Read twice only for an export that does not say whose it is, once per export and run.
   TFileByteSource source(path);
-  TTelegramSenderSurvey survey([this] { return LetMessagesRun(false); });
+  TTelegramSenderSurvey survey(FChosenUserUtf8, [this] { return LetMessagesRun(false); });
   try {
     if (!ReadTelegramExport(source, survey)) return false;
   } catch (const EDamagedExport&) {
     // A damaged file whose readable part shows the user is counted up to the damage.
-    if (!survey.Wrote(FChosenUserUtf8)) throw;
+    if (!survey.ChosenUserWrote()) throw;
   }
-  if (!survey.Wrote(FChosenUserUtf8)) {
+  if (!survey.ChosenUserWrote()) {
     AskForChosenUser(survey.Senders());
     return false;
   }
@@ -203,7 +196,7 @@ bool TImportRun::ReadWhatsAppFile(const std::string& path, const TWhatsAppSurvey
                [this](const auto& sender) { return sender.first != FChosenUser; });
   const bool group = others.size() > 1;
   const std::u16string& person = others.size() == 1 ? others.front().first : chatName;
-  FChatKey = group ? chatName : PersonalChatKey(person, person);
+  FChatKey = group ? chatName : ChatAccountKey(person, person);
   FChatProtocol = group ? ConferenceProtocol : WhatsAppProtocol;
   StartChatLine(path.substr(FDirectory.size()));
   OpenChatLedger("whatsapp " + std::to_string(FChatProtocol) + " " + Utf16ToUtf8(FChatKey));
@@ -256,11 +249,8 @@ void TImportRun::AskForChosenUser(const TSenderCounts& senders) {
 }
 
 void TImportRun::StartChatLine(const std::string& name) {
-  FWordCount = 0;
-  FNewWordCount = 0;
+  ResetLineTallies();
   FNotUtf8Messages = 0;
-  FNewMessages = 0;
-  FCountedBefore = 0;
   FChatOpen = true;
   StartFileLine(name);
 }
@@ -289,7 +279,7 @@ void TImportRun::ChatStarted(const TTelegramChat& chat) {
   if (FOwnerId.empty() && (FChosenUser.empty() || FChosenUserUnsure)) throw TChosenUserUnsure();
   const std::u16string name = Utf8ToUtf16Replacing(chat.Name);
   const bool group = IsTelegramGroup(chat.Type);
-  FChatKey = group ? name : PersonalChatKey(IntToText(chat.Id), name);
+  FChatKey = group ? name : ChatAccountKey(IntToText(chat.Id), name);
   FChatProtocol = group ? ConferenceProtocol : TelegramProtocol;
   StartChatLine(chat.Name.empty() ? std::to_string(chat.Id) : chat.Name);
   OpenChatLedger("telegram " + std::to_string(chat.Id));

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "platform/utf.h"
+#include "plugin/store/protocols.h"
 
 namespace lexovar {
 
@@ -149,13 +150,6 @@ TRecord ReadRecord(TByteCursor& cursor) {
 
 }  // namespace
 
-std::u16string HistoryAccountKey(std::u16string_view identifier, std::u16string_view name) {
-  std::u16string key(identifier);
-  key += u" - ";
-  key += name;
-  return key;
-}
-
 bool ReadHistoryFile(IByteSource& source, uint8_t protocol, IHistoryFileSink& sink, size_t blockBytes) {
   TByteCursor cursor(source, blockBytes);
   if (!cursor.Remains(Magic.size()) || cursor.Take(Magic.size()) != Magic) {
@@ -166,7 +160,7 @@ bool ReadHistoryFile(IByteSource& source, uint8_t protocol, IHistoryFileSink& si
   if (!identifier) return true;
   const std::optional<std::u16string> name = ReadHeaderText(cursor);
   if (!name) return true;
-  const std::u16string accountKey = HistoryAccountKey(*identifier, *name);
+  const std::u16string accountKey = ChatAccountKey(*identifier, *name);
   sink.HeaderRead(accountKey);
   while (!cursor.AtEnd()) {
     const TRecord record = ReadRecord(cursor);

@@ -56,7 +56,5 @@ bool ReadHistoryFile(IByteSource& source, uint8_t protocol, IHistoryFileSink& si
 // The same over a file held in memory.
 bool ReadHistoryFile(std::string_view file, uint8_t protocol, IHistoryFileSink& sink);
 
-// The account key of a file: identifier, " - ", name.
-std::u16string HistoryAccountKey(std::u16string_view identifier, std::u16string_view name);
 
 }  // namespace lexovar

@@ -136,11 +136,8 @@ bool TImportRun::ImportFiles(const TReadFile& readFile) {
 bool TImportRun::ImportFile(size_t index, const TReadFile& readFile) {
   const std::string& entry = FFiles[index];
   const std::string path = FDirectory + entry;
-  FWordCount = 0;
-  FNewWordCount = 0;
+  ResetLineTallies();
   FDoneInFile = 0;
-  FNewMessages = 0;
-  FCountedBefore = 0;
   FRewritten = false;
   FLogLine.clear();
   if (FCancelled) return false;
@@ -263,6 +260,13 @@ void TImportRun::AddFileNotes() {
   if (FCountAgain) return;
   if (FRewritten) AddNoteLine(u"RewrittenImp", {});
   AddNoteLine(u"MessagesImp", {IntToText(FNewMessages), IntToText(FCountedBefore)});
+}
+
+void TImportRun::ResetLineTallies() {
+  FWordCount = 0;
+  FNewWordCount = 0;
+  FNewMessages = 0;
+  FCountedBefore = 0;
 }
 
 void TImportRun::StartFileLine(const std::string& entry) {

@@ -135,6 +135,8 @@ class TImportRun final : private IHistoryFileSink,
   void AddFileNotes();
   // The file read in blocks, with the message loop's turn and the cancel check between blocks.
   TTextHistoryFile TextHistoryFile(const std::string& path);
+  // The words and messages that a file's or a chat's log line reports, from zero.
+  void ResetLineTallies();
   void StartFileLine(const std::string& entry);
   void ReportDecoderMissing(const std::string& libraryPath);
   void Finish();

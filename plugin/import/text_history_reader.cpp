@@ -9,6 +9,7 @@
 #include "platform/files.h"
 #include "platform/text_file.h"
 #include "plugin/import/text_lines.h"
+#include "plugin/store/protocols.h"
 
 namespace lexovar {
 
@@ -47,13 +48,6 @@ std::u16string_view ContactName(std::u16string_view header) {
   const size_t parenthesis = header.rfind(u'(');
   if (parenthesis == std::u16string_view::npos) return header;
   return header.substr(0, parenthesis == 0 ? 0 : parenthesis - 1);
-}
-
-std::u16string AccountKey(std::u16string_view baseName, std::u16string_view contactName) {
-  std::u16string key(baseName);
-  key += u" - ";
-  key += contactName;
-  return key;
 }
 
 // The header line of the text's first contact block, if it has one; nothing either when the walk
@@ -152,13 +146,13 @@ bool ReadTextHistory(const TLineWalk& walkLines, std::u16string_view baseName, I
   bool stopped = false;
   const std::optional<std::u16string> firstHeader = FirstContactHeader(walkLines, stopped);
   if (stopped) return false;
-  std::u16string accountKey = AccountKey(baseName, firstHeader ? ContactName(*firstHeader) : std::u16string_view());
+  std::u16string accountKey = ChatAccountKey(baseName, firstHeader ? ContactName(*firstHeader) : std::u16string_view());
   TBlockState state;
   std::u16string ownLine;
   return walkLines([&](std::u16string_view line) {
     switch (state.Classify(line)) {
       case TLineRole::ContactHeader:
-        accountKey = AccountKey(baseName, ContactName(line));
+        accountKey = ChatAccountKey(baseName, ContactName(line));
         break;
       case TLineRole::OwnMessage:
         ownLine.assign(line);

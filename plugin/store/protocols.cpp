@@ -75,6 +75,13 @@ uint8_t ProtocolFromFilePrefix(std::u16string_view lowerCasePrefix) {
   return found == nullptr ? 0 : found->second;
 }
 
+std::u16string ChatAccountKey(std::u16string_view identifier, std::u16string_view name) {
+  std::u16string key(identifier);
+  key += u" - ";
+  key += name;
+  return key;
+}
+
 std::u16string StripFileNameChars(std::u16string_view text) {
   std::u16string result = ThroughAnsi(text);
   std::erase_if(result, [](char16_t unit) { return !IsFileNameChar(unit); });

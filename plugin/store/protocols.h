@@ -27,6 +27,8 @@ uint8_t ProtocolFromFilePrefix(std::u16string_view lowerCasePrefix);
 // file name would pass the bytes a file name may hold is shortened as FittingFileName shortens
 // that name, so that an account keeps one name, in memory and on disk, across save and load.
 std::u16string StripFileNameChars(std::u16string_view text);
+// The key of a chat account: identifier, " - ", name.
+std::u16string ChatAccountKey(std::u16string_view identifier, std::u16string_view name);
 // What follows an account key in its store file's name.
 inline constexpr std::string_view StoreFileExtension = ".dat";
 
