@@ -30,14 +30,16 @@ struct TChosenUserUnsure {};
 // whether the chosen user wrote any, known by their name or their id.
 class TTelegramSenderSurvey final : public ITelegramExportSink {
  public:
-  TTelegramSenderSurvey(std::string chosenUser, std::function<bool()> keepGoing)
-      : FChosenUser(std::move(chosenUser)), FKeepGoing(std::move(keepGoing)) {}
+  TTelegramSenderSurvey(std::vector<std::string> chosenUsers, std::function<bool()> keepGoing)
+      : FChosenUsers(std::move(chosenUsers)), FKeepGoing(std::move(keepGoing)) {}
   void OwnerFound(std::string_view) override {}
   void ChatStarted(const TTelegramChat&) override {}
   void MessageRead(const TTelegramMessage& message) override {
     if (message.Service || message.From.empty()) return;
     ++FCounts[Utf8ToUtf16Replacing(message.From)];
-    FChosenUserWrote |= !FChosenUser.empty() && (message.From == FChosenUser || message.FromId == FChosenUser);
+    FChosenUserWrote |= std::any_of(FChosenUsers.begin(), FChosenUsers.end(), [&message](const std::string& user) {
+      return message.From == user || message.FromId == user;
+    });
   }
   void ChatFinished() override {}
   bool Progress(uint64_t) override { return FKeepGoing(); }
@@ -45,11 +47,43 @@ class TTelegramSenderSurvey final : public ITelegramExportSink {
   bool ChosenUserWrote() const { return FChosenUserWrote; }
 
  private:
-  std::string FChosenUser;
+  std::vector<std::string> FChosenUsers;
   std::function<bool()> FKeepGoing;
   std::map<std::u16string, uint64_t> FCounts;
   bool FChosenUserWrote = false;
 };
+
+// The pass that finds again, in a chat read before, the messages each chosen name had counted.
+class TCountedMessagesLocator final : public IWhatsAppChatSink {
+ public:
+  TCountedMessagesLocator(const std::vector<std::u16string>& names, std::vector<std::pair<std::string, TCountedMessages>>& counted,
+                          std::function<bool()> keepGoing)
+      : FNames(names), FCounted(counted), FKeepGoing(std::move(keepGoing)) {}
+  void MessageRead(const TWhatsAppMessage& message) override {
+    const auto found = std::find(FNames.begin(), FNames.end(), message.Sender);
+    if (found != FNames.end()) FCounted[static_cast<size_t>(found - FNames.begin())].second.Locate(message.Identity);
+  }
+  bool Progress(uint64_t) override { return FKeepGoing(); }
+
+ private:
+  const std::vector<std::u16string>& FNames;
+  std::vector<std::pair<std::string, TCountedMessages>>& FCounted;
+  std::function<bool()> FKeepGoing;
+};
+
+// Several names in one text: one a line ("\n" from the window and the command line, "\x1F" in the
+// ledger, which keeps a value on one line).
+std::vector<std::u16string> SplitNames(std::u16string_view names) {
+  std::vector<std::u16string> split;
+  while (!names.empty()) {
+    const size_t end = std::min(names.find_first_of(u"\n\x1F"), names.size());
+    std::u16string_view name = names.substr(0, end);
+    names.remove_prefix(std::min(end + 1, names.size()));
+    while (name.ends_with(u'\r')) name.remove_suffix(1);
+    if (!name.empty() && std::find(split.begin(), split.end(), name) == split.end()) split.emplace_back(name);
+  }
+  return split;
+}
 
 void SortMostFirst(TSenderCounts& senders) {
   std::stable_sort(senders.begin(), senders.end(), [](const auto& left, const auto& right) { return left.second > right.second; });
@@ -103,17 +137,30 @@ void TImportRun::StartChatRun() {
   const std::optional<std::string_view> rememberedHere = ledger.Find(sourceKey);
   // The last choice for the kind may be someone else's name in this export: until it is seen among
   // the export's senders, nothing counts under it.
-  FChosenUserUnsure = FChosenUser.empty() && !rememberedHere;
-  if (FChosenUser.empty()) FChosenUser = Utf8ToUtf16Replacing(rememberedHere.value_or(ledger.Find(kindKey).value_or("")));
-  FChosenUserUtf8 = Utf16ToUtf8(FChosenUser);
+  FChosenUserUnsure = FChosenUsers.empty() && !rememberedHere;
+  if (FChosenUsers.empty()) SetChosenUser(Utf8ToUtf16Replacing(rememberedHere.value_or(ledger.Find(kindKey).value_or(""))));
   FDoneBeforeFile = 0;
 }
 
+void TImportRun::SetChosenUser(std::u16string_view names) {
+  FChosenUsers = SplitNames(names);
+  FChosenUsersUtf8.clear();
+  for (const std::u16string& name : FChosenUsers) FChosenUsersUtf8.push_back(Utf16ToUtf8(name));
+}
+
+std::optional<size_t> TImportRun::ChosenUserIndex(std::u16string_view sender) const {
+  const auto found = std::find(FChosenUsers.begin(), FChosenUsers.end(), sender);
+  if (found == FChosenUsers.end()) return std::nullopt;
+  return static_cast<size_t>(found - FChosenUsers.begin());
+}
+
 void TImportRun::RememberChosenUser() {
-  if (FChosenUser.empty()) return;
+  if (FChosenUsers.empty()) return;
+  std::string names;
+  for (const std::string& name : FChosenUsersUtf8) names += (names.empty() ? "" : "\x1F") + name;
   const auto [sourceKey, kindKey] = RememberedUserKeys();
-  CountedLedger().Set(sourceKey, FChosenUserUtf8);
-  CountedLedger().Set(kindKey, FChosenUserUtf8);
+  CountedLedger().Set(sourceKey, names);
+  CountedLedger().Set(kindKey, names);
 }
 
 void TImportRun::ImportTelegramExports() {
@@ -138,7 +185,7 @@ bool TImportRun::ReadTelegramFile(const std::string& path) {
   }
   // Read twice only for an export that does not say whose it is, once per export and run.
   TFileByteSource source(path);
-  TTelegramSenderSurvey survey(FChosenUserUtf8, [this] { return LetMessagesRun(false); });
+  TTelegramSenderSurvey survey(FChosenUsersUtf8, [this] { return LetMessagesRun(false); });
   try {
     if (!ReadTelegramExport(source, survey)) return false;
   } catch (const EDamagedExport&) {
@@ -162,7 +209,7 @@ void TImportRun::ImportWhatsAppChats() {
   // A chosen name that no chat knows is asked again rather than counting nothing.
   TSenderCounts senders;
   for (const TWhatsAppSurvey& survey : surveys) senders.insert(senders.end(), survey.Senders.begin(), survey.Senders.end());
-  const auto isChosen = [this](const auto& sender) { return sender.first == FChosenUser; };
+  const auto isChosen = [this](const auto& sender) { return ChosenUserIndex(sender.first).has_value(); };
   if (std::none_of(senders.begin(), senders.end(), isChosen)) return AskForChosenUser(senders);
   for (size_t index = 0; index < FFiles.size(); ++index) {
     const TWhatsAppSurvey& survey = surveys[index];
@@ -189,23 +236,47 @@ bool TImportRun::SurveyChats(std::vector<TWhatsAppSurvey>& surveys) {
 bool TImportRun::ReadWhatsAppFile(const std::string& path, const TWhatsAppSurvey& survey) {
   std::unique_ptr<IByteSource> source = OpenChatSource(path);
   if (survey.Messages == 0) SurveyWhatsAppChat(*source);  // throws the reason the survey met
-  // A chat with one other sender is a chat with that person; more make a group (a conference).
-  const std::u16string chatName = WhatsAppChatName(path.substr(path.rfind('/') + 1));
+  // A chat with one other sender is a chat with that person, unless the phone named it otherwise
+  // or its notices are a group's; more senders make a group (a conference), named as it was first.
+  const TWhatsAppChatName chatName = WhatsAppChatName(path);
   TSenderCounts others;
   std::copy_if(survey.Senders.begin(), survey.Senders.end(), std::back_inserter(others),
-               [this](const auto& sender) { return sender.first != FChosenUser; });
-  const bool group = others.size() > 1;
-  const std::u16string& person = others.size() == 1 ? others.front().first : chatName;
-  FChatKey = group ? chatName : ChatAccountKey(person, person);
+               [this](const auto& sender) { return !ChosenUserIndex(sender.first); });
+  const bool namedForSomeoneElse = chatName.Named && others.size() == 1 && others.front().first != chatName.Name;
+  const bool group = others.size() > 1 || survey.GroupNotices || namedForSomeoneElse;
+  const std::u16string& person = others.size() == 1 ? others.front().first : chatName.Name;
+  const std::u16string& groupName = survey.EarliestGroupName.empty() ? chatName.Name : survey.EarliestGroupName;
+  FChatKey = group ? groupName : ChatAccountKey(person, person);
   FChatProtocol = group ? ConferenceProtocol : WhatsAppProtocol;
   StartChatLine(path.substr(FDirectory.size()));
-  OpenChatLedger("whatsapp " + std::to_string(FChatProtocol) + " " + Utf16ToUtf8(FChatKey));
-  FPreviousTime = INT64_MIN;
+  if (!OpenWhatsAppLedger(path, "whatsapp " + std::to_string(FChatProtocol) + " " + Utf16ToUtf8(FChatKey), survey)) return false;
   const TWhatsAppReadResult result = ReadWhatsAppChat(*source, survey.DayFirst, *this);
   if (!result.Finished) return false;
   FNotUtf8Messages = static_cast<int64_t>(result.NotUtf8Messages);
   FinishChatLine(u"OkImp");
   RecordChatLedger();
+  return true;
+}
+
+bool TImportRun::OpenWhatsAppLedger(const std::string& path, const std::string& chatKey, const TWhatsAppSurvey& survey) {
+  FOwnCounted.clear();
+  bool locate = false;
+  for (const std::string& name : FChosenUsersUtf8) {
+    std::string key = chatKey + " :: " + name;
+    TCountedMessages counted(CountedLedger().Find(key).value_or(""));
+    locate |= counted.KnowsEarlierCount();
+    FOwnCounted.emplace_back(std::move(key), std::move(counted));
+  }
+  // Before identities were kept, the chat's ledger held the time of the last message counted.
+  FLedgerKey = chatKey;
+  const std::pair<int64_t, int64_t> counted = ReadPosition(CountedLedger().Find(chatKey));
+  FCountedUpToTime.reset();
+  if (!locate && counted != NothingCounted) FCountedUpToTime = counted.first;
+  if (!locate || FCountAgain) return true;
+  std::unique_ptr<IByteSource> source = OpenChatSource(path);
+  TCountedMessagesLocator locator(FChosenUsers, FOwnCounted, [this] { return LetMessagesRun(false); });
+  if (!ReadWhatsAppChat(*source, survey.DayFirst, locator).Finished) return false;
+  for (auto& [key, own] : FOwnCounted) own.FinishLocating();
   return true;
 }
 
@@ -270,13 +341,14 @@ void TImportRun::AddNoteLine(const char16_t* stringId, std::initializer_list<std
 
 bool TImportRun::IsChosenUser(std::string_view name, std::string_view id) const {
   if (!FOwnerId.empty()) return id == FOwnerId;
-  return !FChosenUserUtf8.empty() && (name == FChosenUserUtf8 || id == FChosenUserUtf8);
+  return std::any_of(FChosenUsersUtf8.begin(), FChosenUsersUtf8.end(),
+                     [&](const std::string& user) { return name == user || id == user; });
 }
 
 void TImportRun::OwnerFound(std::string_view fromId) { FOwnerId.assign(fromId); }
 
 void TImportRun::ChatStarted(const TTelegramChat& chat) {
-  if (FOwnerId.empty() && (FChosenUser.empty() || FChosenUserUnsure)) throw TChosenUserUnsure();
+  if (FOwnerId.empty() && (FChosenUsers.empty() || FChosenUserUnsure)) throw TChosenUserUnsure();
   const std::u16string name = Utf8ToUtf16Replacing(chat.Name);
   const bool group = IsTelegramGroup(chat.Type);
   FChatKey = group ? name : ChatAccountKey(IntToText(chat.Id), name);
@@ -296,11 +368,14 @@ void TImportRun::ChatFinished() {
 }
 
 void TImportRun::MessageRead(const TWhatsAppMessage& message) {
-  FRankInTime = message.Time == FPreviousTime ? FRankInTime + 1 : 0;
-  FPreviousTime = message.Time;
-  const bool own = message.Sender == FChosenUser;
-  if (!IsNewMessage({message.Time, FRankInTime}, own) || !own) return;
-  CountImportedText(message.Text, FChatKey, FChatProtocol);
+  const std::optional<size_t> chosen = ChosenUserIndex(message.Sender);
+  if (!chosen) return;
+  bool before = FOwnCounted[*chosen].second.CountedBefore(message.Identity);
+  if (FCountedUpToTime) before = message.Time <= *FCountedUpToTime;
+  if (FCountAgain) before = false;
+  if (!message.HasWords) return;
+  ++(before ? FCountedBefore : FNewMessages);
+  if (!before) CountImportedText(message.Text, FChatKey, FChatProtocol);
 }
 
 void TImportRun::OpenChatLedger(std::string key) {
@@ -316,12 +391,20 @@ bool TImportRun::IsNewMessage(std::pair<int64_t, int64_t> position, bool own) {
   return fresh;
 }
 
-void TImportRun::RecordChatLedger() {
+void TImportRun::RecordChatLedger(bool close) {
   if (FLedgerKey.empty()) return;
-  if (FLedgerRead != NothingCounted) {
+  if (FSource == WhatsAppSource) {
+    for (const auto& [key, own] : FOwnCounted) {
+      std::string value = own.Value();
+      if (!value.empty()) CountedLedger().Set(key, value);
+    }
+    // The chat's time from before identities were kept is now within them.
+    if (FCountedUpToTime && !FOwnCounted.empty()) CountedLedger().Erase(FLedgerKey);
+  } else if (FLedgerRead != NothingCounted) {
     CountedLedger().Set(FLedgerKey, std::to_string(FLedgerRead.first) + " " + std::to_string(FLedgerRead.second));
   }
-  FLedgerKey.clear();
+  if (close) FLedgerKey.clear();
+  if (close) FOwnCounted.clear();
 }
 
 void TImportRun::CountChatText(std::string_view utf8Text) {

@@ -63,6 +63,10 @@ void TImportRun::SetDirectory(const std::string& folder) {
 }
 
 void TImportRun::Run() {
+  CountedLedger().SetBeforeSave([this] { RecordChatLedger(false); });
+  struct TStopBeforeSave {
+    ~TStopBeforeSave() { CountedLedger().SetBeforeSave({}); }
+  } stopBeforeSave;
   if (FSource == HistoryFilesSource) ImportHistoryFiles();
   if (FSource == TextHistoriesSource) ImportTextFiles();
   if (FSource == TelegramSource) ImportTelegramExports();

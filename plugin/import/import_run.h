@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "plugin/import/counted_file.h"
+#include "plugin/import/counted_messages.h"
 #include "plugin/import/decoder_library.h"
 #include "plugin/import/history_file_reader.h"
 #include "plugin/import/import_view.h"
@@ -54,8 +55,8 @@ class TImportRun final : private IHistoryFileSink,
   // (FDirectory is then its folder).
   void SetDirectory(const std::string& folder);
   // The user's name (or Telegram id "user123") as the chat exports write it, for exports that do
-  // not say whose they are.
-  void SetChosenUser(std::u16string name) { FChosenUser = std::move(name); }
+  // not say whose they are; several names (one who renamed themselves) are one per line.
+  void SetChosenUser(std::u16string_view names);
   // Counts messages again even where the ledger says they were counted (the run then logs no
   // tally of new and earlier messages for history files and text histories, as before the ledger).
   void SetCountAgain(bool countAgain) { FCountAgain = countAgain; }
@@ -101,8 +102,15 @@ class TImportRun final : private IHistoryFileSink,
   // True when a message at `position` (a Telegram id, a WhatsApp time and rank) is new, noting
   // it as read; an own message is tallied as new or already counted.
   bool IsNewMessage(std::pair<int64_t, int64_t> position, bool own);
-  // Writes the chat's last read position to the ledger (after every chat, fault or cancel).
-  void RecordChatLedger();
+  // Writes the chat's last read position to the ledger (after every chat, fault or cancel);
+  // `close`: the chat is done. Also called just before each save, so that the counts saved and
+  // the ledger are always in step.
+  void RecordChatLedger(bool close = true);
+  // The WhatsApp chat's ledger: what each chosen name had counted, found again in the file by a
+  // pass of its own when needed; false when cancelled.
+  bool OpenWhatsAppLedger(const std::string& path, const std::string& chatKey, const TWhatsAppSurvey& survey);
+  // The index in FChosenUsers of a sender, or nothing.
+  std::optional<size_t> ChosenUserIndex(std::u16string_view sender) const;
   // Resets the run's state for chat exports and takes the remembered user when none is chosen
   // (for this export, else the last one chosen for its kind).
   void StartChatRun();
@@ -190,8 +198,8 @@ class TImportRun final : private IHistoryFileSink,
   std::chrono::steady_clock::time_point FLastPump{};
   int FCallsSinceClockReading = 0;
   bool FSingleFile = false;
-  std::u16string FChosenUser;
-  std::string FChosenUserUtf8;
+  std::vector<std::u16string> FChosenUsers;
+  std::vector<std::string> FChosenUsersUtf8;
   bool FChosenUserUnsure = false;  // taken from the kind's last choice, not yet seen in this export
   TSenderCounts FSendersToChoose;
   std::string FOwnerId;                 // the Telegram account's own "user123"
@@ -203,8 +211,11 @@ class TImportRun final : private IHistoryFileSink,
   std::string FLedgerKey;                     // empty: no chat open in the ledger
   std::pair<int64_t, int64_t> FLedgerCounted;  // the last position counted before this run
   std::pair<int64_t, int64_t> FLedgerRead;     // the last position read in this run
-  int64_t FPreviousTime = 0;                   // WhatsApp: ranks messages of the same minute
-  int64_t FRankInTime = 0;
+  // WhatsApp: what was counted of each chosen name's messages in the chat being read (in the order
+  // of FChosenUsers), under its ledger key; and, from before identities were kept, the time of the
+  // last message counted in the chat.
+  std::vector<std::pair<std::string, TCountedMessages>> FOwnCounted;
+  std::optional<int64_t> FCountedUpToTime;
   int64_t FNewMessages = 0;
   int64_t FCountedBefore = 0;
   // History files and text histories: what was read of the file, and what to skip of it.

@@ -135,6 +135,7 @@ void LoadCountedLedger(const std::string& pluginFolder) {
 }
 
 void AddCountedLedger(const std::string& pluginFolder, AtomicFileBatch& batch) {
+  CountedLedger().BeforeSave();
   if (CountedLedger().Empty() && !FileExists(CountedLedgerPath(pluginFolder))) return;
   try {
     batch.Add(CountedLedgerPath(pluginFolder), CountedLedger().Bytes());

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -39,6 +40,14 @@ class TCountedLedger {
   // the ledger has kept it, and for a damaged value.
   std::optional<TLocalStamp> LiveCountingStart(uint8_t protocol, std::u16string_view accountKey) const;
 
+  // Called just before the ledger is put into a save: an import that is counting a chat writes
+  // what it has counted of it, so that the counts saved and the ledger never disagree (a save
+  // between two messages, then a kill, must not count them again). Empty: nothing to call.
+  void SetBeforeSave(std::function<void()> beforeSave) { FBeforeSave = std::move(beforeSave); }
+  void BeforeSave() const {
+    if (FBeforeSave) FBeforeSave();
+  }
+
  private:
   std::map<std::string, std::string, std::less<>> FValues;
   // The last few accounts noted, known to have their start: a user writes in a few chats at once.
@@ -48,6 +57,7 @@ class TCountedLedger {
   };
   std::array<TNotedAccount, 4> FNotedAccounts;
   size_t FNextNoted = 0;
+  std::function<void()> FBeforeSave;
 };
 
 // The process-wide ledger, loaded and saved with the stores.

@@ -31,6 +31,8 @@ using TSentMessages = std::vector<std::pair<std::u16string, std::u16string>>;
 class TRecordingSink : public IWhatsAppChatSink {
  public:
   void MessageRead(const TWhatsAppMessage& message) override {
+    Identities.push_back(message.Identity);
+    if (!message.HasWords) return;
     Messages.emplace_back(message.Sender, message.Text);
     Times.push_back(message.Time);
   }
@@ -38,6 +40,7 @@ class TRecordingSink : public IWhatsAppChatSink {
 
   TSentMessages Messages;
   std::vector<int64_t> Times;
+  std::vector<uint64_t> Identities;  // of every message, placeholders too
 };
 
 struct TWhatsAppRead {
@@ -133,10 +136,20 @@ TEST(WhatsAppReader, AMessageThatNeverEndsStopsTheReading) {
 }
 
 TEST(WhatsAppReader, ChatNamesAndZipEntries) {
-  EXPECT_EQ(WhatsAppChatName("WhatsApp Chat with Anna.txt"), u"Anna");
-  EXPECT_EQ(WhatsAppChatName("Чат WhatsApp с Олег.txt"), u"Олег");
-  EXPECT_EQ(WhatsAppChatName("WhatsApp Chat - Book club.zip"), u"Book club");
-  EXPECT_EQ(WhatsAppChatName("family.txt"), u"family");
+  const std::pair<std::string, std::u16string> names[] = {
+      {"WhatsApp Chat with Anna.txt", u"Anna"}, {"Чат WhatsApp с Олег.txt", u"Олег"},
+      {"WhatsApp Chat - Book club.zip", u"Book club"}, {"exports/WhatsApp Chat mit Jörg.txt", u"Jörg"},
+      {"Chat de WhatsApp con Ana.zip", u"Ana"}, {"Conversa do WhatsApp com João.txt", u"João"},
+      {"Discussion WhatsApp avec Zoé.txt", u"Zoé"}, {"Chat WhatsApp con Gio.txt", u"Gio"},
+      {"Chat WhatsApp dengan Budi.txt", u"Budi"}, {"WhatsApp-chat met Sem.txt", u"Sem"},
+      {"Ayşe ile WhatsApp Sohbeti.txt", u"Ayşe"}, {"x/WhatsApp Chat - Family/_chat.txt", u"Family"}};
+  for (const auto& [path, name] : names) {
+    EXPECT_EQ(WhatsAppChatName(path).Name, name) << path;
+    EXPECT_TRUE(WhatsAppChatName(path).Named) << path;
+  }
+  EXPECT_EQ(WhatsAppChatName("family.txt").Name, u"family");
+  EXPECT_FALSE(WhatsAppChatName("family.txt").Named);
+  EXPECT_FALSE(WhatsAppChatName("_chat.txt").Named);
   // A text document sent in the chat comes before the chat's text: the chat's is taken.
   const std::string chat = "31/12/2020, 10:00 - A: from the chat\n";
   TZipChatEntrySource zip(TZipChatEntrySource::TInMemory(), WriteZip({{"notes.txt", "31/12/2020, 10:00 - A: a document\n"}, {"_chat.txt", chat}}));
