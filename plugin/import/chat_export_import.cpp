@@ -106,11 +106,26 @@ std::pair<int64_t, int64_t> ReadPosition(std::optional<std::string_view> text) {
 
 }  // namespace
 
-void TImportRun::ListExportFiles(std::initializer_list<std::string_view> masks) {
+void TImportRun::ListExportFiles(std::initializer_list<std::string_view> masks,
+                                 std::initializer_list<std::string_view> belowMasks) {
   if (FSingleFile) return;
   FFiles.clear();
   for (std::string_view mask : masks) {
     for (std::string& name : lexovar::ListFiles(FDirectory, mask)) FFiles.push_back(std::move(name));
+  }
+  // Exports unpacked into folders of their own ("ChatExport_2024-01-01/result.json",
+  // "WhatsApp Chat - Family/_chat.txt"), a few levels down at most; links to folders are not
+  // followed, so that a loop of links cannot hold the run.
+  constexpr int Depth = 3;
+  std::error_code failure;
+  namespace fs = std::filesystem;
+  for (fs::recursive_directory_iterator entry(FDirectory, fs::directory_options::skip_permission_denied, failure), end;
+       !failure && entry != end; entry.increment(failure)) {
+    if (entry.depth() >= Depth) entry.disable_recursion_pending();
+    if (entry.depth() == 0 || !entry->is_regular_file(failure)) continue;
+    const std::string name = entry->path().filename().string();
+    const bool wanted = std::any_of(belowMasks.begin(), belowMasks.end(), [&name](std::string_view mask) { return MatchesMask(name, mask); });
+    if (wanted) FFiles.push_back(entry->path().lexically_relative(FDirectory).string());
   }
   // By name, so that the log reads the same on every system.
   std::sort(FFiles.begin(), FFiles.end());
@@ -165,8 +180,8 @@ void TImportRun::RememberChosenUser() {
 
 void TImportRun::ImportTelegramExports() {
   // A whole-account export is named result.json; any other JSON file of the folder is tried too.
-  ListExportFiles({"result.json"});
-  if (FFiles.empty()) ListExportFiles({"*.json"});
+  ListExportFiles({"result.json"}, {"result.json"});
+  if (FFiles.empty()) ListExportFiles({"*.json"}, {});
   StartChatRun();
   FTotal = MeasureTotalBytes();
   for (size_t index = 0; index < FFiles.size(); ++index) {
@@ -201,7 +216,7 @@ bool TImportRun::ReadTelegramFile(const std::string& path) {
 }
 
 void TImportRun::ImportWhatsAppChats() {
-  ListExportFiles({"*.txt", "*.zip"});
+  ListExportFiles({"*.txt", "*.zip"}, {"_chat.txt", "*WhatsApp*.txt", "*WhatsApp*.zip"});
   StartChatRun();
   FTotal = MeasureTotalBytes();
   std::vector<TWhatsAppSurvey> surveys;

@@ -84,7 +84,8 @@ class TImportRun final : private IHistoryFileSink,
   // The chat exports: one log line per chat, each chat's account chosen from its export.
   void ImportTelegramExports();
   void ImportWhatsAppChats();
-  void ListExportFiles(std::initializer_list<std::string_view> masks);
+  // The files of the folder that `masks` match, and those below it that `belowMasks` match.
+  void ListExportFiles(std::initializer_list<std::string_view> masks, std::initializer_list<std::string_view> belowMasks);
   // Reads one export file; a damaged one ends its open chat line (or a line of its own) as
   // damaged, with the reason on a line below, and the run goes on. False when cancelled.
   bool ImportExportFile(size_t index, const std::function<bool(const std::string& path)>& readFile);

@@ -444,5 +444,145 @@ TEST_F(ChatExportRun, CancelStopsInsideALargeFile) {
   FView.OnLetMessagesRun = nullptr;
 }
 
+
+// Every line shape of the other languages' phones; the same minute and words are the same message
+// whichever shape wrote them.
+TEST(WhatsAppReader, ReadsTheShapesOfOtherLanguagesAsOneMessage) {
+  const std::string shapes[] = {
+      "31/12/20, 11:59 p. m. - Ana: hola\n",
+      "31/12/20, 11:59\xC2\xA0p.\xC2\xA0m. - Ana: hola\n",
+      "31/12/20, 11:59\xE2\x80\xAFp.m. - Ana: hola\n",
+      "12/31/20, 11:59 PM - Ana: hola\n",
+      "31/12/2020 \xC3\xA0 23:59 - Ana: hola\n",
+      "2020-12-31 23:59 - Ana: hola\n",
+      "[31.12.20, 23:59:41] Ana: hola\n",
+  };
+  std::optional<uint64_t> identity;
+  for (const std::string& shape : shapes) {
+    const TWhatsAppRead read = ReadChat(shape);
+    EXPECT_EQ(read.Sink.Messages, (TSentMessages{{u"Ana", u"hola"}})) << shape;
+    ASSERT_EQ(read.Sink.Identities.size(), 1u) << shape;
+    if (!identity) identity = read.Sink.Identities[0];
+    EXPECT_EQ(read.Sink.Identities[0], *identity) << shape;
+  }
+  EXPECT_NE(ReadChat("31/12/20, 11:58 p. m. - Ana: hola\n").Sink.Identities[0], *identity);
+  EXPECT_NE(ReadChat("31/12/20, 11:59 p. m. - Ana: hol\n").Sink.Identities[0], *identity);
+}
+
+// Placeholders say that a message had no words, in each language and case; the edited marker is
+// dropped from the words it follows.
+TEST(WhatsAppReader, PlaceholdersOfEveryLanguageHaveNoWords) {
+  const char* placeholders[] = {
+      "<media omitted>", "<Medien ausgeschlossen>", "<Multimedia omitido>", "\xE2\x80\xB9M\xC3\xAD" "dia oculta\xE2\x80\xBA",
+      "<M\xC3\xA9" "dias omis>", "<Media omessi>", "<Medya dahil edilmedi>", "<Media tidak disertakan>",
+      "<Media weggelaten>", "Diese Nachricht wurde gel\xC3\xB6scht", "Se elimin\xC3\xB3 este mensaje.",
+      "Esta mensagem foi apagada", "Ce message a \xC3\xA9t\xC3\xA9 supprim\xC3\xA9", "Questo messaggio \xC3\xA8 stato eliminato",
+      "Bu mesaj silindi", "Pesan ini telah dihapus", "Dit bericht is verwijderd", "\xD0\x92\xD1\x8B \xD1\x83\xD0\xB4\xD0\xB0\xD0\xBB\xD0\xB8\xD0\xBB\xD0\xB8 \xD0\xB4\xD0\xB0\xD0\xBD\xD0\xBD\xD0\xBE\xD0\xB5 \xD1\x81\xD0\xBE\xD0\xBE\xD0\xB1\xD1\x89\xD0\xB5\xD0\xBD\xD0\xB8\xD0\xB5",
+      "IMG-1.jpg (Datei angeh\xC3\xA4ngt)", "<adjunto: 0001-PHOTO.jpg>", "image omitted"};
+  for (const char* placeholder : placeholders) {
+    const TWhatsAppRead read = ReadChat(std::string("31/12/2020, 10:00 - Me: ") + placeholder + "\n");
+    EXPECT_TRUE(read.Sink.Messages.empty()) << placeholder;
+    EXPECT_EQ(read.Sink.Identities.size(), 1u) << placeholder;
+  }
+  for (const char* edited : {"fixed <Diese Nachricht wurde bearbeitet>", "fixed <se edit\xC3\xB3 este mensaje.>",
+                             "fixed <Dit bericht is bewerkt>", "fixed <this message was edited>"}) {
+    EXPECT_EQ(ReadChat(std::string("31/12/2020, 10:00 - Me: ") + edited + "\n").Sink.Messages,
+              (TSentMessages{{u"Me", u"fixed"}})) << edited;
+  }
+  // Words about media are words.
+  EXPECT_EQ(ReadChat("31/12/2020, 10:00 - Me: the image omitted a cat\n").Sink.Messages.size(), 1u);
+}
+
+// A later export of a chat counts only what is new, however the dates were read, whichever phone
+// wrote it and whatever was deleted since.
+TEST_F(ChatExportRun, ALaterExportCountsOnlyNewMessages) {
+  const auto line = [](const std::string& when, const std::string& who, const std::string& text) {
+    return when + " - " + who + ": " + text + "\n";
+  };
+  const std::string a = line("05/01/2021, 9:00 am", "Me", "alpha"), b = line("06/01/2021, 9:00 am", "Me", "bravo"),
+                    c = line("07/01/2021, 9:00 am", "Me", "charlie"), other = line("07/01/2021, 9:01 am", "Anna", "hi");
+  struct TCase {
+    const char* What;
+    std::string First, Second;
+    std::u16string Tally;  // of the second import
+    int Fresh;             // times "Fresh" is counted in the end
+  };
+  const TCase cases[] = {
+      {"days up to 12 (read month first), then a day 20", a + b + other, a + b + other + line("20/01/2021, 9:00 am", "Me", "fresh"),
+       u"    new 1, before 2", 1},
+      {"the longer export first", a + b + line("20/01/2021, 9:00 am", "Me", "fresh"), a + b, u"    new 0, before 2", 1},
+      {"a deleted message in the last minute", a + line("07/01/2021, 9:00 am", "Me", "This message was deleted"),
+       a + line("07/01/2021, 9:00 am", "Me", "This message was deleted") + line("07/01/2021, 9:00 am", "Me", "fresh"),
+       u"    new 1, before 1", 1},
+      {"deleted since it was counted", a + b, a + line("06/01/2021, 9:00 am", "Me", "You deleted this message") + line("08/01/2021, 9:00 am", "Me", "fresh"),
+       u"    new 1, before 1", 1},
+      {"deleted for me: gone from the export", a + b + c, a + c + line("08/01/2021, 9:00 am", "Me", "fresh"), u"    new 1, before 2", 1},
+      {"the export begins later", a + b + c, c + line("08/01/2021, 9:00 am", "Me", "fresh"), u"    new 1, before 1", 1},
+      {"Android, then iOS with seconds", a + b,
+       "[05/01/2021, 09:00:12] Me: alpha\n[06/01/2021, 09:00:59] Me: bravo\n[08/01/2021, 09:00:01] Me: fresh\n",
+       u"    new 1, before 2", 1},
+      {"the same minute and words twice", a + a, a + a + a, u"    new 1, before 2", 0},
+  };
+  for (const TCase& test : cases) {
+    SCOPED_TRACE(test.What);
+    ReleaseStores();
+    CountedLedger().Clear();
+    const std::string path = Put("WhatsApp Chat with Anna.txt", test.First);
+    ASSERT_TRUE(Run(WhatsAppSource, path, u"Me"));
+    Put("WhatsApp Chat with Anna.txt", test.Second);
+    ASSERT_TRUE(Run(WhatsAppSource, path));
+    EXPECT_EQ(FView.Lines[1], test.Tally);
+    EXPECT_EQ(CountOf(WhatsAppProtocol, u"Anna - Anna", u"Fresh"), test.Fresh);
+    EXPECT_EQ(CountOf(WhatsAppProtocol, u"Anna - Anna", u"Alpha"), test.What == std::string("the same minute and words twice") ? 3 : 1);
+    // A third import of the same export counts nothing.
+    ASSERT_TRUE(Run(WhatsAppSource, path));
+    EXPECT_TRUE(FView.Lines[1].starts_with(u"    new 0,")) << Utf16ToUtf8(FView.Lines[1]);
+  }
+}
+
+// Which account each chat fills: groups known by their notices and by a name not the other
+// sender's, under the name they first had; unpacked iOS folders by the folder's name; several
+// names of the user; what a wrongly chosen name counted does not hide the right one's words.
+TEST_F(ChatExportRun, EachChatFillsItsOwnAccount) {
+  const std::string hikingStart = "01/03/2021, 10:00 - Anna created group \"Hiking Club\"\n"
+                                  "01/03/2021, 10:01 - Anna: welcome\n01/03/2021, 10:02 - Me: summit\n";
+  Put("WhatsApp Chat with Hiking Club.txt", hikingStart);
+  Put("WhatsApp Chat with Anna.txt", "01/03/2021, 11:00 - Anna: hey\n01/03/2021, 11:01 - Me: valley\n");
+  Put("WhatsApp Chat - Family/_chat.txt", "[01.03.21, 12:00:00] Anna: dinner\n[01.03.21, 12:00:05] Me: pasta\n");
+  Put("WhatsApp Chat - Work/_chat.txt", "[01.03.21, 13:00:00] Bob: report\n[01.03.21, 13:00:05] Me: deadline\n");
+  ASSERT_TRUE(Run(WhatsAppSource, FExports.Path(), u"Me"));
+  EXPECT_EQ(CountOf(ConferenceProtocol, u"Hiking Club", u"Summit"), 1);
+  EXPECT_EQ(CountOf(WhatsAppProtocol, u"Anna - Anna", u"Valley"), 1);
+  EXPECT_EQ(CountOf(WhatsAppProtocol, u"Anna - Anna", u"Summit"), 0);
+  EXPECT_EQ(CountOf(ConferenceProtocol, u"Family", u"Pasta"), 1);
+  EXPECT_EQ(CountOf(ConferenceProtocol, u"Work", u"Deadline"), 1);
+
+  // Renamed, with more members, exported again under the new name.
+  std::filesystem::remove(FExports.Path() + "WhatsApp Chat with Hiking Club.txt");
+  Put("WhatsApp Chat with Hikers.txt", hikingStart +
+                                           "02/03/2021, 09:00 - Anna changed the group name from \"Hiking Club\" to \"Hikers\"\n"
+                                           "02/03/2021, 09:01 - Bob: hello\n02/03/2021, 09:02 - Me: ridge\n");
+  ASSERT_TRUE(Run(WhatsAppSource, FExports.Path()));
+  EXPECT_EQ(CountOf(ConferenceProtocol, u"Hiking Club", u"Summit"), 1);
+  EXPECT_EQ(CountOf(ConferenceProtocol, u"Hiking Club", u"Ridge"), 1);
+  EXPECT_EQ(FindAccount(ConferenceProtocol, u"Hikers"), nullptr);
+  EXPECT_EQ(CountOf(0, u"_total", u"Valley"), 1);
+
+  // The user's name changed inside a chat: both names are the user, and the chat stays Anna's.
+  const std::string renamed = Put("WhatsApp Chat with Zoe.txt", "01/04/2021, 10:00 - Zoe: hi\n01/04/2021, 10:01 - Alex: early\n"
+                                                                "02/04/2021, 10:01 - Alex D: later\n");
+  ASSERT_TRUE(Run(WhatsAppSource, renamed, u"Alex\nAlex D"));
+  EXPECT_EQ(CountOf(WhatsAppProtocol, u"Zoe - Zoe", u"Early"), 1);
+  EXPECT_EQ(CountOf(WhatsAppProtocol, u"Zoe - Zoe", u"Later"), 1);
+
+  // A wrong name first: the right one is still counted after.
+  const std::string club = Put("WhatsApp Chat with Club.txt", "01/05/2021, 10:00 - Bob: ahoy\n01/05/2021, 10:01 - Me: anchor\n"
+                                                               "01/05/2021, 10:02 - Anna: hi\n");
+  ASSERT_TRUE(Run(WhatsAppSource, club, u"Bob"));
+  ASSERT_TRUE(Run(WhatsAppSource, club, u"Me"));
+  EXPECT_EQ(FView.Lines[1], u"    new 1, before 0");
+  EXPECT_EQ(CountOf(ConferenceProtocol, u"Club", u"Anchor"), 1);
+}
+
 }  // namespace
 }  // namespace lexovar
