@@ -37,11 +37,23 @@ uint64_t OpenableFileSize(const std::string& path) {
   return static_cast<uint64_t>(file.tellg());
 }
 
-// Writes what was read of a file to the ledger however its reading ends.
-struct TRecordAtExit {
-  const TCountedFile& File;
-  TEarlierCount Earlier;
-  ~TRecordAtExit() { File.Record(Earlier); }
+// Writes what was read of a file to the ledger however its reading ends; meanwhile `beingCounted`
+// tells a save what to write.
+class TRecordAtExit {
+ public:
+  TRecordAtExit(const TCountedFile& file, TEarlierCount earlier, std::optional<TEarlierCount>& beingCounted)
+      : FFile(file), FEarlier(earlier), FBeingCounted(beingCounted) {
+    FBeingCounted = FEarlier;
+  }
+  ~TRecordAtExit() {
+    FBeingCounted.reset();
+    FFile.Record(FEarlier);
+  }
+
+ private:
+  const TCountedFile& FFile;
+  TEarlierCount FEarlier;
+  std::optional<TEarlierCount>& FBeingCounted;
 };
 
 }  // namespace
@@ -63,7 +75,10 @@ void TImportRun::SetDirectory(const std::string& folder) {
 }
 
 void TImportRun::Run() {
-  CountedLedger().SetBeforeSave([this] { RecordChatLedger(false); });
+  CountedLedger().SetBeforeSave([this] {
+    RecordChatLedger(false);
+    if (FFileBeingCounted) FCountedFile.Record(*FFileBeingCounted);
+  });
   struct TStopBeforeSave {
     ~TStopBeforeSave() { CountedLedger().SetBeforeSave({}); }
   } stopBeforeSave;
@@ -182,7 +197,7 @@ bool TImportRun::ReadHistoryEntry(const std::string& path, const std::string& en
   if (!CheckEarlierCount(read)) return false;
   FCountedFile = TCountedFile();
   // Every record read has been counted (or was before), whatever ends the reading.
-  const TRecordAtExit recordAtExit{FCountedFile, {FSkipItems, false, FSkipLines}};
+  const TRecordAtExit recordAtExit(FCountedFile, {FSkipItems, false, FSkipLines}, FFileBeingCounted);
   return read();
 }
 
@@ -206,7 +221,7 @@ bool TImportRun::ReadTextEntry(const std::string& path, const std::string& entry
   FCountedFile = TCountedFile(ledgerName);
   // A block cut short by a cancel or a fault is recorded with the lines counted of it, which the
   // next import then skips.
-  const TRecordAtExit recordAtExit{FCountedFile, {FSkipItems, false, FSkipLines}};
+  const TRecordAtExit recordAtExit(FCountedFile, {FSkipItems, false, FSkipLines}, FFileBeingCounted);
   if (!read()) return false;
   FCountedFile.EndItem();
   return true;

@@ -228,6 +228,8 @@ class TImportRun final : private IHistoryFileSink,
   uint64_t FSkipItems = 0;
   uint64_t FSkipLines = 0;  // of the item after those skipped
   bool FRewritten = false;
+  // While a history file or text history is counted: what its ledger record must not fall short of.
+  std::optional<TEarlierCount> FFileBeingCounted;
   bool FCountingBlock = false;
   bool FLiveStartLooked = false;         // FLiveStart holds the ledger's answer for FLiveStartAccount
   std::u16string FLiveStartAccount;

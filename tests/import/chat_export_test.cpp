@@ -1,12 +1,16 @@
 // The chat exports: the WhatsApp line shapes and the Telegram shapes as the readers see them, and
 // the import run that counts the user's own words of them into the store, chooses accounts,
 // asks who the user is, and reads on past bad input.
+#include <csignal>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "platform/utf.h"
 #include "plugin/common/error_log.h"
@@ -582,6 +586,75 @@ TEST_F(ChatExportRun, EachChatFillsItsOwnAccount) {
   ASSERT_TRUE(Run(WhatsAppSource, club, u"Me"));
   EXPECT_EQ(FView.Lines[1], u"    new 1, before 0");
   EXPECT_EQ(CountOf(ConferenceProtocol, u"Club", u"Anchor"), 1);
+}
+
+// kill -9 at any moment of an import, after autosaves wrote what it had counted so far: the next
+// import of the same files ends with every count exactly as one whole import makes it.
+TEST_F(ChatExportRun, AKilledImportLosesAndDoublesNothing) {
+  const std::map<uint8_t, std::string> folders = {{HistoryFilesSource, "history"}, {TextHistoriesSource, "text"},
+                                                  {TelegramSource, "telegram"}, {WhatsAppSource, "whatsapp"}};
+  WriteDemoHistoryFolder(FExports.Path() + "history", {3000, 3});
+  WriteDemoTextFolder(FExports.Path() + "text", {3000, 4});
+  WriteDemoTelegramExport(FExports.Path() + "telegram/result.json", {3000, 5});
+  WriteDemoWhatsAppFolder(FExports.Path() + "whatsapp", {3000, 7});
+  using TCounts = std::vector<std::pair<std::u16string, int32_t>>;
+  const auto totals = [] {
+    const WordTable* total = FindAccount(0, u"_total");
+    TCounts counts;
+    if (total != nullptr) {
+      for (const auto& [word, count] : total->InOrder()) counts.emplace_back(word, count);
+    }
+    return counts;
+  };
+  // One run in `plugin`; `onTurn` is called at every turn of the message loop.
+  const auto run = [&](uint8_t source, const std::string& plugin, const std::function<void()>& onTurn) {
+    TImportRun importRun(Translate,
+                         TCountingCallbacks{[this](std::u16string& text) { FCleaner.CleanText(text, FSettings, nullptr); },
+                                            [this](std::u16string_view token) { return IsIgnoredWord(token, FSettings); }},
+                         FView, source, plugin);
+    FView.OnLetMessagesRun = onTurn;
+    importRun.SetPumpInterval(std::chrono::milliseconds(0));
+    std::filesystem::copy_file(FPlugin.Path() + "ysv.so", plugin + "ysv.so", std::filesystem::copy_options::skip_existing);
+    importRun.SetDirectory(FExports.Path() + folders.at(source));
+    importRun.SetChosenUser(std::u16string(DemoUserName.begin(), DemoUserName.end()));
+    importRun.Run();
+    FView.OnLetMessagesRun = nullptr;
+  };
+  for (const auto& [source, folder] : folders) {
+    SCOPED_TRACE(folder);
+    ReleaseStores();
+    CountedLedger().Clear();
+    int turns = 0;
+    {
+      test::TemporaryFolder plugin;
+      run(source, plugin.Path(), [&] { ++turns; });
+    }
+    const TCounts whole = totals();
+    ASSERT_FALSE(whole.empty());
+    for (int part = 1; part <= 5; ++part) {
+      SCOPED_TRACE(part);
+      test::TemporaryFolder plugin;
+      ReleaseStores();
+      CountedLedger().Clear();
+      const int killAt = turns * part / 6, saveEvery = std::max(1, turns / 7 + part);
+      const pid_t child = fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        int turn = 0;
+        run(source, plugin.Path(), [&] {
+          if (++turn % saveEvery == 0) SaveStores(plugin.Path());
+          if (turn == killAt) raise(SIGKILL);
+        });
+        _exit(0);
+      }
+      int status = 0;
+      ASSERT_EQ(waitpid(child, &status, 0), child);
+      ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+      LoadStores(plugin.Path());
+      run(source, plugin.Path(), [] {});
+      EXPECT_EQ(totals(), whole);
+    }
+  }
 }
 
 }  // namespace
