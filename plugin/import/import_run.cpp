@@ -16,6 +16,7 @@
 #include "plugin/import/protocol_from_file_name.h"
 #include "plugin/store/counted_ledger.h"
 #include "plugin/store/protocols.h"
+#include "plugin/store/word_store.h"
 
 namespace lexovar {
 
@@ -75,13 +76,21 @@ void TImportRun::SetDirectory(const std::string& folder) {
 }
 
 void TImportRun::Run() {
+  FLedgerBefore = CountedLedger().Values();
+  FAccountsBefore.clear();
+  FLastNotedAccount = {0, u""};
   CountedLedger().SetBeforeSave([this] {
     RecordChatLedger(false);
     if (FFileBeingCounted) FCountedFile.Record(*FFileBeingCounted);
+    UpdateLastImport();
   });
   struct TStopBeforeSave {
-    ~TStopBeforeSave() { CountedLedger().SetBeforeSave({}); }
-  } stopBeforeSave;
+    const TImportRun& Run;
+    ~TStopBeforeSave() {
+      CountedLedger().SetBeforeSave({});
+      Run.UpdateLastImport();
+    }
+  } stopBeforeSave{*this};
   if (FSource == HistoryFilesSource) ImportHistoryFiles();
   if (FSource == TextHistoriesSource) ImportTextFiles();
   if (FSource == TelegramSource) ImportTelegramExports();
@@ -355,8 +364,64 @@ void TImportRun::CountOwnMessage(std::string_view encodedText, std::u16string_vi
 }
 
 void TImportRun::CountImportedText(std::u16string& text, std::u16string_view accountKey, uint8_t protocol) {
+  if (protocol != FLastNotedAccount.first || accountKey != FLastNotedAccount.second) NoteCountedAccount(protocol, accountKey);
   lexovar::CountImportedTextInPlace(text, accountKey, protocol, FCounting.OnCleanText, FCounting.OnFilterWord,
                                     FWordCount, FNewWordCount);
+}
+
+namespace {
+
+std::vector<std::pair<std::u16string, int32_t>> WordsOf(uint8_t protocol, std::u16string_view storedKey) {
+  std::vector<std::pair<std::u16string, int32_t>> words;
+  if (const WordTable* table = FindAccount(protocol, storedKey)) {
+    for (const auto& [word, count] : table->InOrder()) words.emplace_back(word, count);
+  }
+  return words;
+}
+
+// What `after` holds more than `before`, both in word order.
+std::vector<std::pair<std::u16string, int32_t>> AddedWords(const std::vector<std::pair<std::u16string, int32_t>>& before,
+                                                            const std::vector<std::pair<std::u16string_view, int32_t>>& after) {
+  std::vector<std::pair<std::u16string, int32_t>> added;
+  auto old = before.begin();
+  for (const auto& [word, count] : after) {
+    while (old != before.end() && std::u16string_view(old->first) < word) ++old;
+    const int32_t was = old != before.end() && old->first == word ? old->second : 0;
+    if (count > was) added.emplace_back(word, count - was);
+  }
+  return added;
+}
+
+}  // namespace
+
+void TImportRun::NoteCountedAccount(uint8_t protocol, std::u16string_view accountKey) {
+  FLastNotedAccount = {protocol, std::u16string(accountKey)};
+  for (auto key : {std::pair<uint8_t, std::u16string>{0, std::u16string(TotalAccount)}, std::pair{protocol, StripFileNameChars(accountKey)}}) {
+    if (!FAccountsBefore.contains(key)) FAccountsBefore.emplace(key, WordsOf(key.first, key.second));
+  }
+}
+
+void TImportRun::UpdateLastImport() const {
+  TLastImport record;
+  record.Source = FDirectory + (FSingleFile && !FFiles.empty() ? FFiles.front() : "");
+  for (const auto& [key, before] : FAccountsBefore) {
+    const WordTable* table = FindAccount(key.first, key.second);
+    if (table == nullptr) continue;
+    std::vector<std::pair<std::u16string, int32_t>> added = AddedWords(before, table->InOrder());
+    if (!added.empty()) record.Accounts.push_back({key.first, key.second, std::move(added)});
+  }
+  const auto& now = CountedLedger().Values();
+  for (const auto& [key, value] : now) {
+    const auto was = FLedgerBefore.find(key);
+    if (was == FLedgerBefore.end()) record.LedgerBefore.emplace_back(key, std::nullopt);
+    else if (was->second != value) record.LedgerBefore.emplace_back(key, was->second);
+  }
+  for (const auto& [key, value] : FLedgerBefore) {
+    if (!now.contains(key)) record.LedgerBefore.emplace_back(key, value);
+  }
+  // A run that changed nothing (it asked who the user is, or found nothing new) leaves the last
+  // import as it was.
+  if (!record.Empty()) LastImport() = std::move(record);
 }
 
 void TImportRun::HeaderRead(std::u16string_view accountKey) {

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -151,6 +152,10 @@ class TImportRun final : private IHistoryFileSink,
   void Finish();
   void FinishFileLine(const char16_t* stringId);
   void CountImportedText(std::u16string& text, std::u16string_view accountKey, uint8_t protocol);
+  // Keeps the account's words as they were before the run's first count in it, once per run.
+  void NoteCountedAccount(uint8_t protocol, std::u16string_view accountKey);
+  // Makes what this run added, counts and ledger, the last import that can be taken back.
+  void UpdateLastImport() const;
   void ShowDone(uint64_t done);
   // How far the current file has been read, in bytes or lines. The check pass moves the bar; the
   // counting pass, which reads the file again from its start, moves it only past where the check
@@ -230,6 +235,11 @@ class TImportRun final : private IHistoryFileSink,
   bool FRewritten = false;
   // While a history file or text history is counted: what its ledger record must not fall short of.
   std::optional<TEarlierCount> FFileBeingCounted;
+  // What the run found before it counted, to tell what it added: the ledger, and each account it
+  // counted in (by protocol and stored key), its words in order.
+  std::map<std::string, std::string, std::less<>> FLedgerBefore;
+  std::map<std::pair<uint8_t, std::u16string>, std::vector<std::pair<std::u16string, int32_t>>> FAccountsBefore;
+  std::pair<uint8_t, std::u16string> FLastNotedAccount{0, u""};
   bool FCountingBlock = false;
   bool FLiveStartLooked = false;         // FLiveStart holds the ledger's answer for FLiveStartAccount
   std::u16string FLiveStartAccount;

@@ -11,6 +11,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace lexovar {
 
@@ -30,6 +32,7 @@ class TCountedLedger {
   void Clear();
   bool Empty() const { return FValues.empty(); }
   std::string Bytes() const;
+  const std::map<std::string, std::string, std::less<>>& Values() const { return FValues; }
   // Replaces the values by those of the file's bytes; returns the number of damaged lines.
   size_t ReadBytes(std::string_view bytes);
 
@@ -60,13 +63,36 @@ class TCountedLedger {
   std::function<void()> FBeforeSave;
 };
 
+// What the last import added, so that it can be taken back once: the words it counted in each
+// account, and the ledger's values it changed as they were before. Kept in base/last-import.txt,
+// written in the same save as the counts it describes.
+struct TLastImport {
+  struct TAccountWords {
+    uint8_t Protocol = 0;
+    std::u16string Account;  // as stored (file name characters stripped)
+    std::vector<std::pair<std::u16string, int32_t>> Added;
+  };
+  std::string Source;  // the folder or file imported
+  std::vector<TAccountWords> Accounts;
+  std::vector<std::pair<std::string, std::optional<std::string>>> LedgerBefore;  // nothing: the key was absent
+
+  bool Empty() const { return Accounts.empty() && LedgerBefore.empty(); }
+  std::string Bytes() const;
+  // False (and empty) for bytes that are not such a record.
+  bool ReadBytes(std::string_view bytes);
+};
+
 // The process-wide ledger, loaded and saved with the stores.
 TCountedLedger& CountedLedger();
+TLastImport& LastImport();
 std::string CountedLedgerPath(const std::string& pluginFolder);
+std::string LastImportPath(const std::string& pluginFolder);
 // Reads the ledger file (a missing one is an empty ledger). A damaged file is copied aside as
-// "counted.txt.damaged" and logged; its sound lines are kept. Never throws.
+// "counted.txt.damaged" and logged; its sound lines are kept. The last import's record is read
+// too (a damaged one is logged and nothing can be taken back). Never throws.
 void LoadCountedLedger(const std::string& pluginFolder);
-// Puts the ledger into the store's save batch, so that counts and ledger change together.
+// Puts the ledger and the last import's record into the store's save batch, so that counts and
+// ledger change together.
 void AddCountedLedger(const std::string& pluginFolder, AtomicFileBatch& batch);
 
 }  // namespace lexovar

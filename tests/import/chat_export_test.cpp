@@ -17,6 +17,7 @@
 #include "plugin/engine/text_cleaner.h"
 #include "plugin/engine/word_counting.h"
 #include "plugin/import/import_run.h"
+#include "plugin/import/last_import_undo.h"
 #include "plugin/import/zip_chat_entry.h"
 #include "plugin/settings/settings.h"
 #include "plugin/store/counted_ledger.h"
@@ -655,6 +656,52 @@ TEST_F(ChatExportRun, AKilledImportLosesAndDoublesNothing) {
       EXPECT_EQ(totals(), whole);
     }
   }
+}
+
+// An import taken back leaves the counts and the ledger as they were before it, also after a
+// quit; once only; and not when an account was edited since.
+TEST_F(ChatExportRun, AnImportTakenBackLeavesEverythingAsBefore) {
+  using TCounts = std::vector<std::pair<std::u16string, int32_t>>;
+  const auto counts = [](uint8_t protocol, std::u16string_view account) {
+    TCounts words;
+    if (const WordTable* table = FindAccount(protocol, account)) {
+      for (const auto& [word, count] : table->InOrder()) words.emplace_back(word, count);
+    }
+    return words;
+  };
+  const std::string chat = Put("WhatsApp Chat with Anna.txt", "01/03/2021, 10:00 - Anna: hey\n01/03/2021, 10:01 - Me: hello again\n");
+  ASSERT_TRUE(Run(WhatsAppSource, chat, u"Me"));
+  EnsureAccount(0, u"_total").Add(u"Kept");
+  SaveStores(FPlugin.Path());
+  const TCounts totalBefore = counts(0, u"_total");
+  const std::string ledgerBefore = CountedLedger().Bytes();
+
+  Put("WhatsApp Chat with Anna.txt", test::ReadBytes(chat) + "02/03/2021, 10:01 - Me: hello later\n");
+  ASSERT_TRUE(Run(WhatsAppSource, chat, u"Anna"));  // the wrong name
+  EXPECT_EQ(CountOf(0, u"_total", u"Hey"), 1);
+  SaveStores(FPlugin.Path());
+  ReleaseStores();
+  CountedLedger().Clear();
+  LastImport() = {};
+  LoadStores(FPlugin.Path());  // after a quit
+
+  const std::vector<std::u16string> lines = TakeBackLastImport(Translate);
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[1], u"None/_total: 1 words taken back");
+  EXPECT_EQ(lines[2], u"Conference/Anna: 1 words taken back");
+  EXPECT_EQ(counts(0, u"_total"), totalBefore);
+  EXPECT_EQ(FindAccount(ConferenceProtocol, u"Anna")->Size(), 0u);
+  EXPECT_EQ(CountedLedger().Bytes(), ledgerBefore);
+  EXPECT_THROW(TakeBackLastImport(Translate), std::runtime_error) << "once";
+  // The right name's new message is counted, the others were before.
+  ASSERT_TRUE(Run(WhatsAppSource, chat, u"Me"));
+  EXPECT_EQ(FView.Lines[1], u"    new 1, before 1");
+  EXPECT_EQ(CountOf(0, u"_total", u"Later"), 1);
+
+  ASSERT_TRUE(Run(WhatsAppSource, Put("WhatsApp Chat with Bob.txt", "01/03/2021, 10:00 - Me: bobs word\n"), u"Me"));
+  FindAccount(WhatsAppProtocol, u"Bob - Bob")->Remove(u"Bobs");  // edited in the statistics
+  EXPECT_THROW(TakeBackLastImport(Translate), std::runtime_error);
+  EXPECT_EQ(CountOf(0, u"_total", u"Word"), 1);
 }
 
 }  // namespace
