@@ -24,6 +24,14 @@ std::string OneLine(std::string_view text) {
   return line;
 }
 
+// The first line of `bytes`, without its end, which is taken off `bytes`.
+std::string_view TakeLine(std::string_view& bytes) {
+  const size_t end = std::min(bytes.find('\n'), bytes.size());
+  const std::string_view line = bytes.substr(0, end);
+  bytes.remove_prefix(std::min(end + 1, bytes.size()));
+  return line;
+}
+
 void ReportLedger(const std::string& what, const std::string& path) {
   ReportErrorQuietly(what + " \"" + path + "\"");
 }
@@ -101,9 +109,7 @@ size_t TCountedLedger::ReadBytes(std::string_view bytes) {
   Clear();
   size_t damaged = 0;
   while (!bytes.empty()) {
-    const size_t end = std::min(bytes.find('\n'), bytes.size());
-    const std::string_view line = bytes.substr(0, end);
-    bytes.remove_prefix(std::min(end + 1, bytes.size()));
+    const std::string_view line = TakeLine(bytes);
     if (line.empty() || line.starts_with('#')) continue;
     const size_t tab = line.find('\t');
     if (tab == std::string_view::npos || tab == 0 || !Utf8ToUtf16(line)) {
@@ -131,9 +137,7 @@ std::string TLastImport::Bytes() const {
 bool TLastImport::ReadBytes(std::string_view bytes) {
   *this = {};
   while (!bytes.empty()) {
-    const size_t end = std::min(bytes.find('\n'), bytes.size());
-    const std::string_view line = bytes.substr(0, end);
-    bytes.remove_prefix(std::min(end + 1, bytes.size()));
+    const std::string_view line = TakeLine(bytes);
     if (line.empty() || line.starts_with('#')) continue;
     const size_t tab = line.find('\t');
     const std::string_view kind = line.substr(0, tab), rest = tab == std::string_view::npos ? "" : line.substr(tab + 1);
