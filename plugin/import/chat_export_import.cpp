@@ -26,8 +26,28 @@ constexpr std::u16string_view ChatLineDots = u".......";
 // user is.
 struct TChosenUserUnsure {};
 
-// Counts the messages of each sender of a Telegram export (service messages left out), and notes
-// whether the chosen user wrote any, known by their name or their id.
+// The id in a chosen Telegram user written as the list of senders shows them: "Alex [user123]".
+std::string_view ListedId(std::string_view chosen) {
+  const size_t open = chosen.rfind(" [");
+  if (!chosen.ends_with(']') || open == std::string_view::npos) return {};
+  return chosen.substr(open + 2, chosen.size() - open - 3);
+}
+
+bool IsTelegramId(std::string_view text) {
+  return text.size() > 4 && text.starts_with("user") &&
+         std::all_of(text.begin() + 4, text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Whether a sender is the chosen user, given by name, by id, or as listed.
+bool IsTelegramUser(std::string_view chosen, std::string_view name, std::string_view id) {
+  const std::string_view listed = ListedId(chosen);
+  if (!listed.empty()) return id == listed;
+  return name == chosen || id == chosen;
+}
+
+// Counts the messages of each sender of a Telegram export (service messages left out), each
+// known by their id, and notes whether the chosen user wrote any; a chosen name that two senders
+// bear is not taken for either.
 class TTelegramSenderSurvey final : public ITelegramExportSink {
  public:
   TTelegramSenderSurvey(std::vector<std::string> chosenUsers, std::function<bool()> keepGoing)
@@ -36,21 +56,31 @@ class TTelegramSenderSurvey final : public ITelegramExportSink {
   void ChatStarted(const TTelegramChat&) override {}
   void MessageRead(const TTelegramMessage& message) override {
     if (message.Service || message.From.empty()) return;
-    ++FCounts[Utf8ToUtf16Replacing(message.From)];
-    FChosenUserWrote |= std::any_of(FChosenUsers.begin(), FChosenUsers.end(), [&message](const std::string& user) {
-      return message.From == user || message.FromId == user;
-    });
+    auto& [name, count] = FSenders[std::string(message.FromId)];
+    name.assign(message.From);
+    ++count;
   }
   void ChatFinished() override {}
   bool Progress(uint64_t) override { return FKeepGoing(); }
-  TSenderCounts Senders() const { return TSenderCounts(FCounts.begin(), FCounts.end()); }
-  bool ChosenUserWrote() const { return FChosenUserWrote; }
+  // "Name [user123]" and messages: the form in which a sender can be chosen.
+  TSenderCounts Senders() const {
+    TSenderCounts senders;
+    for (const auto& [id, sender] : FSenders) senders.emplace_back(Utf8ToUtf16Replacing(sender.first + " [" + id + "]"), sender.second);
+    return senders;
+  }
+  bool ChosenUserWrote() const {
+    return std::any_of(FChosenUsers.begin(), FChosenUsers.end(), [this](const std::string& user) {
+      const auto matches = std::count_if(FSenders.begin(), FSenders.end(), [&user](const auto& sender) {
+        return IsTelegramUser(user, sender.second.first, sender.first);
+      });
+      return matches == 1;
+    });
+  }
 
  private:
   std::vector<std::string> FChosenUsers;
   std::function<bool()> FKeepGoing;
-  std::map<std::u16string, uint64_t> FCounts;
-  bool FChosenUserWrote = false;
+  std::map<std::string, std::pair<std::string, uint64_t>> FSenders;  // by id: name, messages
 };
 
 // The pass that finds again, in a chat read before, the messages each chosen name had counted.
@@ -185,7 +215,11 @@ void TImportRun::ImportTelegramExports() {
   StartChatRun();
   FTotal = MeasureTotalBytes();
   for (size_t index = 0; index < FFiles.size(); ++index) {
-    if (!ImportExportFile(index, [this](const std::string& path) { return ReadTelegramFile(path); })) return;
+    const auto read = [this](const std::string& path) {
+      FChosenNamesChecked = false;
+      return ReadTelegramFile(path);
+    };
+    if (!ImportExportFile(index, read)) return;
   }
   RememberChosenUser();
   Finish();
@@ -198,7 +232,8 @@ bool TImportRun::ReadTelegramFile(const std::string& path) {
     return ReadTelegramExport(source, static_cast<ITelegramExportSink&>(*this));
   } catch (const TChosenUserUnsure&) {
   }
-  // Read twice only for an export that does not say whose it is, once per export and run.
+  // Read twice only for an export that does not say whose it is: to know that the name chosen is
+  // one sender's.
   TFileByteSource source(path);
   TTelegramSenderSurvey survey(FChosenUsersUtf8, [this] { return LetMessagesRun(false); });
   try {
@@ -212,6 +247,7 @@ bool TImportRun::ReadTelegramFile(const std::string& path) {
     return false;
   }
   FChosenUserUnsure = false;
+  FChosenNamesChecked = true;
   return ReadTelegramFile(path);
 }
 
@@ -357,19 +393,50 @@ void TImportRun::AddNoteLine(const char16_t* stringId, std::initializer_list<std
 bool TImportRun::IsChosenUser(std::string_view name, std::string_view id) const {
   if (!FOwnerId.empty()) return id == FOwnerId;
   return std::any_of(FChosenUsersUtf8.begin(), FChosenUsersUtf8.end(),
-                     [&](const std::string& user) { return name == user || id == user; });
+                     [&](const std::string& user) { return IsTelegramUser(user, name, id); });
 }
 
 void TImportRun::OwnerFound(std::string_view fromId) { FOwnerId.assign(fromId); }
 
+namespace {
+
+// A chat without a name: the user's own notes, or a chat with an account deleted since.
+std::string TelegramChatName(const TTelegramChat& chat) {
+  if (!chat.Name.empty()) return chat.Name;
+  return chat.Type == "saved_messages" ? "Saved Messages" : "Deleted account";
+}
+
+// Groups are known by their name; the ledger remembers which chat took a name first, and a
+// later group of the same name (another id) gets its id after the name.
+std::u16string TelegramGroupKey(const std::string& name, int64_t id) {
+  const std::string key = "telegram group " + name;
+  const std::optional<std::string_view> owner = CountedLedger().Find(key);
+  if (!owner) CountedLedger().Set(key, std::to_string(id));
+  if (!owner || *owner == std::to_string(id)) return Utf8ToUtf16Replacing(name);
+  return Utf8ToUtf16Replacing(name + " (" + std::to_string(id) + ")");
+}
+
+}  // namespace
+
 void TImportRun::ChatStarted(const TTelegramChat& chat) {
-  if (FOwnerId.empty() && (FChosenUsers.empty() || FChosenUserUnsure)) throw TChosenUserUnsure();
-  const std::u16string name = Utf8ToUtf16Replacing(chat.Name);
+  const bool byNameOnly = std::any_of(FChosenUsersUtf8.begin(), FChosenUsersUtf8.end(),
+                                     [](const std::string& user) { return ListedId(user).empty() && !IsTelegramId(user); });
+  if (FOwnerId.empty() && (FChosenUsers.empty() || FChosenUserUnsure || (byNameOnly && !FChosenNamesChecked))) {
+    throw TChosenUserUnsure();
+  }
+  const std::string name = TelegramChatName(chat);
   const bool group = IsTelegramGroup(chat.Type);
-  FChatKey = group ? name : ChatAccountKey(IntToText(chat.Id), name);
+  FChatKey = group ? TelegramGroupKey(name, chat.Id) : ChatAccountKey(IntToText(chat.Id), Utf8ToUtf16Replacing(name));
   FChatProtocol = group ? ConferenceProtocol : TelegramProtocol;
-  StartChatLine(chat.Name.empty() ? std::to_string(chat.Id) : chat.Name);
-  OpenChatLedger("telegram " + std::to_string(chat.Id));
+  StartChatLine(name);
+  // What was counted is the chosen user's: another user chosen later is counted from the start.
+  // A chat counted before this was kept keeps its record.
+  const std::string chatKey = "telegram " + std::to_string(chat.Id);
+  std::string users;
+  for (const std::string& user : FChosenUsersUtf8) users += (users.empty() ? "" : "\x1F") + user;
+  const std::string userKey = chatKey + " :: " + users;
+  const bool perUser = FOwnerId.empty() && (CountedLedger().Find(userKey) || !CountedLedger().Find(chatKey));
+  OpenChatLedger(perUser ? userKey : chatKey);
 }
 
 void TImportRun::MessageRead(const TTelegramMessage& message) {

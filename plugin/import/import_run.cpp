@@ -79,13 +79,14 @@ void TImportRun::Run() {
   FLedgerBefore = CountedLedger().Values();
   FAccountsBefore.clear();
   FLastNotedAccount = {0, u""};
+  FAddedSomething = false;
   CountedLedger().SetBeforeSave([this] {
     RecordChatLedger(false);
     if (FFileBeingCounted) FCountedFile.Record(*FFileBeingCounted);
     UpdateLastImport();
   });
   struct TStopBeforeSave {
-    const TImportRun& Run;
+    TImportRun& Run;
     ~TStopBeforeSave() {
       CountedLedger().SetBeforeSave({});
       Run.UpdateLastImport();
@@ -401,7 +402,7 @@ void TImportRun::NoteCountedAccount(uint8_t protocol, std::u16string_view accoun
   }
 }
 
-void TImportRun::UpdateLastImport() const {
+void TImportRun::UpdateLastImport() {
   TLastImport record;
   record.Source = FDirectory + (FSingleFile && !FFiles.empty() ? FFiles.front() : "");
   for (const auto& [key, before] : FAccountsBefore) {
@@ -421,7 +422,9 @@ void TImportRun::UpdateLastImport() const {
   }
   // A run that changed nothing (it asked who the user is, or found nothing new) leaves the last
   // import as it was.
-  if (!record.Empty()) LastImport() = std::move(record);
+  if (record.Empty()) return;
+  LastImport() = std::move(record);
+  FAddedSomething = true;
 }
 
 void TImportRun::HeaderRead(std::u16string_view accountKey) {

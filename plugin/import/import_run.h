@@ -78,6 +78,9 @@ class TImportRun final : private IHistoryFileSink,
   int64_t NewWordCount() const { return FNewWordCount; }
   // How long the run works between two hand-overs to the message loop (0: at every record or line).
   void SetPumpInterval(std::chrono::milliseconds interval) { FPumpInterval = interval; }
+  // The last run added counts or ledger entries: it is the import that can be taken back.
+  bool AddedSomething() const { return FAddedSomething; }
+  const std::string& PluginFolder() const { return FPluginFolder; }
 
  private:
   void ImportHistoryFiles();
@@ -155,7 +158,7 @@ class TImportRun final : private IHistoryFileSink,
   // Keeps the account's words as they were before the run's first count in it, once per run.
   void NoteCountedAccount(uint8_t protocol, std::u16string_view accountKey);
   // Makes what this run added, counts and ledger, the last import that can be taken back.
-  void UpdateLastImport() const;
+  void UpdateLastImport();
   void ShowDone(uint64_t done);
   // How far the current file has been read, in bytes or lines. The check pass moves the bar; the
   // counting pass, which reads the file again from its start, moves it only past where the check
@@ -207,6 +210,7 @@ class TImportRun final : private IHistoryFileSink,
   std::vector<std::u16string> FChosenUsers;
   std::vector<std::string> FChosenUsersUtf8;
   bool FChosenUserUnsure = false;  // taken from the kind's last choice, not yet seen in this export
+  bool FChosenNamesChecked = false;  // Telegram: the file's senders show the chosen name is one sender's
   TSenderCounts FSendersToChoose;
   std::string FOwnerId;                 // the Telegram account's own "user123"
   std::u16string FChatKey;              // the account of the chat being read
@@ -240,6 +244,7 @@ class TImportRun final : private IHistoryFileSink,
   std::map<std::string, std::string, std::less<>> FLedgerBefore;
   std::map<std::pair<uint8_t, std::u16string>, std::vector<std::pair<std::u16string, int32_t>>> FAccountsBefore;
   std::pair<uint8_t, std::u16string> FLastNotedAccount{0, u""};
+  bool FAddedSomething = false;
   bool FCountingBlock = false;
   bool FLiveStartLooked = false;         // FLiveStart holds the ledger's answer for FLiveStartAccount
   std::u16string FLiveStartAccount;

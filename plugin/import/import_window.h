@@ -75,6 +75,8 @@ class TImportForm : public QWidget, private IImportView {
   QString AskForPath();
   void btnOkClick();
   void btnCancelClick();
+  // Takes back what the run just added, and saves at once.
+  void btnUndoClick();
   void FormClose();
   // Runs the import; false when a listed file could not be measured (the message is in `failure`).
   bool RunImport(std::u16string& failure);
@@ -95,6 +97,7 @@ class TImportForm : public QWidget, private IImportView {
   QLineEdit* edPath = nullptr;
   QPushButton* btnOk = nullptr;
   QPushButton* btnCancel = nullptr;
+  QPushButton* btnUndo = nullptr;  // shown once a run has added something
   QCheckBox* cbSkipCounted = nullptr;  // chat exports only
 
   TImportCallbacks FCallbacks;

@@ -220,7 +220,7 @@ TEST_F(ChatExportRun, TelegramOneChatExportAsksWhoTheUserIsThenCountsThem) {
   oneChat.WholeAccount = false;
   const std::string path = Put("chat.json", WriteTelegramExport(oneChat));
   EXPECT_FALSE(Run(TelegramSource, path));
-  EXPECT_EQ(FSenders, (TSenderCounts{{u"Alex", 3}, {u"Anna", 1}}));
+  EXPECT_EQ(FSenders, (TSenderCounts{{u"Alex [user42]", 3}, {u"Anna [user4]", 1}}));
   EXPECT_EQ(ProtocolStores()[TelegramProtocol], nullptr);
   EXPECT_TRUE(Run(TelegramSource, path, u"Alex"));
   EXPECT_EQ(CountOf(TelegramProtocol, u"1001 - Anna", u"Привет"), 1);
@@ -359,7 +359,8 @@ TEST_F(ChatExportRun, TheChosenUserIsRememberedPerExportThenPerKind) {
     ASSERT_TRUE(Run(source, FExports.Path() + kind + "a", u"Alex"));
     const std::string bob = chat("b", "Alex W", "Bob", 2);
     EXPECT_FALSE(Run(source, bob)) << "the last choice, Alex, wrote nothing here: asked";
-    EXPECT_EQ(FSenders, (TSenderCounts{{u"Alex W", 1}, {u"Bob", 1}}));
+    EXPECT_EQ(FSenders, (telegram ? TSenderCounts{{u"Alex W [user6]", 1}, {u"Bob [user3]", 1}}
+                                  : TSenderCounts{{u"Alex W", 1}, {u"Bob", 1}}));
     EXPECT_EQ(CountOf(protocol, account("Bob"), u"Words"), 0);
     ASSERT_TRUE(Run(source, bob, u"Alex W"));
     const std::string carol = chat("c", "Alex W", "Carol", 2);
@@ -702,6 +703,36 @@ TEST_F(ChatExportRun, AnImportTakenBackLeavesEverythingAsBefore) {
   FindAccount(WhatsAppProtocol, u"Bob - Bob")->Remove(u"Bobs");  // edited in the statistics
   EXPECT_THROW(TakeBackLastImport(Translate), std::runtime_error);
   EXPECT_EQ(CountOf(0, u"_total", u"Word"), 1);
+}
+
+// Exports in folders below the chosen one; groups of the same name, Saved Messages and deleted
+// accounts each in an account of their own; mentions are not words; two senders of the same
+// name are told apart by their ids.
+TEST_F(ChatExportRun, TelegramChatsAndSendersAreToldApart) {
+  TTelegramExportMessage mention = Said(2, "Alex", "");
+  mention.Text = {{"mention", "@bob"}, {"plain", " hello "}, {"mention_name", "Bobby"}};
+  const TTelegramExportChat family{"Family", "private_group", 11, {Said(1, "Alex", "first family"), mention}};
+  const TTelegramExportChat otherFamily{"Family", "private_group", 12, {Said(1, "Alex", "second family")}};
+  const TTelegramExportChat saved{"", "saved_messages", 13, {Said(1, "Alex", "note to self")}};
+  const TTelegramExportChat deleted{"", "personal_chat", 14, {Said(1, "Alex", "gone friend")}};
+  Put("ChatExport_2024-01-01/result.json", WriteTelegramExport({true, 42, {family, saved}}));
+  Put("older/ChatExport_2023-01-01/result.json", WriteTelegramExport({true, 42, {otherFamily, deleted}}));
+  ASSERT_TRUE(Run(TelegramSource, FExports.Path()));
+  const std::tuple<uint8_t, std::u16string_view, std::u16string_view> counted[] = {
+      {ConferenceProtocol, u"Family", u"First"}, {ConferenceProtocol, u"Family (12)", u"Second"},
+      {TelegramProtocol, u"13 - Saved Messages", u"Note"}, {TelegramProtocol, u"14 - Deleted account", u"Gone"},
+      {0, u"_total", u"Hello"}};
+  for (const auto& [protocol, account, word] : counted) EXPECT_EQ(CountOf(protocol, account, word), 1) << Utf16ToUtf8(account);
+  for (std::u16string_view mentioned : {u"Bob", u"@bob", u"Bobby"}) EXPECT_EQ(CountOf(0, u"_total", mentioned), 0);
+
+  TTelegramExportMessage otherAlex = Said(2, "Alex", "theirs");
+  otherAlex.FromId = "user7";
+  const std::string trip = Put("trip.json", WriteTelegramExport({false, 0, {{"Trip", "private_group", 20, {Said(1, "Alex", "mine"), otherAlex}}}}));
+  EXPECT_FALSE(Run(TelegramSource, trip, u"Alex")) << "a name two senders bear is asked again";
+  EXPECT_EQ(FSenders, (TSenderCounts{{u"Alex [user42]", 1}, {u"Alex [user7]", 1}}));
+  ASSERT_TRUE(Run(TelegramSource, trip, u"Alex [user42]"));
+  EXPECT_EQ(CountOf(ConferenceProtocol, u"Trip", u"Mine"), 1);
+  EXPECT_EQ(CountOf(ConferenceProtocol, u"Trip", u"Theirs"), 0);
 }
 
 }  // namespace
