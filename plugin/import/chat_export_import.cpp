@@ -177,6 +177,8 @@ std::pair<std::string, std::string> TImportRun::RememberedUserKeys() const {
 
 void TImportRun::StartChatRun() {
   FSendersToChoose.clear();
+  FFilesRead = 0;
+  FNothingRead = false;
   const auto [sourceKey, kindKey] = RememberedUserKeys();
   const TCountedLedger& ledger = CountedLedger();
   const std::optional<std::string_view> rememberedHere = ledger.Find(sourceKey);
@@ -222,7 +224,7 @@ void TImportRun::ImportTelegramExports() {
     if (!ImportExportFile(index, read)) return;
   }
   RememberChosenUser();
-  Finish();
+  FinishChatRun();
 }
 
 bool TImportRun::ReadTelegramFile(const std::string& path) {
@@ -261,13 +263,14 @@ void TImportRun::ImportWhatsAppChats() {
   TSenderCounts senders;
   for (const TWhatsAppSurvey& survey : surveys) senders.insert(senders.end(), survey.Senders.begin(), survey.Senders.end());
   const auto isChosen = [this](const auto& sender) { return ChosenUserIndex(sender.first).has_value(); };
-  if (std::none_of(senders.begin(), senders.end(), isChosen)) return AskForChosenUser(senders);
+  // Files that are no chats have no senders: each is read to say why, with nothing to choose.
+  if (!senders.empty() && std::none_of(senders.begin(), senders.end(), isChosen)) return AskForChosenUser(senders);
   for (size_t index = 0; index < FFiles.size(); ++index) {
     const TWhatsAppSurvey& survey = surveys[index];
     if (!ImportExportFile(index, [&](const std::string& path) { return ReadWhatsAppFile(path, survey); })) return;
   }
   RememberChosenUser();
-  Finish();
+  FinishChatRun();
 }
 
 // A file that cannot be surveyed keeps an empty survey; its reading then reports the fault.
@@ -342,6 +345,7 @@ bool TImportRun::ImportExportFile(size_t index, const std::function<bool(const s
   } recordAtExit{*this};
   try {
     if (!LetMessagesRun(true) || !readFile(path)) return false;
+    ++FFilesRead;
   } catch (const std::exception& failure) {
     if (FCancelled) return false;
     if (!FChatOpen) StartChatLine(FFiles[index]);
@@ -352,6 +356,15 @@ bool TImportRun::ImportExportFile(size_t index, const std::function<bool(const s
   FDoneBeforeFile += FFileMeasures[index];
   ShowDone(FDoneBeforeFile);
   return LetMessagesRun(true);
+}
+
+void TImportRun::FinishChatRun() {
+  FNothingRead = FFilesRead == 0;
+  if (FNothingRead) {
+    const bool none = FFiles.empty();
+    AddNoteLine(none ? u"NoExportImp" : u"NothingReadImp", {Utf8ToUtf16Replacing(FDirectory)});
+  }
+  Finish();
 }
 
 void TImportRun::AskForChosenUser(const TSenderCounts& senders) {

@@ -73,6 +73,8 @@ class TImportRun final : private IHistoryFileSink,
   void Cancel();
   bool Cancelled() const { return FCancelled; }
   bool DecoderMissing() const { return FDecoderMissing; }
+  // A chat export run that could read no file (none was an export, or there was none).
+  bool NothingRead() const { return FNothingRead; }
   // Words counted in the current (or last) file, and those of them new to their account.
   int64_t WordCount() const { return FWordCount; }
   int64_t NewWordCount() const { return FNewWordCount; }
@@ -98,6 +100,8 @@ class TImportRun final : private IHistoryFileSink,
   // Surveys every listed chat for its senders; false when cancelled.
   bool SurveyChats(std::vector<TWhatsAppSurvey>& surveys);
   void AskForChosenUser(const TSenderCounts& senders);
+  // Ends a chat export run, saying so when no file could be read.
+  void FinishChatRun();
   void StartChatLine(const std::string& name);
   void FinishChatLine(const char16_t* stringId);
   void AddNoteLine(const char16_t* stringId, std::initializer_list<std::u16string_view> values);
@@ -210,7 +214,9 @@ class TImportRun final : private IHistoryFileSink,
   std::vector<std::u16string> FChosenUsers;
   std::vector<std::string> FChosenUsersUtf8;
   bool FChosenUserUnsure = false;  // taken from the kind's last choice, not yet seen in this export
-  bool FChosenNamesChecked = false;  // Telegram: the file's senders show the chosen name is one sender's
+  bool FChosenNamesChecked = false;
+  uint64_t FFilesRead = 0;  // chat export files read without a fault
+  bool FNothingRead = false;  // Telegram: the file's senders show the chosen name is one sender's
   TSenderCounts FSendersToChoose;
   std::string FOwnerId;                 // the Telegram account's own "user123"
   std::u16string FChatKey;              // the account of the chat being read

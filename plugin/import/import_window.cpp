@@ -294,7 +294,7 @@ bool TImportForm::RunHeadless(const std::string& folder, const TImportProgress* 
   if (!measured) FinishLogLine(u"", failure);
   FHeadless = false;
   FHeadlessProgress = nullptr;
-  return measured && !FRun.Cancelled() && !FRun.DecoderMissing();
+  return measured && !FRun.Cancelled() && !FRun.DecoderMissing() && !FRun.NothingRead();
 }
 
 void TImportForm::ShowPath(std::u16string_view text) { edPath->setText(ToQString(text)); }

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -733,6 +734,39 @@ TEST_F(ChatExportRun, TelegramChatsAndSendersAreToldApart) {
   ASSERT_TRUE(Run(TelegramSource, trip, u"Alex [user42]"));
   EXPECT_EQ(CountOf(ConferenceProtocol, u"Trip", u"Mine"), 1);
   EXPECT_EQ(CountOf(ConferenceProtocol, u"Trip", u"Theirs"), 0);
+}
+
+// What is not a chat export gets a line saying why, no list of senders to choose from, and the
+// run says that nothing could be read.
+TEST_F(ChatExportRun, WhatIsNoChatExportIsSaidSo) {
+  struct TCase {
+    uint8_t Source;
+    std::string Name, Bytes;  // no name: an empty folder
+    std::string Reason;
+  };
+  const TCase cases[] = {
+      {WhatsAppSource, "note.txt", "shopping: milk, bread\nand eggs\n", "no line opens with a date and a time"},
+      {WhatsAppSource, "photos.zip", WriteZip({{"photo.jpg", "jpeg"}}), ""},
+      {WhatsAppSource, "junk.txt", std::string("\x00\xFF\x01 garbage", 11), "no line opens"},
+      {WhatsAppSource, "", "", ""},
+      {TelegramSource, "a.json", "{\"a\":1}", "not a Telegram export"},
+      {TelegramSource, "a.json", "", "not JSON"},
+      {TelegramSource, "a.json", "{\"name\": \"x\", \"messages\": [{\"id\": 1,", "not JSON from byte"},
+      {TelegramSource, "", "", ""},
+  };
+  for (const TCase& test : cases) {
+    SCOPED_TRACE(test.Name + " " + test.Bytes.substr(0, 20));
+    std::filesystem::remove_all(FExports.Path());
+    std::filesystem::create_directories(FExports.Path());
+    if (!test.Name.empty()) Put(test.Name, test.Bytes);
+    EXPECT_TRUE(Run(test.Source, FExports.Path(), u"Me")) << "nothing to choose";
+    EXPECT_TRUE(FNothingRead);
+    const std::string log = Utf16ToUtf8(std::accumulate(FView.Lines.begin(), FView.Lines.end(), std::u16string(),
+                                                        [](std::u16string all, const std::u16string& line) { return all + line + u"\n"; }));
+    EXPECT_NE(log.find(test.Name.empty() ? "no export in" : "nothing read in"), std::string::npos) << log;
+    const size_t fault = log.find("    fault: ");
+    if (!test.Name.empty()) EXPECT_NE(fault == std::string::npos ? fault : log.find(test.Reason, fault), std::string::npos) << log;
+  }
 }
 
 }  // namespace

@@ -49,7 +49,7 @@ inline std::u16string Translate(std::u16string_view id) {
       {u"MessagesImp", u"new %d, before %d"}, {u"RewrittenImp", u"rewritten"}, {u"FileNotFound", u"no %s"},
       {u"UndoneImp", u"Taken back: %s"}, {u"UndoneWordsImp", u"%s/%s: %d words taken back"},
       {u"UndoneLedgerImp", u"ledger: %d"}, {u"NothingToUndoImp", u"nothing to take back"},
-      {u"UndoChangedImp", u"edited since"}};
+      {u"UndoChangedImp", u"edited since"}, {u"NoExportImp", u"no export in %s"}, {u"NothingReadImp", u"nothing read in %s"}};
   return std::u16string(texts.at(id));
 }
 
@@ -91,6 +91,7 @@ class TImportRunFixture : public testing::Test {
     run->SetCountAgain(countAgain);
     run->Run();
     FSenders = run->SendersToChoose();
+    FNothingRead = run->NothingRead();
     return !run->NeedsChosenUser() && !run->Cancelled();
   }
 
@@ -99,6 +100,7 @@ class TImportRunFixture : public testing::Test {
   TSettings FSettings = TSettings::Defaults();
   TRecordingView FView;
   TSenderCounts FSenders;
+  bool FNothingRead = false;
 };
 
 }  // namespace lexovar
