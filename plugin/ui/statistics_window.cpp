@@ -394,14 +394,14 @@ bool TStatisticsForm::AskToGoOn(std::u16string_view questionId) {
 
 void TStatisticsForm::TakeOffTotal(std::u16string_view word, int32_t count) {
   if (FTotalWords == nullptr) return;
-  int32_t* total = FTotalWords->Find(word);
+  const int32_t* total = FTotalWords->Find(word);
   if (total == nullptr) return;
   if (*total <= count) {
     FTotalWords->Remove(word);
     return;
   }
   // A damaged store may hold negative counts; the difference then must not overflow.
-  *total = static_cast<int32_t>(std::min<int64_t>(int64_t{*total} - count, LargestValue));
+  FTotalWords->Set(word, static_cast<int32_t>(std::min<int64_t>(int64_t{*total} - count, LargestValue)));
 }
 
 void TStatisticsForm::DelChecked() {

@@ -206,6 +206,27 @@ TEST_F(HeadlessHost, WritesTheReportWithTheChosenNumberOfAccounts) {
   EXPECT_TRUE(unwritable.errors.contains("missing/report.html")) << unwritable.errors.toStdString();
 }
 
+// Commands that only read the counts leave every store file and the ledger as they were: the
+// same inode, the same time, no temporary file.
+TEST_F(HeadlessHost, ReadOnlyCommandsWriteNoStoreFile) {
+  const QString path = QString::fromStdString(profile.Path());
+  const std::string replay = profile.Path() + "messages.txt";
+  lexovar::test::WriteBytes(replay, "chat\tICQ\t200\tBoris\tone two three\nconference\troom\tfour\n");
+  ASSERT_EQ(RunHost({"--profile", path, "--replay", QString::fromStdString(replay)}).exitCode, 0);
+  const std::string base = profile.PluginFolder() + "base";
+  const lexovar::test::FolderStamps before = lexovar::test::StampsUnder(base);
+  ASSERT_TRUE(before.contains(base + "/counted.txt"));
+  const QStringList commands[] = {{"--top", "1"},
+                                  {"--insights", "_total"},
+                                  {"--export-csv", "-"},
+                                  {"--report", path + "report.html"}};
+  for (const QStringList& command : commands) {
+    const HostRun run = RunHost(QStringList{"--profile", path} + command);
+    EXPECT_EQ(run.exitCode, 0) << command.join(' ').toStdString() << run.errors.toStdString();
+    EXPECT_EQ(lexovar::test::StampsUnder(base), before) << command.join(' ').toStdString();
+  }
+}
+
 TEST(HeadlessHostErrors, ReportsWhatItCannotDo) {
   HostProfile profile;
   const QString path = QString::fromStdString(profile.Path());
