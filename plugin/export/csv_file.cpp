@@ -2,7 +2,7 @@
 // 4180 has it, UTF-8 with a byte-order mark (so that Cyrillic reads right) and CR LF line ends.
 #include "plugin/export/csv_file.h"
 
-#include "platform/files.h"
+#include "platform/user_file.h"
 #include "platform/utf.h"
 #include "plugin/common/texts.h"
 
@@ -55,7 +55,7 @@ std::string CsvFileBytes(std::span<const RankedWord> rows) {
 }
 
 void WriteCsvFile(const std::string& path, std::span<const RankedWord> rows) {
-  WriteFileAtomically(path, CsvFileBytes(rows));
+  WriteUserFile(path, CsvFileBytes(rows));
 }
 
 }  // namespace lexovar

@@ -22,7 +22,8 @@ std::u16string CsvRecord(std::u16string_view word, int32_t count, size_t rank);
 void ForEachCsvLine(std::span<const RankedWord> rows, const std::function<void(std::u16string_view)>& onLine);
 // The whole file.
 std::string CsvFileBytes(std::span<const RankedWord> rows);
-// Replaces the file atomically; throws std::runtime_error naming the path when it cannot.
+// Writes the file the user named as WriteUserFile does (a link followed, the mode kept, a pipe
+// written directly); throws std::runtime_error naming the path when it cannot.
 void WriteCsvFile(const std::string& path, std::span<const RankedWord> rows);
 
 }  // namespace lexovar

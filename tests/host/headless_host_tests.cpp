@@ -204,6 +204,13 @@ TEST_F(HeadlessHost, WritesTheReportWithTheChosenNumberOfAccounts) {
   const HostRun unwritable = RunHost({"--profile", path, "--report", path + "missing/report.html"});
   EXPECT_EQ(unwritable.exitCode, 1);
   EXPECT_TRUE(unwritable.errors.contains("missing/report.html")) << unwritable.errors.toStdString();
+  const HostRun toFolder = RunHost({"--profile", path, "--report", path});
+  EXPECT_EQ(toFolder.exitCode, 1);
+  EXPECT_TRUE(toFolder.errors.contains("Is a directory")) << toFolder.errors.toStdString();
+  const HostRun toOut = RunHost({"--profile", path, "--report", "-", "--report-accounts", "1"});
+  EXPECT_EQ(toOut.exitCode, 0) << toOut.errors.toStdString();
+  const lexovar::test::HtmlDocument printed(toOut.outBytes.toStdString());
+  EXPECT_EQ(printed.Texts("//article//span[@class='name']"), std::vector<std::string>{"200 - Boris"});
 }
 
 // Commands that only read the counts leave every store file and the ledger as they were: the
