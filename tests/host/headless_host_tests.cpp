@@ -178,7 +178,7 @@ TEST_F(HeadlessHost, ExportsAnAccountAsCsvToAFileOrToStandardOutput) {
   EXPECT_EQ(toFile.exitCode, 0) << toFile.errors.toStdString();
   EXPECT_TRUE(toFile.outBytes.isEmpty());
   EXPECT_EQ(lexovar::test::ReadBytes(file),
-            "\xEF\xBB\xBFWord,Used,Rank\r\nApple,2,1\r\nZebra,2,2\r\n\xD0\x9C\xD0\xB8\xD1\x80,1,3\r\n");
+            "\xEF\xBB\xBFWord,Used,Rank\r\nApple,2,1\r\nZebra,2,1\r\n\xD0\x9C\xD0\xB8\xD1\x80,1,3\r\n");
   const HostRun toOut = RunHost({"--profile", path, "--export-csv", "-"});
   EXPECT_EQ(toOut.exitCode, 0) << toOut.errors.toStdString();
   EXPECT_EQ(toOut.outBytes.toStdString(), lexovar::test::ReadBytes(file));

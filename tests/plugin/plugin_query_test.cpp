@@ -89,7 +89,7 @@ TEST(PluginQuery, ExportAndReportSayWhyTheyCannotAnswer) {
   host.ChatMessage(u"ICQ", u"1", u"A", u"b, \"c\"");
   const auto reply = host.Query(HeadlessQueryKind::ExportCsv, {u"-", u"ICQ/1 - A"});
   EXPECT_TRUE(reply.Answered);
-  EXPECT_EQ(reply.Lines, (Lines{u"\uFEFFWord,Used,Rank", u"B,1,1", u"C,1,2"}));
+  EXPECT_EQ(reply.Lines, (Lines{u"\uFEFFWord,Used,Rank", u"B,1,1", u"C,1,1"}));
 }
 
 }  // namespace
