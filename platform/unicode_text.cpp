@@ -9,12 +9,12 @@
 #include <unicode/uscript.h>
 #include <unicode/utf16.h>
 
+#include "platform/unicode_case.h"
+
 namespace lexovar {
 
 namespace {
 
-constexpr uint8_t ClassBits = 0x0F;
-constexpr uint8_t UnspacedScriptBit = 0x80;
 
 bool IsUnspacedScript(char32_t codePoint) {
   UErrorCode status = U_ZERO_ERROR;
@@ -36,7 +36,7 @@ bool IsJoiner(char32_t codePoint) {
          (codePoint >= 0xE0020 && codePoint <= 0xE007F);
 }
 
-const std::array<uint8_t, 0x10000>& UnitTable() {
+const std::array<uint8_t, 0x10000>& BuildUnitTable() {
   static const std::array<uint8_t, 0x10000> table = [] {
     std::array<uint8_t, 0x10000> units{};
     for (char32_t unit = 0; unit < 0x10000; ++unit) {
@@ -79,9 +79,7 @@ TCharClass ClassOfCodePoint(char32_t codePoint) {
   return TCharClass::Other;
 }
 
-TCharClass ClassOfUnit(char16_t unit) { return static_cast<TCharClass>(UnitTable()[unit] & ClassBits); }
-
-bool IsUnspacedScriptUnit(char16_t unit) { return (UnitTable()[unit] & UnspacedScriptBit) != 0; }
+const uint8_t* UnitClassTable() { return BuildUnitTable().data(); }
 
 TCharClass ClassAt(std::u16string_view text, size_t i, size_t& length) {
   length = 1;
@@ -107,6 +105,12 @@ void TitleCaseFirstLetter(char16_t* first, const char16_t* end) {
   if (first == end) return;
   if (*first < 0x80) {
     if (*first >= u'a' && *first <= u'z') *first = static_cast<char16_t>(*first - 0x20);
+    return;
+  }
+  // Below U+0800 (Latin, Greek, Cyrillic) title case is upper case but for the digraphs ǅ ǈ ǋ ǲ.
+  const bool digraph = (*first >= 0x01C4 && *first <= 0x01CC) || (*first >= 0x01F1 && *first <= 0x01F3);
+  if (*first < 0x0800 && !digraph) {
+    *first = UpperUnit(*first);
     return;
   }
   size_t length = 0;

@@ -23,13 +23,26 @@ enum class TCharClass : uint8_t {
   HighSurrogate,
 };
 
+// One byte a UTF-16 unit: its class in the low four bits, UnspacedScriptBit for the scripts
+// written without spaces. Inline below: the cleaning asks it of every unit.
+const uint8_t* UnitClassTable();
+inline constexpr uint8_t UnspacedScriptBit = 0x80;
+// The class of one unit in that table, for loops that hold the table.
+inline TCharClass ClassIn(const uint8_t* table, char16_t unit) { return static_cast<TCharClass>(table[unit] & 0x0F); }
+
 // The class of one unit; a high surrogate says only that a code point past U+FFFF begins there.
-TCharClass ClassOfUnit(char16_t unit);
+inline TCharClass ClassOfUnit(char16_t unit) {
+  static const uint8_t* const table = UnitClassTable();
+  return ClassIn(table, unit);
+}
 // The class of a code point (lone surrogates are Punctuation: they stand for nothing).
 TCharClass ClassOfCodePoint(char32_t codePoint);
 // True for the characters of the scripts written without spaces between words (Chinese, Japanese,
 // Thai, Lao, Khmer, Burmese), whose runs a dictionary cuts into words.
-bool IsUnspacedScriptUnit(char16_t unit);
+inline bool IsUnspacedScriptUnit(char16_t unit) {
+  static const uint8_t* const table = UnitClassTable();
+  return (table[unit] & UnspacedScriptBit) != 0;
+}
 
 // The class of the character at `i` (which must be in the text); `length` gets its units (1 or 2).
 TCharClass ClassAt(std::u16string_view text, size_t i, size_t& length);

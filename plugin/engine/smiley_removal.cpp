@@ -48,9 +48,8 @@ inline size_t NextCodeStart(const uint8_t* pairStarts, const char16_t* text, siz
   return i;
 }
 
-inline bool OccursAt(const std::u16string& text, size_t position, const std::u16string& foldedCode) {
+inline bool OccursAt(const char16_t* fold, const std::u16string& text, size_t position, const std::u16string& foldedCode) {
   if (text.size() - position < foldedCode.size()) return false;
-  const char16_t* fold = FoldTable().data();
   for (size_t i = 0; i < foldedCode.size(); ++i) {
     if (fold[text[position + i]] != foldedCode[i]) return false;
   }
@@ -67,7 +66,7 @@ void RemoveCode(std::u16string& text, const std::u16string& foldedCode) {
   size_t kept = 0;
   size_t i = 0;
   while (i < size) {
-    if (fold[data[i]] == first && OccursAt(text, i, foldedCode)) {
+    if (fold[data[i]] == first && OccursAt(fold, text, i, foldedCode)) {
       const size_t end = i + foldedCode.size();
       if (!(IsLetterBefore(std::u16string_view(data, kept), kept) && IsLetterAt(text, end))) {
         i = end;
@@ -148,7 +147,7 @@ size_t TSmileyRemover::FirstOccurringCode(const std::u16string& text, size_t fir
        i = NextCodeStart(pairStarts, data, i + 1, size, linkFrom)) {
     for (uint32_t code : FCodesByFirstUnit[fold[data[i]] & 0xFF]) {
       if (code >= found) break;
-      if (code >= first && OccursAt(text, i, FFoldedCodes[code])) found = code;
+      if (code >= first && OccursAt(fold, text, i, FFoldedCodes[code])) found = code;
     }
   }
   return found;

@@ -31,10 +31,11 @@ TSeen SeparateAtPunctuation(std::u16string& text) {
   size_t kept = 0;
   size_t i = 0;
   bool afterLetter = false;  // whether the last character kept is a letter
+  const uint8_t* const classes = UnitClassTable();
   while (i < size) {
     const char16_t unit = data[i];
     size_t length = 1;
-    TCharClass type = ClassOfUnit(unit);
+    TCharClass type = ClassIn(classes, unit);
     if (type == TCharClass::HighSurrogate) type = ClassAt(view, i, length);
     // A joiner inside a word is part of it; after a pictograph it is part of the pictograph.
     if (type == TCharClass::Joiner && afterLetter) type = TCharClass::Letter;
