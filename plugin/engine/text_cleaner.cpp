@@ -33,34 +33,35 @@ TSeen SeparateAtPunctuation(std::u16string& text) {
   bool afterLetter = false;  // whether the last character kept is a letter
   const uint8_t* const classes = UnitClassTable();
   while (i < size) {
+    // Letters, digits and spaces of the first 65,536 characters, nearly every unit, without
+    // a call or a store to memory.
     const char16_t unit = data[i];
+    const TCharClass type = ClassIn(classes, unit);
+    if (type == TCharClass::Letter || type == TCharClass::Other) {
+      data[kept++] = unit;
+      afterLetter = type == TCharClass::Letter;
+      seen.Hyphen |= unit == u'-';
+      ++i;
+      continue;
+    }
+    if (type == TCharClass::Space || type == TCharClass::CarriageReturn || type == TCharClass::LineFeed) {
+      const bool lineBreak = type != TCharClass::Space;
+      data[kept++] = lineBreak ? unit : u' ';
+      seen.LineBreak |= lineBreak;
+      afterLetter = false;
+      ++i;
+      continue;
+    }
     size_t length = 1;
-    TCharClass type = ClassIn(classes, unit);
-    if (type == TCharClass::HighSurrogate) type = ClassAt(view, i, length);
+    TCharClass character = ClassAt(view, i, length);
     // A joiner inside a word is part of it; after a pictograph it is part of the pictograph.
-    if (type == TCharClass::Joiner && afterLetter) type = TCharClass::Letter;
-    switch (type) {
-      case TCharClass::Letter:
-      case TCharClass::Other:
-        data[kept++] = unit;
-        if (length == 2) data[kept++] = data[i + 1];
-        afterLetter = type == TCharClass::Letter;
-        seen.Hyphen |= unit == u'-';
-        i += length;
-        continue;
-      case TCharClass::Space:
-        data[kept++] = u' ';
-        afterLetter = false;
-        i += length;
-        continue;
-      case TCharClass::CarriageReturn:
-      case TCharClass::LineFeed:
-        data[kept++] = unit;
-        seen.LineBreak = true;
-        afterLetter = false;
-        ++i;
-        continue;
-      default: break;
+    if (character == TCharClass::Joiner && afterLetter) character = TCharClass::Letter;
+    if (character == TCharClass::Letter || character == TCharClass::Other) {
+      data[kept++] = data[i];
+      if (length == 2) data[kept++] = data[i + 1];
+      afterLetter = character == TCharClass::Letter;
+      i += length;
+      continue;
     }
     bool onlyApostrophes = true;
     size_t end = i;
