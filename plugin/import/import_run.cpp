@@ -423,6 +423,7 @@ void TImportRun::UpdateLastImport() {
   // A run that changed nothing (it asked who the user is, or found nothing new) leaves the last
   // import as it was.
   if (record.Empty()) return;
+  record.Unsaved = true;
   LastImport() = std::move(record);
   FAddedSomething = true;
 }

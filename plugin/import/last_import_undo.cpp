@@ -39,9 +39,9 @@ std::vector<std::u16string> TakeBackLastImport(const TTranslate& translate) {
     WordTable& table = EnsureAccount(account.Protocol, account.Account);
     int64_t words = 0;
     for (const auto& [word, added] : account.Added) {
-      int32_t* count = table.Find(word);
-      *count -= added;
-      if (*count == 0) table.Remove(word);
+      const int32_t left = *table.Find(word) - added;
+      if (left == 0) table.Remove(word);
+      else table.Set(word, left);
       words += added;
     }
     lines.push_back(FormatText(translate(u"UndoneWordsImp"), {ProtocolName(account.Protocol), account.Account, IntToText(words)}));
@@ -54,6 +54,7 @@ std::vector<std::u16string> TakeBackLastImport(const TTranslate& translate) {
     lines.push_back(FormatText(translate(u"UndoneLedgerImp"), {IntToText(static_cast<int64_t>(record.LedgerBefore.size()))}));
   }
   record = {};
+  record.Unsaved = true;
   return lines;
 }
 

@@ -50,9 +50,15 @@ class TCountedLedger {
   void BeforeSave() const {
     if (FBeforeSave) FBeforeSave();
   }
+  // Moves on with every change of a value, so that a save writes the ledger only when it changed.
+  uint64_t Version() const { return FVersion; }
+  bool ChangedSinceSaved() const { return FVersion != FSavedVersion; }
+  void NoteSaved(uint64_t version) { FSavedVersion = version; }
 
  private:
   std::map<std::string, std::string, std::less<>> FValues;
+  uint64_t FVersion = 0;
+  uint64_t FSavedVersion = 0;
   // The last few accounts noted, known to have their start: a user writes in a few chats at once.
   struct TNotedAccount {
     uint8_t Protocol = 0;
@@ -77,6 +83,7 @@ struct TLastImport {
   std::vector<std::pair<std::string, std::optional<std::string>>> LedgerBefore;  // nothing: the key was absent
 
   bool Empty() const { return Accounts.empty() && LedgerBefore.empty(); }
+  bool Unsaved = false;  // changed since it was read or put into a save
   std::string Bytes() const;
   // False (and empty) for bytes that are not such a record.
   bool ReadBytes(std::string_view bytes);
@@ -91,8 +98,9 @@ std::string LastImportPath(const std::string& pluginFolder);
 // "counted.txt.damaged" and logged; its sound lines are kept. The last import's record is read
 // too (a damaged one is logged and nothing can be taken back). Never throws.
 void LoadCountedLedger(const std::string& pluginFolder);
-// Puts the ledger and the last import's record into the store's save batch, so that counts and
-// ledger change together.
-void AddCountedLedger(const std::string& pluginFolder, AtomicFileBatch& batch);
+// Puts the ledger into the store's save batch when it changed since it was loaded or saved, so
+// that counts and ledger change together; the version put in, or nothing. The last import's
+// record goes in too when it changed.
+std::optional<uint64_t> AddCountedLedger(const std::string& pluginFolder, AtomicFileBatch& batch);
 
 }  // namespace lexovar
