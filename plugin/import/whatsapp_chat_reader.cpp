@@ -228,7 +228,7 @@ class TLowered {
   std::u16string_view View() const { return {FUnits.data(), FSize}; }
 
  private:
-  std::array<char16_t, LongestPlaceholder> FUnits{};
+  std::array<char16_t, LongestPlaceholder> FUnits;  // only the first FSize are set
   size_t FSize;
 };
 
@@ -325,7 +325,8 @@ void DropEditedMarker(std::u16string& text) {
 
 bool IsPlaceholder(std::u16string_view text) {
   if (text.empty() || IsAttachment(text)) return true;
-  if (text.size() > LongestPlaceholder) return false;
+  // The shortest placeholder is "null".
+  if (text.size() > LongestPlaceholder || text.size() < 4) return false;
   const TLowered whole(text);
   std::u16string_view lowered = whole.View();
   if (lowered.ends_with(u'.')) lowered.remove_suffix(1);
