@@ -56,7 +56,7 @@ QString ToQString(std::u16string_view text) { return QString::fromUtf16(text.dat
 bool MayMakeWidgets(intptr_t id) {
   namespace Id = HostMessageId;
   return id == Id::Run || id == Id::Enable || id == Id::Options || id == Id::OldHost || id == Id::HeadlessImport ||
-         id == Id::ChatButtonClicked || id == Id::ConferenceButtonClicked;
+         id == Id::ChatButtonClicked || id == Id::ConferenceButtonClicked || id == Id::OpenPluginWindow;
 }
 
 }  // namespace
@@ -116,6 +116,7 @@ void TQipPlugin::Dispatch(THostMessage& msg) {
     case Id::LanguageChanged: return SetLanguage(HostText(msg.Arg1));
     case Id::HeadlessImport: return RunHeadlessImport(msg);
     case Id::HeadlessQuery: return RunHeadlessQuery(msg);
+    case Id::OpenPluginWindow: return OpenWindowForHost(msg);
     default: return;
   }
 }

@@ -32,6 +32,7 @@ class TOptionsForm;
 class TStatisticsForm;
 class TTextCleaner;
 struct ReportOptions;
+struct TNamedAccount;
 
 class TQipPlugin final : public IHostedPlugin {
  public:
@@ -78,6 +79,8 @@ class TQipPlugin final : public IHostedPlugin {
   void ShowOptionsWindow();
   void ShowAboutWindow();
   void ShowInsightsWindow();
+  // The insights window on the account (none chosen when empty).
+  void ShowInsightsOn(const std::u16string& protocol, const std::u16string& account);
   // The statistics window on the account, its search set to the word.
   void ShowStatisticsOn(const std::u16string& protocol, const std::u16string& account, const std::u16string& word);
   // Asks where to save the report and writes it.
@@ -111,6 +114,10 @@ class TQipPlugin final : public IHostedPlugin {
   void HideWindows(bool hide);
   void RunHeadlessImport(THostMessage& msg);
   void RunHeadlessQuery(THostMessage& msg);
+  void OpenWindowForHost(THostMessage& msg);
+  void OpenAccountWindow(intptr_t kind, const TNamedAccount& account);
+  TImportForm* NewImportWindow(int source);
+  void TellHostCountsChanged();
   void OptionsAccepted(TOptionsForm* form);
   TPatternList PatternsToShow() const;
   void StatisticsClosed(TStatisticsForm* form);

@@ -363,6 +363,8 @@ TWhatsAppReadResult ReadWhatsAppChat(IByteSource& source, bool dayFirst, IWhatsA
   return result;
 }
 
+bool OpensWhatsAppMessage(std::string_view line) { return ReadLineStart(line).has_value(); }
+
 std::u16string WhatsAppChatName(std::string_view fileName) {
   std::u16string name = Utf8ToUtf16Replacing(BaseNameWithoutExtension(fileName));
   for (std::u16string_view prefix : {u"WhatsApp Chat with ", u"WhatsApp Chat - ", u"Чат WhatsApp с ", u"Чат WhatsApp - "}) {

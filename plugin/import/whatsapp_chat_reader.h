@@ -68,6 +68,10 @@ inline constexpr size_t MaxWhatsAppMessageUnits = 1 << 22;
 // message longer than MaxWhatsAppMessageUnits, which then throws EDamagedExport.
 TWhatsAppReadResult ReadWhatsAppChat(IByteSource& source, bool dayFirst, IWhatsAppChatSink& sink);
 
+// True when the line (UTF-8, without its end) opens a message or a notice: what tells a chat
+// export from other text.
+bool OpensWhatsAppMessage(std::string_view line);
+
 // The chat's name from an export's file name ("WhatsApp Chat with Anna.txt", "Чат WhatsApp с
 // Anna.zip", "WhatsApp Chat - Anna.zip"); the name without its extension otherwise.
 std::u16string WhatsAppChatName(std::string_view fileName);

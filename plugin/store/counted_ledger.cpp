@@ -7,6 +7,7 @@
 
 #include "platform/atomic_file_batch.h"
 #include "platform/files.h"
+#include "platform/local_time.h"
 #include "platform/utf.h"
 #include "plugin/common/error_log.h"
 
@@ -51,12 +52,7 @@ void TCountedLedger::NoteLiveCounting(uint8_t protocol, std::u16string_view acco
   }
   const std::string key = LiveStartKey(protocol, accountKey);
   if (!Find(key)) {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
-    Set(key, text);
+    Set(key, SortableLocalDateTime(std::time(nullptr)));
   }
   FNotedAccounts[FNextNoted] = {protocol, std::u16string(accountKey)};
   FNextNoted = (FNextNoted + 1) % FNotedAccounts.size();
