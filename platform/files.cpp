@@ -142,10 +142,11 @@ uint64_t FileSize(const std::string& path) {
   return static_cast<uint64_t>(info.st_size);
 }
 
-void WriteFileAtomically(const std::string& path, std::string_view bytes) {
+void WriteFileAtomically(const std::string& path, std::string_view bytes, const std::function<void(int descriptor)>& prepare) {
   std::string temporaryPath;
   OpenFile file(CreateTemporaryBeside(path, temporaryPath), path);
   try {
+    if (prepare) prepare(file.Descriptor());
     file.WriteAll(bytes);
     file.Sync();
     file.Close();

@@ -32,7 +32,10 @@ bool ReadFileInBlocks(const std::string& path, size_t blockBytes,
 uint64_t FileSize(const std::string& path);
 // Replaces `path` atomically: writes a temporary file beside it, flushes it to disk and renames it
 // over the old one. Throws on any failure, leaving the old file untouched and no temporary behind.
-void WriteFileAtomically(const std::string& path, std::string_view bytes);
+// `prepare`, when given, is called with the temporary file's descriptor before the bytes are
+// written (to give it the mode of the file it replaces).
+void WriteFileAtomically(const std::string& path, std::string_view bytes,
+                         const std::function<void(int descriptor)>& prepare = {});
 // Appends to a file, creating it; throws on failure.
 void AppendToFile(const std::string& path, std::string_view bytes);
 // The folder part of a path, up to and including the last "/".

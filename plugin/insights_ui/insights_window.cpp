@@ -2,6 +2,7 @@
 #include "plugin/insights_ui/insights_window.h"
 
 #include <QBoxLayout>
+#include <QBuffer>
 #include <QChartView>
 #include <QCheckBox>
 #include <QComboBox>
@@ -11,11 +12,11 @@
 #include <QLineEdit>
 #include <QPromise>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QThreadPool>
 
+#include "platform/user_file.h"
 #include "plugin/common/error_log.h"
 #include "plugin/common/texts.h"
 #include "plugin/insights/word_lookup.h"
@@ -346,13 +347,21 @@ void TInsightsForm::WordUseClicked(int row) {
                             StoredWordForm(TextOf(edWord->text().trimmed())));
 }
 
-// The picture is written beside its place and renamed over it, so a failed save leaves no half file.
+// The picture goes where the user named as every file the plug-in writes does: a half-written
+// file is never left, a link is followed, a private file stays private.
 void TInsightsForm::SaveChart(QChartView* view) {
   const QString path = FDialogs.ChooseSaveFile(this, Translate(u"InsPngFilter"));
   if (path.isEmpty()) return;
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly) || !view->grab().save(&file, "PNG") || !file.commit())
-    FDialogs.ShowError(this, windowTitle(), Translate(u"InsSaveFailed").replace(QStringLiteral("%s"), path));
+  QByteArray png;
+  QBuffer buffer(&png);
+  bool saved = buffer.open(QIODevice::WriteOnly) && view->grab().save(&buffer, "PNG");
+  try {
+    if (saved) WriteUserFile(path.toStdString(), std::string_view(png.constData(), static_cast<size_t>(png.size())));
+  } catch (const std::exception& error) {
+    ReportErrorQuietly(std::string_view(error.what()));
+    saved = false;
+  }
+  if (!saved) FDialogs.ShowError(this, windowTitle(), Translate(u"InsSaveFailed").replace(QStringLiteral("%s"), path));
 }
 
 }  // namespace lexovar

@@ -704,7 +704,8 @@ TEST_F(StatWindowTest, HideCommonWordsLeavesTheListedWordsOutOfTheRows) {
   EXPECT_EQ(CountIn(2, u"100 - Ann", u"The"), 9);
 }
 
-// The export writes what the list shows: the filter, the search and the sort in force.
+// The export writes every word the filter and the search let through, past the "show first"
+// cut, in the order of the rows shown, each with its frequency rank.
 TEST_F(StatWindowTest, ExportWritesTheShownRowsAndRemembersTheFolder) {
   Count(2, u"100 - Ann", {{u"a,b", 2}, {u"say \"hi\"", 5}, {u"c", 5}, {u"d", 1}});
   Open(AutoOpen(u"ICQ", u"100 - Ann", 3));
@@ -715,7 +716,8 @@ TEST_F(StatWindowTest, ExportWritesTheShownRowsAndRemembersTheFolder) {
   dialogs.SaveAnswer = place + "shown";
   QTest::mouseClick(Find<TLinkLabel>("lblExport"), Qt::LeftButton);
   const std::string header = "\xEF\xBB\xBFWord,Used,Rank\r\n";
-  EXPECT_EQ(test::ReadBytes(folder.Path() + "shown.csv"), header + "\"a,b\",2,1\r\nc,5,2\r\n\"say \"\"hi\"\"\",5,3\r\n");
+  EXPECT_EQ(test::ReadBytes(folder.Path() + "shown.csv"),
+            header + "d,1,4\r\n\"a,b\",2,3\r\nc,5,1\r\n\"say \"\"hi\"\"\",5,1\r\n");
   EXPECT_EQ(dialogs.SaveFilters, QStringList{"CsvFileFilter"});
 
   TypeAndEnter(Find<QLineEdit>("edSearch"), "A");
