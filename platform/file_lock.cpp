@@ -8,12 +8,13 @@
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 namespace lexovar {
 
 TFileLock::TFileLock(const std::string& path) {
   do {
-    FDescriptor = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    FDescriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   } while (FDescriptor < 0 && errno == EINTR);
   if (FDescriptor < 0) throw std::runtime_error("Cannot open the lock " + path + ": " + std::strerror(errno));
   int result = 0;
@@ -27,6 +28,10 @@ TFileLock::TFileLock(const std::string& path) {
   }
 }
 
-TFileLock::~TFileLock() { ::close(FDescriptor); }
+TFileLock::TFileLock(TFileLock&& other) noexcept : FDescriptor(std::exchange(other.FDescriptor, -1)) {}
+
+TFileLock::~TFileLock() {
+  if (FDescriptor >= 0) ::close(FDescriptor);
+}
 
 }  // namespace lexovar

@@ -9,10 +9,11 @@ namespace lexovar {
 
 class TFileLock {
  public:
-  // Creates the file when missing and waits until no other process holds it. Throws
-  // std::runtime_error when the file cannot be opened or locked.
+  // Waits until no other process holds the lock of `path`, a file or a folder that exists. Throws
+  // std::runtime_error when it cannot be opened or locked.
   explicit TFileLock(const std::string& path);
   ~TFileLock();
+  TFileLock(TFileLock&& other) noexcept;
   TFileLock(const TFileLock&) = delete;
   TFileLock& operator=(const TFileLock&) = delete;
 

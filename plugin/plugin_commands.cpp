@@ -174,15 +174,19 @@ void TQipPlugin::ShowInsightsOn(const std::u16string& protocol, const std::u16st
 
 void TQipPlugin::ShowImportWindow(int source) {
   if (BringForward(FImportForm)) return;
-  NewImportWindow(source)->StartImport();
+  NewImportWindow(source, false)->StartImport();
 }
 
-TImportForm* TQipPlugin::NewImportWindow(int source) {
+TImportForm* TQipPlugin::NewImportWindow(int source, bool saveAfterRun) {
   TImportCallbacks callbacks{[this](std::u16string_view id) { return Translate(id); },
                              [this](TImportForm* form) { WindowClosed(form); },
                              [this](std::u16string& text) { CleanText(text); },
                              [this](std::u16string_view word) { return IsIgnoredWord(word); },
-                             [this] { TellHostCountsChanged(); }};
+                             [this, saveAfterRun] {
+                               // What the front door imported is for the other programs too.
+                               if (saveAfterRun) SaveLoadedStores();
+                               TellHostCountsChanged();
+                             }};
   FImportForm = new TImportForm(std::move(callbacks), FDialogs, static_cast<uint8_t>(source), FFolder);
   QString caption = ToQString(Title) + QStringLiteral(" << ") + QString::fromUtf16(ImportSources[source]);
   PrepareWindow(FImportForm, caption.remove(u'&'));
@@ -212,7 +216,7 @@ void TQipPlugin::OpenWindowForHost(THostMessage& msg) {
         return;
       }
       if (FImportForm != nullptr) FImportForm->close();
-      NewImportWindow(*source)->StartImportOf(ToQString(subject));
+      NewImportWindow(*source, true)->StartImportOf(ToQString(subject));
       break;
     }
     case PluginWindowKind::Report: WriteReportFromMenu(); break;

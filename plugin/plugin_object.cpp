@@ -4,6 +4,8 @@
 #include <cstdlib>
 
 #include <QApplication>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QMenu>
 #include <QTimer>
 
@@ -23,6 +25,7 @@
 #include "plugin/store/store_files.h"
 #include "plugin/store/word_store.h"
 #include "plugin/ui/dialogs.h"
+#include "plugin/ui/statistics_window.h"
 
 namespace lexovar {
 
@@ -143,9 +146,35 @@ void TQipPlugin::Start() {
   InitResources();
   LoadSettings();
   ApplyAutoSave();
-  if (FStoresLoaded) return;
-  LoadStores(FFolder);
+  if (!FStoresLoaded) LoadStores(FFolder);
   FStoresLoaded = true;
+  WatchStoreFolders();
+}
+
+void TQipPlugin::WatchStoreFolders() {
+  if (!FStoreWatch) {
+    FStoreWatch = std::make_unique<QFileSystemWatcher>();
+    FStoreWatchDelay = std::make_unique<QTimer>();
+    // A save replaces many files one after another: they are read once it is over.
+    FStoreWatchDelay->setSingleShot(true);
+    FStoreWatchDelay->setInterval(200);
+    QObject::connect(FStoreWatch.get(), &QFileSystemWatcher::directoryChanged, [this] {
+      WatchStoreFolders();
+      FStoreWatchDelay->start();
+    });
+    QObject::connect(FStoreWatchDelay.get(), &QTimer::timeout, [this] { GuardedCall([this] { ReadOthersSaves(); }); });
+  }
+  QStringList folders{QString::fromStdString(BaseFolder(FFolder))};
+  for (uint8_t protocol = 0; protocol < ProtocolCount; ++protocol)
+    folders << QString::fromStdString(ProtocolFolder(FFolder, protocol));
+  for (const QString& folder : folders)
+    if (!FStoreWatch->directories().contains(folder) && QFileInfo(folder).isDir()) FStoreWatch->addPath(folder);
+}
+
+void TQipPlugin::ReadOthersSaves() {
+  if (!FStoresLoaded || !ReloadStoresWrittenByOthers(FFolder)) return;
+  if (FStatisticsForm != nullptr) FStatisticsForm->ShowCountsAgain();
+  TellHostCountsChanged();
 }
 
 // Quit saves the stores and the settings and releases everything; disable keeps the stores in
@@ -179,6 +208,8 @@ void TQipPlugin::ReleaseResources(bool withStores) {
   FQtTranslations.Remove();
   FIcon = QIcon();
   FAutoSaveTimer.reset();
+  FStoreWatch.reset();
+  FStoreWatchDelay.reset();
   ReleaseLater(FMenu.release());
   FPatterns.reset();
   FPatternsSwitchedOff.reset();

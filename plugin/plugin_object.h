@@ -18,6 +18,7 @@
 #include "plugin/ui/qt_translations.h"
 
 class QAction;
+class QFileSystemWatcher;
 class QMenu;
 class QTimer;
 class QWidget;
@@ -102,6 +103,9 @@ class TQipPlugin final : public IHostedPlugin {
   void ApplyAutoSave();
   void AutoSaveTick();
   void SaveLoadedStores();
+  // Another program may save into the same profile: its saves are read when the folders change.
+  void WatchStoreFolders();
+  void ReadOthersSaves();
   void CountMessage(const THostMessage& msg);
   void ShowOldHostMessage();
   TTextCleaner& Cleaner();
@@ -116,7 +120,7 @@ class TQipPlugin final : public IHostedPlugin {
   void RunHeadlessQuery(THostMessage& msg);
   void OpenWindowForHost(THostMessage& msg);
   void OpenAccountWindow(intptr_t kind, const TNamedAccount& account);
-  TImportForm* NewImportWindow(int source);
+  TImportForm* NewImportWindow(int source, bool saveAfterRun);
   void TellHostCountsChanged();
   void OptionsAccepted(TOptionsForm* form);
   TPatternList PatternsToShow() const;
@@ -140,6 +144,8 @@ class TQipPlugin final : public IHostedPlugin {
   QIcon FIcon;
   std::unique_ptr<QMenu> FMenu;
   std::unique_ptr<QTimer> FAutoSaveTimer;
+  std::unique_ptr<QFileSystemWatcher> FStoreWatch;
+  std::unique_ptr<QTimer> FStoreWatchDelay;
   bool FAutoOpenFound = false;
   std::u16string FAutoOpenProtocol;
   std::u16string FAutoOpenAccount;

@@ -43,7 +43,25 @@ std::optional<TLocalStamp> LocalStamp(int year, int month, int day, int hour, in
 void TCountedLedger::Clear() {
   if (!FValues.empty()) ++FVersion;
   FValues.clear();
+  FChanged.clear();
   FNotedAccounts = {};
+}
+
+void TCountedLedger::NoteSaved(uint64_t version) {
+  FSavedVersion = version;
+  if (version == FVersion) FChanged.clear();
+}
+
+void TCountedLedger::RebaseOn(std::string_view bytes) {
+  auto changes = std::move(FChanged);
+  FChanged.clear();
+  FValues.clear();
+  ReadBytes(bytes);
+  NoteSaved(FVersion);
+  for (const auto& [key, value] : changes) {
+    if (value) Set(key, *value);
+    else Erase(key);
+  }
 }
 
 void TCountedLedger::NoteLiveCounting(uint8_t protocol, std::u16string_view accountKey) {
@@ -84,12 +102,14 @@ void TCountedLedger::Set(std::string_view key, std::string_view value) {
   std::string& stored = FValues[OneLine(key)];
   if (stored == line && !stored.empty()) return;
   stored = std::move(line);
+  FChanged.insert_or_assign(OneLine(key), stored);
   ++FVersion;
 }
 
 void TCountedLedger::Erase(std::string_view key) {
   const auto found = FValues.find(OneLine(key));
   if (found == FValues.end()) return;
+  FChanged.insert_or_assign(found->first, std::nullopt);
   FValues.erase(found);
   ++FVersion;
 }
