@@ -35,16 +35,27 @@ std::unordered_map<std::string, TFileStamp>& Notes() {
   return notes;
 }
 
+bool NotesKept = false;
+
 }  // namespace
 
 void NoteFileAsOurs(const std::string& path) { Notes()[path] = StampOf(path); }
 
 bool WrittenByOthers(const std::string& path) {
+  if (!NotesKept) return false;
   const auto noted = Notes().find(path);
   return StampOf(path) != (noted == Notes().end() ? TFileStamp{} : noted->second);
 }
 
-void ForgetFileNotes() { Notes().clear(); }
+void StartFileNotes() {
+  Notes().clear();
+  NotesKept = true;
+}
+
+void ForgetFileNotes() {
+  Notes().clear();
+  NotesKept = false;
+}
 
 void RebaseOnStoreFile(WordTable& words, const std::string& path) {
   WordTable read;

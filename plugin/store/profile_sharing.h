@@ -15,8 +15,11 @@ namespace lexovar {
 // Notes the file as this program has it now (read or just written); a file that does not exist
 // is noted as absent.
 void NoteFileAsOurs(const std::string& path);
-// True when the file is not as this program noted it: another program wrote (or first created) it.
+// True when the file is not as this program noted it: another program wrote (or first created)
+// it. Always false for stores that were not loaded from the folder: they replace what is there.
 bool WrittenByOthers(const std::string& path);
+// A load begins: the files it reads are noted from now on.
+void StartFileNotes();
 // Forgets every note (the stores are released).
 void ForgetFileNotes();
 

@@ -453,7 +453,7 @@ void LoadStores(const std::string& pluginFolder) {
     CreateDirectoryOneLevel(base);
   }
   const std::optional<TFileLock> lock = LockProfile(base);
-  ForgetFileNotes();
+  StartFileNotes();
   LoadBuffers buffers;
   for (uint8_t protocol = 0; protocol < ProtocolCount; ++protocol) {
     std::string folderPath = ProtocolFolder(pluginFolder, protocol);

@@ -8,6 +8,8 @@
 #include <limits>
 #include <stdexcept>
 
+#include "plugin/store/profile_sharing.h"
+
 namespace lexovar {
 
 namespace {
@@ -444,6 +446,7 @@ ProtocolSlots& ProtocolStores() {
 
 void ReleaseStores() {
   for (auto& slot : ProtocolStores()) slot.reset();
+  ForgetFileNotes();
 }
 
 AccountTable& EnsureAccountTable(uint8_t protocol) {
