@@ -350,6 +350,10 @@ void TQipPlugin::RunHeadlessImport(THostMessage& msg) {
   if (request != nullptr && request->ChosenUser != nullptr) form.SetChosenUser(request->ChosenUser);
   if (request != nullptr) form.SetCountAgain(request->CountAgain != 0);
   const std::u16string path = request != nullptr ? HostText(reinterpret_cast<intptr_t>(request->Path)) : HostText(msg.Arg2);
+  struct TImportingWhileAlive {
+    bool& Importing;
+    ~TImportingWhileAlive() { Importing = false; }
+  } importing{FImporting = true};
   const bool finished = form.RunHeadless(Utf16ToUtf8(path), reinterpret_cast<const TImportProgress*>(msg.Arg3));
   msg.Answer = form.NeedsChosenUser() ? 2 : finished ? 1 : 0;
 }

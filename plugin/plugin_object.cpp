@@ -172,6 +172,8 @@ void TQipPlugin::WatchStoreFolders() {
 }
 
 void TQipPlugin::ReadOthersSaves() {
+  // A run counts into the tables as it goes: what others saved is read once it is over.
+  if (FImporting || (FImportForm != nullptr && FImportForm->IsRunning())) return FStoreWatchDelay->start();
   if (!FStoresLoaded || !ReloadStoresWrittenByOthers(FFolder)) return;
   if (FStatisticsForm != nullptr) FStatisticsForm->ShowCountsAgain();
   TellHostCountsChanged();

@@ -146,6 +146,7 @@ class TQipPlugin final : public IHostedPlugin {
   std::unique_ptr<QTimer> FAutoSaveTimer;
   std::unique_ptr<QFileSystemWatcher> FStoreWatch;
   std::unique_ptr<QTimer> FStoreWatchDelay;
+  bool FImporting = false;  // a headless import runs
   bool FAutoOpenFound = false;
   std::u16string FAutoOpenProtocol;
   std::u16string FAutoOpenAccount;

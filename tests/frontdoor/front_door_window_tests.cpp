@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -249,6 +250,29 @@ TEST(FrontDoor, AFolderChosenWithTheButtonIsImportedAndWhatNoImportReadsIsSaid) 
   EXPECT_TRUE(door.dialogs.messages[0].contains("notes.txt is not a Telegram export"));
   for (QWidget* widget : QApplication::topLevelWidgets())
     if (widget != door.window.get()) widget->close();
+}
+
+// Another program saves into the profile while the front door shows it: the list follows, and
+// what the front door's own plug-in counted meanwhile is kept beside it at its save.
+TEST(FrontDoor, ShowsWhatAnotherProgramSavesIntoTheProfile) {
+  SKIP_WITHOUT_PLUGIN();
+  FrontDoor door;
+  door.Chat(u"200", u"Boris", u"mine only");
+  door.Open();
+  lexovar::test::TemporaryFolder files;
+  lexovar::test::WriteBytes(files.Path() + "replay.txt", "chat\tICQ\t300\tAnna\tfrom another program\n");
+  QSignalSpy shown(door.window.get(), &FrontDoorWindow::AccountsShown);
+  QProcess other;
+  other.start(LEXOVAR_HOST_BINARY, {"--profile", QString::fromStdString(door.profile.Path()), "--replay",
+                                    QString::fromStdString(files.Path() + "replay.txt")});
+  ASSERT_TRUE(other.waitForFinished(60000));
+  ASSERT_EQ(other.exitCode(), 0) << other.readAllStandardError().toStdString();
+  for (int i = 0; i < 100 && !door.ShownAccounts().contains("300 - Anna (ICQ)"); ++i) shown.wait(100);
+  EXPECT_TRUE(door.ShownAccounts().contains("300 - Anna (ICQ)")) << door.ShownAccounts().join(", ").toStdString();
+  EXPECT_EQ(door.Shown(0, 1), "5") << "both programs' words in All accounts";
+  door.window.reset();
+  door.host.Shutdown();
+  EXPECT_EQ(door.profile.StoreFile("None", "_total"), u"Another=1\r\nFrom=1\r\nMine=1\r\nOnly=1\r\nProgram=1\r\n");
 }
 
 }  // namespace
