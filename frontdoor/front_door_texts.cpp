@@ -33,11 +33,11 @@ constexpr std::array<TwoLanguages, static_cast<size_t>(FrontText::Count)> Texts{
     {u"Words written", u"Написано слов"},
     {u"Distinct words", u"Разных слов"},
     {u"Words used once", u"Слов, использованных один раз"},
-    {u"Type-token ratio", u"Доля разных слов (TTR)"},
-    {u"Guiraud's R", u"Индекс Гиро (R)"},
-    {u"Herdan's C", u"Индекс Хердана (C)"},
-    {u"Yule's K", u"Характеристика Юла (K)"},
-    {u"Honoré's H", u"Статистика Оноре (H)"},
+    {u"Type–token ratio", u"Доля разных слов"},
+    {u"Guiraud's R", u"R Гиро"},
+    {u"Herdan's C", u"C Хердана"},
+    {u"Yule's K", u"K Юла"},
+    {u"Honoré's R", u"R Оноре"},
     {u"<h2>Welcome to Lexovar</h2>"
      u"<p>Lexovar counts the words you write, so you can see your vocabulary: how many words, how rich, which "
      u"words you use with whom. Nothing has been counted in this profile yet.</p>"

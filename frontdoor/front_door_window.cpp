@@ -193,6 +193,9 @@ void FrontDoorWindow::CreateControls() {
   FAccounts->setSelectionBehavior(QAbstractItemView::SelectRows);
   FAccounts->setSelectionMode(QAbstractItemView::SingleSelection);
   FAccounts->verticalHeader()->hide();
+  FAccounts->setWordWrap(false);
+  FAccounts->verticalHeader()->setDefaultSectionSize(FAccounts->fontMetrics().height() + 6);
+  FAccounts->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
   FAccounts->horizontalHeader()->setSectionResizeMode(AccountColumn, QHeaderView::Stretch);
   connect(FAccounts->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { ShowFigures(); });
   connect(FAccounts, &QTableView::doubleClicked, this,
@@ -228,7 +231,7 @@ void FrontDoorWindow::CreateControls() {
   auto* accountsPage = new QWidget(this);
   auto* accountsLayout = new QHBoxLayout(accountsPage);
   accountsLayout->setContentsMargins(0, 0, 0, 0);
-  accountsLayout->addWidget(FAccounts, 3);
+  accountsLayout->addWidget(FAccounts, 5);
   accountsLayout->addLayout(side, 2);
 
   FGuide = new QLabel(Text(FrontText::FirstRunGuide), this);
@@ -245,7 +248,7 @@ void FrontDoorWindow::CreateControls() {
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(top);
   layout->addWidget(FPages, 1);
-  resize(900, 520);
+  resize(1000, 560);
 }
 
 QPushButton* FrontDoorWindow::AddAccountButton(FrontText caption, const char* name, intptr_t windowKind) {
