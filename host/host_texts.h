@@ -19,7 +19,8 @@ enum class HostTextId {
   AddJabberAccount, ConnectAccount, DisconnectAccount, Jid, Password, Server, Port, Resource,
   PasswordInSecretService, PasswordInFile, StateOffline, StateConnecting, StateOnline, StateReconnecting,
   CertificateTitle, CertificateQuestion, SubscriptionTitle, SubscriptionQuestion, Nickname, JabberRoom,
-  JabberReport, LoginRefused, NoConnection,
+  JabberReport, LoginRefused, NoConnection, MessageRefused, RoomRefused, JabberNotice, CertificateChangedTitle,
+  CertificateChangedQuestion, ResourcePlaceholder,
   Count
 };
 

@@ -4,6 +4,7 @@
 #include <QMessageBox>
 
 #include "host/window_texts.h"
+#include "host/xmpp/jabber_conversation.h"
 
 namespace lexovar::host {
 
@@ -11,10 +12,11 @@ namespace {
 
 constexpr intptr_t kJabberTokens = intptr_t{1} << 30;
 constexpr int kHistoryDelayMilliseconds = 1000;
+constexpr qsizetype kQuotedCharacters = 60;  // of a message named in a notice
 
 std::string JabberAccountsFile(const ProfilePaths& paths) { return paths.HostFolder() + "jabber"; }
 std::string Utf8(const QString& text) { return text.toUtf8().toStdString(); }
-QString RoomName(const QString& room) { return room.section('@', 0, 0); }
+QString Normalized(const QString& jid) { return QString::fromStdString(xmpp::NormalizedBareJid(Utf8(jid))); }
 
 }  // namespace
 
@@ -72,10 +74,19 @@ xmpp::XmppClient& JabberSession::AddClient(const xmpp::JabberAccount& account, c
     emit Changed();
   });
   connect(&client, &xmpp::XmppClient::RosterChanged, this, &JabberSession::Changed);
+  // Shown once libstrophe's call has returned: the network never waits for a window's layout.
   connect(&client, &xmpp::XmppClient::MessageReceived, this,
-          [this, key](const xmpp::IncomingMessage& message) { OnReceived(IndexOf(key), message); });
+          [this, key](const xmpp::IncomingMessage& message) { OnReceived(IndexOf(key), message); }, Qt::QueuedConnection);
   connect(&client, &xmpp::XmppClient::Taken, this,
           [this, key](const xmpp::OutgoingMessage& message) { OnTaken(IndexOf(key), message); });
+  connect(&client, &xmpp::XmppClient::Refused, this,
+          [this, key](const xmpp::OutgoingMessage& message, const QString& reason) {
+            Notify(IndexOf(key), message.to, message.conference,
+                   WindowText(FLanguage, HostTextId::MessageRefused).arg(message.text.left(kQuotedCharacters), reason));
+          });
+  connect(&client, &xmpp::XmppClient::RoomRefused, this, [this, key](const QString& room, const QString& reason) {
+    Notify(IndexOf(key), room, true, WindowText(FLanguage, HostTextId::RoomRefused).arg(room, reason));
+  });
   connect(&client, &xmpp::XmppClient::Failed, this, [this, key](xmpp::Failure failure, const QString&) {
     const QString jid = QString::fromStdString(key->Account().jid);
     // A refused certificate is asked about instead.
@@ -142,26 +153,34 @@ void JabberSession::Remove(size_t account) {
 }
 
 Conversation JabberSession::ConversationOf(size_t account, const QString& peer, bool conference) const {
-  Conversation conversation;
+  Conversation conversation =
+      xmpp::JabberConversation(peer, conference, conference ? QString() : FClients.at(account)->RosterName(peer));
   conversation.accountToken = JabberAccountToken(account);
-  conversation.conference = conference;
-  if (conference) {
-    conversation.room = FromQString(RoomName(peer));
-    return conversation;
-  }
-  const QString name = FClients.at(account)->RosterName(peer);
-  conversation.protocol = u"Jabber";
-  conversation.contactId = FromQString(peer);
-  conversation.contactName = FromQString(name.isEmpty() ? peer.section('@', 0, 0) : name);
   return conversation;
 }
 
-ConversationWindow* JabberSession::Open(size_t account, const QString& peer, bool conference) {
+ConversationWindow* JabberSession::FindOpen(size_t account, const QString& peer, bool conference) const {
+  const QString key = Normalized(peer);
   for (const auto& open : FWindows) {
-    if (open.window && open.account == account && open.peer == peer && open.conference == conference) {
-      open.window->showNormal();
-      return open.window;
-    }
+    if (open.window && open.account == account && open.peer == key && open.conference == conference) return open.window;
+  }
+  return nullptr;
+}
+
+// A line of the client's own in the conversation's window, or in the status bar without one.
+void JabberSession::Notify(size_t account, const QString& peer, bool conference, const QString& text) {
+  if (account >= FClients.size()) return;
+  if (ConversationWindow* window = FindOpen(account, peer, conference)) {
+    window->AppendLine(QDateTime::currentDateTime(), WindowText(FLanguage, HostTextId::JabberNotice), text);
+  }
+  emit Report(text);
+}
+
+ConversationWindow* JabberSession::Open(size_t account, const QString& jid, bool conference) {
+  const QString peer = Normalized(jid);
+  if (ConversationWindow* open = FindOpen(account, peer, conference)) {
+    open->showNormal();
+    return open;
   }
   ConversationWindow* window = FOpener(ConversationOf(account, peer, conference));
   if (window == nullptr) return nullptr;
@@ -204,7 +223,7 @@ ConversationWindow* JabberSession::JoinRoom(size_t account, const QString& room,
 }
 
 void JabberSession::Record(size_t account, const QString& peer, const xmpp::HistoryLine& line) {
-  FHistory.Append(FClients.at(account)->Account().jid, Utf8(peer), line);
+  FHistory.Append(FClients.at(account)->Account().jid, Utf8(Normalized(peer)), line);
   if (!FHistoryTimer.isActive()) FHistoryTimer.start(kHistoryDelayMilliseconds);
 }
 
@@ -220,11 +239,9 @@ void JabberSession::OnReceived(size_t account, const xmpp::IncomingMessage& mess
   if (account >= FClients.size()) return;
   const QString who = message.conference ? message.nick : ToQString(ConversationOf(account, message.from, false).contactName);
   Record(account, message.from, xmpp::HistoryLine{message.time, who, message.text});
-  for (const auto& open : FWindows) {
-    if (open.window && open.account == account && open.peer == message.from && open.conference == message.conference) {
-      open.window->AppendLine(message.time, who, message.text);
-      return;
-    }
+  if (ConversationWindow* open = FindOpen(account, message.from, message.conference)) {
+    open->AppendLine(message.time, who, message.text);
+    return;
   }
   // An incoming chat opens its window, which shows the history with this message at its end.
   Open(account, message.from, message.conference);
@@ -232,23 +249,32 @@ void JabberSession::OnReceived(size_t account, const xmpp::IncomingMessage& mess
 
 void JabberSession::OnTaken(size_t account, const xmpp::OutgoingMessage& message) {
   if (account >= FClients.size()) return;
-  // The messenger's line breaks are CR LF, as the plug-in expects of a message text.
-  FHost.SendMessage(ConversationOf(account, message.to, message.conference),
-                    FromQString(QString(message.text).replace(u'\n', QStringLiteral("\r\n"))));
+  FHost.SendMessage(ConversationOf(account, message.to, message.conference), xmpp::MessengerText(message.text));
 }
 
+// A certificate other than the one accepted before is put as a warning of its own: it is what an
+// attacker between the user and the server would show, and "No" stays the default.
 void JabberSession::AskAboutCertificate(size_t account, const xmpp::CertificateInfo& certificate) {
   if (account >= FClients.size()) return;
   xmpp::XmppClient& client = *FClients[account];
-  const QString question = WindowText(FLanguage, HostTextId::CertificateQuestion)
-                               .arg(QString::fromStdString(client.Account().jid), QString::fromStdString(certificate.problem),
-                                    QString::fromStdString(xmpp::PrintableFingerprint(certificate.fingerprint)),
-                                    QString::fromStdString(certificate.subject), QString::fromStdString(certificate.notBefore),
-                                    QString::fromStdString(certificate.notAfter));
-  QMessageBox box(QMessageBox::Warning, WindowText(FLanguage, HostTextId::CertificateTitle), question,
-                  QMessageBox::Yes | QMessageBox::No, FDialogParent);
-  box.setObjectName("certificateQuestion");
+  const QString jid = QString::fromStdString(client.Account().jid);
+  const QString fingerprint = QString::fromStdString(xmpp::PrintableFingerprint(certificate.fingerprint));
+  const QString subject = QString::fromStdString(certificate.subject);
+  const QString from = QString::fromStdString(certificate.notBefore);
+  const QString to = QString::fromStdString(certificate.notAfter);
+  const bool changed = !certificate.acceptedBefore.empty();
+  const QString question =
+      changed ? WindowText(FLanguage, HostTextId::CertificateChangedQuestion)
+                    .arg(jid, QString::fromStdString(xmpp::PrintableFingerprint(certificate.acceptedBefore)), fingerprint,
+                         subject, from, to)
+              : WindowText(FLanguage, HostTextId::CertificateQuestion)
+                    .arg(jid, QString::fromStdString(certificate.problem), fingerprint, subject, from, to);
+  QMessageBox box(changed ? QMessageBox::Critical : QMessageBox::Warning,
+                  WindowText(FLanguage, changed ? HostTextId::CertificateChangedTitle : HostTextId::CertificateTitle),
+                  question, QMessageBox::Yes | QMessageBox::No, FDialogParent);
+  box.setObjectName(changed ? "certificateChangedWarning" : "certificateQuestion");
   box.setDefaultButton(QMessageBox::No);
+  box.setEscapeButton(QMessageBox::No);
   if (box.exec() != QMessageBox::Yes) return;
   client.AcceptFingerprint(certificate.fingerprint);
   SaveAccounts();

@@ -51,7 +51,7 @@ class JabberSession : public QObject {
  private:
   struct Window {
     size_t account;
-    QString peer;  // contact JID or room JID
+    QString peer;  // contact or room: normalized bare JID
     bool conference;
     QPointer<ConversationWindow> window;
   };
@@ -59,7 +59,9 @@ class JabberSession : public QObject {
   xmpp::XmppClient& AddClient(const xmpp::JabberAccount& account, const std::string& password);
   void SaveAccounts();
   size_t IndexOf(const xmpp::XmppClient* client) const;
-  ConversationWindow* Open(size_t account, const QString& peer, bool conference);
+  ConversationWindow* Open(size_t account, const QString& jid, bool conference);
+  ConversationWindow* FindOpen(size_t account, const QString& peer, bool conference) const;
+  void Notify(size_t account, const QString& peer, bool conference, const QString& text);
   void ShowHistory(ConversationWindow& window, size_t account, const QString& peer);
   void Record(size_t account, const QString& peer, const xmpp::HistoryLine& line);
   void OnReceived(size_t account, const xmpp::IncomingMessage& message);

@@ -45,19 +45,20 @@ PasswordMap ReadPasswordFile(const std::string& path) {
   return passwords;
 }
 
-// Atomic like the host's other files, but created readable by the user alone before a byte of
-// the secret is written.
+// Atomic like the host's other files, but created readable by the user alone, in a folder only
+// the user can enter, before a byte of the secret is written.
 void WritePasswordFile(const std::string& path, const PasswordMap& passwords) {
   std::string out = "# Lexovar host: Jabber passwords, for this user's eyes only\n";
   for (const auto& [jid, password] : passwords) {
     out += host::EscapedRecord("password", {Utf8ToUtf16OrEmpty(jid), Utf8ToUtf16OrEmpty(password)});
   }
-  CreateDirectories(FolderOf(path));
+  const std::string folder = FolderOf(path);
+  CreateDirectories(folder);
+  if (chmod(folder.c_str(), S_IRWXU) != 0) ThrowFileError("cannot restrict", folder, errno);
   std::string temporary;
-  const int descriptor = CreateTemporaryBeside(path, temporary);
+  const int descriptor = CreateTemporaryBeside(path, temporary, S_IRUSR | S_IWUSR);
   if (descriptor < 0) ThrowFileError("cannot create", temporary, errno);
   OpenFile file(descriptor, temporary);
-  if (fchmod(descriptor, S_IRUSR | S_IWUSR) != 0) ThrowFileError("cannot restrict", temporary, errno);
   file.WriteAll(out);
   file.Sync();
   file.Close();
