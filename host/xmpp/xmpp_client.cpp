@@ -21,6 +21,7 @@ constexpr int kLongestBackoffSeconds = 60;
 constexpr int kStandardPort = 5222;
 constexpr size_t kMessagesPerPing = 200;
 constexpr int kWatchMilliseconds = 1000;
+constexpr int kLossesBeforeRefusal = 2;
 const char* const kPingNamespace = "urn:xmpp:ping";
 const char* const kRosterNamespace = "jabber:iq:roster";
 const char* const kMucNamespace = "http://jabber.org/protocol/muc";
@@ -468,20 +469,25 @@ void XmppClient::OnDisconnected(int error, const QString& streamError, bool cont
   FWatchTimer.stop();
   FPings.clear();
   const bool wasOnline = FStage == Stage::Online;
-  // A server that closes the stream for what it was sent: the message at fault is among those
-  // not yet confirmed. Alone on its stream it is the one, else they go out one by one.
+  const QString reason = !streamError.isEmpty() ? "the server closed the stream: " + streamError
+                         : !FLastError.empty()  ? Text(FLastError.c_str())
+                         : error != 0           ? Text(std::strerror(error))
+                                                : QString("the connection was closed");
+  // The message at fault, when the server closes the connection for what it was sent, is among
+  // those not yet confirmed: they go out one by one, and the one that ends the connection alone
+  // is taken out of the queue instead of being sent on every reconnection.
   std::vector<std::pair<OutgoingMessage, QString>> refused;
-  if (contentRefused) {
-    std::vector<std::deque<Waiting>::iterator> open;
-    for (auto it = FOutgoing.begin(); it != FOutgoing.end(); ++it) {
-      if (it->written) open.push_back(it);
-    }
-    if (open.size() == 1 && open.front()->sequence <= FCarefulThrough) {
-      refused.emplace_back(open.front()->message, "the server closed the connection on it: " + streamError);
+  std::vector<std::deque<Waiting>::iterator> open;
+  for (auto it = FOutgoing.begin(); it != FOutgoing.end(); ++it) {
+    if (it->written) open.push_back(it);
+  }
+  if (open.size() == 1 && open.front()->sequence <= FCarefulThrough) {
+    if (contentRefused || ++open.front()->lostAlone >= kLossesBeforeRefusal) {
+      refused.emplace_back(open.front()->message, "the server ended the connection on it: " + reason);
       FOutgoing.erase(open.front());
-    } else if (!open.empty()) {
-      FCarefulThrough = std::max(FCarefulThrough, open.back()->sequence);
     }
+  } else if (!open.empty()) {
+    FCarefulThrough = std::max(FCarefulThrough, open.back()->sequence);
   }
   for (auto& waiting : FOutgoing) waiting.written = false;
   for (auto& [jid, room] : FRooms) room.joined = false;
@@ -508,10 +514,6 @@ void XmppClient::OnDisconnected(int error, const QString& streamError, bool cont
     SetState(ConnectionState::Offline);
     return;
   }
-  QString reason = !streamError.isEmpty() ? "the server closed the stream: " + streamError
-                   : !FLastError.empty()  ? Text(FLastError.c_str())
-                   : error != 0           ? Text(std::strerror(error))
-                                          : QString("the connection was closed");
   FLastError = QString("%1: %2").arg(StageName(FStage), reason).toStdString();
   if (!FReachedOnline) {
     emit Failed(Failure::NoConnection,

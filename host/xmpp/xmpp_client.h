@@ -4,7 +4,9 @@
 // A message counts as taken once the server has answered a ping sent after it on the same
 // stream: the server handles a stream's stanzas in order, so that answer proves it has them all.
 // A message the server answers with an error before that is refused instead, and so is one the
-// server closes the stream on (found by sending the messages of such a stream again one by one).
+// server closes the connection on: the messages unconfirmed when a connection ends go out again
+// one by one, and one that ends the connection alone is refused (at once on a stream error that
+// blames what was sent, else the second time).
 // Messages not yet taken when the connection drops are sent again, with the same id and
 // origin-id, after the automatic reconnection; each is reported taken or refused exactly once.
 // Answers to the client's requests count only from the server or the account itself, and the
@@ -146,6 +148,7 @@ class XmppClient : public QObject {
     OutgoingMessage message;
     uint64_t sequence = 0;
     bool written = false;  // on the current stream
+    int lostAlone = 0;     // connections that ended while it alone was unconfirmed
   };
 
   struct Room {

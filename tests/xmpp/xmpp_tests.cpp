@@ -352,11 +352,15 @@ TEST_F(Jabber, TextsAreCleanedAndAMessageTheServerClosesTheStreamOnIsRefusedWith
   ASSERT_TRUE(WaitUntil([&] { return alice.taken.size() + alice.refused.size() == 4; }, 60000))
       << alice.taken.size() << " " << alice.refused.size();
   ASSERT_EQ(alice.refused.count(tooLarge), 1u);
-  EXPECT_TRUE(alice.refused[tooLarge].contains("policy-violation")) << alice.refused[tooLarge].toStdString();
+  EXPECT_TRUE(alice.refused[tooLarge].contains("the server ended the connection on it")) << alice.refused[tooLarge].toStdString();
   ASSERT_TRUE(WaitUntil([&] { return bob.received.size() >= 3 && bob.received.back().text == "after"; }));
   // Each reaches bob once, though the first stream's were sent again one by one.
   EXPECT_EQ(bob.Texts(), (std::vector<QString>{"bell and  gone", "before", "after"}));
-  EXPECT_LE(LoginsOf(*server, "alice") - loginsBefore, 2u) << "one login to find the message, none after";
+  // The first connection ends with the batch, the next two with the large message alone, and
+  // the one after that carries on.
+  const size_t logins = LoginsOf(*server, "alice") - loginsBefore;
+  EXPECT_GE(logins, 1u) << "the large message did end a connection";
+  EXPECT_LE(logins, 3u);
 }
 
 TEST_F(Jabber, TwoCopiesOfOneAccountAndASendBesideThemStayOnline) {
