@@ -13,6 +13,12 @@ namespace {
 constexpr intptr_t kJabberTokens = intptr_t{1} << 30;
 constexpr int kHistoryDelayMilliseconds = 1000;
 constexpr qsizetype kQuotedCharacters = 60;  // of a message named in a notice
+// What is kept of strangers, so that a flood of them costs little: the rest is dropped.
+constexpr size_t kMostRequests = 100;
+constexpr size_t kMessagesKeptPerStranger = 20;
+constexpr qsizetype kCharactersKeptPerMessage = 4000;
+
+std::string BlockedFile(const ProfilePaths& paths) { return paths.HostFolder() + "jabber-blocked"; }
 
 std::string JabberAccountsFile(const ProfilePaths& paths) { return paths.HostFolder() + "jabber"; }
 std::string Utf8(const QString& text) { return text.toUtf8().toStdString(); }
@@ -40,8 +46,14 @@ JabberSession::JabberSession(const ProfilePaths& paths, PluginHost& host, QWidge
       FPasswords(paths.HostFolder()),
       FHistory(paths.HostFolder()) {
   std::vector<std::string> problems;
+  const xmpp::BlockedJids blocked = xmpp::LoadBlockedJids(BlockedFile(paths), problems);
   for (const auto& account : xmpp::LoadJabberAccounts(JabberAccountsFile(paths), problems)) {
-    AddClient(account, FPasswords.Find(account.jid).value_or(std::string()));
+    xmpp::XmppClient& client = AddClient(account, FPasswords.Find(account.jid).value_or(std::string()));
+    const auto found = blocked.find(account.jid);
+    if (found == blocked.end()) continue;
+    std::set<QString> jids;
+    for (const auto& jid : found->second) jids.insert(QString::fromStdString(jid));
+    client.SetBlocked(std::move(jids));
   }
   for (const auto& problem : problems) qWarning("%s", problem.c_str());
   // The plug-in's button in a Jabber chat asks for the contact by the conversation's token.
@@ -100,7 +112,7 @@ xmpp::XmppClient& JabberSession::AddClient(const xmpp::JabberAccount& account, c
           [this, key](const xmpp::CertificateInfo& certificate) { AskAboutCertificate(IndexOf(key), certificate); },
           Qt::QueuedConnection);
   connect(&client, &xmpp::XmppClient::SubscriptionRequested, this,
-          [this, key](const QString& jid) { AskAboutSubscription(IndexOf(key), jid); }, Qt::QueuedConnection);
+          [this, key](const QString& jid) { OnSubscriptionRequest(IndexOf(key), jid); }, Qt::QueuedConnection);
   return client;
 }
 
@@ -145,6 +157,10 @@ void JabberSession::Remove(size_t account) {
   std::erase_if(FWindows, [account](const Window& window) { return window.account == account || !window.window; });
   for (auto& window : FWindows) {
     if (window.account > account) --window.account;
+  }
+  std::erase_if(FRequests, [account](const JabberRequest& request) { return request.account == account; });
+  for (auto& request : FRequests) {
+    if (request.account > account) --request.account;
   }
   FClients[account]->Disconnect();
   FClients.erase(FClients.begin() + static_cast<ptrdiff_t>(account));
@@ -235,8 +251,71 @@ void JabberSession::SaveHistory() {
   }
 }
 
+bool JabberSession::Knows(size_t account, const QString& jid) const {
+  const xmpp::XmppClient& client = *FClients.at(account);
+  return client.Roster().contains(jid) || jid == QString::fromStdString(client.Account().jid) ||
+         FindOpen(account, jid, false) != nullptr;
+}
+
+JabberRequest* JabberSession::RequestOf(size_t account, const QString& jid, bool create) {
+  for (auto& request : FRequests) {
+    if (request.account == account && request.jid == jid) return &request;
+  }
+  if (!create) return nullptr;
+  if (FRequests.size() >= kMostRequests) {
+    if (FStrangersTurnedAway++ == 0) qWarning("Jabber: too many requests waiting; those of further strangers are dropped");
+    return nullptr;
+  }
+  FRequests.push_back(JabberRequest{account, jid, false, {}});
+  return &FRequests.back();
+}
+
+void JabberSession::AnswerRequest(size_t account, const QString& jid, RequestAnswer answer) {
+  const auto found = std::find_if(FRequests.begin(), FRequests.end(), [&](const JabberRequest& request) {
+    return request.account == account && request.jid == jid;
+  });
+  if (found == FRequests.end() || account >= FClients.size()) return;
+  const JabberRequest request = *found;
+  FRequests.erase(found);
+  xmpp::XmppClient& client = *FClients[account];
+  if (request.subscription) client.AnswerSubscription(jid, answer == RequestAnswer::Open);
+  if (answer == RequestAnswer::Block) Block(account, jid);
+  if (answer == RequestAnswer::Open) {
+    for (const auto& message : request.messages) Record(account, jid, xmpp::HistoryLine{message.time, jid.section(u'@', 0, 0), message.text});
+    if (!request.messages.empty()) Open(account, jid, false);
+  }
+  emit Changed();
+}
+
+void JabberSession::Block(size_t account, const QString& jid) {
+  if (account >= FClients.size()) return;
+  FClients[account]->Block(jid);
+  SaveBlocked();
+}
+
+void JabberSession::SaveBlocked() {
+  xmpp::BlockedJids blocked;
+  for (const auto& client : FClients) {
+    for (const QString& jid : client->Blocked()) blocked[client->Account().jid].insert(Utf8(jid));
+  }
+  try {
+    xmpp::SaveBlockedJids(BlockedFile(FPaths), blocked);
+  } catch (const std::exception& error) {
+    emit Report(WindowText(FLanguage, HostTextId::SaveFailed).arg(QString::fromStdString(error.what())));
+  }
+}
+
 void JabberSession::OnReceived(size_t account, const xmpp::IncomingMessage& message) {
   if (account >= FClients.size()) return;
+  if (!message.conference && !Knows(account, message.from)) {
+    JabberRequest* request = RequestOf(account, message.from, true);
+    if (request == nullptr || request->messages.size() >= kMessagesKeptPerStranger) return;
+    xmpp::IncomingMessage kept = message;
+    if (kept.text.size() > kCharactersKeptPerMessage) kept.text = kept.text.left(kCharactersKeptPerMessage) + u'…';
+    request->messages.push_back(std::move(kept));
+    emit Changed();
+    return;
+  }
   const QString who = message.conference ? message.nick : ToQString(ConversationOf(account, message.from, false).contactName);
   Record(account, message.from, xmpp::HistoryLine{message.time, who, message.text});
   if (ConversationWindow* open = FindOpen(account, message.from, message.conference)) {
@@ -281,13 +360,17 @@ void JabberSession::AskAboutCertificate(size_t account, const xmpp::CertificateI
   client.Connect();
 }
 
-void JabberSession::AskAboutSubscription(size_t account, const QString& jid) {
+// A contact the user added is let in at once; anybody else waits among the requests.
+void JabberSession::OnSubscriptionRequest(size_t account, const QString& jid) {
   if (account >= FClients.size()) return;
-  QMessageBox box(QMessageBox::Question, WindowText(FLanguage, HostTextId::SubscriptionTitle),
-                  WindowText(FLanguage, HostTextId::SubscriptionQuestion).arg(jid), QMessageBox::Yes | QMessageBox::No,
-                  FDialogParent);
-  box.setObjectName("subscriptionQuestion");
-  FClients[account]->AnswerSubscription(jid, box.exec() == QMessageBox::Yes);
+  if (FClients[account]->Roster().contains(jid)) {
+    FClients[account]->AnswerSubscription(jid, true);
+    return;
+  }
+  JabberRequest* request = RequestOf(account, jid, true);
+  if (request == nullptr || request->subscription) return;
+  request->subscription = true;
+  emit Changed();
 }
 
 }  // namespace lexovar::host

@@ -109,4 +109,24 @@ void SaveJabberAccounts(const std::string& path, const std::vector<JabberAccount
   WriteFileAtomically(path, out);
 }
 
+BlockedJids LoadBlockedJids(const std::string& path, std::vector<std::string>& problems) {
+  BlockedJids blocked;
+  const auto found = host::ReadRecordFile(path, [&](std::string_view line) {
+    const auto fields = host::ReadEscapedFields(line, 3);
+    if (Utf16ToUtf8(fields[0]) != "blocked") throw std::invalid_argument("a line starts with \"blocked\" and a tab");
+    blocked[NormalizedBareJid(Utf16ToUtf8(fields[1]))].insert(NormalizedBareJid(Utf16ToUtf8(fields[2])));
+  });
+  problems.insert(problems.end(), found.begin(), found.end());
+  return blocked;
+}
+
+void SaveBlockedJids(const std::string& path, const BlockedJids& blocked) {
+  std::string out = "# Lexovar host: JIDs blocked by each Jabber account\n";
+  for (const auto& [account, jids] : blocked) {
+    for (const auto& jid : jids) out += host::EscapedRecord("blocked", {Utf8ToUtf16OrEmpty(account), Utf8ToUtf16OrEmpty(jid)});
+  }
+  CreateDirectories(FolderOf(path));
+  WriteFileAtomically(path, out);
+}
+
 }  // namespace lexovar::xmpp

@@ -3,6 +3,8 @@
 //   jabber<TAB>JID<TAB>server<TAB>port<TAB>resource<TAB>accepted SHA-256 fingerprint
 #pragma once
 
+#include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,5 +39,11 @@ bool LooksLikeJid(const std::string& text);
 std::vector<JabberAccount> LoadJabberAccounts(const std::string& path, std::vector<std::string>& problems);
 // Written atomically; throws std::runtime_error when it cannot be.
 void SaveJabberAccounts(const std::string& path, const std::vector<JabberAccount>& accounts);
+
+// The JIDs each account has blocked, kept in PROFILE/host/jabber-blocked:
+//   blocked<TAB>account JID<TAB>blocked JID
+using BlockedJids = std::map<std::string, std::set<std::string>>;
+BlockedJids LoadBlockedJids(const std::string& path, std::vector<std::string>& problems);
+void SaveBlockedJids(const std::string& path, const BlockedJids& blocked);
 
 }  // namespace lexovar::xmpp

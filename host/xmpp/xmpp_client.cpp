@@ -28,7 +28,7 @@ const char* const kMucNamespace = "http://jabber.org/protocol/muc";
 const char* const kMucUserNamespace = "http://jabber.org/protocol/muc#user";
 const char* const kStanzaIdNamespace = "urn:xmpp:sid:0";
 const char* const kDiscoInfoNamespace = "http://jabber.org/protocol/disco#info";
-const char* const kStanzaErrorNamespace = "urn:ietf:params:xml:ns:xmpp-stanzas";
+const char* const kBlockingNamespace = "urn:xmpp:blocking";
 
 // By xmpp_error_type_t.
 constexpr const char* kStreamErrorNames[] = {
@@ -242,6 +242,21 @@ struct XmppClient::Callbacks {
     return 0;
   }
 
+  static int ServerFeatures(xmpp_conn_t*, xmpp_stanza_t* stanza, void* self) {
+    auto* client = static_cast<XmppClient*>(self);
+    if (!FromServer(client, stanza)) return 1;
+    xmpp_stanza_t* query = xmpp_stanza_get_child_by_name_and_ns(stanza, "query", kDiscoInfoNamespace);
+    for (xmpp_stanza_t* child = query == nullptr ? nullptr : xmpp_stanza_get_children(query); child != nullptr;
+         child = xmpp_stanza_get_next(child)) {
+      const char* feature = xmpp_stanza_get_attribute(child, "var");
+      if (feature != nullptr && std::strcmp(feature, kBlockingNamespace) == 0) client->FServerBlocks = true;
+    }
+    if (client->FServerBlocks) {
+      for (const QString& jid : client->FBlocked) client->SendBlock(jid);
+    }
+    return 0;
+  }
+
   static int RosterResult(xmpp_conn_t*, xmpp_stanza_t* stanza, void* self) {
     auto* client = static_cast<XmppClient*>(self);
     if (!FromServer(client, stanza)) return 1;
@@ -250,6 +265,7 @@ struct XmppClient::Callbacks {
     // Presence after the roster, so that the contacts' presence finds them.
     client->Send(xmpp_presence_new(client->FContext));
     for (const auto& [room, state] : client->FRooms) client->SendRoomJoin(room, state.nick);
+    client->AskServerFeatures();
     client->FReachedOnline = true;
     client->FStage = Stage::Online;
     client->FOnlineSince = QDateTime::currentDateTimeUtc();
@@ -718,6 +734,28 @@ void XmppClient::AddContact(const QString& jid, const QString& name) {
 
 void XmppClient::RemoveContact(const QString& jid) { SendRosterSet(QString::fromStdString(NormalizedBareJid(Utf8(jid))), QString(), true); }
 
+void XmppClient::AskServerFeatures() {
+  const std::string id = Utf8(NewId());
+  xmpp_stanza_t* iq = xmpp_iq_new(FContext, "get", id.c_str());
+  xmpp_stanza_set_to(iq, DomainOf(FAccount.jid).c_str());
+  Adopt(iq, NewElement(FContext, "query", kDiscoInfoNamespace));
+  xmpp_id_handler_add(FConnection, &Callbacks::ServerFeatures, id.c_str(), this);
+  Send(iq);
+}
+
+void XmppClient::SendBlock(const QString& jid) {
+  xmpp_stanza_t* iq = xmpp_iq_new(FContext, "set", Utf8(NewId()).c_str());
+  xmpp_stanza_t* block = Adopt(iq, NewElement(FContext, "block", kBlockingNamespace));
+  xmpp_stanza_set_attribute(Adopt(block, NewElement(FContext, "item")), "jid", Utf8(jid).c_str());
+  Send(iq);
+}
+
+void XmppClient::Block(const QString& jid) {
+  const QString bare = QString::fromStdString(NormalizedBareJid(Utf8(jid)));
+  FBlocked.insert(bare);
+  if (FServerBlocks && FState == ConnectionState::Online) SendBlock(bare);
+}
+
 void XmppClient::AnswerSubscription(const QString& jid, bool allow) {
   SendPresenceTo(jid, allow ? "subscribed" : "unsubscribed");
   if (allow && FRoster.count(jid) == 0) SendPresenceTo(jid, "subscribe");
@@ -754,6 +792,7 @@ void XmppClient::OnPresence(xmpp_stanza_t* stanza) {
   const QString from = Text(fromText);
   const QString bare = QString::fromStdString(NormalizedBareJid(fromText));
   const QString type = Text(xmpp_stanza_get_type(stanza));
+  if (FBlocked.contains(bare)) return;
   const auto room = FRooms.find(bare);
   if (room != FRooms.end()) {
     OnRoomPresence(room->second, room->first, from.section('/', 1), type, stanza);
@@ -831,6 +870,7 @@ void XmppClient::OnMessage(xmpp_stanza_t* stanza) {
   if (fromText == nullptr || *fromText == '\0') return;  // nobody to show it from or to answer
   const QString from = Text(fromText);
   message.from = QString::fromStdString(NormalizedBareJid(fromText));
+  if (FBlocked.contains(message.from)) return;
   message.id = Text(xmpp_stanza_get_id(stanza));
   message.time = SentTime(stanza);
   message.conference = type == "groupchat";

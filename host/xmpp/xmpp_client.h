@@ -125,6 +125,12 @@ class XmppClient : public QObject {
   void AddContact(const QString& jid, const QString& name);
   void RemoveContact(const QString& jid);
   void AnswerSubscription(const QString& jid, bool allow);
+  // Nothing more from `jid` reaches the user: the server is asked to block it (XEP-0191) where
+  // it offers that, and the client drops what still comes.
+  void Block(const QString& jid);
+  void SetBlocked(std::set<QString> jids) { FBlocked = std::move(jids); }
+  const std::set<QString>& Blocked() const { return FBlocked; }
+  bool IsBlocked(const QString& bareJid) const { return FBlocked.contains(bareJid); }
 
   const std::map<QString, RosterContact>& Roster() const { return FRoster; }
   QString RosterName(const QString& jid) const;
@@ -183,6 +189,8 @@ class XmppClient : public QObject {
   void SendRoomJoin(const QString& room, const QString& nick);
   QString Queue(const QString& to, const QString& text, bool conference);
   void SendRosterSet(const QString& jid, const QString& name, bool remove);
+  void AskServerFeatures();
+  void SendBlock(const QString& jid);
 
   void OnRoster(_xmpp_stanza_t* query, bool push);
   void OnPresence(_xmpp_stanza_t* stanza);
@@ -231,6 +239,8 @@ class XmppClient : public QObject {
   uint64_t FCarefulThrough = 0;
   std::map<QString, Room> FRooms;          // by normalized room JID
   std::map<QString, RosterContact> FRoster;
+  std::set<QString> FBlocked;              // normalized bare JIDs
+  bool FServerBlocks = false;              // the server offers XEP-0191
   std::set<QString> FSeen;                 // sender + origin-id of messages received, against resent copies
 };
 

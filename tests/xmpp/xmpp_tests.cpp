@@ -25,6 +25,7 @@
 
 #include "host/conversation_window.h"
 #include "host/main_window.h"
+#include "host/xmpp/chat_history.h"
 #include "host/xmpp/xmpp_client.h"
 #include "tests/host/host_profile.h"
 #include "tests/xmpp/prosody_server.h"
@@ -65,6 +66,9 @@ bool WaitUntil(const std::function<bool()>& done, int milliseconds = 20000) {
 
 std::string Jid(const char* user) { return std::string(user) + "@" + ProsodyServer::kDomain; }
 const char* const kRoom = "lounge@conference.localhost";
+// 41 Cyrillic letters: with "@localhost", escaped, one byte longer than a file name may be (and
+// the longest that Prosody itself can store).
+const char* const kLongUser = "жжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжж";
 
 // One side of a chat inside the test: a client of the core, with what it received.
 class Peer {
@@ -106,7 +110,7 @@ class Jabber : public ::testing::Test {
   static void SetUpTestSuite() {
     if (!MissingServerReason().empty() || !host::test::MissingPluginReason().empty()) return;
     server = new ProsodyServer();
-    for (const char* user : {"alice", "bob"}) server->AddUser(user, std::string(user) + "-secret");
+    for (const char* user : {"alice", "bob", "carol", "dave", kLongUser}) server->AddUser(user, std::string(user) + "-secret");
     server->Start();
   }
   static void TearDownTestSuite() {
@@ -484,7 +488,6 @@ TEST_F(Jabber, WindowAsksAboutTheCertificateAndChatsWithARosterContact) {
          EXPECT_TRUE(static_cast<QMessageBox*>(box)->text().contains(QString::fromStdString(server->Fingerprint())));
          static_cast<QMessageBox*>(box)->button(QMessageBox::Yes)->click();
        }},
-      {"subscriptionQuestion", [](QWidget* box) { static_cast<QMessageBox*>(box)->button(QMessageBox::Yes)->click(); }},
       {"contactDialog",
        [](QWidget* dialog) {
          dialog->findChild<QLineEdit*>("idEdit")->setText("bob@localhost");
@@ -529,6 +532,109 @@ TEST_F(Jabber, WindowAsksAboutTheCertificateAndChatsWithARosterContact) {
   EXPECT_NE(kept.find("\talice@localhost\tNice weather today\n"), std::string::npos) << kept;
   EXPECT_NE(lexovar::test::ReadBytes(profile.Path() + "host/jabber").find(QString::fromStdString(server->Fingerprint()).remove(':').toLower().toStdString()),
             std::string::npos) << "the accepted certificate is remembered";
+}
+
+// Connects alice's account in the window, answering no question.
+void ConnectInWindow(host::MainWindow& window) {
+  auto& tree = *window.findChild<QTreeWidget*>("contactTree");
+  tree.setCurrentItem(TreeItemStartingWith(tree, "Jabber · alice@localhost"));
+  window.findChild<QAction*>("actionConnectAccount")->trigger();
+}
+
+std::vector<QWidget*> VisibleWindows(const QString& objectName) {
+  std::vector<QWidget*> found;
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (widget->isVisible() && widget->objectName() == objectName) found.push_back(widget);
+  }
+  return found;
+}
+
+TEST_F(Jabber, WindowWarnsOfAChangedCertificateAndKeepsTheOldOneByDefault) {
+  AddAccount("alice", "alice-secret", QString(64, 'a'));
+  int warnings = 0;
+  DialogAnswerer answerer({
+      {"certificateChangedWarning",
+       [&](QWidget* widget) {
+         ++warnings;
+         auto* box = static_cast<QMessageBox*>(widget);
+         EXPECT_TRUE(box->text().contains("AA:AA:AA")) << box->text().toStdString();
+         EXPECT_TRUE(box->text().contains(QString::fromStdString(server->Fingerprint()))) << box->text().toStdString();
+         EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::No));
+         box->defaultButton()->click();  // what Enter does
+       }},
+      {"certificateQuestion", [&](QWidget* box) { ADD_FAILURE() << "asked as if it were the first time"; box->close(); }},
+  });
+  host::MainWindow window(profile.Path());
+  window.show();
+  window.Start();
+  ConnectInWindow(window);
+  ASSERT_TRUE(WaitUntil([&] { return warnings == 1; }));
+  WaitUntil([] { return false; }, 200);  // the answer is acted on
+  window.Quit();
+  EXPECT_NE(lexovar::test::ReadBytes(profile.Path() + "host/jabber").find(std::string(64, 'a')), std::string::npos)
+      << "the certificate accepted before stays accepted";
+}
+
+// Strangers (outside the roster) wait in one list, none in a window or a modal dialog; what is
+// kept of them is limited; a blocked one is heard no more; a very long message is shown cut.
+TEST_F(Jabber, StrangersWaitInOneRequestsListAndCanBeBlocked) {
+  AddAccount("alice", "alice-secret", QString::fromStdString(server->Fingerprint()));
+  host::MainWindow window(profile.Path());
+  window.show();
+  window.Start();
+  auto& tree = *window.findChild<QTreeWidget*>("contactTree");
+  ConnectInWindow(window);
+  ASSERT_TRUE(WaitUntil([&] { return TreeItemStartingWith(tree, "Jabber · alice@localhost — online") != nullptr; }));
+
+  RawClient carol(*server, "carol", "carol-secret");
+  RawClient dave(*server, "dave", "dave-secret");
+  RawClient longName(*server, kLongUser, std::string(kLongUser) + "-secret");
+  ASSERT_TRUE(carol.Online() && dave.Online() && longName.Online());
+  const auto chat = [](const std::string& body) {
+    return "<message type='chat' to='alice@localhost'><body>" + body + "</body></message>";
+  };
+  std::string flood;
+  for (int i = 0; i < 30; ++i) flood += chat("knock " + std::to_string(i));
+  dave.Send(flood);
+  carol.Send("<presence type='subscribe' to='alice@localhost'/>" + chat("let me in"));
+  longName.Send(chat("a long name"));
+  ASSERT_TRUE(WaitUntil([&] { return TreeItemStartingWith(tree, "Requests (3)") != nullptr; }));
+  EXPECT_TRUE(VisibleWindows("chatWindow").empty()) << "no window opens for a stranger";
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "no question stands in the way";
+  EXPECT_NE(TreeItemStartingWith(tree, "dave@localhost — 20 message(s): knock 0"), nullptr) << "twenty are kept, no more";
+  EXPECT_NE(TreeItemStartingWith(tree, "carol@localhost — asks to add you as a contact"), nullptr);
+
+  tree.setCurrentItem(TreeItemStartingWith(tree, "carol@localhost"));
+  window.findChild<QAction*>("actionBlockSender")->trigger();
+  ASSERT_TRUE(WaitUntil([&] { return TreeItemStartingWith(tree, "Requests (2)") != nullptr; }));
+  EXPECT_NE(lexovar::test::ReadBytes(profile.Path() + "host/jabber-blocked").find("carol@localhost"), std::string::npos);
+
+  // Opening a request shows its messages in the chat; the long name gets a history file.
+  tree.setCurrentItem(TreeItemStartingWith(tree, QString::fromUtf8(kLongUser)));
+  window.findChild<QAction*>("actionOpenConversation")->trigger();
+  tree.setCurrentItem(TreeItemStartingWith(tree, "dave@localhost"));
+  window.findChild<QAction*>("actionOpenConversation")->trigger();
+  ASSERT_EQ(VisibleWindows("chatWindow").size(), 2u);
+  carol.Send(chat("still here"));
+  const std::string longWord(15000, 'w');
+  dave.Send(chat(longWord));
+  host::ConversationWindow* daveWindow = nullptr;
+  for (QWidget* widget : VisibleWindows("chatWindow")) {
+    if (widget->windowTitle().contains("dave@localhost")) daveWindow = static_cast<host::ConversationWindow*>(widget);
+  }
+  ASSERT_NE(daveWindow, nullptr);
+  auto* history = daveWindow->findChild<QPlainTextEdit*>("historyView");
+  ASSERT_TRUE(WaitUntil([&] { return history->toPlainText().contains("more characters"); }));
+  EXPECT_TRUE(history->toPlainText().contains("knock 19"));
+  EXPECT_LT(history->toPlainText().size(), 10000) << "shown cut";
+  EXPECT_EQ(daveWindow->WholeMessageAt(history->blockCount() - 1).toStdString(), longWord) << "whole on request";
+  EXPECT_EQ(TreeItemStartingWith(tree, "Requests (1)"), nullptr) << "the blocked stranger came back";
+  window.Quit();
+
+  ChatHistory kept(profile.Path() + "host/");
+  std::vector<std::string> problems;
+  EXPECT_EQ(kept.Read(Jid("alice"), Jid(kLongUser), problems).size(), 1u);
+  EXPECT_EQ(kept.Read(Jid("alice"), Jid("dave"), problems).size(), 21u);
 }
 
 }  // namespace
