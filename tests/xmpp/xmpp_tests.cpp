@@ -629,6 +629,12 @@ TEST_F(Jabber, StrangersWaitInOneRequestsListAndCanBeBlocked) {
   EXPECT_LT(history->toPlainText().size(), 10000) << "shown cut";
   EXPECT_EQ(daveWindow->WholeMessageAt(history->blockCount() - 1).toStdString(), longWord) << "whole on request";
   EXPECT_EQ(TreeItemStartingWith(tree, "Requests (1)"), nullptr) << "the blocked stranger came back";
+  // The server blocks her too (XEP-0191): it tells her alice has gone away.
+  EXPECT_TRUE(WaitUntil([&] {
+    return std::any_of(carol.Received().begin(), carol.Received().end(), [](const std::string& stanza) {
+      return stanza.find("type=\"unavailable\"") != std::string::npos && stanza.find("from=\"alice@localhost\"") != std::string::npos;
+    });
+  })) << ::testing::PrintToString(carol.Received());
   window.Quit();
 
   ChatHistory kept(profile.Path() + "host/");
