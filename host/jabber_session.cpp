@@ -49,7 +49,7 @@ JabberSession::JabberSession(const ProfilePaths& paths, PluginHost& host, QWidge
   const xmpp::BlockedJids blocked = xmpp::LoadBlockedJids(BlockedFile(paths), problems);
   for (const auto& account : xmpp::LoadJabberAccounts(JabberAccountsFile(paths), problems)) {
     xmpp::XmppClient& client = AddClient(account, FPasswords.Find(account.jid).value_or(std::string()));
-    const auto found = blocked.find(account.jid);
+    const auto found = blocked.find(client.Account().jid);
     if (found == blocked.end()) continue;
     std::set<QString> jids;
     for (const auto& jid : found->second) jids.insert(QString::fromStdString(jid));
@@ -134,6 +134,7 @@ void JabberSession::SaveAccounts() {
 }
 
 bool JabberSession::Add(xmpp::JabberAccount account, const QString& password) {
+  account.jid = xmpp::NormalizedBareJid(account.jid);
   try {
     FPasswords.Store(account.jid, Utf8(password));
   } catch (const std::exception& error) {

@@ -83,7 +83,6 @@ std::vector<JabberAccount> LoadJabberAccounts(const std::string& path, std::vect
     JabberAccount account;
     account.jid = Utf16ToUtf8(fields[1]);
     if (!LooksLikeJid(account.jid)) throw std::invalid_argument("\"" + account.jid + "\" is no JID");
-    account.jid = NormalizedBareJid(account.jid);
     account.server = Utf16ToUtf8(fields[2]);
     account.port = ReadPort(Utf16ToUtf8(fields[3]));
     account.resource = Utf16ToUtf8(fields[4]);

@@ -457,6 +457,7 @@ void XmppClient::Watch() {
 }
 
 void XmppClient::GiveUpOnConnection(const std::string& reason) {
+  ++FAttempt;  // a lookup still under way finds nothing to connect
   FGiveUpReason = reason;
   FLastError = reason;
   // A server that stopped answering would not close the stream either: the socket goes now.

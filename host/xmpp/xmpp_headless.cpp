@@ -47,7 +47,7 @@ void AddJabberAccount(const host::ProfilePaths& paths, JabberAccount account, co
   const std::string password = ReadPassword(passwordFile);
   std::vector<std::string> problems;
   std::vector<JabberAccount> accounts = LoadJabberAccounts(JabberAccountsFile(paths), problems);
-  std::erase_if(accounts, [&](const JabberAccount& old) { return old.jid == account.jid; });
+  std::erase_if(accounts, [&](const JabberAccount& old) { return NormalizedBareJid(old.jid) == account.jid; });
   accounts.push_back(account);
   PasswordStore(paths.HostFolder()).Store(account.jid, password);
   SaveJabberAccounts(JabberAccountsFile(paths), accounts);

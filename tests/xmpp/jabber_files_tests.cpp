@@ -94,6 +94,20 @@ TEST(JabberFiles, PasswordsAreNeverReadableByOthersNotEvenWhileWritten) {
   EXPECT_EQ(PasswordStore(hostFolder).Find("alice@localhost"), "secret");
 }
 
+TEST(JabberFiles, APasswordKeptUnderTheJidAsWrittenIsFoundByTheNormalizedOneAndMoved) {
+  lexovar::test::TemporaryFolder folder;
+  unsetenv("DBUS_SESSION_BUS_ADDRESS");
+  lexovar::test::WriteBytes(folder.Path() + "jabber-passwords", "password\tAlice@LocalHost\tsecret\n");
+  const PasswordStore store(folder.Path());
+  EXPECT_EQ(store.Find("Alice@LocalHost"), "secret");
+  const std::string moved = lexovar::test::ReadBytes(folder.Path() + "jabber-passwords");
+  EXPECT_NE(moved.find("alice@localhost\tsecret"), std::string::npos) << moved;
+  EXPECT_EQ(moved.find("Alice@LocalHost"), std::string::npos) << moved;
+  EXPECT_EQ(store.Find("alice@localhost"), "secret");
+  store.Forget("ALICE@localhost");
+  EXPECT_EQ(store.Find("alice@localhost"), std::nullopt);
+}
+
 TEST(JabberFiles, AccountsAndHistoryKeepEveryTextAndSkipDamagedLines) {
   lexovar::test::TemporaryFolder folder;
   const std::string accountsFile = folder.Path() + "jabber";
