@@ -22,6 +22,8 @@ constexpr int kStandardPort = 5222;
 constexpr size_t kMessagesPerPing = 200;
 constexpr int kWatchMilliseconds = 1000;
 constexpr int kLossesBeforeRefusal = 2;
+constexpr int kClosingRounds = 20;
+constexpr unsigned long kClosingRoundMilliseconds = 10;
 const char* const kPingNamespace = "urn:xmpp:ping";
 const char* const kRosterNamespace = "jabber:iq:roster";
 const char* const kMucNamespace = "http://jabber.org/protocol/muc";
@@ -324,6 +326,13 @@ XmppClient::XmppClient(JabberAccount account, std::string password, QObject* par
 
 XmppClient::~XmppClient() {
   FClosing = true;
+  // A stream closed cleanly ends the session on the server at once; a moment at most.
+  if (FConnection != nullptr && xmpp_conn_is_connected(FConnection) != 0) {
+    xmpp_disconnect(FConnection);
+    for (int round = 0; round < kClosingRounds && xmpp_conn_is_connected(FConnection) != 0; ++round) {
+      xmpp_run_once(FContext, kClosingRoundMilliseconds);
+    }
+  }
   ReleaseConnection();
   Callbacks::Clients().erase(FContext);
   xmpp_ctx_free(FContext);
@@ -409,7 +418,10 @@ void XmppClient::Resolve(uint64_t attempt, const QString& host, int port) {
 
 void XmppClient::Open(const std::string& address, int port) {
   FConnection = xmpp_conn_new(FContext);
-  xmpp_conn_set_flags(FConnection, XMPP_CONN_FLAG_MANDATORY_TLS);
+  // Every connection is new (nothing is resumed): with stream management the server would keep
+  // each ended session waiting to be resumed, online under its random resource for minutes and
+  // given a copy of every message to the account.
+  xmpp_conn_set_flags(FConnection, XMPP_CONN_FLAG_MANDATORY_TLS | XMPP_CONN_FLAG_DISABLE_SM);
   FStage = Stage::Connecting;
   const std::string fullJid = FAccount.jid + "/" + FResource;
   xmpp_conn_set_jid(FConnection, fullJid.c_str());
