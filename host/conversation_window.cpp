@@ -2,8 +2,12 @@
 // buttons in the tool bar.
 #include "host/conversation_window.h"
 
+#include <memory>
+
 #include <QAction>
+#include <QDialog>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSplitter>
@@ -13,6 +17,14 @@
 #include "host/window_texts.h"
 
 namespace lexovar::host {
+
+namespace {
+
+// Laying out a long line without spaces takes seconds: the history shows the start of a longer
+// message, and the whole of it on request.
+constexpr qsizetype kShownCharacters = 2000;
+
+}  // namespace
 
 ConversationWindow::ConversationWindow(PluginHost& host, Conversation conversation, HostLanguage language)
     : FHost(host),
@@ -28,6 +40,8 @@ ConversationWindow::ConversationWindow(PluginHost& host, Conversation conversati
   FToolBar->setMovable(false);
   FHistory->setObjectName("historyView");
   FHistory->setReadOnly(true);
+  FHistory->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(FHistory, &QWidget::customContextMenuRequested, this, &ConversationWindow::ShowHistoryMenu);
   FInput->setObjectName("messageInput");
   FInput->installEventFilter(this);
   FSend->setObjectName("sendButton");
@@ -83,7 +97,48 @@ void ConversationWindow::SendInput() {
 void ConversationWindow::AppendLine(const QDateTime& time, const QString& who, const QString& text) {
   const bool today = time.date() == QDate::currentDate();
   const QString stamp = time.toString(today ? "HH:mm" : "yyyy-MM-dd HH:mm");
-  FHistory->appendPlainText(QString("[%1] %2: %3").arg(stamp, who, text));
+  QString shown = text;
+  if (text.size() > kShownCharacters) {
+    shown = text.left(kShownCharacters) +
+            WindowText(FLanguage, HostTextId::MessageCut).arg(text.size() - kShownCharacters);
+  }
+  const int firstBlock = FHistory->document()->isEmpty() ? 0 : FHistory->blockCount();
+  FHistory->appendPlainText(QString("[%1] %2: %3").arg(stamp, who, shown));
+  if (shown.size() != text.size()) FCutMessages[firstBlock] = CutMessage{FHistory->blockCount() - 1, text};
+}
+
+QString ConversationWindow::WholeMessageAt(int block) const {
+  auto found = FCutMessages.upper_bound(block);
+  if (found == FCutMessages.begin()) return {};
+  --found;
+  return block <= found->second.lastBlock ? found->second.text : QString();
+}
+
+void ConversationWindow::ShowWholeMessage(int block) {
+  const QString text = WholeMessageAt(block);
+  if (text.isEmpty()) return;
+  auto* dialog = new QDialog(this);
+  dialog->setObjectName("wholeMessageDialog");
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->setWindowTitle(WindowText(FLanguage, HostTextId::ShowWholeMessage));
+  auto* view = new QPlainTextEdit(dialog);
+  view->setObjectName("wholeMessageView");
+  view->setReadOnly(true);
+  view->setPlainText(text);
+  auto* layout = new QVBoxLayout(dialog);
+  layout->addWidget(view);
+  dialog->resize(640, 480);
+  dialog->show();
+}
+
+void ConversationWindow::ShowHistoryMenu(const QPoint& position) {
+  std::unique_ptr<QMenu> menu(FHistory->createStandardContextMenu(position));
+  const int block = FHistory->cursorForPosition(position).blockNumber();
+  if (!WholeMessageAt(block).isEmpty()) {
+    QAction* whole = menu->addAction(WindowText(FLanguage, HostTextId::ShowWholeMessage));
+    connect(whole, &QAction::triggered, this, [this, block] { ShowWholeMessage(block); });
+  }
+  menu->exec(FHistory->mapToGlobal(position));
 }
 
 // Enter sends, as in every messenger; Shift+Enter starts a new line.

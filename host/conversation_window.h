@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 
 #include <QDateTime>
 #include <QMainWindow>
@@ -31,13 +32,23 @@ class ConversationWindow : public QMainWindow {
   // A conversation over the network sends through `sender`, which hands the text to the plug-in
   // once the server has taken it; without one the text goes to the plug-in at once.
   void SetSender(std::function<void(const QString& text)> sender) { FSender = std::move(sender); }
-  // Adds a message to the history view, with its time stamp.
+  // Adds a message to the history view, with its time stamp; a very long one is shown cut.
   void AppendLine(const QDateTime& time, const QString& who, const QString& text);
+  // The whole text of a message shown cut, by a block (line) of the history view it covers;
+  // empty for a message shown whole.
+  QString WholeMessageAt(int block) const;
+  void ShowWholeMessage(int block);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  struct CutMessage {
+    int lastBlock;
+    QString text;
+  };
+  void ShowHistoryMenu(const QPoint& position);
+
   PluginHost& FHost;
   Conversation FConversation;
   HostLanguage FLanguage;
@@ -46,6 +57,7 @@ class ConversationWindow : public QMainWindow {
   QPlainTextEdit* FInput;
   QPushButton* FSend;
   std::function<void(const QString& text)> FSender;
+  std::map<int, CutMessage> FCutMessages;  // by the first block of its line
 };
 
 }  // namespace lexovar::host

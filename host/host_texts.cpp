@@ -70,9 +70,8 @@ constexpr std::array<TextPair, static_cast<size_t>(HostTextId::Count)> Texts = {
      u"Сервер %1 предъявил сертификат, которому этот компьютер не доверяет (%2).\n\n"
      u"Отпечаток SHA-256: %3\nСубъект: %4\nДействителен с %5 по %6\n\n"
      u"Принять его для этой учётной записи? Он будет запомнен, а о другом сертификате будет задан новый вопрос."},
-    {u"Subscription request", u"Запрос подписки"},
-    {u"%1 asks to see your presence and to add you as a contact. Allow?",
-     u"%1 просит разрешения видеть ваш статус и добавить вас в контакты. Разрешить?"},
+    {u"Requests (%1)", u"Запросы (%1)"},
+    {u"%1 — asks to add you as a contact", u"%1 — просит добавить вас в контакты"},
     {u"Nickname", u"Псевдоним"},
     {u"Room (room@conference.server)", u"Комната (комната@conference.сервер)"},
     {u"Jabber: %1", u"Jabber: %1"},
@@ -80,6 +79,25 @@ constexpr std::array<TextPair, static_cast<size_t>(HostTextId::Count)> Texts = {
      u"Сервер отказал во входе %1: неверный пароль или нет такой учётной записи."},
     {u"No connection to the server of %1 (%2); trying again.",
      u"Нет соединения с сервером %1 (%2); новая попытка позже."},
+    {u"Not delivered, and not counted: \"%1\" (%2)", u"Не доставлено и не учтено: «%1» (%2)"},
+    {u"Could not join the room %1: %2", u"Не удалось войти в комнату %1: %2"},
+    {u"Jabber", u"Jabber"},
+    {u"The server's certificate has changed", u"Сертификат сервера изменился"},
+    {u"The server of %1 shows a different certificate from the one you accepted before.\n\n"
+     u"Accepted before: %2\nShown now: %3\nSubject: %4\nValid from %5 to %6\n\n"
+     u"Someone may stand between you and the server. Accept the new certificate only if you know why "
+     u"it changed (for example, the server's administrator told you). Replace the accepted one?",
+     u"Сервер %1 предъявил сертификат, отличный от принятого вами ранее.\n\n"
+     u"Принят ранее: %2\nПредъявлен сейчас: %3\nСубъект: %4\nДействителен с %5 по %6\n\n"
+     u"Возможно, кто-то вклинился между вами и сервером. Принимайте новый сертификат, только если знаете, "
+     u"почему он изменился (например, об этом сообщил администратор сервера). Заменить принятый?"},
+    {u"random for each session", u"случайный для каждого сеанса"},
+    {u" … [%1 more characters: right-click, Show whole message]",
+     u" … [ещё символов: %1; щелчок правой кнопкой — «Показать сообщение целиком»]"},
+    {u"Show whole message", u"Показать сообщение целиком"},
+    {u"%1 — %2 message(s): %3", u"%1 — сообщений: %2: %3"},
+    {u"Decline request", u"Отклонить запрос"},
+    {u"Block sender", u"Заблокировать отправителя"},
 }};
 
 char16_t AsciiLower(char16_t unit) { return unit >= u'A' && unit <= u'Z' ? unit + (u'a' - u'A') : unit; }

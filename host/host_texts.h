@@ -18,8 +18,10 @@ enum class HostTextId {
   AccountId, AccountName, ContactId, ContactName, Room, PluginLoaded, PluginNotLoaded, SaveFailed,
   AddJabberAccount, ConnectAccount, DisconnectAccount, Jid, Password, Server, Port, Resource,
   PasswordInSecretService, PasswordInFile, StateOffline, StateConnecting, StateOnline, StateReconnecting,
-  CertificateTitle, CertificateQuestion, SubscriptionTitle, SubscriptionQuestion, Nickname, JabberRoom,
-  JabberReport, LoginRefused, NoConnection,
+  CertificateTitle, CertificateQuestion, RequestsHeader, SubscriptionRequestItem, Nickname, JabberRoom,
+  JabberReport, LoginRefused, NoConnection, MessageRefused, RoomRefused, JabberNotice, CertificateChangedTitle,
+  CertificateChangedQuestion, ResourcePlaceholder, MessageCut, ShowWholeMessage,
+  StrangerMessagesItem, DeclineRequest, BlockSender,
   Count
 };
 

@@ -20,7 +20,7 @@ JabberAccountDialog::JabberAccountDialog(HostLanguage language, const QString& p
       FPassword(new QLineEdit(this)),
       FServer(new QLineEdit(this)),
       FPort(new QSpinBox(this)),
-      FResource(new QLineEdit("lexovar", this)) {
+      FResource(new QLineEdit(this)) {
   setObjectName("jabberAccountDialog");
   setWindowTitle(DialogTitle(language, HostTextId::AddJabberAccount));
   FJid->setObjectName("jidEdit");
@@ -31,6 +31,7 @@ JabberAccountDialog::JabberAccountDialog(HostLanguage language, const QString& p
   FPort->setRange(0, 65535);
   FPort->setSpecialValueText("—");  // 0: the standard port
   FResource->setObjectName("resourceEdit");
+  FResource->setPlaceholderText(WindowText(language, HostTextId::ResourcePlaceholder));
   auto* note = new QLabel(passwordNote, this);
   note->setObjectName("passwordNote");
   note->setWordWrap(true);

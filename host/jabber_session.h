@@ -22,6 +22,17 @@ class QWidget;
 
 namespace lexovar::host {
 
+// Someone outside an account's roster knocking: their messages and subscription request wait
+// here, none of them in a window or dialog of its own, until the user opens, declines or blocks.
+struct JabberRequest {
+  size_t account = 0;
+  QString jid;  // normalized bare JID
+  bool subscription = false;
+  std::vector<xmpp::IncomingMessage> messages;  // the first few, each cut to a length
+};
+
+enum class RequestAnswer { Open, Decline, Block };
+
 class JabberSession : public QObject {
   Q_OBJECT
 
@@ -43,6 +54,12 @@ class JabberSession : public QObject {
   void SetLanguage(HostLanguage language) { FLanguage = language; }
   // Writes the history that is pending (also done a moment after each message).
   void SaveHistory();
+  const std::vector<JabberRequest>& Requests() const { return FRequests; }
+  // Open: allows the subscription, keeps the messages in the history and opens the chat.
+  // Decline: refuses the subscription and forgets the messages. Block: declines and blocks.
+  void AnswerRequest(size_t account, const QString& jid, RequestAnswer answer);
+  // Blocks a JID for the account and remembers it in the profile.
+  void Block(size_t account, const QString& jid);
 
  signals:
   void Changed();                         // a state, a roster or a presence changed
@@ -51,7 +68,7 @@ class JabberSession : public QObject {
  private:
   struct Window {
     size_t account;
-    QString peer;  // contact JID or room JID
+    QString peer;  // contact or room: normalized bare JID
     bool conference;
     QPointer<ConversationWindow> window;
   };
@@ -59,13 +76,18 @@ class JabberSession : public QObject {
   xmpp::XmppClient& AddClient(const xmpp::JabberAccount& account, const std::string& password);
   void SaveAccounts();
   size_t IndexOf(const xmpp::XmppClient* client) const;
-  ConversationWindow* Open(size_t account, const QString& peer, bool conference);
+  ConversationWindow* Open(size_t account, const QString& jid, bool conference);
+  ConversationWindow* FindOpen(size_t account, const QString& peer, bool conference) const;
+  void Notify(size_t account, const QString& peer, bool conference, const QString& text);
   void ShowHistory(ConversationWindow& window, size_t account, const QString& peer);
   void Record(size_t account, const QString& peer, const xmpp::HistoryLine& line);
   void OnReceived(size_t account, const xmpp::IncomingMessage& message);
   void OnTaken(size_t account, const xmpp::OutgoingMessage& message);
   void AskAboutCertificate(size_t account, const xmpp::CertificateInfo& certificate);
-  void AskAboutSubscription(size_t account, const QString& jid);
+  void OnSubscriptionRequest(size_t account, const QString& jid);
+  JabberRequest* RequestOf(size_t account, const QString& jid, bool create);
+  bool Knows(size_t account, const QString& jid) const;
+  void SaveBlocked();
   Conversation ConversationOf(size_t account, const QString& peer, bool conference) const;
 
   ProfilePaths FPaths;
@@ -77,6 +99,8 @@ class JabberSession : public QObject {
   xmpp::ChatHistory FHistory;
   std::vector<std::unique_ptr<xmpp::XmppClient>> FClients;
   std::vector<Window> FWindows;
+  std::vector<JabberRequest> FRequests;
+  size_t FStrangersTurnedAway = 0;
   QTimer FHistoryTimer;
 };
 

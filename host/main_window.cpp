@@ -25,7 +25,7 @@ namespace lexovar::host {
 namespace {
 
 enum ItemRole { KindRole = Qt::UserRole, AccountRole, ChildRole, JidRole };
-enum class ItemKind { Account, Contact, RoomsHeader, Room, JabberAccount, JabberContact };
+enum class ItemKind { Account, Contact, RoomsHeader, Room, JabberAccount, JabberContact, JabberRequests, JabberRequest };
 
 QTreeWidgetItem* NewItem(const QString& text, ItemKind kind, int account, int child) {
   auto* item = new QTreeWidgetItem(QStringList{text});
@@ -85,6 +85,8 @@ void MainWindow::CreateMenus() {
   FRemoveContact = NewAction(this, "actionRemoveContact");
   FJoinConference = NewAction(this, "actionJoinConference");
   FOpenConversation = NewAction(this, "actionOpenConversation");
+  FDeclineRequest = NewAction(this, "actionDeclineRequest");
+  FBlockSender = NewAction(this, "actionBlockSender");
   FQuit = NewAction(this, "actionQuit");
   FQuit->setShortcut(QKeySequence::Quit);
   FPluginOptions = NewAction(this, "actionPluginOptions");
@@ -109,6 +111,8 @@ void MainWindow::CreateMenus() {
   connect(FRemoveContact, &QAction::triggered, this, &MainWindow::RemoveContactClicked);
   connect(FJoinConference, &QAction::triggered, this, &MainWindow::JoinConferenceClicked);
   connect(FOpenConversation, &QAction::triggered, this, [this] { OpenSelected(FTree->currentItem()); });
+  connect(FDeclineRequest, &QAction::triggered, this, [this] { AnswerSelectedRequest(RequestAnswer::Decline); });
+  connect(FBlockSender, &QAction::triggered, this, [this] { AnswerSelectedRequest(RequestAnswer::Block); });
   connect(FQuit, &QAction::triggered, this, &MainWindow::Quit);
   connect(FPluginOptions, &QAction::triggered, this, [this] { FHost->ShowOptions(); });
   connect(FHidePluginWindows, &QAction::triggered, this, [this] { FHost->HidePluginWindows(true); });
@@ -128,7 +132,7 @@ void MainWindow::CreateMenus() {
   FMessengerMenu->addSeparator();
   FMessengerMenu->addActions({FAddAccount, FEditAccount, FRemoveAccount, FAddContact, FRemoveContact});
   FMessengerMenu->addSeparator();
-  FMessengerMenu->addActions({FAddJabberAccount, FConnectAccount, FDisconnectAccount});
+  FMessengerMenu->addActions({FAddJabberAccount, FConnectAccount, FDisconnectAccount, FDeclineRequest, FBlockSender});
   FMessengerMenu->addSeparator();
   FMessengerMenu->addAction(FQuit);
   FPluginsMenu = menuBar()->addMenu(QString());
@@ -167,6 +171,8 @@ void MainWindow::Retranslate() {
   FRemoveContact->setText(text(HostTextId::RemoveContact));
   FJoinConference->setText(text(HostTextId::JoinConference));
   FOpenConversation->setText(text(HostTextId::OpenConversation));
+  FDeclineRequest->setText(text(HostTextId::DeclineRequest));
+  FBlockSender->setText(text(HostTextId::BlockSender));
   FQuit->setText(text(HostTextId::Quit));
   FPluginOptions->setText(text(HostTextId::PluginOptions));
   FHidePluginWindows->setText(text(HostTextId::HidePluginWindows));
@@ -271,6 +277,7 @@ void MainWindow::RefreshTree() {
     auto* accountItem = NewItem(QString("Jabber · %1 — %2").arg(QString::fromStdString(client.Account().jid), state),
                                 ItemKind::JabberAccount, a, -1);
     AddJabberContactItems(accountItem, a);
+    AddJabberRequestItems(accountItem, a);
     FTree->addTopLevelItem(accountItem);
   }
   auto* rooms = NewItem(WindowText(FHost->Language(), HostTextId::Conferences), ItemKind::RoomsHeader, -1, -1);
@@ -289,6 +296,40 @@ void MainWindow::AddJabberContactItems(QTreeWidgetItem* accountItem, int account
     item->setData(0, JidRole, jid);
     accountItem->addChild(item);
   }
+}
+
+// Strangers' messages and subscription requests: one line each under a count, none in a window.
+void MainWindow::AddJabberRequestItems(QTreeWidgetItem* accountItem, int account) {
+  const HostLanguage language = FHost->Language();
+  QTreeWidgetItem* header = nullptr;
+  int count = 0;
+  for (const JabberRequest& request : FJabber->Requests()) {
+    if (request.account != static_cast<size_t>(account)) continue;
+    if (header == nullptr) header = NewItem(QString(), ItemKind::JabberRequests, account, -1);
+    QString text = request.jid;
+    if (request.subscription) text = WindowText(language, HostTextId::SubscriptionRequestItem).arg(text);
+    if (!request.messages.empty()) {
+      text = WindowText(language, HostTextId::StrangerMessagesItem)
+                 .arg(text, QString::number(request.messages.size()), request.messages.front().text.left(60));
+    }
+    auto* item = NewItem(text, ItemKind::JabberRequest, account, -1);
+    item->setData(0, JidRole, request.jid);
+    header->addChild(item);
+    ++count;
+  }
+  if (header == nullptr) return;
+  header->setText(0, WindowText(language, HostTextId::RequestsHeader).arg(count));
+  accountItem->addChild(header);
+}
+
+void MainWindow::AnswerSelectedRequest(RequestAnswer answer) {
+  const auto* item = FTree->currentItem();
+  if (item == nullptr) return;
+  const ItemKind kind = KindOf(item);
+  const auto account = static_cast<size_t>(item->data(0, AccountRole).toInt());
+  const QString jid = item->data(0, JidRole).toString();
+  if (kind == ItemKind::JabberRequest) FJabber->AnswerRequest(account, jid, answer);
+  if (kind == ItemKind::JabberContact && answer == RequestAnswer::Block) FJabber->Block(account, jid);
 }
 
 void MainWindow::SaveAccounts() {
@@ -346,6 +387,9 @@ void MainWindow::OpenSelected(QTreeWidgetItem* item) {
   if (KindOf(item) == ItemKind::Contact) OpenChat(account, child);
   if (KindOf(item) == ItemKind::Room) OpenConference(FAccounts.Rooms().at(child));
   if (KindOf(item) == ItemKind::JabberContact) FJabber->OpenChat(account, item->data(0, JidRole).toString());
+  if (KindOf(item) == ItemKind::JabberRequest) {
+    FJabber->AnswerRequest(static_cast<size_t>(account), item->data(0, JidRole).toString(), RequestAnswer::Open);
+  }
 }
 
 int MainWindow::SelectedJabberAccount() const {

@@ -76,6 +76,8 @@ class MainWindow : public QMainWindow {
   QString SelectedJabberContact() const;
   void AddJabberAccountClicked();
   void AddJabberContactItems(QTreeWidgetItem* accountItem, int account);
+  void AddJabberRequestItems(QTreeWidgetItem* accountItem, int account);
+  void AnswerSelectedRequest(RequestAnswer answer);
   void AddAccountClicked();
   void EditAccountClicked();
   void RemoveAccountClicked();
@@ -107,6 +109,8 @@ class MainWindow : public QMainWindow {
   QAction* FRemoveContact;
   QAction* FJoinConference;
   QAction* FOpenConversation;
+  QAction* FDeclineRequest;
+  QAction* FBlockSender;
   QAction* FQuit;
   QAction* FPluginOptions;
   QAction* FEnglish;

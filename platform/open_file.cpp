@@ -46,7 +46,7 @@ void OpenFile::Close() {
   if (result != 0) ThrowFileError("Cannot write", FPath, errno);
 }
 
-int CreateTemporaryBeside(const std::string& path, std::string& temporaryPath) {
+int CreateTemporaryBeside(const std::string& path, std::string& temporaryPath, unsigned permissions) {
   static std::atomic<unsigned> counter{0};
   const std::string folder = FolderOf(path);
   int descriptor = -1;
@@ -54,7 +54,7 @@ int CreateTemporaryBeside(const std::string& path, std::string& temporaryPath) {
     char name[32];
     std::snprintf(name, sizeof name, ".tmp-%08x-%08x", static_cast<unsigned>(::getpid()), counter++);
     temporaryPath = folder + name;
-    descriptor = ::open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    descriptor = ::open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(permissions));
   } while (descriptor < 0 && errno == EEXIST);
   return descriptor;
 }

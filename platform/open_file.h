@@ -33,7 +33,8 @@ class OpenFile {
 // A temporary file beside `path` (in its folder), created exclusively under a name no other
 // writer uses. The name is short and of fixed length, so it fits wherever `path` does, and ends
 // in hex digits, so a file left by a crash never matches a mask such as "*.dat".
-// Returns the descriptor (negative with errno set on failure).
-int CreateTemporaryBeside(const std::string& path, std::string& temporaryPath);
+// `permissions` are those it is created with (before the umask), so that a secret is never
+// readable by others for a moment. Returns the descriptor (negative with errno set on failure).
+int CreateTemporaryBeside(const std::string& path, std::string& temporaryPath, unsigned permissions = 0666);
 
 }  // namespace lexovar

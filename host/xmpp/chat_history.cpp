@@ -26,7 +26,8 @@ std::string FileNameOfJid(const std::string& jid) {
     std::snprintf(escaped, sizeof escaped, "%%%02X", byte);
     name += escaped;
   }
-  return name.empty() ? std::string("%") : name;
+  // A long JID (or one of many escaped letters) would not fit in a file name.
+  return name.empty() ? std::string("%") : FittingFileName(name, "");
 }
 
 ChatHistory::ChatHistory(std::string profileHostFolder) : FFolder(std::move(profileHostFolder) + "jabber-history/") {}
@@ -80,12 +81,19 @@ void ChatHistory::Append(const std::string& account, const std::string& peer, co
 }
 
 void ChatHistory::Save() {
-  while (!FPending.empty()) {
-    const std::string file = *FPending.begin();
-    CreateDirectories(FolderOf(file));
-    WriteFileAtomically(file, FContents[file]);
-    FPending.erase(FPending.begin());
+  std::string failures;
+  std::set<std::string> failed;
+  for (const std::string& file : FPending) {
+    try {
+      CreateDirectories(FolderOf(file));
+      WriteFileAtomically(file, FContents[file]);
+    } catch (const std::runtime_error& error) {
+      failures += (failures.empty() ? "" : "; ") + std::string(error.what());
+      failed.insert(file);
+    }
   }
+  FPending = std::move(failed);
+  if (!failures.empty()) throw std::runtime_error(failures);
 }
 
 }  // namespace lexovar::xmpp

@@ -31,8 +31,8 @@ class ChatHistory {
   std::string FileOf(const std::string& account, const std::string& peer) const;
   std::vector<HistoryLine> Read(const std::string& account, const std::string& peer, std::vector<std::string>& problems);
   void Append(const std::string& account, const std::string& peer, const HistoryLine& line);
-  // Writes the files with new lines; throws std::runtime_error for the first one that fails,
-  // keeping the others pending.
+  // Writes the files with new lines, every one it can; throws std::runtime_error naming those
+  // that failed, which stay pending.
   void Save();
 
  private:
@@ -44,7 +44,7 @@ class ChatHistory {
 };
 
 // A JID as a file name: letters, digits, "@", "-", "_" and "." stay, all else is %XX; a leading
-// "." is encoded too.
+// "." is encoded too. A name too long for a file is cut and given a digest of the whole.
 std::string FileNameOfJid(const std::string& jid);
 
 }  // namespace lexovar::xmpp

@@ -7,6 +7,8 @@
 #include <charconv>
 #include <stdexcept>
 
+#include <QString>
+
 #include "host/record_lines.h"
 #include "host/text_escapes.h"
 #include "platform/files.h"
@@ -45,6 +47,12 @@ std::string NodeOf(const std::string& jid) {
   return at == std::string::npos ? std::string() : bare.substr(0, at);
 }
 
+std::string NormalizedBareJid(std::string_view jid) {
+  QString bare = QString::fromUtf8(jid.data(), static_cast<qsizetype>(jid.size())).section(u'/', 0, 0);
+  if (bare.endsWith(u'.')) bare.chop(1);
+  return bare.toLower().normalized(QString::NormalizationForm_C).toStdString();
+}
+
 bool LooksLikeJid(const std::string& text) {
   const size_t at = text.find('@');
   if (at == 0 || at == std::string::npos || at + 1 == text.size()) return false;
@@ -52,6 +60,8 @@ bool LooksLikeJid(const std::string& text) {
 }
 
 namespace {
+
+constexpr const char* kOldFixedResource = "lexovar";
 
 int ReadPort(const std::string& text) {
   if (text.empty()) return 0;
@@ -76,6 +86,8 @@ std::vector<JabberAccount> LoadJabberAccounts(const std::string& path, std::vect
     account.server = Utf16ToUtf8(fields[2]);
     account.port = ReadPort(Utf16ToUtf8(fields[3]));
     account.resource = Utf16ToUtf8(fields[4]);
+    // The fixed resource of earlier versions made two copies of one account push each other off.
+    if (account.resource == kOldFixedResource) account.resource.clear();
     const std::string fingerprint = Utf16ToUtf8(fields[5]);
     account.acceptedFingerprint = fingerprint.empty() ? std::string() : NormalizeFingerprint(fingerprint);
     accounts.push_back(std::move(account));
@@ -91,6 +103,26 @@ void SaveJabberAccounts(const std::string& path, const std::vector<JabberAccount
                                           Utf8ToUtf16OrEmpty(account.port == 0 ? "" : std::to_string(account.port)),
                                           Utf8ToUtf16OrEmpty(account.resource),
                                           Utf8ToUtf16OrEmpty(account.acceptedFingerprint)});
+  }
+  CreateDirectories(FolderOf(path));
+  WriteFileAtomically(path, out);
+}
+
+BlockedJids LoadBlockedJids(const std::string& path, std::vector<std::string>& problems) {
+  BlockedJids blocked;
+  const auto found = host::ReadRecordFile(path, [&](std::string_view line) {
+    const auto fields = host::ReadEscapedFields(line, 3);
+    if (Utf16ToUtf8(fields[0]) != "blocked") throw std::invalid_argument("a line starts with \"blocked\" and a tab");
+    blocked[NormalizedBareJid(Utf16ToUtf8(fields[1]))].insert(NormalizedBareJid(Utf16ToUtf8(fields[2])));
+  });
+  problems.insert(problems.end(), found.begin(), found.end());
+  return blocked;
+}
+
+void SaveBlockedJids(const std::string& path, const BlockedJids& blocked) {
+  std::string out = "# Lexovar host: JIDs blocked by each Jabber account\n";
+  for (const auto& [account, jids] : blocked) {
+    for (const auto& jid : jids) out += host::EscapedRecord("blocked", {Utf8ToUtf16OrEmpty(account), Utf8ToUtf16OrEmpty(jid)});
   }
   CreateDirectories(FolderOf(path));
   WriteFileAtomically(path, out);

@@ -3,7 +3,10 @@
 //   jabber<TAB>JID<TAB>server<TAB>port<TAB>resource<TAB>accepted SHA-256 fingerprint
 #pragma once
 
+#include <map>
+#include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace lexovar::xmpp {
@@ -12,7 +15,7 @@ struct JabberAccount {
   std::string jid;                  // bare JID, user@domain
   std::string server;               // empty: found from the JID's domain
   int port = 0;                     // 0: the standard port
-  std::string resource = "lexovar";
+  std::string resource;              // empty: a random one for each client (see SessionResource)
   std::string acceptedFingerprint;  // lower-case hex without colons; empty: none accepted
 };
 
@@ -25,6 +28,10 @@ std::string PrintableFingerprint(const std::string& normalized);
 // A bare JID's node ("anna" of "anna@example.org/home") and the JID without its resource.
 std::string NodeOf(const std::string& jid);
 std::string BareJid(const std::string& jid);
+// The account id of a JID: its bare part, case-folded and in composed form as XMPP compares
+// addresses (PRECIS for the node, lower case for the domain, without a trailing dot), so that
+// "Bob@LOCALHOST" and "bob@localhost/phone" are one contact.
+std::string NormalizedBareJid(std::string_view jid);
 // True for node@domain with both parts present and no spaces.
 bool LooksLikeJid(const std::string& text);
 
@@ -32,5 +39,11 @@ bool LooksLikeJid(const std::string& text);
 std::vector<JabberAccount> LoadJabberAccounts(const std::string& path, std::vector<std::string>& problems);
 // Written atomically; throws std::runtime_error when it cannot be.
 void SaveJabberAccounts(const std::string& path, const std::vector<JabberAccount>& accounts);
+
+// The JIDs each account has blocked, kept in PROFILE/host/jabber-blocked:
+//   blocked<TAB>account JID<TAB>blocked JID
+using BlockedJids = std::map<std::string, std::set<std::string>>;
+BlockedJids LoadBlockedJids(const std::string& path, std::vector<std::string>& problems);
+void SaveBlockedJids(const std::string& path, const BlockedJids& blocked);
 
 }  // namespace lexovar::xmpp

@@ -12,6 +12,7 @@
 
 #include "host/record_lines.h"
 #include "host/text_escapes.h"
+#include "host/xmpp/jabber_account.h"
 #include "platform/files.h"
 #include "platform/open_file.h"
 #include "platform/utf.h"
@@ -45,19 +46,20 @@ PasswordMap ReadPasswordFile(const std::string& path) {
   return passwords;
 }
 
-// Atomic like the host's other files, but created readable by the user alone before a byte of
-// the secret is written.
+// Atomic like the host's other files, but created readable by the user alone, in a folder only
+// the user can enter, before a byte of the secret is written.
 void WritePasswordFile(const std::string& path, const PasswordMap& passwords) {
   std::string out = "# Lexovar host: Jabber passwords, for this user's eyes only\n";
   for (const auto& [jid, password] : passwords) {
     out += host::EscapedRecord("password", {Utf8ToUtf16OrEmpty(jid), Utf8ToUtf16OrEmpty(password)});
   }
-  CreateDirectories(FolderOf(path));
+  const std::string folder = FolderOf(path);
+  CreateDirectories(folder);
+  if (chmod(folder.c_str(), S_IRWXU) != 0) ThrowFileError("cannot restrict", folder, errno);
   std::string temporary;
-  const int descriptor = CreateTemporaryBeside(path, temporary);
+  const int descriptor = CreateTemporaryBeside(path, temporary, S_IRUSR | S_IWUSR);
   if (descriptor < 0) ThrowFileError("cannot create", temporary, errno);
   OpenFile file(descriptor, temporary);
-  if (fchmod(descriptor, S_IRUSR | S_IWUSR) != 0) ThrowFileError("cannot restrict", temporary, errno);
   file.WriteAll(out);
   file.Sync();
   file.Close();
@@ -79,7 +81,8 @@ PasswordStore::PasswordStore(std::string profileHostFolder) : FFile(std::move(pr
 
 bool PasswordStore::UsesSecretService() const { return SessionBusPresent(); }
 
-void PasswordStore::Store(const std::string& jid, const std::string& password) const {
+void PasswordStore::Store(const std::string& jidAsWritten, const std::string& password) const {
+  const std::string jid = NormalizedBareJid(jidAsWritten);
   if (SessionBusPresent() && StoreSecret(jid, password)) {
     RemoveFromFile(jid);  // an older copy in the file would outlive a changed password
     return;
@@ -89,7 +92,24 @@ void PasswordStore::Store(const std::string& jid, const std::string& password) c
   WritePasswordFile(FFile, passwords);
 }
 
-std::optional<std::string> PasswordStore::Find(const std::string& jid) const {
+// Passwords are kept under the normalized JID; one kept by an earlier version under the JID as
+// the user wrote it is found too, and moved.
+std::optional<std::string> PasswordStore::Find(const std::string& jidAsWritten) const {
+  const std::string jid = NormalizedBareJid(jidAsWritten);
+  std::optional<std::string> password = FindExactly(jid);
+  if (password || jid == jidAsWritten) return password;
+  password = FindExactly(jidAsWritten);
+  if (!password) return password;
+  try {
+    Store(jid, *password);
+    ForgetExactly(jidAsWritten);
+  } catch (const std::runtime_error&) {
+    // Found where it was; moving it waits for a later time.
+  }
+  return password;
+}
+
+std::optional<std::string> PasswordStore::FindExactly(const std::string& jid) const {
   if (SessionBusPresent()) {
     GError* error = nullptr;
     gchar* secret = secret_password_lookup_sync(Schema(), nullptr, &error, "jid", jid.c_str(), nullptr);
@@ -106,7 +126,12 @@ std::optional<std::string> PasswordStore::Find(const std::string& jid) const {
   return found->second;
 }
 
-void PasswordStore::Forget(const std::string& jid) const {
+void PasswordStore::Forget(const std::string& jidAsWritten) const {
+  ForgetExactly(NormalizedBareJid(jidAsWritten));
+  ForgetExactly(jidAsWritten);
+}
+
+void PasswordStore::ForgetExactly(const std::string& jid) const {
   if (SessionBusPresent()) {
     GError* error = nullptr;
     secret_password_clear_sync(Schema(), nullptr, &error, "jid", jid.c_str(), nullptr);

@@ -12,7 +12,8 @@ class PasswordStore {
  public:
   explicit PasswordStore(std::string profileHostFolder);
 
-  // Keeps the password; throws std::runtime_error when neither place takes it.
+  // Keeps the password under the normalized JID; throws std::runtime_error when neither place
+  // takes it.
   void Store(const std::string& jid, const std::string& password) const;
   std::optional<std::string> Find(const std::string& jid) const;
   void Forget(const std::string& jid) const;
@@ -20,6 +21,8 @@ class PasswordStore {
   bool UsesSecretService() const;
 
  private:
+  std::optional<std::string> FindExactly(const std::string& jid) const;
+  void ForgetExactly(const std::string& jid) const;
   void RemoveFromFile(const std::string& jid) const;
 
   std::string FFile;

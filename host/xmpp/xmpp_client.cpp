@@ -5,6 +5,7 @@
 
 #include <QDnsLookup>
 #include <QHostInfo>
+#include <QRandomGenerator>
 
 #include <algorithm>
 #include <csignal>
@@ -19,9 +20,46 @@ constexpr int kReadsPerPoll = 16;
 constexpr int kLongestBackoffSeconds = 60;
 constexpr int kStandardPort = 5222;
 constexpr size_t kMessagesPerPing = 200;
+constexpr int kWatchMilliseconds = 1000;
+constexpr int kLossesBeforeRefusal = 2;
+constexpr int kClosingRounds = 20;
+constexpr unsigned long kClosingRoundMilliseconds = 10;
 const char* const kPingNamespace = "urn:xmpp:ping";
 const char* const kRosterNamespace = "jabber:iq:roster";
 const char* const kMucNamespace = "http://jabber.org/protocol/muc";
+const char* const kMucUserNamespace = "http://jabber.org/protocol/muc#user";
+const char* const kStanzaIdNamespace = "urn:xmpp:sid:0";
+const char* const kDiscoInfoNamespace = "http://jabber.org/protocol/disco#info";
+const char* const kBlockingNamespace = "urn:xmpp:blocking";
+
+// By xmpp_error_type_t.
+constexpr const char* kStreamErrorNames[] = {
+    "bad-format", "bad-namespace-prefix", "conflict", "connection-timeout", "host-gone", "host-unknown",
+    "improper-addressing", "internal-server-error", "invalid-from", "invalid-id", "invalid-namespace", "invalid-xml",
+    "not-authorized", "policy-violation", "remote-connection-failed", "resource-constraint", "restricted-xml",
+    "see-other-host", "system-shutdown", "undefined-condition", "unsupported-encoding", "unsupported-stanza-type",
+    "unsupported-version", "not-well-formed"};
+
+// The stream errors a server gives for what it was sent, rather than for its own state.
+bool RefusesContent(xmpp_error_type_t type) {
+  switch (type) {
+    case XMPP_SE_BAD_FORMAT: case XMPP_SE_BAD_NS_PREFIX: case XMPP_SE_INVALID_NS: case XMPP_SE_INVALID_XML:
+    case XMPP_SE_POLICY_VIOLATION: case XMPP_SE_RESTRICTED_XML: case XMPP_SE_UNSUPPORTED_ENCODING:
+    case XMPP_SE_UNSUPPORTED_STANZA_TYPE: case XMPP_SE_XML_NOT_WELL_FORMED:
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::string DomainOf(const std::string& jid) { return jid.substr(jid.find('@') + 1); }
+
+// Hex of `words` random 32-bit words from the system's source: ids and resources nobody guesses.
+QString RandomHex(int words) {
+  QString hex;
+  for (int i = 0; i < words; ++i) hex += QString("%1").arg(QRandomGenerator::system()->generate(), 8, 16, QChar(u'0'));
+  return hex;
+}
 
 QString Text(const char* utf8) { return utf8 == nullptr ? QString() : QString::fromUtf8(utf8); }
 std::string Utf8(const QString& text) { return text.toUtf8().toStdString(); }
@@ -40,6 +78,39 @@ xmpp_stanza_t* Adopt(xmpp_stanza_t* parent, xmpp_stanza_t* child) {
   return child;
 }
 
+QString ChildText(xmpp_ctx_t* context, xmpp_stanza_t* element) {
+  char* text = element == nullptr ? nullptr : xmpp_stanza_get_text(element);
+  const QString result = Text(text);
+  if (text != nullptr) xmpp_free(context, text);
+  return result;
+}
+
+// "condition (the server's words)" of a stanza's <error/>.
+QString StanzaErrorText(xmpp_ctx_t* context, xmpp_stanza_t* stanza) {
+  xmpp_stanza_t* error = xmpp_stanza_get_child_by_name(stanza, "error");
+  if (error == nullptr) return "error";
+  QString condition = "error";
+  QString words;
+  for (xmpp_stanza_t* child = xmpp_stanza_get_children(error); child != nullptr; child = xmpp_stanza_get_next(child)) {
+    const char* name = xmpp_stanza_get_name(child);
+    if (name == nullptr || !xmpp_stanza_is_tag(child)) continue;
+    if (std::strcmp(name, "text") == 0) {
+      words = ChildText(context, child);
+    } else if (condition == "error") {
+      condition = Text(name);
+    }
+  }
+  return words.isEmpty() ? condition : condition + " (" + words + ")";
+}
+
+QString StreamErrorText(const xmpp_stream_error_t* error) {
+  if (error == nullptr) return {};
+  const auto index = static_cast<size_t>(error->type);
+  QString text = index < std::size(kStreamErrorNames) ? kStreamErrorNames[index] : "stream error";
+  if (error->text != nullptr && *error->text != '\0') text += " (" + Text(error->text) + ")";
+  return text;
+}
+
 QDateTime SentTime(xmpp_stanza_t* message) {
   xmpp_stanza_t* delay = xmpp_stanza_get_child_by_name_and_ns(message, "delay", "urn:xmpp:delay");
   if (delay != nullptr) {
@@ -50,6 +121,39 @@ QDateTime SentTime(xmpp_stanza_t* message) {
 }
 
 }  // namespace
+
+const char* StageName(Stage stage) {
+  switch (stage) {
+    case Stage::Resolving: return "while looking up the server";
+    case Stage::Connecting: return "while connecting";
+    case Stage::Tls: return "while setting up TLS";
+    case Stage::Login: return "while logging in";
+    default: return "while sending";
+  }
+}
+
+bool AnswersForTheServer(const char* from, const std::string& accountJid) {
+  if (from == nullptr || *from == '\0') return true;
+  const std::string sender = NormalizedBareJid(from);
+  return sender == accountJid || sender == DomainOf(accountJid);
+}
+
+QString XmlSafeText(const QString& text) {
+  QString safe;
+  safe.reserve(text.size());
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const char16_t unit = text[i].unicode();
+    if (QChar::isHighSurrogate(unit) && i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1].unicode())) {
+      safe += text[i];
+      safe += text[++i];
+      continue;
+    }
+    const bool allowed = unit == u'\t' || unit == u'\n' || unit == u'\r' || (unit >= 0x20 && unit < 0xD800) ||
+                         (unit >= 0xE000 && unit <= 0xFFFD);
+    if (allowed) safe += text[i];
+  }
+  return safe;
+}
 
 struct XmppClient::Callbacks {
   // The certificate handler gets no user data: each client has a libstrophe context of its own.
@@ -62,18 +166,21 @@ struct XmppClient::Callbacks {
     return found == Clients().end() ? nullptr : found->second;
   }
 
-  static void Connection(xmpp_conn_t*, xmpp_conn_event_t event, int error, xmpp_stream_error_t*, void* self) {
+  static void Connection(xmpp_conn_t* connection, xmpp_conn_event_t event, int error, xmpp_stream_error_t* streamError,
+                         void* self) {
     auto* client = static_cast<XmppClient*>(self);
-    if (client->FClosing) return;
+    // A connection already let go may still report its end while it is released.
+    if (client->FClosing || connection != client->FConnection) return;
     if (event == XMPP_CONN_CONNECT) {
       client->OnConnected();
     } else if (event == XMPP_CONN_DISCONNECT || event == XMPP_CONN_FAIL) {
-      client->OnDisconnected(error);
+      client->OnDisconnected(error, StreamErrorText(streamError), streamError != nullptr && RefusesContent(streamError->type));
     }
   }
 
   static int Stanza(xmpp_conn_t*, xmpp_stanza_t* stanza, void* self) {
     auto* client = static_cast<XmppClient*>(self);
+    client->FLastHeard = QDateTime::currentDateTimeUtc();
     const char* name = xmpp_stanza_get_name(stanza);
     if (name == nullptr) return 1;
     if (std::strcmp(name, "message") == 0) client->OnMessage(stanza);
@@ -91,13 +198,17 @@ struct XmppClient::Callbacks {
     const char* from = xmpp_stanza_get_from(stanza);
     const char* id = xmpp_stanza_get_id(stanza);
     // A roster push comes from the server or the account itself; one from anybody else is forged.
-    const bool fromServer = from == nullptr || BareJid(from) == client->FAccount.jid;
     xmpp_stanza_t* roster = xmpp_stanza_get_child_by_name_and_ns(stanza, "query", kRosterNamespace);
-    const bool rosterPush = roster != nullptr && fromServer && std::strcmp(type, "set") == 0;
-    const bool served = rosterPush || xmpp_stanza_get_child_by_name_and_ns(stanza, "ping", kPingNamespace) != nullptr;
+    const bool rosterPush =
+        roster != nullptr && AnswersForTheServer(from, client->FAccount.jid) && std::strcmp(type, "set") == 0;
+    const bool disco = std::strcmp(type, "get") == 0 &&
+                       xmpp_stanza_get_child_by_name_and_ns(stanza, "query", kDiscoInfoNamespace) != nullptr;
+    const bool served =
+        rosterPush || disco || xmpp_stanza_get_child_by_name_and_ns(stanza, "ping", kPingNamespace) != nullptr;
     if (rosterPush) client->OnRoster(roster, true);
     xmpp_stanza_t* reply = xmpp_iq_new(client->FContext, served ? "result" : "error", id == nullptr ? "" : id);
     if (from != nullptr) xmpp_stanza_set_to(reply, from);
+    if (disco) AddFeatures(client->FContext, reply);
     if (!served) {
       xmpp_stanza_t* error = Adopt(reply, NewElement(client->FContext, "error"));
       xmpp_stanza_set_attribute(error, "type", "cancel");
@@ -106,21 +217,60 @@ struct XmppClient::Callbacks {
     client->Send(reply);
   }
 
+  // What the client does, for disco#info (XEP-0030).
+  static void AddFeatures(xmpp_ctx_t* context, xmpp_stanza_t* reply) {
+    xmpp_stanza_t* query = Adopt(reply, NewElement(context, "query", kDiscoInfoNamespace));
+    xmpp_stanza_t* identity = Adopt(query, NewElement(context, "identity"));
+    xmpp_stanza_set_attribute(identity, "category", "client");
+    xmpp_stanza_set_attribute(identity, "type", "pc");
+    xmpp_stanza_set_attribute(identity, "name", "Lexovar");
+    for (const char* feature : {kDiscoInfoNamespace, kPingNamespace, kMucNamespace, kStanzaIdNamespace}) {
+      xmpp_stanza_set_attribute(Adopt(query, NewElement(context, "feature")), "var", feature);
+    }
+  }
+
+  // An answer with the id of a request counts only from the server: the ids are random, and
+  // this keeps a guessed one from counting too. A forged answer leaves the handler waiting.
+  static bool FromServer(XmppClient* client, xmpp_stanza_t* stanza) {
+    client->FLastHeard = QDateTime::currentDateTimeUtc();
+    return AnswersForTheServer(xmpp_stanza_get_from(stanza), client->FAccount.jid);
+  }
+
   static int Pong(xmpp_conn_t*, xmpp_stanza_t* stanza, void* self) {
+    auto* client = static_cast<XmppClient*>(self);
+    if (!FromServer(client, stanza)) return 1;
     const char* id = xmpp_stanza_get_id(stanza);
-    if (id != nullptr) static_cast<XmppClient*>(self)->OnPong(id);
+    if (id != nullptr) client->OnPong(id);
+    return 0;
+  }
+
+  static int ServerFeatures(xmpp_conn_t*, xmpp_stanza_t* stanza, void* self) {
+    auto* client = static_cast<XmppClient*>(self);
+    if (!FromServer(client, stanza)) return 1;
+    xmpp_stanza_t* query = xmpp_stanza_get_child_by_name_and_ns(stanza, "query", kDiscoInfoNamespace);
+    for (xmpp_stanza_t* child = query == nullptr ? nullptr : xmpp_stanza_get_children(query); child != nullptr;
+         child = xmpp_stanza_get_next(child)) {
+      const char* feature = xmpp_stanza_get_attribute(child, "var");
+      if (feature != nullptr && std::strcmp(feature, kBlockingNamespace) == 0) client->FServerBlocks = true;
+    }
+    if (client->FServerBlocks) {
+      for (const QString& jid : client->FBlocked) client->SendBlock(jid);
+    }
     return 0;
   }
 
   static int RosterResult(xmpp_conn_t*, xmpp_stanza_t* stanza, void* self) {
     auto* client = static_cast<XmppClient*>(self);
+    if (!FromServer(client, stanza)) return 1;
     xmpp_stanza_t* query = xmpp_stanza_get_child_by_name_and_ns(stanza, "query", kRosterNamespace);
     if (query != nullptr) client->OnRoster(query, false);
     // Presence after the roster, so that the contacts' presence finds them.
     client->Send(xmpp_presence_new(client->FContext));
-    for (const auto& [room, nick] : client->FRooms) client->SendRoomJoin(room, nick);
+    for (const auto& [room, state] : client->FRooms) client->SendRoomJoin(room, state.nick);
+    client->AskServerFeatures();
     client->FReachedOnline = true;
-    client->FBackoffSeconds = 1;
+    client->FStage = Stage::Online;
+    client->FOnlineSince = QDateTime::currentDateTimeUtc();
     client->SetState(ConnectionState::Online);
     client->Flush();
     return 0;
@@ -146,6 +296,7 @@ struct XmppClient::Callbacks {
   static void Log(void* self, xmpp_log_level_t level, const char* area, const char* message) {
     if (level < XMPP_LEVEL_ERROR || message == nullptr) return;
     auto* client = static_cast<XmppClient*>(self);
+    if (!client->FGiveUpReason.empty()) return;  // the client's own reason stands
     client->FLastError = message;
     if (area != nullptr && std::strcmp(area, "auth") == 0) client->FLoginRefused = true;
   }
@@ -165,11 +316,23 @@ XmppClient::XmppClient(JabberAccount account, std::string password, QObject* par
   connect(&FPollTimer, &QTimer::timeout, this, &XmppClient::Poll);
   FReconnectTimer.setSingleShot(true);
   connect(&FReconnectTimer, &QTimer::timeout, this, &XmppClient::StartConnection);
-  FIdPrefix = QString::number(QDateTime::currentMSecsSinceEpoch(), 36) + "-";
+  FWatchTimer.setInterval(kWatchMilliseconds);
+  connect(&FWatchTimer, &QTimer::timeout, this, &XmppClient::Watch);
+  FAccount.jid = NormalizedBareJid(FAccount.jid);
+  // A resource of its own for each client, so that two copies of one account never push each
+  // other off the server.
+  FResource = FAccount.resource.empty() ? "lexovar." + RandomHex(2).toStdString() : FAccount.resource;
 }
 
 XmppClient::~XmppClient() {
   FClosing = true;
+  // A stream closed cleanly ends the session on the server at once; a moment at most.
+  if (FConnection != nullptr && xmpp_conn_is_connected(FConnection) != 0) {
+    xmpp_disconnect(FConnection);
+    for (int round = 0; round < kClosingRounds && xmpp_conn_is_connected(FConnection) != 0; ++round) {
+      xmpp_run_once(FContext, kClosingRoundMilliseconds);
+    }
+  }
   ReleaseConnection();
   Callbacks::Clients().erase(FContext);
   xmpp_ctx_free(FContext);
@@ -199,6 +362,7 @@ void XmppClient::ReleaseConnection() {
   FConnection = nullptr;
   xmpp_conn_release(connection);
   FPollTimer.stop();
+  FWatchTimer.stop();
 }
 
 // libstrophe would look the server up itself, waiting on the resolver: Qt's lookups answer in
@@ -211,8 +375,12 @@ void XmppClient::StartConnection() {
   FLoginRefused = false;
   FRefusedCertificate.reset();
   FLastError.clear();
+  FGiveUpReason.clear();
+  FStage = Stage::Resolving;
+  FStageStarted = QDateTime::currentDateTimeUtc();
+  FWatchTimer.start();
   SetState(ConnectionState::Connecting);
-  const QString domain = QString::fromStdString(FAccount.jid.substr(FAccount.jid.find('@') + 1));
+  const QString domain = QString::fromStdString(DomainOf(FAccount.jid));
   if (!FAccount.server.empty()) {
     Resolve(attempt, QString::fromStdString(FAccount.server), FAccount.port == 0 ? kStandardPort : FAccount.port);
     return;
@@ -240,6 +408,7 @@ void XmppClient::Resolve(uint64_t attempt, const QString& host, int port) {
     if (attempt != FAttempt) return;  // disconnected or started again meanwhile
     if (info.error() != QHostInfo::NoError || info.addresses().isEmpty()) {
       FLastError = "cannot find the address of " + host.toStdString();
+      FWatchTimer.stop();
       OnDisconnected(0);
       return;
     }
@@ -249,8 +418,12 @@ void XmppClient::Resolve(uint64_t attempt, const QString& host, int port) {
 
 void XmppClient::Open(const std::string& address, int port) {
   FConnection = xmpp_conn_new(FContext);
-  xmpp_conn_set_flags(FConnection, XMPP_CONN_FLAG_MANDATORY_TLS);
-  const std::string fullJid = FAccount.jid + (FAccount.resource.empty() ? "" : "/" + FAccount.resource);
+  // Every connection is new (nothing is resumed): with stream management the server would keep
+  // each ended session waiting to be resumed, online under its random resource for minutes and
+  // given a copy of every message to the account.
+  xmpp_conn_set_flags(FConnection, XMPP_CONN_FLAG_MANDATORY_TLS | XMPP_CONN_FLAG_DISABLE_SM);
+  FStage = Stage::Connecting;
+  const std::string fullJid = FAccount.jid + "/" + FResource;
   xmpp_conn_set_jid(FConnection, fullJid.c_str());
   xmpp_conn_set_pass(FConnection, FPassword.c_str());
   xmpp_conn_set_password_retries(FConnection, 1);
@@ -266,6 +439,42 @@ void XmppClient::Open(const std::string& address, int port) {
 void XmppClient::Poll() {
   // libstrophe may call back into this object and end the connection in any of these rounds.
   for (int round = 0; round < kReadsPerPoll && FConnection != nullptr; ++round) xmpp_run_once(FContext, 0);
+  NoteStage();
+}
+
+// Once the socket is connected the stream opens and TLS starts; once it is secured, the login.
+void XmppClient::NoteStage() {
+  if (FConnection == nullptr || FStage == Stage::Online || FStage == Stage::Resolving) return;
+  if (xmpp_conn_is_connected(FConnection) != 0) FStage = xmpp_conn_is_secured(FConnection) != 0 ? Stage::Login : Stage::Tls;
+}
+
+// A login that does not finish, or a server that stops answering, ends the connection: it is
+// then retried like a dropped one, and the reason names how far it got.
+void XmppClient::Watch() {
+  const QDateTime now = QDateTime::currentDateTimeUtc();
+  if (FState == ConnectionState::Connecting) {
+    if (FStageStarted.msecsTo(now) > FPatience.login.count()) {
+      GiveUpOnConnection("no answer within " + std::to_string(FPatience.login.count() / 1000) + " s");
+    }
+    return;
+  }
+  if (FState != ConnectionState::Online) return;
+  for (const auto& [id, ping] : FPings) {
+    if (ping.sent.msecsTo(now) > FPatience.answer.count()) {
+      GiveUpOnConnection("the server stopped answering for " + std::to_string(FPatience.answer.count() / 1000) + " s");
+      return;
+    }
+  }
+  if (FPings.empty() && FLastHeard.msecsTo(now) > FPatience.idle.count()) SendPing();
+}
+
+void XmppClient::GiveUpOnConnection(const std::string& reason) {
+  ++FAttempt;  // a lookup still under way finds nothing to connect
+  FGiveUpReason = reason;
+  FLastError = reason;
+  // A server that stopped answering would not close the stream either: the socket goes now.
+  ReleaseConnection();
+  OnDisconnected(0);
 }
 
 void XmppClient::SetState(ConnectionState state) {
@@ -276,25 +485,51 @@ void XmppClient::SetState(ConnectionState state) {
 
 void XmppClient::OnConnected() {
   // The roster first: the account is online once its contacts are known (RosterResult).
-  xmpp_stanza_t* iq = xmpp_iq_new(FContext, "get", "roster");
+  const std::string id = Utf8(NewId());
+  xmpp_stanza_t* iq = xmpp_iq_new(FContext, "get", id.c_str());
   Adopt(iq, NewElement(FContext, "query", kRosterNamespace));
-  xmpp_id_handler_add(FConnection, &Callbacks::RosterResult, "roster", this);
+  xmpp_id_handler_add(FConnection, &Callbacks::RosterResult, id.c_str(), this);
   Send(iq);
 }
 
-void XmppClient::OnDisconnected(int error) {
+QString XmppClient::NewId() const { return RandomHex(4); }
+
+void XmppClient::OnDisconnected(int error, const QString& streamError, bool contentRefused) {
+  FWatchTimer.stop();
   FPings.clear();
+  const bool wasOnline = FStage == Stage::Online;
+  const QString reason = !streamError.isEmpty() ? "the server closed the stream: " + streamError
+                         : !FLastError.empty()  ? Text(FLastError.c_str())
+                         : error != 0           ? Text(std::strerror(error))
+                                                : QString("the connection was closed");
+  // The message at fault, when the server closes the connection for what it was sent, is among
+  // those not yet confirmed: they go out one by one, and the one that ends the connection alone
+  // is taken out of the queue instead of being sent on every reconnection.
+  std::vector<std::pair<OutgoingMessage, QString>> refused;
+  std::vector<std::deque<Waiting>::iterator> open;
+  for (auto it = FOutgoing.begin(); it != FOutgoing.end(); ++it) {
+    if (it->written) open.push_back(it);
+  }
+  if (open.size() == 1 && open.front()->sequence <= FCarefulThrough) {
+    if (contentRefused || ++open.front()->lostAlone >= kLossesBeforeRefusal) {
+      refused.emplace_back(open.front()->message, "the server ended the connection on it: " + reason);
+      FOutgoing.erase(open.front());
+    }
+  } else if (!open.empty()) {
+    FCarefulThrough = std::max(FCarefulThrough, open.back()->sequence);
+  }
   for (auto& waiting : FOutgoing) waiting.written = false;
+  for (auto& [jid, room] : FRooms) room.joined = false;
   for (auto& [jid, contact] : FRoster) contact.presence.clear();
   emit RosterChanged();
+  Refuse(std::move(refused));
+  // A session that lasted resets the backoff; short ones, whatever ended them, let it grow.
+  if (wasOnline && FOnlineSince.msecsTo(QDateTime::currentDateTimeUtc()) >= FPatience.stable.count()) FBackoffSeconds = 1;
   if (FRefusedCertificate) {
     FWanted = false;
     SetState(ConnectionState::Offline);
     emit CertificateRefused(*FRefusedCertificate);
-    emit Failed(Failure::UntrustedCertificate,
-                QString("The server's certificate is not trusted (%1); its SHA-256 fingerprint is %2.")
-                    .arg(Text(FRefusedCertificate->problem.c_str()),
-                         Text(PrintableFingerprint(FRefusedCertificate->fingerprint).c_str())));
+    emit Failed(Failure::UntrustedCertificate, CertificateRefusal(*FRefusedCertificate));
     return;
   }
   if (!FReachedOnline && FLoginRefused) {
@@ -308,11 +543,25 @@ void XmppClient::OnDisconnected(int error) {
     SetState(ConnectionState::Offline);
     return;
   }
+  FLastError = QString("%1: %2").arg(StageName(FStage), reason).toStdString();
   if (!FReachedOnline) {
-    QString reason = FLastError.empty() ? QString("error %1").arg(error) : Text(FLastError.c_str());
-    emit Failed(Failure::NoConnection, QString("No connection to the server of %1 (%2).").arg(Text(FAccount.jid.c_str()), reason));
+    emit Failed(Failure::NoConnection,
+                QString("No connection to the server of %1 (%2).").arg(Text(FAccount.jid.c_str()), Text(FLastError.c_str())));
   }
-  if (FWanted) ScheduleReconnect();
+  ScheduleReconnect();
+}
+
+QString CertificateRefusal(const CertificateInfo& certificate) {
+  const QString fingerprint = Text(PrintableFingerprint(certificate.fingerprint).c_str());
+  if (!certificate.acceptedBefore.empty()) {
+    return QString("The server's certificate has CHANGED since it was accepted: the accepted one's SHA-256 fingerprint "
+                   "is %1, this one's is %2 (valid from %3 to %4). Someone may be between you and the server; "
+                   "accept the new one with --accept-certificate only once you know why it changed.")
+        .arg(Text(PrintableFingerprint(certificate.acceptedBefore).c_str()), fingerprint,
+             Text(certificate.notBefore.c_str()), Text(certificate.notAfter.c_str()));
+  }
+  return QString("The server's certificate is not trusted (%1); its SHA-256 fingerprint is %2.")
+      .arg(Text(certificate.problem.c_str()), fingerprint);
 }
 
 void XmppClient::ScheduleReconnect() {
@@ -324,6 +573,7 @@ void XmppClient::ScheduleReconnect() {
 bool XmppClient::CheckCertificate(const CertificateInfo& certificate) {
   if (!FAccount.acceptedFingerprint.empty() && certificate.fingerprint == FAccount.acceptedFingerprint) return true;
   FRefusedCertificate = std::make_unique<CertificateInfo>(certificate);
+  FRefusedCertificate->acceptedBefore = FAccount.acceptedFingerprint;
   return false;
 }
 
@@ -333,8 +583,8 @@ void XmppClient::Send(xmpp_stanza_t* stanza) {
 }
 
 QString XmppClient::Queue(const QString& to, const QString& text, bool conference) {
-  const QString id = FIdPrefix + QString::number(++FNextSequence);
-  FOutgoing.push_back(Waiting{OutgoingMessage{id, to, text, conference}, FNextSequence, false});
+  const QString id = NewId();
+  FOutgoing.push_back(Waiting{OutgoingMessage{id, to, XmlSafeText(text), conference}, ++FNextSequence, false});
   if (!FFlushQueued) {
     FFlushQueued = true;
     QTimer::singleShot(0, this, [this] {
@@ -348,23 +598,62 @@ QString XmppClient::Queue(const QString& to, const QString& text, bool conferenc
 QString XmppClient::SendChat(const QString& jid, const QString& text) { return Queue(jid, text, false); }
 QString XmppClient::SendToRoom(const QString& room, const QString& text) { return Queue(room, text, true); }
 
+void XmppClient::Refuse(std::vector<std::pair<OutgoingMessage, QString>> refused) {
+  for (const auto& [message, reason] : refused) emit Refused(message, reason);
+}
+
 void XmppClient::Flush() {
   if (FState != ConnectionState::Online) return;
+  std::vector<std::pair<OutgoingMessage, QString>> refused;
+  bool onTheirWay = std::any_of(FOutgoing.begin(), FOutgoing.end(), [](const Waiting& waiting) { return waiting.written; });
   size_t sinceLastPing = 0;
-  for (auto& waiting : FOutgoing) {
-    if (waiting.written) continue;
-    const OutgoingMessage& message = waiting.message;
-    xmpp_stanza_t* stanza = xmpp_message_new(FContext, message.conference ? "groupchat" : "chat",
-                                             Utf8(message.to).c_str(), Utf8(message.id).c_str());
-    xmpp_message_set_body(stanza, Utf8(message.text).c_str());
-    Send(stanza);
-    waiting.written = true;
+  for (auto it = FOutgoing.begin(); it != FOutgoing.end();) {
+    if (it->written) {
+      ++it;
+      continue;
+    }
+    if (it->message.conference) {
+      const auto room = FRooms.find(QString::fromStdString(NormalizedBareJid(Utf8(it->message.to))));
+      if (room == FRooms.end() || !room->second.refusal.isEmpty()) {
+        const QString why = room == FRooms.end() ? QString("not in the room %1").arg(it->message.to)
+                                                 : QString("could not join the room %1: %2").arg(it->message.to, room->second.refusal);
+        refused.emplace_back(it->message, why);
+        it = FOutgoing.erase(it);
+        continue;
+      }
+      if (!room->second.joined) {  // goes out once the room has let us in
+        ++it;
+        continue;
+      }
+    }
+    if (it->sequence <= FCarefulThrough) {
+      if (onTheirWay) break;
+      Write(*it);
+      SendPing();
+      break;
+    }
+    Write(*it);
+    onTheirWay = true;
     if (++sinceLastPing == kMessagesPerPing) {
       SendPing();
       sinceLastPing = 0;
     }
+    ++it;
   }
   if (sinceLastPing > 0) SendPing();
+  Refuse(std::move(refused));
+}
+
+void XmppClient::Write(Waiting& waiting) {
+  const OutgoingMessage& message = waiting.message;
+  const std::string id = Utf8(message.id);
+  xmpp_stanza_t* stanza =
+      xmpp_message_new(FContext, message.conference ? "groupchat" : "chat", Utf8(message.to).c_str(), id.c_str());
+  xmpp_message_set_body(stanza, Utf8(message.text).c_str());
+  // The same origin-id on a copy sent again lets the receiver drop it (XEP-0359).
+  xmpp_stanza_set_attribute(Adopt(stanza, NewElement(FContext, "origin-id", kStanzaIdNamespace)), "id", id.c_str());
+  Send(stanza);
+  waiting.written = true;
 }
 
 void XmppClient::SendPing() {
@@ -372,12 +661,11 @@ void XmppClient::SendPing() {
   for (const auto& waiting : FOutgoing) {
     if (waiting.written) lastWritten = waiting.sequence;
   }
-  const std::string id = "ping-" + std::to_string(lastWritten);
+  const std::string id = Utf8(NewId());
   xmpp_stanza_t* iq = xmpp_iq_new(FContext, "get", id.c_str());
-  const std::string domain = FAccount.jid.substr(FAccount.jid.find('@') + 1);
-  xmpp_stanza_set_to(iq, domain.c_str());
+  xmpp_stanza_set_to(iq, DomainOf(FAccount.jid).c_str());
   Adopt(iq, NewElement(FContext, "ping", kPingNamespace));
-  FPings[id] = lastWritten;
+  FPings[id] = Ping{lastWritten, QDateTime::currentDateTimeUtc()};
   xmpp_id_handler_add(FConnection, &Callbacks::Pong, id.c_str(), this);
   Send(iq);
 }
@@ -385,13 +673,25 @@ void XmppClient::SendPing() {
 void XmppClient::OnPong(const std::string& id) {
   const auto ping = FPings.find(id);
   if (ping == FPings.end()) return;
-  const uint64_t covered = ping->second;
+  const uint64_t covered = ping->second.covered;
   FPings.erase(ping);
   while (!FOutgoing.empty() && FOutgoing.front().written && FOutgoing.front().sequence <= covered) {
     const OutgoingMessage message = FOutgoing.front().message;
     FOutgoing.pop_front();
     emit Taken(message);
   }
+  // Messages the server took out of order (a room joined late) are found past the front.
+  std::vector<OutgoingMessage> taken;
+  for (auto it = FOutgoing.begin(); it != FOutgoing.end();) {
+    if (it->written && it->sequence <= covered) {
+      taken.push_back(it->message);
+      it = FOutgoing.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  for (const auto& message : taken) emit Taken(message);
+  if (FCarefulThrough > 0) Flush();
 }
 
 void XmppClient::SendPresenceTo(const QString& to, const char* type) {
@@ -412,19 +712,25 @@ void XmppClient::SendRoomJoin(const QString& room, const QString& nick) {
 }
 
 void XmppClient::JoinRoom(const QString& room, const QString& nick) {
-  FRooms[room] = nick;
-  if (FState == ConnectionState::Online) SendRoomJoin(room, nick);
+  const QString key = QString::fromStdString(NormalizedBareJid(Utf8(room)));
+  FRooms[key] = Room{nick, false, {}};
+  if (FState == ConnectionState::Online) SendRoomJoin(key, nick);
+}
+
+bool XmppClient::Joined(const QString& room) const {
+  const auto found = FRooms.find(QString::fromStdString(NormalizedBareJid(Utf8(room))));
+  return found != FRooms.end() && found->second.joined;
 }
 
 void XmppClient::LeaveRoom(const QString& room) {
-  const auto found = FRooms.find(room);
+  const auto found = FRooms.find(QString::fromStdString(NormalizedBareJid(Utf8(room))));
   if (found == FRooms.end()) return;
-  if (FState == ConnectionState::Online) SendPresenceTo(room + "/" + found->second, "unavailable");
+  if (FState == ConnectionState::Online) SendPresenceTo(found->first + "/" + found->second.nick, "unavailable");
   FRooms.erase(found);
 }
 
 void XmppClient::SendRosterSet(const QString& jid, const QString& name, bool remove) {
-  xmpp_stanza_t* iq = xmpp_iq_new(FContext, "set", Utf8(FIdPrefix + "roster" + QString::number(++FNextSequence)).c_str());
+  xmpp_stanza_t* iq = xmpp_iq_new(FContext, "set", Utf8(NewId()).c_str());
   xmpp_stanza_t* query = Adopt(iq, NewElement(FContext, "query", kRosterNamespace));
   xmpp_stanza_t* item = Adopt(query, NewElement(FContext, "item"));
   xmpp_stanza_set_attribute(item, "jid", Utf8(jid).c_str());
@@ -434,11 +740,34 @@ void XmppClient::SendRosterSet(const QString& jid, const QString& name, bool rem
 }
 
 void XmppClient::AddContact(const QString& jid, const QString& name) {
-  SendRosterSet(jid, name, false);
-  SendPresenceTo(jid, "subscribe");
+  const QString bare = QString::fromStdString(NormalizedBareJid(Utf8(jid)));
+  SendRosterSet(bare, name, false);
+  SendPresenceTo(bare, "subscribe");
 }
 
-void XmppClient::RemoveContact(const QString& jid) { SendRosterSet(jid, QString(), true); }
+void XmppClient::RemoveContact(const QString& jid) { SendRosterSet(QString::fromStdString(NormalizedBareJid(Utf8(jid))), QString(), true); }
+
+void XmppClient::AskServerFeatures() {
+  const std::string id = Utf8(NewId());
+  xmpp_stanza_t* iq = xmpp_iq_new(FContext, "get", id.c_str());
+  xmpp_stanza_set_to(iq, DomainOf(FAccount.jid).c_str());
+  Adopt(iq, NewElement(FContext, "query", kDiscoInfoNamespace));
+  xmpp_id_handler_add(FConnection, &Callbacks::ServerFeatures, id.c_str(), this);
+  Send(iq);
+}
+
+void XmppClient::SendBlock(const QString& jid) {
+  xmpp_stanza_t* iq = xmpp_iq_new(FContext, "set", Utf8(NewId()).c_str());
+  xmpp_stanza_t* block = Adopt(iq, NewElement(FContext, "block", kBlockingNamespace));
+  xmpp_stanza_set_attribute(Adopt(block, NewElement(FContext, "item")), "jid", Utf8(jid).c_str());
+  Send(iq);
+}
+
+void XmppClient::Block(const QString& jid) {
+  const QString bare = QString::fromStdString(NormalizedBareJid(Utf8(jid)));
+  FBlocked.insert(bare);
+  if (FServerBlocks && FState == ConnectionState::Online) SendBlock(bare);
+}
 
 void XmppClient::AnswerSubscription(const QString& jid, bool allow) {
   SendPresenceTo(jid, allow ? "subscribed" : "unsubscribed");
@@ -446,7 +775,7 @@ void XmppClient::AnswerSubscription(const QString& jid, bool allow) {
 }
 
 QString XmppClient::RosterName(const QString& jid) const {
-  const auto found = FRoster.find(jid);
+  const auto found = FRoster.find(QString::fromStdString(NormalizedBareJid(Utf8(jid))));
   return found == FRoster.end() ? QString() : found->second.name;
 }
 
@@ -455,9 +784,10 @@ void XmppClient::OnRoster(xmpp_stanza_t* query, bool push) {
   for (xmpp_stanza_t* item = xmpp_stanza_get_children(query); item != nullptr; item = xmpp_stanza_get_next(item)) {
     const char* name = xmpp_stanza_get_name(item);
     if (name == nullptr || std::strcmp(name, "item") != 0) continue;
-    const QString jid = Text(xmpp_stanza_get_attribute(item, "jid"));
+    const char* jidText = xmpp_stanza_get_attribute(item, "jid");
+    if (jidText == nullptr || *jidText == '\0') continue;
+    const QString jid = QString::fromStdString(NormalizedBareJid(jidText));
     const QString subscription = Text(xmpp_stanza_get_attribute(item, "subscription"));
-    if (jid.isEmpty()) continue;
     if (subscription == "remove") {
       FRoster.erase(jid);
       continue;
@@ -470,9 +800,17 @@ void XmppClient::OnRoster(xmpp_stanza_t* query, bool push) {
 }
 
 void XmppClient::OnPresence(xmpp_stanza_t* stanza) {
-  const QString from = Text(xmpp_stanza_get_from(stanza));
-  const QString bare = from.section('/', 0, 0);
+  const char* fromText = xmpp_stanza_get_from(stanza);
+  if (fromText == nullptr) return;
+  const QString from = Text(fromText);
+  const QString bare = QString::fromStdString(NormalizedBareJid(fromText));
   const QString type = Text(xmpp_stanza_get_type(stanza));
+  if (FBlocked.contains(bare)) return;
+  const auto room = FRooms.find(bare);
+  if (room != FRooms.end()) {
+    OnRoomPresence(room->second, room->first, from.section('/', 1), type, stanza);
+    return;
+  }
   if (type == "subscribe") {
     emit SubscriptionRequested(bare);
     return;
@@ -482,27 +820,70 @@ void XmppClient::OnPresence(xmpp_stanza_t* stanza) {
   if (type == "unavailable") {
     contact->second.presence.clear();
   } else if (type.isEmpty()) {
-    xmpp_stanza_t* show = xmpp_stanza_get_child_by_name(stanza, "show");
-    char* showText = show == nullptr ? nullptr : xmpp_stanza_get_text(show);
-    contact->second.presence = showText == nullptr ? QString("online") : Text(showText);
-    if (showText != nullptr) xmpp_free(FContext, showText);
+    const QString show = ChildText(FContext, xmpp_stanza_get_child_by_name(stanza, "show"));
+    contact->second.presence = show.isEmpty() ? QString("online") : show;
   } else {
     return;
   }
   emit RosterChanged();
 }
 
+// The room answers a join with our own presence (status 110) or with an error, such as a
+// nickname already taken; messages to it wait for the one and are refused on the other.
+void XmppClient::OnRoomPresence(Room& room, const QString& roomJid, const QString& nick, const QString& type,
+                                xmpp_stanza_t* stanza) {
+  xmpp_stanza_t* x = xmpp_stanza_get_child_by_name_and_ns(stanza, "x", kMucUserNamespace);
+  bool self = nick == room.nick;
+  for (xmpp_stanza_t* child = x == nullptr ? nullptr : xmpp_stanza_get_children(x); child != nullptr;
+       child = xmpp_stanza_get_next(child)) {
+    const char* code = xmpp_stanza_get_attribute(child, "code");
+    if (code != nullptr && std::strcmp(code, "110") == 0) self = true;
+  }
+  if (type == "error") {
+    room.joined = false;
+    room.refusal = StanzaErrorText(FContext, stanza);
+    const QString refusal = room.refusal;
+    emit RoomRefused(roomJid, refusal);
+    Flush();
+    return;
+  }
+  if (!self) return;
+  room.joined = type != "unavailable";
+  if (room.joined) Flush();
+}
+
+void XmppClient::OnMessageError(xmpp_stanza_t* stanza) {
+  const char* id = xmpp_stanza_get_id(stanza);
+  if (id == nullptr) return;
+  const std::string sender = NormalizedBareJid(Text(xmpp_stanza_get_from(stanza)).toStdString());
+  const auto found = std::find_if(FOutgoing.begin(), FOutgoing.end(), [&](const Waiting& waiting) {
+    if (!waiting.written || waiting.message.id != Text(id)) return false;
+    // The bounce comes from the address it was sent to, or from that address's server.
+    const std::string to = NormalizedBareJid(Utf8(waiting.message.to));
+    return sender.empty() || sender == to || sender == DomainOf(to) || sender == DomainOf(FAccount.jid);
+  });
+  if (found == FOutgoing.end()) return;
+  std::vector<std::pair<OutgoingMessage, QString>> refused{{found->message, StanzaErrorText(FContext, stanza)}};
+  FOutgoing.erase(found);
+  Refuse(std::move(refused));
+}
+
 void XmppClient::OnMessage(xmpp_stanza_t* stanza) {
   const QString type = Text(xmpp_stanza_get_type(stanza));
-  if (type == "error") return;
+  if (type == "error") {
+    OnMessageError(stanza);
+    return;
+  }
   char* body = xmpp_message_get_body(stanza);
   if (body == nullptr) return;
   IncomingMessage message;
   message.text = Text(body);
   xmpp_free(FContext, body);
-  const QString from = Text(xmpp_stanza_get_from(stanza));
-  if (from.isEmpty()) return;  // nobody to show it from or to answer
-  message.from = from.section('/', 0, 0);
+  const char* fromText = xmpp_stanza_get_from(stanza);
+  if (fromText == nullptr || *fromText == '\0') return;  // nobody to show it from or to answer
+  const QString from = Text(fromText);
+  message.from = QString::fromStdString(NormalizedBareJid(fromText));
+  if (FBlocked.contains(message.from)) return;
   message.id = Text(xmpp_stanza_get_id(stanza));
   message.time = SentTime(stanza);
   message.conference = type == "groupchat";
@@ -510,10 +891,13 @@ void XmppClient::OnMessage(xmpp_stanza_t* stanza) {
     message.nick = from.section('/', 1);
     const auto room = FRooms.find(message.from);
     // The room sends the user's own messages back: they were shown when sent.
-    if (room == FRooms.end() || message.nick.isEmpty() || message.nick == room->second) return;
+    if (room == FRooms.end() || message.nick.isEmpty() || message.nick == room->second.nick) return;
   }
-  // A message sent again after its sender lost the connection arrives twice with one id.
-  if (!message.id.isEmpty() && !FSeen.insert(message.from + "/" + message.nick + "#" + message.id).second) return;
+  // A message sent again after its sender lost the connection arrives twice with one origin-id;
+  // distinct messages may share an id, which is the sender's business.
+  xmpp_stanza_t* origin = xmpp_stanza_get_child_by_name_and_ns(stanza, "origin-id", kStanzaIdNamespace);
+  const QString originId = origin == nullptr ? QString() : Text(xmpp_stanza_get_attribute(origin, "id"));
+  if (!originId.isEmpty() && !FSeen.insert(message.from + "/" + message.nick + "#" + originId).second) return;
   emit MessageReceived(message);
 }
 

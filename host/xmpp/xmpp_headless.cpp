@@ -11,6 +11,7 @@
 
 #include "host/record_lines.h"
 #include "host/replay_file.h"
+#include "host/xmpp/jabber_conversation.h"
 #include "host/xmpp/password_store.h"
 #include "host/xmpp/xmpp_client.h"
 #include "platform/utf.h"
@@ -34,28 +35,19 @@ std::string ReadPassword(const std::string& passwordFile) {
 }
 
 host::Conversation ConversationOf(const MessageToSend& message, const QString& rosterName) {
-  host::Conversation conversation;
-  conversation.conference = message.conference;
-  if (message.conference) {
-    conversation.room = Utf8ToUtf16OrEmpty(NodeOf(message.to));
-    return conversation;
-  }
-  conversation.protocol = u"Jabber";
-  conversation.contactId = Utf8ToUtf16OrEmpty(message.to);
-  const std::string name = !rosterName.isEmpty() ? rosterName.toStdString() : !message.name.empty() ? message.name : NodeOf(message.to);
-  conversation.contactName = Utf8ToUtf16OrEmpty(name);
-  return conversation;
+  return JabberConversation(QString::fromStdString(message.to), message.conference,
+                            !rosterName.isEmpty() ? rosterName : QString::fromStdString(message.name));
 }
 
 }  // namespace
 
 void AddJabberAccount(const host::ProfilePaths& paths, JabberAccount account, const std::string& passwordFile) {
   if (!LooksLikeJid(account.jid)) throw std::invalid_argument("\"" + account.jid + "\" is no JID (user@server)");
-  account.jid = BareJid(account.jid);
+  account.jid = NormalizedBareJid(account.jid);
   const std::string password = ReadPassword(passwordFile);
   std::vector<std::string> problems;
   std::vector<JabberAccount> accounts = LoadJabberAccounts(JabberAccountsFile(paths), problems);
-  std::erase_if(accounts, [&](const JabberAccount& old) { return old.jid == account.jid; });
+  std::erase_if(accounts, [&](const JabberAccount& old) { return NormalizedBareJid(old.jid) == account.jid; });
   accounts.push_back(account);
   PasswordStore(paths.HostFolder()).Store(account.jid, password);
   SaveJabberAccounts(JabberAccountsFile(paths), accounts);
@@ -100,13 +92,22 @@ bool SendThroughJabber(host::PluginHost& host, const host::ProfilePaths& paths, 
   patience.setSingleShot(true);
   bool succeeded = false;
   size_t taken = 0;
+  size_t refused = 0;
   std::map<QString, size_t> indexOfId;
   auto finish = [&](bool result) {
     succeeded = result;
     loop.quit();
   };
+  auto finishWhenAllAnswered = [&] {
+    if (taken + refused == messages.size()) finish(refused == 0);
+  };
   QObject::connect(&patience, &QTimer::timeout, [&] {
-    errors << "Timed out: the server took " << taken << " of " << messages.size() << " messages and then nothing for 30 s.\n";
+    if (!queued) {
+      errors << "Timed out " << StageName(client.CurrentStage()) << ": no login within 30 s.\n";
+    } else {
+      errors << "Timed out while sending: the server confirmed " << taken << " of " << messages.size()
+             << " messages and then nothing for 30 s.\n";
+    }
     finish(false);
   });
   QObject::connect(&client, &XmppClient::Failed, [&](Failure failure, const QString& message) {
@@ -116,9 +117,17 @@ bool SendThroughJabber(host::PluginHost& host, const host::ProfilePaths& paths, 
   });
   QObject::connect(&client, &XmppClient::Taken, [&](const OutgoingMessage& sent) {
     const MessageToSend& message = messages[indexOfId.at(sent.id)];
-    host.SendMessage(ConversationOf(message, client.RosterName(sent.to)), message.text);
+    // What was sent, as the window hands it over.
+    host.SendMessage(ConversationOf(message, client.RosterName(sent.to)), MessengerText(sent.text));
     patience.start(kPatienceMilliseconds);
-    if (++taken == messages.size()) finish(true);
+    ++taken;
+    finishWhenAllAnswered();
+  });
+  QObject::connect(&client, &XmppClient::Refused, [&](const OutgoingMessage& sent, const QString& reason) {
+    errors << "Not sent to " << sent.to.toStdString() << ": " << reason.toStdString() << "\n";
+    patience.start(kPatienceMilliseconds);
+    ++refused;
+    finishWhenAllAnswered();
   });
   QObject::connect(&client, &XmppClient::StateChanged, [&](ConnectionState state) {
     if (state != ConnectionState::Online || queued) return;
@@ -139,6 +148,7 @@ bool SendThroughJabber(host::PluginHost& host, const host::ProfilePaths& paths, 
   loop.exec();
   client.Disconnect();
   out << "Sent " << taken << " of " << messages.size() << " messages as " << account.jid << ".\n";
+  if (refused > 0) out << refused << " refused: see above.\n";
   return succeeded;
 }
 

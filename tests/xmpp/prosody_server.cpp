@@ -110,15 +110,18 @@ void ProsodyServer::WriteConfiguration() const {
       "certificates = \"" + dir + "\"\n"
       "ssl = { certificate = \"" + dir + "localhost.crt\"; key = \"" + dir + "localhost.key\" }\n"
       "modules_enabled = { \"roster\"; \"saslauth\"; \"tls\"; \"disco\"; \"ping\"; \"presence\"; \"message\";"
-      " \"offline\"; \"smacks\"; \"posix\" }\n"
+      " \"offline\"; \"smacks\"; \"posix\"; \"blocklist\" }\n"
+      // Small, so that a test reaches it with a modest message.
+      "c2s_stanza_size_limit = " + std::to_string(kStanzaSizeLimit) + "\n"
       "modules_disabled = { \"s2s\" }\n"
       "c2s_require_encryption = true\n"
       "authentication = \"internal_hashed\"\n"
       "storage = \"internal\"\n"
       "limits = {}\n"
+      "muc_room_locking = false\n"
       "VirtualHost \"localhost\"\n"
       "Component \"conference.localhost\" \"muc\"\n"
-      "muc_room_locking = false\n");
+      "Component \"chat.localhost\" \"muc\"\n");
   std::filesystem::create_directories(dir + "data");
 }
 
@@ -151,7 +154,12 @@ void ProsodyServer::Kill() {
   FProcess.reset();
 }
 
+void ProsodyServer::Freeze(bool frozen) {
+  if (FProcess) ::kill(static_cast<pid_t>(FProcess->processId()), frozen ? SIGSTOP : SIGCONT);
+}
+
 void ProsodyServer::Stop() {
+  Freeze(false);
   if (!FProcess) return;
   FProcess->terminate();
   if (!FProcess->waitForFinished(10000)) Kill();

@@ -15,6 +15,8 @@ class ProsodyServer {
  public:
   static constexpr const char* kDomain = "localhost";
   static constexpr const char* kConferenceDomain = "conference.localhost";
+  static constexpr const char* kSecondConferenceDomain = "chat.localhost";
+  static constexpr int kStanzaSizeLimit = 20000;  // bytes of one stanza from a client
 
   ProsodyServer();  // writes the configuration and the certificate; starts nothing
   ~ProsodyServer();
@@ -29,6 +31,8 @@ class ProsodyServer {
   // same port with the same data.
   void Kill();
   void Stop();
+  // Stops (or lets go on) the server's process without closing its connections: a frozen server.
+  void Freeze(bool frozen);
 
   int Port() const { return FPort; }
   // The certificate's SHA-256 fingerprint as `openssl x509 -fingerprint -sha256` prints it.

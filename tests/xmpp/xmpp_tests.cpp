@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
+#include <QTcpServer>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -24,9 +25,11 @@
 
 #include "host/conversation_window.h"
 #include "host/main_window.h"
+#include "host/xmpp/chat_history.h"
 #include "host/xmpp/xmpp_client.h"
 #include "tests/host/host_profile.h"
 #include "tests/xmpp/prosody_server.h"
+#include "tests/xmpp/raw_client.h"
 
 namespace lexovar::xmpp::test {
 namespace {
@@ -63,16 +66,28 @@ bool WaitUntil(const std::function<bool()>& done, int milliseconds = 20000) {
 
 std::string Jid(const char* user) { return std::string(user) + "@" + ProsodyServer::kDomain; }
 const char* const kRoom = "lounge@conference.localhost";
+// 41 Cyrillic letters: with "@localhost", escaped, one byte longer than a file name may be (and
+// the longest that Prosody itself can store).
+const char* const kLongUser = "жжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжж";
 
 // One side of a chat inside the test: a client of the core, with what it received.
 class Peer {
  public:
-  Peer(const ProsodyServer& server, const char* user, const std::string& password) {
-    JabberAccount account{Jid(user), "127.0.0.1", server.Port(), "test", NormalizeFingerprint(server.Fingerprint())};
+  Peer(const ProsodyServer& server, const char* user, const std::string& password, const Patience& patience = {}) {
+    JabberAccount account{Jid(user), "127.0.0.1", server.Port(), "", NormalizeFingerprint(server.Fingerprint())};
     client = std::make_unique<XmppClient>(account, password);
+    client->SetPatience(patience);
     QObject::connect(client.get(), &XmppClient::MessageReceived,
                      [this](const IncomingMessage& message) { received.push_back(message); });
     QObject::connect(client.get(), &XmppClient::Taken, [this](const OutgoingMessage& message) { ++taken[message.id]; });
+    QObject::connect(client.get(), &XmppClient::Refused,
+                     [this](const OutgoingMessage& message, const QString& reason) { refused[message.id] = reason; });
+    QObject::connect(client.get(), &XmppClient::StateChanged, [this](ConnectionState) { ++stateChanges; });
+  }
+  std::vector<QString> Texts() const {
+    std::vector<QString> texts;
+    for (const auto& message : received) texts.push_back(message.text);
+    return texts;
   }
   bool Online() {
     client->Connect();
@@ -81,14 +96,21 @@ class Peer {
   std::unique_ptr<XmppClient> client;
   std::vector<IncomingMessage> received;
   std::map<QString, int> taken;
+  std::map<QString, QString> refused;
+  int stateChanges = 0;
 };
+
+// Prosody logs each login.
+size_t LoginsOf(const ProsodyServer& server, const char* user) {
+  return CountOf(server.Log(), "Authenticated as " + Jid(user));
+}
 
 class Jabber : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     if (!MissingServerReason().empty() || !host::test::MissingPluginReason().empty()) return;
     server = new ProsodyServer();
-    for (const char* user : {"alice", "bob"}) server->AddUser(user, std::string(user) + "-secret");
+    for (const char* user : {"alice", "bob", "carol", "dave", kLongUser}) server->AddUser(user, std::string(user) + "-secret");
     server->Start();
   }
   static void TearDownTestSuite() {
@@ -168,7 +190,38 @@ TEST_F(Jabber, ReportsAServerThatIsNotThere) {
   const HostRun run = Send(Jid("bob"), "never sent");
   server->Start();
   EXPECT_EQ(run.exitCode, 1);
-  EXPECT_NE(run.errors.find("No connection to the server of alice@localhost"), std::string::npos) << run.errors;
+  EXPECT_NE(run.errors.find("No connection to the server of alice@localhost (while connecting: "), std::string::npos)
+      << run.errors;
+  EXPECT_EQ(run.errors.find("error 0"), std::string::npos) << run.errors;
+}
+
+// A server that takes the connection and then says nothing, and one that stops answering once
+// online: each is noticed within the client's patience and named by how far the connection got.
+TEST_F(Jabber, NamesTheStageOfAStalledLoginAndNoticesAFrozenServerByItsPings) {
+  QTcpServer silent;
+  ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+  XmppClient stalled(JabberAccount{Jid("alice"), "127.0.0.1", silent.serverPort(), "", ""}, "alice-secret");
+  stalled.SetPatience(Patience{.login = std::chrono::milliseconds(1500)});
+  QString failure;
+  QObject::connect(&stalled, &XmppClient::Failed, [&](Failure, const QString& message) { failure = message; });
+  stalled.Connect();
+  ASSERT_TRUE(WaitUntil([&] { return !failure.isEmpty(); }, 10000));
+  EXPECT_TRUE(failure.contains("while setting up TLS: no answer within 1 s")) << failure.toStdString();
+  stalled.Disconnect();
+
+  Peer alice(*server, "alice", "alice-secret",
+             Patience{.answer = std::chrono::milliseconds(1500), .idle = std::chrono::milliseconds(500)});
+  Peer bob(*server, "bob", "bob-secret");
+  ASSERT_TRUE(alice.Online());
+  ASSERT_TRUE(bob.Online());
+  server->Freeze(true);
+  alice.client->SendChat(QString::fromStdString(Jid("bob")), "into the void");
+  const bool noticed = WaitUntil([&] { return alice.client->State() != ConnectionState::Online; }, 10000);
+  server->Freeze(false);
+  ASSERT_TRUE(noticed);
+  EXPECT_TRUE(alice.client->LastError().contains("the server stopped answering")) << alice.client->LastError().toStdString();
+  EXPECT_TRUE(alice.taken.empty()) << "nothing counts as taken without the server's answer";
+  ASSERT_TRUE(WaitUntil([&] { return alice.taken.size() == 1; }, 30000)) << "sent again once the server is back";
 }
 
 TEST_F(Jabber, RefusesAnUntrustedCertificateWithoutAskingHeadless) {
@@ -179,7 +232,11 @@ TEST_F(Jabber, RefusesAnUntrustedCertificateWithoutAskingHeadless) {
   EXPECT_NE(unknown.errors.find(server->Fingerprint()), std::string::npos) << "the fingerprint to check: " << unknown.errors;
 
   AddAccount("alice", "alice-secret", QString(64, 'a'));
-  EXPECT_EQ(Send(Jid("bob"), "never sent").exitCode, 1) << "another certificate's fingerprint";
+  const HostRun changed = Send(Jid("bob"), "never sent");
+  EXPECT_EQ(changed.exitCode, 1) << "another certificate's fingerprint";
+  EXPECT_NE(changed.errors.find("has CHANGED since it was accepted"), std::string::npos) << changed.errors;
+  EXPECT_NE(changed.errors.find("AA:AA:AA"), std::string::npos) << "the one accepted before: " << changed.errors;
+  EXPECT_NE(changed.errors.find(server->Fingerprint()), std::string::npos) << "the one shown now: " << changed.errors;
   EXPECT_TRUE(profile.StoreFile("Jabber", Jid("bob") + " - bob").empty());
 
   const HostRun bad = RunHost({"--profile", Profile(), "--add-account", "jabber", "alice@localhost", "--password-file",
@@ -197,7 +254,8 @@ TEST_F(Jabber, TalksInAConferenceWithTwoMembers) {
 
   const std::string replay = profile.Path() + "room.txt";
   lexovar::test::WriteBytes(replay, std::string("conference\t") + kRoom + "\tgood morning all\n"
-                                    "conference\tnot a jid\tskipped\n");
+                                    "conference\tnot a jid\tskipped\n"
+                                    "conference\tLounge@Chat.Localhost\tanother lounge\n");
   const HostRun run = RunHost({"--profile", Profile(), "--replay", QString::fromStdString(replay), "--via-xmpp"});
   ASSERT_EQ(run.exitCode, 0) << run.errors;
   EXPECT_NE(run.errors.find("room.txt:2:"), std::string::npos) << run.errors;
@@ -205,7 +263,127 @@ TEST_F(Jabber, TalksInAConferenceWithTwoMembers) {
   EXPECT_TRUE(bob.received[0].conference);
   EXPECT_EQ(bob.received[0].nick, "alice");
   EXPECT_EQ(bob.received[0].text, "good morning all");
-  EXPECT_EQ(profile.StoreFile("Conference", "lounge"), u"All=1\r\nGood=1\r\nMorning=1\r\n");
+  // Rooms of one name on two services are two rooms, each under its normalized address.
+  EXPECT_EQ(profile.StoreFile("Conference", kRoom), u"All=1\r\nGood=1\r\nMorning=1\r\n");
+  EXPECT_EQ(profile.StoreFile("Conference", "lounge@chat.localhost"), u"Another=1\r\nLounge=1\r\n");
+}
+
+TEST_F(Jabber, SendCountsLikeTheWindowUnderTheContactsBareJid) {
+  AddAccount("alice", "alice-secret", QString::fromStdString(server->Fingerprint()));
+  Peer bob(*server, "bob", "bob-secret");
+  ASSERT_TRUE(bob.Online());
+  const HostRun run = Send("Bob@LOCALHOST/phone", "Line one\nline two");
+  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  EXPECT_EQ(profile.StoreFile("Jabber", Jid("bob") + " - bob"), u"Line=2\r\nOne=1\r\nTwo=1\r\n");
+}
+
+TEST_F(Jabber, MessagesTheServerBouncesAreNotCountedAndSendSaysWhy) {
+  AddAccount("alice", "alice-secret", QString::fromStdString(server->Fingerprint()));
+  for (const std::string to : {"nobody@localhost", "x@nowhere.invalid"}) {
+    const HostRun run = Send(to, "never counted");
+    EXPECT_EQ(run.exitCode, 1) << to;
+    EXPECT_NE(run.errors.find("Not sent to " + to + ": "), std::string::npos) << run.errors;
+    EXPECT_TRUE(profile.StoreFile("Jabber", to + " - " + to.substr(0, to.find('@'))).empty()) << to;
+  }
+  // A room whose nickname someone else holds: the join fails, and the message is neither sent
+  // nor counted.
+  Peer bob(*server, "bob", "bob-secret");
+  ASSERT_TRUE(bob.Online());
+  bob.client->JoinRoom("taken@conference.localhost", "alice");
+  const std::string replay = profile.Path() + "room.txt";
+  lexovar::test::WriteBytes(replay, "conference\ttaken@conference.localhost\tnot in the room\n");
+  ASSERT_TRUE(WaitUntil([&] { return bob.client->Joined("taken@conference.localhost"); }));
+  const HostRun room = RunHost({"--profile", Profile(), "--replay", QString::fromStdString(replay), "--via-xmpp"});
+  EXPECT_EQ(room.exitCode, 1);
+  EXPECT_NE(room.errors.find("could not join the room taken@conference.localhost: conflict"), std::string::npos) << room.errors;
+  EXPECT_TRUE(profile.StoreFile("Conference", "taken@conference.localhost").empty());
+
+  // Without a join the client refuses at once.
+  Peer alice(*server, "alice", "alice-secret");
+  ASSERT_TRUE(alice.Online());
+  alice.client->SendToRoom("elsewhere@conference.localhost", "nobody hears");
+  ASSERT_TRUE(WaitUntil([&] { return !alice.refused.empty(); }));
+  EXPECT_TRUE(alice.refused.begin()->second.contains("not in the room")) << alice.refused.begin()->second.toStdString();
+}
+
+TEST_F(Jabber, ForgedAnswersFromAnotherClientChangeNothing) {
+  Peer alice(*server, "alice", "alice-secret");
+  ASSERT_TRUE(alice.Online());
+  RawClient mallory(*server, "bob", "bob-secret");
+  ASSERT_TRUE(mallory.Online());
+  const std::string to = Jid("alice") + "/" + alice.client->Resource();
+  EXPECT_NE(alice.client->Resource(), "lexovar");
+  const std::string hacked = "<query xmlns='jabber:iq:roster'><item jid='bob@localhost' name='HACKED' subscription='both'/></query>";
+  std::string forged;
+  for (const std::string id : {"roster", "ping-0", "ping-1", "ping-2"}) {
+    forged += "<iq type='result' id='" + id + "' to='" + to + "'>" + hacked + "</iq>";
+  }
+  forged += "<iq type='set' id='push' to='" + to + "'>" + hacked + "</iq>";
+  alice.client->SendChat("nobody@localhost", "bounced by the server");
+  mallory.Send(forged);
+  ASSERT_TRUE(WaitUntil([&] { return !alice.refused.empty(); }));
+  EXPECT_TRUE(alice.taken.empty()) << "a forged answer never counts a message";
+  EXPECT_TRUE(alice.client->RosterName("bob@localhost").isEmpty()) << alice.client->RosterName("bob@localhost").toStdString();
+}
+
+TEST_F(Jabber, OnlyOwnResendsAreDroppedNotAPeersMessagesThatShareAnId) {
+  Peer alice(*server, "alice", "alice-secret");
+  ASSERT_TRUE(alice.Online());
+  RawClient bob(*server, "bob", "bob-secret");
+  ASSERT_TRUE(bob.Online());
+  const std::string to = Jid("alice");
+  const auto message = [&](const char* body, const char* origin) {
+    return "<message type='chat' id='same' to='" + to + "'><body>" + body + "</body>" +
+           (origin == nullptr ? "" : std::string("<origin-id xmlns='urn:xmpp:sid:0' id='") + origin + "'/>") + "</message>";
+  };
+  bob.Send(message("first", nullptr) + message("second", nullptr) + message("resent", "o1") + message("resent", "o1") +
+           message("last", "o2"));
+  ASSERT_TRUE(WaitUntil([&] { return alice.received.size() >= 4 && alice.received.back().text == "last"; }));
+  EXPECT_EQ(alice.Texts(), (std::vector<QString>{"first", "second", "resent", "last"}));
+}
+
+TEST_F(Jabber, TextsAreCleanedAndAMessageTheServerClosesTheStreamOnIsRefusedWithoutALoginStorm) {
+  Peer alice(*server, "alice", "alice-secret");
+  Peer bob(*server, "bob", "bob-secret");
+  ASSERT_TRUE(alice.Online());
+  ASSERT_TRUE(bob.Online());
+  const size_t loginsBefore = LoginsOf(*server, "alice");
+  const QString to = QString::fromStdString(Jid("bob"));
+  alice.client->SendChat(to, QString::fromUtf16(u"bell\u0007 and \uFFFE gone"));
+  alice.client->SendChat(to, "before");
+  const QString tooLarge = alice.client->SendChat(to, QString(ProsodyServer::kStanzaSizeLimit + 1000, u'w'));
+  alice.client->SendChat(to, "after");
+  ASSERT_TRUE(WaitUntil([&] { return alice.taken.size() + alice.refused.size() == 4; }, 60000))
+      << alice.taken.size() << " " << alice.refused.size();
+  ASSERT_EQ(alice.refused.count(tooLarge), 1u);
+  EXPECT_TRUE(alice.refused[tooLarge].contains("the server ended the connection on it")) << alice.refused[tooLarge].toStdString();
+  ASSERT_TRUE(WaitUntil([&] { return bob.received.size() >= 3 && bob.received.back().text == "after"; }));
+  // Each reaches bob once, though the first stream's were sent again one by one.
+  EXPECT_EQ(bob.Texts(), (std::vector<QString>{"bell and  gone", "before", "after"}));
+  // The first connection ends with the batch, the next two with the large message alone, and
+  // the one after that carries on.
+  const size_t logins = LoginsOf(*server, "alice") - loginsBefore;
+  EXPECT_GE(logins, 1u) << "the large message did end a connection";
+  EXPECT_LE(logins, 3u);
+}
+
+TEST_F(Jabber, TwoCopiesOfOneAccountAndASendBesideThemStayOnline) {
+  AddAccount("alice", "alice-secret", QString::fromStdString(server->Fingerprint()));
+  Peer first(*server, "alice", "alice-secret");
+  Peer second(*server, "alice", "alice-secret");
+  Peer bob(*server, "bob", "bob-secret");
+  ASSERT_TRUE(first.Online());
+  ASSERT_TRUE(second.Online());
+  ASSERT_TRUE(bob.Online());
+  EXPECT_NE(first.client->Resource(), second.client->Resource());
+  const HostRun run = Send(Jid("bob"), "from beside");
+  EXPECT_EQ(run.exitCode, 0) << run.errors;
+  ASSERT_TRUE(WaitUntil([&] { return !bob.received.empty(); }));
+  EXPECT_EQ(bob.received.size(), 1u);
+  for (Peer* copy : {&first, &second}) {
+    EXPECT_EQ(copy->client->State(), ConnectionState::Online);
+    EXPECT_EQ(copy->stateChanges, 2) << "connecting, online, and nothing since";
+  }
 }
 
 TEST_F(Jabber, ReconnectsAfterTheServerDropsAndLosesOrDoublesNothing) {
@@ -310,7 +488,6 @@ TEST_F(Jabber, WindowAsksAboutTheCertificateAndChatsWithARosterContact) {
          EXPECT_TRUE(static_cast<QMessageBox*>(box)->text().contains(QString::fromStdString(server->Fingerprint())));
          static_cast<QMessageBox*>(box)->button(QMessageBox::Yes)->click();
        }},
-      {"subscriptionQuestion", [](QWidget* box) { static_cast<QMessageBox*>(box)->button(QMessageBox::Yes)->click(); }},
       {"contactDialog",
        [](QWidget* dialog) {
          dialog->findChild<QLineEdit*>("idEdit")->setText("bob@localhost");
@@ -355,6 +532,115 @@ TEST_F(Jabber, WindowAsksAboutTheCertificateAndChatsWithARosterContact) {
   EXPECT_NE(kept.find("\talice@localhost\tNice weather today\n"), std::string::npos) << kept;
   EXPECT_NE(lexovar::test::ReadBytes(profile.Path() + "host/jabber").find(QString::fromStdString(server->Fingerprint()).remove(':').toLower().toStdString()),
             std::string::npos) << "the accepted certificate is remembered";
+}
+
+// Connects alice's account in the window, answering no question.
+void ConnectInWindow(host::MainWindow& window) {
+  auto& tree = *window.findChild<QTreeWidget*>("contactTree");
+  tree.setCurrentItem(TreeItemStartingWith(tree, "Jabber · alice@localhost"));
+  window.findChild<QAction*>("actionConnectAccount")->trigger();
+}
+
+std::vector<QWidget*> VisibleWindows(const QString& objectName) {
+  std::vector<QWidget*> found;
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (widget->isVisible() && widget->objectName() == objectName) found.push_back(widget);
+  }
+  return found;
+}
+
+TEST_F(Jabber, WindowWarnsOfAChangedCertificateAndKeepsTheOldOneByDefault) {
+  AddAccount("alice", "alice-secret", QString(64, 'a'));
+  int warnings = 0;
+  DialogAnswerer answerer({
+      {"certificateChangedWarning",
+       [&](QWidget* widget) {
+         ++warnings;
+         auto* box = static_cast<QMessageBox*>(widget);
+         EXPECT_TRUE(box->text().contains("AA:AA:AA")) << box->text().toStdString();
+         EXPECT_TRUE(box->text().contains(QString::fromStdString(server->Fingerprint()))) << box->text().toStdString();
+         EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::No));
+         box->defaultButton()->click();  // what Enter does
+       }},
+      {"certificateQuestion", [&](QWidget* box) { ADD_FAILURE() << "asked as if it were the first time"; box->close(); }},
+  });
+  host::MainWindow window(profile.Path());
+  window.show();
+  window.Start();
+  ConnectInWindow(window);
+  ASSERT_TRUE(WaitUntil([&] { return warnings == 1; }));
+  WaitUntil([] { return false; }, 200);  // the answer is acted on
+  window.Quit();
+  EXPECT_NE(lexovar::test::ReadBytes(profile.Path() + "host/jabber").find(std::string(64, 'a')), std::string::npos)
+      << "the certificate accepted before stays accepted";
+}
+
+// Strangers (outside the roster) wait in one list, none in a window or a modal dialog; what is
+// kept of them is limited; a blocked one is heard no more; a very long message is shown cut.
+TEST_F(Jabber, StrangersWaitInOneRequestsListAndCanBeBlocked) {
+  AddAccount("alice", "alice-secret", QString::fromStdString(server->Fingerprint()));
+  host::MainWindow window(profile.Path());
+  window.show();
+  window.Start();
+  auto& tree = *window.findChild<QTreeWidget*>("contactTree");
+  ConnectInWindow(window);
+  ASSERT_TRUE(WaitUntil([&] { return TreeItemStartingWith(tree, "Jabber · alice@localhost — online") != nullptr; }));
+
+  RawClient carol(*server, "carol", "carol-secret");
+  RawClient dave(*server, "dave", "dave-secret");
+  RawClient longName(*server, kLongUser, std::string(kLongUser) + "-secret");
+  ASSERT_TRUE(carol.Online() && dave.Online() && longName.Online());
+  const auto chat = [](const std::string& body) {
+    return "<message type='chat' to='alice@localhost'><body>" + body + "</body></message>";
+  };
+  std::string flood;
+  for (int i = 0; i < 30; ++i) flood += chat("knock " + std::to_string(i));
+  dave.Send(flood);
+  carol.Send("<presence type='subscribe' to='alice@localhost'/>" + chat("let me in"));
+  longName.Send(chat("a long name"));
+  ASSERT_TRUE(WaitUntil([&] { return TreeItemStartingWith(tree, "Requests (3)") != nullptr; }));
+  EXPECT_TRUE(VisibleWindows("chatWindow").empty()) << "no window opens for a stranger";
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "no question stands in the way";
+  EXPECT_NE(TreeItemStartingWith(tree, "dave@localhost — 20 message(s): knock 0"), nullptr) << "twenty are kept, no more";
+  EXPECT_NE(TreeItemStartingWith(tree, "carol@localhost — asks to add you as a contact"), nullptr);
+
+  tree.setCurrentItem(TreeItemStartingWith(tree, "carol@localhost"));
+  window.findChild<QAction*>("actionBlockSender")->trigger();
+  ASSERT_TRUE(WaitUntil([&] { return TreeItemStartingWith(tree, "Requests (2)") != nullptr; }));
+  EXPECT_NE(lexovar::test::ReadBytes(profile.Path() + "host/jabber-blocked").find("carol@localhost"), std::string::npos);
+
+  // Opening a request shows its messages in the chat; the long name gets a history file.
+  tree.setCurrentItem(TreeItemStartingWith(tree, QString::fromUtf8(kLongUser)));
+  window.findChild<QAction*>("actionOpenConversation")->trigger();
+  tree.setCurrentItem(TreeItemStartingWith(tree, "dave@localhost"));
+  window.findChild<QAction*>("actionOpenConversation")->trigger();
+  ASSERT_EQ(VisibleWindows("chatWindow").size(), 2u);
+  carol.Send(chat("still here"));
+  const std::string longWord(15000, 'w');
+  dave.Send(chat(longWord));
+  host::ConversationWindow* daveWindow = nullptr;
+  for (QWidget* widget : VisibleWindows("chatWindow")) {
+    if (widget->windowTitle().contains("dave@localhost")) daveWindow = static_cast<host::ConversationWindow*>(widget);
+  }
+  ASSERT_NE(daveWindow, nullptr);
+  auto* history = daveWindow->findChild<QPlainTextEdit*>("historyView");
+  ASSERT_TRUE(WaitUntil([&] { return history->toPlainText().contains("more characters"); }));
+  EXPECT_TRUE(history->toPlainText().contains("knock 19"));
+  EXPECT_LT(history->toPlainText().size(), 10000) << "shown cut";
+  EXPECT_EQ(daveWindow->WholeMessageAt(history->blockCount() - 1).toStdString(), longWord) << "whole on request";
+  EXPECT_EQ(TreeItemStartingWith(tree, "Requests (1)"), nullptr) << "the blocked stranger came back";
+  // The server blocks her too (XEP-0191): it tells her alice has gone away.
+  EXPECT_TRUE(WaitUntil([&] {
+    return std::any_of(carol.Received().begin(), carol.Received().end(), [](const std::string& stanza) {
+      return stanza.find("type=\"unavailable\"") != std::string::npos && stanza.find("from=\"alice@localhost\"") != std::string::npos;
+    });
+  })) << ::testing::PrintToString(carol.Received());
+  window.Quit();
+
+  ChatHistory kept(profile.Path() + "host/");
+  std::vector<std::string> problems;
+  EXPECT_EQ(kept.Read(Jid("alice"), Jid(kLongUser), problems).size(), 1u);
+  EXPECT_EQ(kept.Read(Jid("alice"), Jid("dave"), problems).size(), 21u);
 }
 
 }  // namespace
