@@ -110,7 +110,7 @@ TWordGrouping GroupingFromText(std::u16string_view text) {
     } else if (part == u"case") {
       grouping.Case = true;
     } else if (!part.empty()) {
-      throw std::invalid_argument("Unknown grouping \"" + Utf16ToUtf8(part) + "\" (write forms, case or both).");
+      throw std::runtime_error("Unknown grouping \"" + Utf16ToUtf8(part) + "\" (write forms, case or both).");
     }
     if (comma == std::u16string_view::npos) break;
     text.remove_prefix(comma + 1);
@@ -246,6 +246,14 @@ TWordFamilies GroupWords(const TWordCounts& words, TWordGrouping grouping, const
   }
   families.FormStart.push_back(static_cast<uint32_t>(families.Forms.size()));
   return families;
+}
+
+TWordCounts FamiliesByUse(const TWordFamilies& families) {
+  TWordCounts rows;
+  rows.reserve(families.Words.size());
+  for (size_t i = 0; i < families.Words.size(); ++i) rows.emplace_back(families.Shown[i], families.Words[i].second);
+  std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.second != b.second ? a.second > b.second : a.first < b.first; });
+  return rows;
 }
 
 }  // namespace lexovar

@@ -29,7 +29,7 @@ struct TWordGrouping {
   bool operator==(const TWordGrouping&) const = default;
 };
 
-// "forms", "case", "forms,case" (either order, "" for none); throws std::invalid_argument naming
+// "forms", "case", "forms,case" (either order, "" for none); throws std::runtime_error naming
 // what is not understood.
 TWordGrouping GroupingFromText(std::u16string_view text);
 std::u16string GroupingText(TWordGrouping grouping);
@@ -82,5 +82,9 @@ struct TWordFamilies {
 // Groups `words` (any order; counts of 0 or below left out). The forms and shown words are views
 // into `words`' text, which must outlive the result. With no grouping each word is its own family.
 TWordFamilies GroupWords(const TWordCounts& words, TWordGrouping grouping, const std::string& latinLanguage = "english");
+
+// The families named by their most used form with the count of all their forms: most used first,
+// equal counts in the order of those names (the order of every listing of words).
+TWordCounts FamiliesByUse(const TWordFamilies& families);
 
 }  // namespace lexovar

@@ -90,7 +90,7 @@ TEST(GroupingText, ReadsAndWritesTheHeadlessForm) {
   EXPECT_EQ(GroupingFromText(u"forms"), (TWordGrouping{.Forms = true}));
   EXPECT_EQ(GroupingFromText(u"case,forms"), (TWordGrouping{.Forms = true, .Case = true}));
   EXPECT_EQ(GroupingFromText(u""), TWordGrouping{});
-  EXPECT_THROW(GroupingFromText(u"forms,stems"), std::invalid_argument);
+  EXPECT_THROW(GroupingFromText(u"forms,stems"), std::runtime_error);
   EXPECT_EQ(GroupingText({.Forms = true, .Case = true}), u"forms,case");
 }
 
