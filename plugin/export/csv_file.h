@@ -15,6 +15,8 @@ namespace lexovar {
 inline constexpr std::u16string_view CsvHeader = u"Word,Used,Rank";
 inline constexpr std::u16string_view ByteOrderMark = u"\uFEFF";
 
+// One field of a record, quoted when it holds a comma, a quote or a line break.
+void AppendCsvField(std::u16string_view field, std::u16string& out);
 // One record without its line end; the rank is the row's position from 1.
 std::u16string CsvRecord(std::u16string_view word, int32_t count, size_t rank);
 // The mark and the header as one text, then every row, each without its line end: the lines of

@@ -218,7 +218,7 @@ class ReportWriter {
     Tag("<th class=\"n\">", T(LangId::InsHere), "</th>");
     Tag("<th class=\"n\">", T(LangId::InsElsewhere), "</th><th class=\"n\">G\xC2\xB2</th></tr></thead><tbody>");
     for (const TKeyWord& key : keys) {
-      Tag("<tr><td class=\"word\">", key.Word, key.Significant ? " *</td>" : "</td>");
+      Tag("<tr><td class=\"word\">", key.Word, "</td>");
       Out += "<td class=\"n\">" + std::to_string(key.AccountCount) + "</td><td class=\"n\">" +
              std::to_string(key.ReferenceCount) + "</td><td class=\"n\">" + FigureText(key.G2, "%.1f") + "</td></tr>";
     }

@@ -7,8 +7,15 @@ namespace lexovar {
 
 namespace {
 
-void NameByShownForms(const TShownWords& shown, std::vector<TKeyWord>& keyWords) {
-  for (TKeyWord& key : keyWords) key.Word = shown.ShownOf(key.Word);
+// Names each key word by its family's most used form; returns the family keys.
+std::vector<std::u16string_view> NameByShownForms(const TShownWords& shown, std::vector<TKeyWord>& keyWords) {
+  std::vector<std::u16string_view> keys;
+  keys.reserve(keyWords.size());
+  for (TKeyWord& key : keyWords) {
+    keys.push_back(key.Word);
+    key.Word = shown.ShownOf(key.Word);
+  }
+  return keys;
 }
 
 int64_t DistinctWords(const TWordCounts& words) {
@@ -19,6 +26,13 @@ int64_t DistinctWords(const TWordCounts& words) {
 
 std::u16string_view TShownWords::ShownOf(std::u16string_view word) const {
   return Grouped() ? Families.ShownOf(word) : word;
+}
+
+TWordCounts TShownWords::FormsOf(std::u16string_view key) const {
+  if (!Grouped()) return {};
+  const size_t family = Families.FamilyOf(key);
+  if (family == Families.Words.size()) return {};
+  return TWordCounts(Families.Forms.begin() + Families.FormStart[family], Families.Forms.begin() + Families.FormStart[family + 1]);
 }
 
 TShownWords ShownWordsOf(const TWordCounts& words, const TInsightsChoice& choice) {
@@ -44,7 +58,7 @@ std::unique_ptr<TShownInsights> ShownInsightsOf(const TWordCounts& account, cons
     shown->Total = ShownWordsOf(*total, TInsightsChoice{choice.Grouping, nullptr, choice.LatinLanguage});
     shown->Insights = InsightsOf(accountWords, shown->Total.List(), hidden);
   }
-  NameByShownForms(shown->Account, shown->Insights.KeyWords);
+  shown->KeyWordKeys = NameByShownForms(shown->Account, shown->Insights.KeyWords);
   for (auto& [word, count] : shown->Insights.TopWords) word = shown->Account.ShownOf(word);
   return shown;
 }
@@ -57,7 +71,7 @@ std::unique_ptr<TShownKeyWords> ShownKeyWordsAgainst(const TWordCounts& account,
   const TWordCounts& accountWords = shown->Account.List();
   shown->KeyWords = KeyWordsAgainst(accountWords, shown->Other.List(), limit, shown->Account.HiddenFlags());
   shown->Cutoff = KeyWordThresholdFor(DistinctWords(accountWords));
-  NameByShownForms(shown->Account, shown->KeyWords);
+  shown->KeyWordKeys = NameByShownForms(shown->Account, shown->KeyWords);
   return shown;
 }
 

@@ -30,6 +30,8 @@ struct TShownWords {
   const TWordCounts& List() const { return Grouped() ? Families.Words : *Given; }
   const std::vector<bool>* HiddenFlags() const { return Hidden.empty() ? nullptr : &Hidden; }
   std::u16string_view ShownOf(std::u16string_view word) const;
+  // The forms of the family with this key, most used first; none when not grouped.
+  TWordCounts FormsOf(std::u16string_view key) const;
 };
 TShownWords ShownWordsOf(const TWordCounts& words, const TInsightsChoice& choice);
 
@@ -37,6 +39,8 @@ TShownWords ShownWordsOf(const TWordCounts& words, const TInsightsChoice& choice
 struct TShownInsights {
   TShownWords Account, Total;
   TInsights Insights;
+  // The family key of each key word (its Word is the family's most used form).
+  std::vector<std::u16string_view> KeyWordKeys;
 };
 // `total` null: the account is the total itself.
 std::unique_ptr<TShownInsights> ShownInsightsOf(const TWordCounts& account, const TWordCounts* total,
@@ -46,6 +50,7 @@ std::unique_ptr<TShownInsights> ShownInsightsOf(const TWordCounts& account, cons
 struct TShownKeyWords {
   TShownWords Account, Other;
   std::vector<TKeyWord> KeyWords;
+  std::vector<std::u16string_view> KeyWordKeys;
   double Cutoff = 0;  // the G2 they passed
 };
 std::unique_ptr<TShownKeyWords> ShownKeyWordsAgainst(const TWordCounts& account, const TWordCounts& other,

@@ -297,7 +297,7 @@ std::vector<TKeyWord> ScoreKeyWords(const TWordCounts& account, ReferenceCount&&
     if (static_cast<long double>(a) * d <= static_cast<long double>(b) * c) continue;
     const double g2 = sizes.G2(a, b);
     if (g2 < threshold) continue;
-    TKeyWord key{word, a, b, g2, 0, static_cast<double>(a) * perC, static_cast<double>(b) * perD, b == 0, true};
+    TKeyWord key{word, a, b, g2, 0, static_cast<double>(a) * perC, static_cast<double>(b) * perD, b == 0};
     if (b > 0) key.LogRatio = std::log2(key.AccountRate / key.ReferenceRate);
     best.Offer({word, key});
   }

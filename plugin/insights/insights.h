@@ -58,7 +58,6 @@ struct TKeyWord {
   double AccountRate = 0;      // uses per 10,000 words of the account
   double ReferenceRate = 0;    // uses per 10,000 words of the reference
   bool OnlyHere = false;       // the reference never uses it: no ratio can be told
-  bool Significant = true;     // every key word listed passed the threshold
 };
 
 // The G2 that a word must reach: p < 0.05 for one word, Bonferroni-corrected for `testedWords`

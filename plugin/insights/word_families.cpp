@@ -199,11 +199,15 @@ std::u16string TFamilyKeys::KeyOf(std::u16string_view word) {
   return key;
 }
 
-std::u16string_view TWordFamilies::ShownOf(std::u16string_view key) const {
+size_t TWordFamilies::FamilyOf(std::u16string_view key) const {
   const auto found = std::lower_bound(Words.begin(), Words.end(), key,
                                       [](const auto& entry, std::u16string_view wanted) { return entry.first < wanted; });
-  if (found == Words.end() || found->first != key) return key;
-  return Shown[static_cast<size_t>(found - Words.begin())];
+  return found == Words.end() || found->first != key ? Words.size() : static_cast<size_t>(found - Words.begin());
+}
+
+std::u16string_view TWordFamilies::ShownOf(std::u16string_view key) const {
+  const size_t family = FamilyOf(key);
+  return family == Words.size() ? key : Shown[family];
 }
 
 TWordFamilies GroupWords(const TWordCounts& words, TWordGrouping grouping, const std::string& latinLanguage) {

@@ -74,6 +74,8 @@ struct TWordFamilies {
   std::vector<uint32_t> FormStart;
   TWordCounts Forms;
 
+  // The index of the family with this key, or Words.size() when none has it.
+  size_t FamilyOf(std::u16string_view key) const;
   // The most used form of the family with this key, or the key itself when no family has it.
   std::u16string_view ShownOf(std::u16string_view key) const;
   size_t FormCount(size_t family) const { return FormStart[family + 1] - FormStart[family]; }

@@ -5,20 +5,21 @@
 #include <QChartView>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFutureWatcher>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPromise>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QTabWidget>
 #include <QTableWidget>
-#include <QThreadPool>
 
 #include "plugin/common/error_log.h"
 #include "plugin/common/texts.h"
+#include "plugin/export/key_words_csv.h"
+#include "plugin/insights/richness_measures.h"
 #include "plugin/insights/word_lookup.h"
+#include "plugin/insights_ui/background_task.h"
+#include "plugin/insights_ui/compare_page.h"
 #include "plugin/insights_ui/insights_charts.h"
 #include "plugin/store/protocols.h"
 #include "plugin/store/word_store.h"
@@ -28,13 +29,10 @@ namespace lexovar {
 // What a worker hands back: the copies the figures point into, and the figures.
 struct TInsightsForm::TResult {
   TWordSnapshot Account, Total;
-  TWordCounts AccountShown, TotalShown;
-  TInsights Insights;
+  std::unique_ptr<TShownInsights> Shown;
 };
 
 namespace {
-
-using TResultPointer = std::shared_ptr<const void>;
 
 QString ToQString(std::u16string_view text) { return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())); }
 
@@ -75,20 +73,28 @@ QString Share(const TRichness& r) {
   return r.OnceShare ? QStringLiteral("%1 (%2 %)").arg(r.Once).arg(*r.OnceShare * 100, 0, 'f', 1) : QString::number(r.Once);
 }
 
-// The richness rows: the name's and the explanation's string ids and the figure's text.
+// The richness rows: the name's and the explanation's string ids, the figure's text, and for a
+// figure that moves with the length of a text, its text at a given length (the total's column
+// shows it at the account's length, so that the two compare fairly).
 struct TRichnessRow {
   std::u16string_view Name, Meaning;
   QString (*Value)(const TRichness&);
+  QString (*AtLength)(const TRichnessAtLength&) = nullptr;
 };
 const TRichnessRow RichnessRows[] = {
     {u"InsWords", u"InsWordsNote", [](const TRichness& r) { return QString::number(r.Words); }},
     {u"InsDistinct", u"InsDistinctNote", [](const TRichness& r) { return QString::number(r.Distinct); }},
     {u"InsOnce", u"InsOnceNote", Share},
-    {u"InsTtr", u"InsTtrNote", [](const TRichness& r) { return Real(r.TypeTokenRatio); }},
-    {u"InsGuiraud", u"InsGuiraudNote", [](const TRichness& r) { return Real(r.Guiraud); }},
-    {u"InsHerdan", u"InsHerdanNote", [](const TRichness& r) { return Real(r.Herdan); }},
+    {u"InsTtr", u"InsTtrNote", [](const TRichness& r) { return Real(r.TypeTokenRatio); },
+     [](const TRichnessAtLength& r) { return Real(r.TypeTokenRatio); }},
+    {u"InsGuiraud", u"InsGuiraudNote", [](const TRichness& r) { return Real(r.Guiraud); },
+     [](const TRichnessAtLength& r) { return Real(r.Guiraud); }},
+    {u"InsHerdan", u"InsHerdanNote", [](const TRichness& r) { return Real(r.Herdan); },
+     [](const TRichnessAtLength& r) { return Real(r.Herdan); }},
     {u"InsYule", u"InsYuleNote", [](const TRichness& r) { return Real(r.Yule); }},
     {u"InsHonore", u"InsHonoreNote", [](const TRichness& r) { return Real(r.Honore); }},
+    {u"InsHdd", u"InsHddNote", [](const TRichness& r) { return Real(r.Hdd); }},
+    {u"InsMaas", u"InsMaasNote", [](const TRichness& r) { return Real(r.Maas); }},
 };
 
 }  // namespace
@@ -114,19 +120,30 @@ void TInsightsForm::CreateControls() {
   cmbAccount = MakeControl<QComboBox>(this, "cmbAccount");
   cmbAccount->setSizeAdjustPolicy(QComboBox::AdjustToContents);
   chkHideCommon = MakeControl<QCheckBox>(this, "chkHideCommon");
+  chkGroupForms = MakeControl<QCheckBox>(this, "chkGroupForms");
+  chkGroupCase = MakeControl<QCheckBox>(this, "chkGroupCase");
   lblState = MakeControl<QLabel>(this, "lblState");
   pgInsights = MakeControl<QTabWidget>(this, "pgInsights");
-  pgInsights->addTab(CreateTablePage("tblRichness", 4, "lblFewWords", tblRichness, lblFewWords), QString());
+  QWidget* richness = CreateTablePage("tblRichness", 4, "lblFewWords", tblRichness, lblFewWords);
+  lblLengthNote = MakeControl<QLabel>(richness, "lblLengthNote");
+  lblLengthNote->setWordWrap(true);
+  richness->layout()->addWidget(lblLengthNote);
+  pgInsights->addTab(richness, QString());
   tblRichness->setRowCount(static_cast<int>(std::size(RichnessRows)));
-  pgInsights->addTab(CreateTablePage("tblKeyWords", 5, "lblKeyNote", tblKeyWords, lblKeyNote), QString());
+  pgInsights->addTab(CreateKeyWordsPage(), QString());
   pgInsights->addTab(CreateChartsPage(), QString());
   pgInsights->addTab(CreateLookupPage(), QString());
+  pgCompare = new TComparePage([this](std::u16string_view id) { return Translate(id); });
+  pgCompare->setObjectName(QStringLiteral("pgCompare"));
+  pgInsights->addTab(pgCompare, QString());
   btnOk = MakeControl<QPushButton>(this, "btnOk");
 
   auto* choice = new QHBoxLayout;
   choice->addWidget(cmbProto);
   choice->addWidget(cmbAccount, 1);
   choice->addWidget(chkHideCommon);
+  choice->addWidget(chkGroupForms);
+  choice->addWidget(chkGroupCase);
   auto* bottom = new QHBoxLayout;
   bottom->addWidget(lblState, 1);
   bottom->addWidget(btnOk);
@@ -142,6 +159,11 @@ void TInsightsForm::CreateControls() {
     if (FCallbacks.HideCommonWordsChanged) FCallbacks.HideCommonWordsChanged(on);
     Recompute();
   });
+  for (QCheckBox* grouping : {chkGroupForms, chkGroupCase})
+    connect(grouping, &QCheckBox::toggled, this, [this] {
+      if (FCallbacks.GroupingChanged) FCallbacks.GroupingChanged(Grouping());
+      Recompute();
+    });
   connect(btnOk, &QPushButton::clicked, this, [this] { close(); });
 }
 
@@ -155,6 +177,24 @@ QWidget* TInsightsForm::CreateTablePage(const char* tableName, int columns, cons
   auto* layout = new QVBoxLayout(page);
   layout->addWidget(table, 1);
   layout->addWidget(note);
+  return page;
+}
+
+QWidget* TInsightsForm::CreateKeyWordsPage() {
+  auto* page = new QWidget;
+  tblKeyWords = MakeKeyWordTable(page, "tblKeyWords");
+  lblKeyNote = MakeControl<QLabel>(page, "lblKeyNote");
+  lblKeyNote->setWordWrap(true);
+  lblKeyCutoff = MakeControl<QLabel>(page, "lblKeyCutoff");
+  btnSaveKeyWords = MakeControl<QPushButton>(page, "btnSaveKeyWords");
+  connect(btnSaveKeyWords, &QPushButton::clicked, this, [this] { SaveKeyWords(); });
+  auto* bottom = new QHBoxLayout;
+  bottom->addWidget(lblKeyCutoff, 1);
+  bottom->addWidget(btnSaveKeyWords);
+  auto* layout = new QVBoxLayout(page);
+  layout->addWidget(tblKeyWords, 1);
+  layout->addWidget(lblKeyNote);
+  layout->addLayout(bottom);
   return page;
 }
 
@@ -188,25 +228,37 @@ QWidget* TInsightsForm::CreateChartsPage() {
   };
   std::tie(chartRank, btnSaveRank) = addChart("chartRank", "btnSaveRank");
   std::tie(chartTop, btnSaveTop) = addChart("chartTop", "btnSaveTop");
-  return page;
+  lblZipfNote = MakeControl<QLabel>(page, "lblZipfNote");
+  lblZipfNote->setWordWrap(true);
+  auto* withNote = new QWidget;
+  auto* column = new QVBoxLayout(withNote);
+  column->addWidget(page, 1);
+  column->addWidget(lblZipfNote);
+  return withNote;
 }
 
 void TInsightsForm::SetCaptions() {
   setWindowTitle(Translate(u"Insights"));
   chkHideCommon->setText(Translate(u"HideCommon"));
-  const std::u16string_view pages[] = {u"InsRichness", u"InsKeyWords", u"InsCharts", u"InsWho"};
+  chkGroupForms->setText(Translate(u"GroupForms"));
+  chkGroupCase->setText(Translate(u"GroupCase"));
+  const std::u16string_view pages[] = {u"InsRichness", u"InsKeyWords", u"InsCharts", u"InsWho", u"InsCompare"};
   for (int page = 0; page < pgInsights->count(); ++page) pgInsights->setTabText(page, Translate(pages[page]));
   tblRichness->setHorizontalHeaderLabels(
       {Translate(u"InsFigure"), Translate(u"InsThisAccount"), ToQString(TotalAccount), Translate(u"InsMeaning")});
   for (int row = 0; row < tblRichness->rowCount(); ++row) {
-    SetCell(tblRichness, row, 0, Translate(RichnessRows[row].Name));
+    const bool lengthBound = RichnessRows[row].AtLength != nullptr;
+    SetCell(tblRichness, row, 0, Translate(RichnessRows[row].Name) + (lengthBound ? QStringLiteral(" \u2020") : QString()));
     SetCell(tblRichness, row, 3, Translate(RichnessRows[row].Meaning));
   }
   lblFewWords->setText(Translate(u"InsFewWords"));
   lblFewWords->hide();
-  tblKeyWords->setHorizontalHeaderLabels(
-      {Translate(u"Word"), Translate(u"InsHere"), Translate(u"InsElsewhere"), QStringLiteral("G\u00b2"), Translate(u"InsLogRatio")});
+  lblLengthNote->hide();
+  SetKeyWordHeaders(tblKeyWords, KeyWordTexts());
   lblKeyNote->setText(Translate(u"InsKeyNote"));
+  btnSaveKeyWords->setText(Translate(u"InsSaveCsv"));
+  lblZipfNote->setText(Translate(u"InsZipfNote"));
+  pgCompare->SetCaptions(KeyWordTexts());
   edWord->setPlaceholderText(Translate(u"InsTypeWord"));
   tblWordUse->setHorizontalHeaderLabels(
       {Translate(u"InsProtocol"), Translate(u"InsAccount"), Translate(u"Used"), Translate(u"InsRate")});
@@ -214,8 +266,18 @@ void TInsightsForm::SetCaptions() {
   btnSaveTop->setText(Translate(u"InsSavePng"));
 }
 
+TKeyWordTexts TInsightsForm::KeyWordTexts() const {
+  const QString rate = QStringLiteral(", ") + Translate(u"InsRate").toLower();
+  return {Translate(u"Word"),          Translate(u"InsHereCount"),       Translate(u"InsElsewhereCount"),
+          Translate(u"InsHere") + rate, Translate(u"InsElsewhere") + rate, Translate(u"InsLogRatio"),
+          Translate(u"InsOnlyHere")};
+}
+
+TWordGrouping TInsightsForm::Grouping() const { return {chkGroupForms->isChecked(), chkGroupCase->isChecked()}; }
+
 void TInsightsForm::Setup(const TInsightsSetup& setup) {
   FCommonWordsPath = setup.CommonWordsPath;
+  FLatinWordsLanguage = setup.LatinWordsLanguage;
   btnOk->setText(ToQString(setup.OkCaption));
   SetCaptions();
   cmbProto->clear();
@@ -225,10 +287,12 @@ void TInsightsForm::Setup(const TInsightsSetup& setup) {
   cmbProto->setCurrentIndex(cmbProto->findText(ToQString(setup.Protocol), Qt::MatchExactly | Qt::MatchCaseSensitive));
   FillProtoAccounts();
   cmbAccount->setCurrentIndex(cmbAccount->findText(ToQString(setup.Account), Qt::MatchExactly | Qt::MatchCaseSensitive));
-  {
-    const QSignalBlocker quiet(chkHideCommon);
-    chkHideCommon->setChecked(setup.HideCommonWords);
+  for (auto [box, on] : {std::pair{chkHideCommon, setup.HideCommonWords}, std::pair{chkGroupForms, setup.Grouping.Forms},
+                        std::pair{chkGroupCase, setup.Grouping.Case}}) {
+    const QSignalBlocker quiet(box);
+    box->setChecked(on);
   }
+  pgCompare->FillProtocols();
   Recompute();
 }
 
@@ -259,66 +323,64 @@ void TInsightsForm::Recompute() {
   result->Account = SnapshotOf(account->InOrder());
   if (!isTotal && total != nullptr) result->Total = SnapshotOf(total->InOrder());
   std::shared_ptr<const TCommonWords> common = chkHideCommon->isChecked() && CommonWords() != nullptr ? FCommonWords : nullptr;
+  const TInsightsChoice choice{Grouping(), nullptr, FLatinWordsLanguage.empty() ? "english" : FLatinWordsLanguage};
+  pgCompare->SetFirst(protocol, std::u16string(TextOf(cmbAccount->currentText())), choice, common);
   lblState->setText(Translate(u"InsComputing"));
-
-  using TFinished = std::shared_ptr<const TResult>;
-  auto promise = std::make_shared<QPromise<TFinished>>();
-  auto* watcher = new QFutureWatcher<TFinished>(this);
-  connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, number] {
-    watcher->deleteLater();
-    if (number != FComputation) return;
-    lblState->clear();
-    // A failed computation was written to the error log; the figures shown stay.
-    if (watcher->future().resultCount() != 0) ShowResult(watcher->future().result());
-  });
-  watcher->setFuture(promise->future());
-  promise->start();
-  QThreadPool::globalInstance()->start([promise, result, common, isTotal] {
-    try {
-      const TWordCounts* words = &result->Account.Words;
-      const TWordCounts* totalWords = &result->Total.Words;
-      if (common) {
-        result->AccountShown = common->Without(*words);
-        words = &result->AccountShown;
-        result->TotalShown = common->Without(*totalWords);
-        totalWords = &result->TotalShown;
-      }
-      result->Insights = InsightsOf(*words, isTotal ? *words : *totalWords);
-      promise->addResult(TFinished(result));
-    } catch (const std::exception& error) {
-      ReportErrorQuietly("Insights: " + std::string(error.what()));
-    }
-    promise->finish();
-  });
+  RunInBackground<TResult>(
+      this, "Insights",
+      [result, common, choice, isTotal] {
+        TInsightsChoice shown = choice;
+        shown.Hidden = common.get();
+        result->Shown = ShownInsightsOf(result->Account.Words, isTotal ? nullptr : &result->Total.Words, shown);
+        return std::shared_ptr<const TResult>(result);
+      },
+      [this, number](std::shared_ptr<const TResult> done) {
+        if (number != FComputation) return;
+        lblState->clear();
+        // A failed computation was written to the error log; the figures shown stay.
+        if (done) ShowResult(done);
+      });
 }
 
 void TInsightsForm::ShowResult(const std::shared_ptr<const TResult>& result) {
   FShown = result;
-  ShowRichness(result->Insights);
-  ShowKeyWords(result->Insights);
-  ShowCharts(result->Insights);
+  const TInsights& insights = result->Shown->Insights;
+  ShowRichness(insights);
+  ShowKeyWords(insights);
+  ShowCharts(insights);
   emit InsightsShown();
 }
 
 void TInsightsForm::ShowRichness(const TInsights& insights) {
+  const TRichnessAtLength* atLength = insights.TotalAtAccountLength.get();
   for (int row = 0; row < tblRichness->rowCount(); ++row) {
-    SetCell(tblRichness, row, 1, RichnessRows[row].Value(insights.Account), insights.Account.TooFewWords());
-    SetCell(tblRichness, row, 2, RichnessRows[row].Value(insights.Total), insights.Total.TooFewWords());
+    const TRichnessRow& figure = RichnessRows[row];
+    SetCell(tblRichness, row, 1, figure.Value(insights.Account), insights.Account.TooFewWords());
+    const bool fair = figure.AtLength != nullptr && atLength != nullptr;
+    SetCell(tblRichness, row, 2, fair ? figure.AtLength(*atLength) : figure.Value(insights.Total),
+            fair ? insights.Account.TooFewWords() : insights.Total.TooFewWords());
   }
   lblFewWords->setVisible(insights.Account.TooFewWords() || insights.Total.TooFewWords());
+  if (atLength != nullptr)
+    lblLengthNote->setText(Translate(u"InsLengthNote").replace(QStringLiteral("%s"), QString::number(atLength->Words)));
+  lblLengthNote->setVisible(atLength != nullptr);
   tblRichness->resizeColumnsToContents();
 }
 
 void TInsightsForm::ShowKeyWords(const TInsights& insights) {
-  tblKeyWords->setRowCount(static_cast<int>(insights.KeyWords.size()));
-  for (int row = 0; row < tblKeyWords->rowCount(); ++row) {
-    const TKeyWord& key = insights.KeyWords[static_cast<size_t>(row)];
-    SetCell(tblKeyWords, row, 0, ToQString(key.Word) + (key.Significant ? QStringLiteral(" *") : QString()));
-    SetCell(tblKeyWords, row, 1, QString::number(key.AccountCount));
-    SetCell(tblKeyWords, row, 2, QString::number(key.ReferenceCount));
-    SetCell(tblKeyWords, row, 3, QString::number(key.G2, 'f', 2));
-    SetCell(tblKeyWords, row, 4, QString::number(key.LogRatio, 'f', 2));
-  }
+  const TShownInsights& shown = *FShown->Shown;
+  FillKeyWordTable(tblKeyWords, insights.KeyWords, KeyWordTexts(),
+                   FamilyFormsTip(shown.Account, shown.KeyWordKeys, Translate(u"InsFamilyForms")));
+  lblKeyCutoff->setText(Translate(u"InsKeyCutoff").replace(QStringLiteral("%s"), QString::number(insights.KeyWordCutoff, 'f', 2)));
+}
+
+void TInsightsForm::SaveKeyWords() {
+  if (!FShown) return;
+  const QString path = FDialogs.ChooseSaveFile(this, Translate(u"CsvFileFilter"));
+  if (path.isEmpty()) return;
+  const std::vector<TKeyWord>& keyWords = FShown->Shown->Insights.KeyWords;
+  WriteOrShowError(FDialogs, this, Translate(u"WriteFailed"), path,
+                   [&keyWords](const std::string& file) { WriteKeyWordsCsvFile(file, keyWords); });
 }
 
 void TInsightsForm::ShowCharts(const TInsights& insights) {
