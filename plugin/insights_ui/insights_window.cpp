@@ -267,7 +267,8 @@ void TInsightsForm::SetCaptions() {
 }
 
 TKeyWordTexts TInsightsForm::KeyWordTexts() const {
-  const QString rate = QStringLiteral(", ") + Translate(u"InsRate").toLower();
+  // Two lines, so that the rates' columns stay narrow.
+  const QString rate = QStringLiteral(",\n") + Translate(u"InsRate").toLower();
   return {Translate(u"Word"),          Translate(u"InsHereCount"),       Translate(u"InsElsewhereCount"),
           Translate(u"InsHere") + rate, Translate(u"InsElsewhere") + rate, Translate(u"InsLogRatio"),
           Translate(u"InsOnlyHere")};
