@@ -71,7 +71,7 @@ void AnswerInsights(const TQipPlugin& plugin, const std::vector<std::u16string>&
   const std::u16string& versus = OptionalArgument(arguments, 1);
   const std::shared_ptr<const TCommonWords> common =
       plugin.Settings().HideCommonWords ? ReadCommonWordsOrLog(plugin.Folder() + std::string(CommonWordsFileName)) : nullptr;
-  const TInsightsChoice choice{GroupingFromText(OptionalArgument(arguments, 2)), common.get()};
+  const TInsightsChoice choice{GroupingFromText(OptionalArgument(arguments, 2)), common.get(), plugin.Settings().LatinWordsLanguage};
   const TWordCounts accountWords = account.InOrder();
   if (!versus.empty()) {
     const WordTable& other = RequireAccount(versus);
@@ -95,12 +95,12 @@ std::string RequireFileName(const std::vector<std::u16string>& arguments) {
 }
 
 // Arguments: the file, the account (default _total), the grouping as for the insights.
-void AnswerExportCsv(const TQipPlugin&, const std::vector<std::u16string>& arguments, const QueryLineSink& line) {
+void AnswerExportCsv(const TQipPlugin& plugin, const std::vector<std::u16string>& arguments, const QueryLineSink& line) {
   const std::string file = RequireFileName(arguments);
   const WordTable& words = RequireAccount(arguments.size() > 1 ? arguments[1] : std::u16string(TotalAccount));
   const TWordGrouping grouping = GroupingFromText(OptionalArgument(arguments, 2));
   const TWordCounts inOrder = grouping.Any() ? words.InOrder() : TWordCounts();
-  const TWordFamilies families = GroupWords(inOrder, grouping);
+  const TWordFamilies families = GroupWords(inOrder, grouping, plugin.Settings().LatinWordsLanguage);
   const std::vector<RankedWord> rows = grouping.Any() ? FamiliesByUse(families) : MostUsedWords(words, words.Size());
   if (file == "-") return ForEachCsvLine(rows, line);
   WriteCsvFile(file, rows);

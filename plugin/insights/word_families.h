@@ -40,8 +40,8 @@ std::vector<std::string> LatinStemmerLanguages();
 // The key of a word's family. Keeps one Snowball stemmer per language it met; one per thread.
 class TFamilyKeys {
  public:
-  // `latinLanguage`: a Snowball language name ("english", "german", …); an unknown one stems
-  // Latin words in English.
+  // `latinLanguage`: a Snowball language name ("english", "german", …); "" or an unknown one
+  // stems Latin words in English.
   TFamilyKeys(TWordGrouping grouping, std::string latinLanguage = "english");
   ~TFamilyKeys();
   TFamilyKeys(const TFamilyKeys&) = delete;

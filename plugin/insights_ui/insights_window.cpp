@@ -324,7 +324,7 @@ void TInsightsForm::Recompute() {
   result->Account = SnapshotOf(account->InOrder());
   if (!isTotal && total != nullptr) result->Total = SnapshotOf(total->InOrder());
   std::shared_ptr<const TCommonWords> common = chkHideCommon->isChecked() && CommonWords() != nullptr ? FCommonWords : nullptr;
-  const TInsightsChoice choice{Grouping(), nullptr, FLatinWordsLanguage.empty() ? "english" : FLatinWordsLanguage};
+  const TInsightsChoice choice{Grouping(), nullptr, FLatinWordsLanguage};
   pgCompare->SetFirst(protocol, std::u16string(TextOf(cmbAccount->currentText())), choice, common);
   lblState->setText(Translate(u"InsComputing"));
   RunInBackground<TResult>(

@@ -160,6 +160,8 @@ inline constexpr std::u16string_view InsCompare = u"InsCompare";
 inline constexpr std::u16string_view InsCompareNote = u"InsCompareNote";
 inline constexpr std::u16string_view InsFamilyForms = u"InsFamilyForms";
 inline constexpr std::u16string_view InsKeyCutoff = u"InsKeyCutoff";
+// The options: the language whose word forms words in Latin letters are grouped by.
+inline constexpr std::u16string_view LatinWordsLang = u"LatinWordsLang";
 
 inline constexpr std::array All{
     Statistics,  Import,       About,        DelChecked,    ClearAll,   ShowFirstLbl,   ShowMoreLbl,
@@ -179,6 +181,6 @@ inline constexpr std::array All{
     ReportProtocol, ReportAccount, ReportTopOfAll, ReportChartTop, ReportChartCurve, ReportRank,
     ReportTopAccounts, ReportAccountLine,
     GroupForms, GroupCase, InsHdd, InsHddNote, InsMaas, InsMaasNote, InsLengthNote, InsHereCount,
-    InsElsewhereCount, InsOnlyHere, InsSaveCsv, InsZipfNote, InsCompare, InsCompareNote, InsFamilyForms, InsKeyCutoff};
+    InsElsewhereCount, InsOnlyHere, InsSaveCsv, InsZipfNote, InsCompare, InsCompareNote, InsFamilyForms, InsKeyCutoff, LatinWordsLang};
 
 }  // namespace lexovar::LangId

@@ -225,7 +225,7 @@ const TCommonWords* TStatisticsForm::CommonWords() {
 TWordGrouping TStatisticsForm::GroupingChosen() const { return {chkGroupForms->isChecked(), chkGroupCase->isChecked()}; }
 
 void TStatisticsForm::LoadFamilies(const TWordCounts& inOrder, TWordGrouping grouping) {
-  const TWordFamilies families = GroupWords(inOrder, grouping, FLatinWordsLanguage.empty() ? "english" : FLatinWordsLanguage);
+  const TWordFamilies families = GroupWords(inOrder, grouping, FLatinWordsLanguage);
   for (size_t family = 0; family < families.Words.size(); ++family) {
     if (families.FormCount(family) < 2) continue;
     auto& forms = FFamilyForms[std::u16string(families.Shown[family])];
