@@ -210,8 +210,21 @@ std::u16string_view TWordFamilies::ShownOf(std::u16string_view key) const {
   return family == Words.size() ? key : Shown[family];
 }
 
+namespace {
+
+// The first four units of a key in one number, in the order of the units: most comparisons of the
+// sort end there, without reaching the keys' text.
+uint64_t KeyPrefix(std::u16string_view key) {
+  uint64_t prefix = 0;
+  for (size_t i = 0; i < 4; ++i) prefix = prefix << 16 | (i < key.size() ? key[i] : 0);
+  return prefix;
+}
+
+}  // namespace
+
 TWordFamilies GroupWords(const TWordCounts& words, TWordGrouping grouping, const std::string& latinLanguage) {
   struct Entry {
+    uint64_t Prefix;
     uint32_t KeyStart, KeyLength, Word;
   };
   TWordFamilies families;
@@ -224,11 +237,13 @@ TWordFamilies GroupWords(const TWordCounts& words, TWordGrouping grouping, const
     if (words[i].second <= 0) continue;
     const size_t start = keys.size();
     keyer.AppendKey(words[i].first, keys);
-    entries.push_back({static_cast<uint32_t>(start), static_cast<uint32_t>(keys.size() - start), static_cast<uint32_t>(i)});
+    entries.push_back({0, static_cast<uint32_t>(start), static_cast<uint32_t>(keys.size() - start), static_cast<uint32_t>(i)});
   }
   const std::u16string_view all(keys);
   auto keyOf = [&all](const Entry& entry) { return all.substr(entry.KeyStart, entry.KeyLength); };
+  for (Entry& entry : entries) entry.Prefix = KeyPrefix(keyOf(entry));
   std::sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
+    if (a.Prefix != b.Prefix) return a.Prefix < b.Prefix;
     if (const int order = keyOf(a).compare(keyOf(b)); order != 0) return order < 0;
     const auto& [wordA, countA] = words[a.Word];
     const auto& [wordB, countB] = words[b.Word];
