@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-#include "platform/files.h"
+#include "platform/user_file.h"
 #include "plugin/common/texts.h"
 #include "plugin/export/html_text.h"
 #include "plugin/export/report_charts.h"
@@ -318,7 +318,7 @@ std::string ReportHtml(const ProtocolSlots& stores, const ReportOptions& options
 }
 
 void WriteReport(const std::string& path, const ProtocolSlots& stores, const ReportOptions& options) {
-  WriteFileAtomically(path, ReportHtml(stores, options));
+  WriteUserFile(path, ReportHtml(stores, options));
 }
 
 }  // namespace lexovar

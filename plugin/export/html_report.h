@@ -28,7 +28,8 @@ inline constexpr size_t ReportKeyWords = 20;
 
 // The report over every account of the store; the total is the "_total" account of protocol 0.
 std::string ReportHtml(const ProtocolSlots& stores, const ReportOptions& options);
-// Replaces the file atomically; throws std::runtime_error naming the path when it cannot.
+// Writes the file the user named as WriteUserFile does (a link followed, the mode kept, a pipe
+// written directly); throws std::runtime_error naming the path when it cannot.
 void WriteReport(const std::string& path, const ProtocolSlots& stores, const ReportOptions& options);
 
 }  // namespace lexovar

@@ -1,7 +1,7 @@
 // The key-word table as a CSV file.
 #include "plugin/export/key_words_csv.h"
 
-#include "platform/files.h"
+#include "platform/user_file.h"
 #include "platform/utf.h"
 #include "plugin/common/texts.h"
 #include "plugin/export/csv_file.h"
@@ -28,7 +28,7 @@ std::string KeyWordsCsvBytes(std::span<const TKeyWord> keyWords) {
 }
 
 void WriteKeyWordsCsvFile(const std::string& path, std::span<const TKeyWord> keyWords) {
-  WriteFileAtomically(path, KeyWordsCsvBytes(keyWords));
+  WriteUserFile(path, KeyWordsCsvBytes(keyWords));
 }
 
 }  // namespace lexovar

@@ -27,8 +27,6 @@ class TNumberItem : public QTableWidgetItem {
   double FValue;
 };
 
-QString Fixed(double value, int decimals) { return QString::number(value, 'f', decimals); }
-
 }  // namespace
 
 QTableWidget* MakeKeyWordTable(QWidget* parent, const char* name) {
@@ -55,21 +53,23 @@ void FillKeyWordTable(QTableWidget* table, const std::vector<TKeyWord>& keyWords
   table->setSortingEnabled(false);
   table->clearContents();
   table->setRowCount(static_cast<int>(keyWords.size()));
+  const QLocale& locale = texts.Locale;
+  auto fixed = [&locale](double value, int decimals) { return locale.toString(value, 'f', decimals); };
   for (size_t i = 0; i < keyWords.size(); ++i) {
     const TKeyWord& key = keyWords[i];
     const int row = static_cast<int>(i);
     auto* word = new QTableWidgetItem(QString::fromUtf16(key.Word.data(), static_cast<qsizetype>(key.Word.size())));
     if (tip) word->setToolTip(tip(i));
     table->setItem(row, WordColumn, word);
-    table->setItem(row, UsedHereColumn, new TNumberItem(QString::number(key.AccountCount), static_cast<double>(key.AccountCount)));
+    table->setItem(row, UsedHereColumn, new TNumberItem(locale.toString(key.AccountCount), static_cast<double>(key.AccountCount)));
     table->setItem(row, UsedElsewhereColumn,
-                   new TNumberItem(QString::number(key.ReferenceCount), static_cast<double>(key.ReferenceCount)));
-    table->setItem(row, HereRateColumn, new TNumberItem(Fixed(key.AccountRate, 1), key.AccountRate));
-    table->setItem(row, ElsewhereRateColumn, new TNumberItem(Fixed(key.ReferenceRate, 1), key.ReferenceRate));
+                   new TNumberItem(locale.toString(key.ReferenceCount), static_cast<double>(key.ReferenceCount)));
+    table->setItem(row, HereRateColumn, new TNumberItem(fixed(key.AccountRate, 1), key.AccountRate));
+    table->setItem(row, ElsewhereRateColumn, new TNumberItem(fixed(key.ReferenceRate, 1), key.ReferenceRate));
     table->setItem(row, LogRatioColumn,
                    key.OnlyHere ? new TNumberItem(texts.OnlyHere, std::numeric_limits<double>::infinity())
-                                : new TNumberItem(Fixed(key.LogRatio, 2), key.LogRatio));
-    table->setItem(row, G2Column, new TNumberItem(Fixed(key.G2, 2), key.G2));
+                                : new TNumberItem(fixed(key.LogRatio, 2), key.LogRatio));
+    table->setItem(row, G2Column, new TNumberItem(fixed(key.G2, 2), key.G2));
   }
   table->horizontalHeader()->setSortIndicator(-1, Qt::DescendingOrder);
   table->setSortingEnabled(true);

@@ -6,6 +6,7 @@
 #include <functional>
 #include <vector>
 
+#include <QLocale>
 #include <QString>
 
 #include "plugin/insights/grouped_insights.h"
@@ -17,8 +18,10 @@ namespace lexovar {
 
 QTableWidget* MakeKeyWordTable(QWidget* parent, const char* name);
 
+// The captions, the words for "only here", and the locale that writes the numbers.
 struct TKeyWordTexts {
   QString Word, UsedHere, UsedElsewhere, HereRate, ElsewhereRate, LogRatio, OnlyHere;
+  QLocale Locale;
 };
 void SetKeyWordHeaders(QTableWidget* table, const TKeyWordTexts& texts);
 

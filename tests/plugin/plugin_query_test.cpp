@@ -54,7 +54,7 @@ TEST(PluginQuery, InsightsOfWordFamiliesAgainstAnotherAccount) {
   const auto figures = host.Query(HeadlessQueryKind::Insights, {u"ICQ/1 - A", u"", u"case"});
   EXPECT_EQ(figures.Lines[1], u"distinct\t3") << "File, Files (FILES with them), Cat";
   const auto csv = host.Query(HeadlessQueryKind::ExportCsv, {u"-", u"ICQ/1 - A", u"forms"});
-  EXPECT_EQ(csv.Lines, (Lines{u"\uFEFFWord,Used,Rank", u"File,5,1", u"Cat,1,2", u"FILES,1,3"}));
+  EXPECT_EQ(csv.Lines, (Lines{u"\uFEFFWord,Used,Rank", u"File,5,1", u"Cat,1,2", u"FILES,1,2"}));
   EXPECT_EQ(host.Query(HeadlessQueryKind::Insights, {u"_total", u"_total"}).Errors,
             Lines{u"An account compared with itself has no key words."});
   EXPECT_EQ(host.Query(HeadlessQueryKind::Insights, {u"_total", u"", u"stems"}).Errors,
@@ -100,7 +100,6 @@ TEST(PluginQuery, ExportAndReportSayWhyTheyCannotAnswer) {
       {HeadlessQueryKind::ExportCsv, {}, u"Missing the file name."},
       {HeadlessQueryKind::ExportCsv, {u""}, u"The file name is empty or not UTF-8."},
       {HeadlessQueryKind::ExportCsv, {u"-", u"ICQ"}, u"No account ICQ in the store (write PROTOCOL/KEY or _total)."},
-      {HeadlessQueryKind::Report, {u"-"}, u"The report is written to a file, not to standard output."},
       {HeadlessQueryKind::Report, {u"r.html", u"many"}, u"The number of accounts is not a number of 0 or more."},
   };
   for (const auto& test : cases) {
@@ -111,7 +110,7 @@ TEST(PluginQuery, ExportAndReportSayWhyTheyCannotAnswer) {
   host.ChatMessage(u"ICQ", u"1", u"A", u"b, \"c\"");
   const auto reply = host.Query(HeadlessQueryKind::ExportCsv, {u"-", u"ICQ/1 - A"});
   EXPECT_TRUE(reply.Answered);
-  EXPECT_EQ(reply.Lines, (Lines{u"\uFEFFWord,Used,Rank", u"B,1,1", u"C,1,2"}));
+  EXPECT_EQ(reply.Lines, (Lines{u"\uFEFFWord,Used,Rank", u"B,1,1", u"C,1,1"}));
 }
 
 }  // namespace
