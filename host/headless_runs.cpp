@@ -119,6 +119,11 @@ bool PrintMostUsedWords(PluginHost& host, size_t count, std::ostream& out, std::
                     PrintTo(errors));
 }
 
+bool UndoLastImport(PluginHost& host, std::ostream& out, std::ostream& errors) {
+  const auto printLine = [&out](std::u16string_view line) { out << Utf16ToUtf8(line) << "\n"; };
+  return host.Query(HeadlessQueryKind::UndoLastImport, {}, printLine, PrintTo(errors));
+}
+
 bool PrintInsights(PluginHost& host, const std::string& account, const std::string& versus, const std::string& group,
                    std::ostream& out, std::ostream& errors) {
   const auto printLine = [&](std::u16string_view line) { out << Utf16ToUtf8(line) << "\n"; };

@@ -9,11 +9,13 @@
 #include "plugin/export/csv_file.h"
 #include "plugin/export/html_report.h"
 #include "plugin/host_api.h"
+#include "plugin/import/last_import_undo.h"
 #include "plugin/insights/common_words.h"
 #include "plugin/insights/grouped_insights.h"
 #include "plugin/insights/insights_lines.h"
 #include "plugin/plugin_object.h"
 #include "plugin/store/protocols.h"
+#include "plugin/store/store_files.h"
 #include "plugin/store/word_ranking.h"
 #include "plugin/store/word_store.h"
 #include "platform/utf.h"
@@ -114,11 +116,19 @@ void AnswerReport(const TQipPlugin& plugin, const std::vector<std::u16string>& a
   WriteReport(file, ProtocolStores(), plugin.ReportOptionsNow(static_cast<size_t>(accounts)));
 }
 
-constexpr std::array<std::pair<intptr_t, QueryHandler>, 4> Handlers{{
+void AnswerUndoLastImport(const TQipPlugin& plugin, const std::vector<std::u16string>&, const QueryLineSink& line) {
+  for (const std::u16string& text : TakeBackLastImport([&plugin](std::u16string_view id) { return plugin.Translate(id); })) {
+    line(text);
+  }
+  SaveStores(plugin.Folder());
+}
+
+constexpr std::array<std::pair<intptr_t, QueryHandler>, 5> Handlers{{
     {HeadlessQueryKind::MostUsedWords, &AnswerMostUsedWords},
     {HeadlessQueryKind::Insights, &AnswerInsights},
     {HeadlessQueryKind::ExportCsv, &AnswerExportCsv},
     {HeadlessQueryKind::Report, &AnswerReport},
+    {HeadlessQueryKind::UndoLastImport, &AnswerUndoLastImport},
 }};
 
 }  // namespace

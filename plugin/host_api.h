@@ -153,6 +153,10 @@ constexpr intptr_t ExportCsv = 3;
 // Arguments: the HTML file and optionally the number of accounts shown in detail (default 50).
 // The plug-in writes the report (atomically); no lines.
 constexpr intptr_t Report = 4;
+// No arguments. The plug-in takes back what the last import added (counts and import ledger),
+// saves at once, and answers what it took back in lines; when there is nothing to take back, or
+// an account was edited since, it sends the reason as an error.
+constexpr intptr_t UndoLastImport = 5;
 }  // namespace HeadlessQueryKind
 
 // Message 901, Arg2. Both callbacks may be null; texts are zero-terminated UTF-16 and valid only

@@ -170,6 +170,15 @@ TEST_F(HeadlessHost, ImportsChatExportsAndAsksWhoTheUserIs) {
   const HostRun whatsappAgain = RunHost({"--profile", path, "--import-whatsapp", LEXOVAR_DEMO_DIR "WhatsApp", "--count-again"});
   EXPECT_EQ(whatsappAgain.exitCode, 0) << "the user chosen before is remembered: " << whatsappAgain.errors.toStdString();
   EXPECT_NE(profile.StoreFile("None", "_total"), total) << "--count-again counts once more";
+
+  // A mistaken import is one command to repair, once.
+  const HostRun undo = RunHost({"--profile", path, "--undo-last-import"});
+  EXPECT_EQ(undo.exitCode, 0) << undo.errors.toStdString();
+  EXPECT_TRUE(undo.out.contains("words taken back")) << undo.out.toStdString();
+  EXPECT_EQ(profile.StoreFile("None", "_total"), total);
+  const HostRun undoAgain = RunHost({"--profile", path, "--undo-last-import"});
+  EXPECT_EQ(undoAgain.exitCode, 1);
+  EXPECT_TRUE(undoAgain.errors.contains("no import to take back")) << undoAgain.errors.toStdString();
 }
 
 // The plug-in writes the file; "-" prints the same bytes. Equal counts keep the code-unit order.
@@ -221,8 +230,8 @@ TEST_F(HeadlessHost, WritesTheReportWithTheChosenNumberOfAccounts) {
   EXPECT_EQ(printed.Texts("//article//span[@class='name']"), std::vector<std::string>{"200 - Boris"});
 }
 
-// Commands that only read the counts leave every store file and the ledger as they were: the
-// same inode, the same time, no temporary file.
+// Commands that only read the counts leave every store file, the ledger and the host's options
+// as they were: the same inode, the same time, no temporary file.
 TEST_F(HeadlessHost, ReadOnlyCommandsWriteNoStoreFile) {
   const QString path = QString::fromStdString(profile.Path());
   const std::string replay = profile.Path() + "messages.txt";
@@ -231,6 +240,8 @@ TEST_F(HeadlessHost, ReadOnlyCommandsWriteNoStoreFile) {
   const std::string base = profile.PluginFolder() + "base";
   const lexovar::test::FolderStamps before = lexovar::test::StampsUnder(base);
   ASSERT_TRUE(before.contains(base + "/counted.txt"));
+  const std::string options = profile.Path() + "host/options";
+  const lexovar::test::FileStamp optionsBefore = lexovar::test::StampOf(options);
   const QStringList commands[] = {{"--top", "1"},
                                   {"--insights", "_total"},
                                   {"--export-csv", "-"},
@@ -239,6 +250,7 @@ TEST_F(HeadlessHost, ReadOnlyCommandsWriteNoStoreFile) {
     const HostRun run = RunHost(QStringList{"--profile", path} + command);
     EXPECT_EQ(run.exitCode, 0) << command.join(' ').toStdString() << run.errors.toStdString();
     EXPECT_EQ(lexovar::test::StampsUnder(base), before) << command.join(' ').toStdString();
+    EXPECT_EQ(lexovar::test::StampOf(options), optionsBefore) << command.join(' ').toStdString();
   }
 }
 
