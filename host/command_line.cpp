@@ -35,6 +35,16 @@ void SetMode(HostCommand& command, HostCommand::Mode mode, const std::string& in
   command.input = input;
 }
 
+// Adds one --group value to those given before, in the order "forms,case".
+void AddGrouping(std::string& group, const std::string& value) {
+  bool forms = group.find("forms") != std::string::npos, cases = group.find("case") != std::string::npos;
+  if (value == "forms" || value == "forms,case" || value == "case,forms") forms = true;
+  if (value == "case" || value == "forms,case" || value == "case,forms") cases = true;
+  if (value != "forms" && value != "case" && value != "forms,case" && value != "case,forms")
+    throw std::invalid_argument("--group needs forms or case, not \"" + value + "\"");
+  group = forms && cases ? "forms,case" : forms ? "forms" : "case";
+}
+
 }  // namespace
 
 HostCommand ParseCommandLine(const std::vector<std::string>& arguments) {
@@ -104,6 +114,10 @@ HostCommand ParseCommandLine(const std::vector<std::string>& arguments) {
     } else if (option == "--account") {
       command.account = value;
       accountGiven = true;
+    } else if (option == "--group") {
+      AddGrouping(command.group, value);
+    } else if (option == "--versus") {
+      command.versus = value;
     } else if (option == "--report") {
       SetMode(command, HostCommand::Mode::Report, value);
     } else if (option == "--report-accounts") {
@@ -131,6 +145,10 @@ HostCommand ParseCommandLine(const std::vector<std::string>& arguments) {
   if (command.countAgain && !import) throw std::invalid_argument("--count-again goes with an --import command");
   if (accountGiven && command.mode != HostCommand::Mode::ExportCsv)
     throw std::invalid_argument("--account belongs to --export-csv");
+  if (!command.group.empty() && command.mode != HostCommand::Mode::Insights && command.mode != HostCommand::Mode::ExportCsv)
+    throw std::invalid_argument("--group belongs to --insights or --export-csv");
+  if (!command.versus.empty() && command.mode != HostCommand::Mode::Insights)
+    throw std::invalid_argument("--versus belongs to --insights");
   if (reportAccountsGiven && command.mode != HostCommand::Mode::Report)
     throw std::invalid_argument("--report-accounts belongs to --report");
   if (command.mode == HostCommand::Mode::Window && command.top > 0) command.mode = HostCommand::Mode::TopOnly;
@@ -154,12 +172,14 @@ Usage:
   lexovar-host --profile DIR --undo-last-import
                        take back what the last import added (counts and what it noted as counted)
   lexovar-host --profile DIR --top N                list the N most used words of all accounts
-  lexovar-host --profile DIR --insights ACCOUNT      print the vocabulary figures and key words of ACCOUNT
+  lexovar-host --profile DIR --insights ACCOUNT [--group forms|case] [--versus OTHER]
+        print the vocabulary figures and key words of ACCOUNT; with --versus only the key words of
+        ACCOUNT against OTHER's words
   lexovar-host --profile DIR --add-account jabber JID --password-file FILE [--server HOST] [--port N]
                 [--accept-certificate SHA256]     add a Jabber account (the password read from FILE)
   lexovar-host --profile DIR --send JID TEXT        send TEXT to JID through the Jabber account
   lexovar-host --profile DIR --replay FILE --via-xmpp   send FILE's messages to Jabber contacts and rooms
-  lexovar-host --profile DIR --export-csv FILE [--account ACCOUNT]
+  lexovar-host --profile DIR --export-csv FILE [--account ACCOUNT] [--group forms|case]
         write every word of ACCOUNT (default _total), most used first, as CSV (FILE "-": standard output)
   lexovar-host --profile DIR --report FILE.html [--report-accounts N]
         write a one-file report of all accounts, with the N accounts with the most words (default
@@ -167,6 +187,9 @@ Usage:
   lexovar-host --version                            print the version
   --top N may follow --replay or an import to list the words afterwards.
   ACCOUNT is PROTOCOL/KEY as the store names it (ICQ/12345 - Nick, Conference/Book club) or _total.
+  --group forms counts the forms of a word as one (Файл, Файла, Файлов; runs, running), by
+  Snowball's stemmer for the word's script; --group case counts THE, The and the as one; both may
+  be given. A group is shown by its most used form with the count of all its forms.
   --me NAME is you as a sender of the chats, written as the export writes it (a Telegram
   account export knows it; a Telegram id such as user123 also does); give it again for each
   other name you wrote under (after a rename). It is remembered for that export (its file or folder), and an

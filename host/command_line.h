@@ -29,6 +29,10 @@ struct HostCommand {
   std::string sendTo;
   std::string sendText;
   std::string account = "_total";  // the account that --export-csv writes
+  // --group forms|case (may be given twice, or as "forms,case"): word families for --insights and
+  // --export-csv, written "forms", "case" or "forms,case"; empty: every word as counted.
+  std::string group;
+  std::string versus;  // --versus OTHER: the insights' key words against OTHER alone
   size_t reportAccounts = 50;      // the accounts the report shows in detail
 };
 

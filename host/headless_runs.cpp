@@ -95,10 +95,11 @@ ImportOutcome ImportHistory(PluginHost& host, int source, const std::string& pat
   return answer == 1 ? ImportOutcome::Finished : ImportOutcome::Unfinished;
 }
 
-bool ExportCsv(PluginHost& host, const std::string& file, const std::string& account, std::ostream& out,
-               std::ostream& errors) {
+bool ExportCsv(PluginHost& host, const std::string& file, const std::string& account, const std::string& group,
+               std::ostream& out, std::ostream& errors) {
   const auto printLine = [&out](std::u16string_view line) { out << Utf16ToUtf8(line) << "\r\n"; };
-  return host.Query(HeadlessQueryKind::ExportCsv, {Utf8ToUtf16OrEmpty(file), Utf8ToUtf16OrEmpty(account)}, printLine,
+  return host.Query(HeadlessQueryKind::ExportCsv,
+                    {Utf8ToUtf16OrEmpty(file), Utf8ToUtf16OrEmpty(account), Utf8ToUtf16OrEmpty(group)}, printLine,
                     PrintTo(errors));
 }
 
@@ -123,10 +124,12 @@ bool UndoLastImport(PluginHost& host, std::ostream& out, std::ostream& errors) {
   return host.Query(HeadlessQueryKind::UndoLastImport, {}, printLine, PrintTo(errors));
 }
 
-bool PrintInsights(PluginHost& host, const std::string& account, std::ostream& out, std::ostream& errors) {
+bool PrintInsights(PluginHost& host, const std::string& account, const std::string& versus, const std::string& group,
+                   std::ostream& out, std::ostream& errors) {
   const auto printLine = [&](std::u16string_view line) { out << Utf16ToUtf8(line) << "\n"; };
-  const auto printError = [&](std::u16string_view text) { errors << Utf16ToUtf8(text) << "\n"; };
-  return host.Query(HeadlessQueryKind::Insights, {Utf8ToUtf16OrEmpty(account)}, printLine, printError);
+  return host.Query(HeadlessQueryKind::Insights,
+                    {Utf8ToUtf16OrEmpty(account), Utf8ToUtf16OrEmpty(versus), Utf8ToUtf16OrEmpty(group)}, printLine,
+                    PrintTo(errors));
 }
 
 }  // namespace lexovar::host

@@ -105,14 +105,14 @@ int RunWithPlugin(const HostCommand& command, lexovar::host::PluginHost& host) {
       break;
     }
     case HostCommand::Mode::Insights:
-      if (!lexovar::host::PrintInsights(host, command.input, std::cout, std::cerr)) status = EXIT_FAILURE;
+      if (!lexovar::host::PrintInsights(host, command.input, command.versus, command.group, std::cout, std::cerr)) status = EXIT_FAILURE;
       break;
     case HostCommand::Mode::SendJabber:
       if (!SendThroughJabber(host, command, {{command.sendTo, {}, lexovar::Utf8ToUtf16OrEmpty(command.sendText), false}}))
         status = EXIT_FAILURE;
       break;
     case HostCommand::Mode::ExportCsv:
-      if (!lexovar::host::ExportCsv(host, command.input, command.account, std::cout, std::cerr)) status = EXIT_FAILURE;
+      if (!lexovar::host::ExportCsv(host, command.input, command.account, command.group, std::cout, std::cerr)) status = EXIT_FAILURE;
       break;
     case HostCommand::Mode::Report:
       if (!lexovar::host::WriteReport(host, command.input, command.reportAccounts, std::cerr)) status = EXIT_FAILURE;

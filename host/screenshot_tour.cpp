@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
@@ -142,6 +143,13 @@ void SaveInsights(QAction* button, const QString& language) {
     insights->findChild<QTabWidget*>("pgInsights")->setCurrentIndex(2);
     Save(insights, "insights-charts-en.png");
   }
+  // The key words with word forms grouped; the box is cleared again, as the settings keep it.
+  auto* forms = insights->findChild<QCheckBox*>("chkGroupForms");
+  forms->click();
+  Pause(1000);
+  insights->findChild<QTabWidget*>("pgInsights")->setCurrentIndex(1);
+  Save(insights, "insights-families-" + language + ".png");
+  forms->click();
   insights->close();
 }
 
@@ -195,6 +203,10 @@ void Tour(MainWindow& window, const QString& historyFolder) {
   Choose(menu, menu->actions().at(0));
   statistics = WindowWithChild("lvStat");
   Save(statistics, "statistics-ru.png");
+  auto* forms = statistics->findChild<QCheckBox*>("chkGroupForms");
+  forms->click();
+  Save(statistics, "statistics-families-ru.png");
+  forms->click();
   statistics->close();
   SaveInsights(button, "ru");
   window.SetLanguage(HostLanguage::English);

@@ -13,6 +13,7 @@
 #include "plugin/host_api.h"
 #include "plugin/import/last_import_undo.h"
 #include "plugin/insights/common_words.h"
+#include "plugin/insights/grouped_insights.h"
 #include "plugin/insights/insights_lines.h"
 #include "plugin/plugin_object.h"
 #include "plugin/store/protocols.h"
@@ -58,19 +59,32 @@ const WordTable& RequireAccount(const std::u16string& name) {
   return *FindAccount(account.Protocol, account.Key);
 }
 
+const std::u16string& OptionalArgument(const std::vector<std::u16string>& arguments, size_t index) {
+  static const std::u16string none;
+  return index < arguments.size() ? arguments[index] : none;
+}
+
+// Arguments: the account, the account to compare it with ("" or none: everything else), the
+// grouping ("forms", "case", "forms,case"; "" or none: every word as counted).
 void AnswerInsights(const TQipPlugin& plugin, const std::vector<std::u16string>& arguments, const QueryLineSink& line) {
   const WordTable& account = RequireAccount(RequireArgument(arguments, 0, "the account"));
-  const WordTable& total = RequireTotals();
-  TWordCounts accountWords = account.InOrder();
-  TWordCounts totalWords = &account == &total ? TWordCounts() : total.InOrder();
-  if (plugin.Settings().HideCommonWords) {
-    if (const auto common = ReadCommonWordsOrLog(plugin.Folder() + std::string(CommonWordsFileName))) {
-      accountWords = common->Without(accountWords);
-      totalWords = common->Without(totalWords);
-    }
+  const std::u16string& versus = OptionalArgument(arguments, 1);
+  const std::shared_ptr<const TCommonWords> common =
+      plugin.Settings().HideCommonWords ? ReadCommonWordsOrLog(plugin.Folder() + std::string(CommonWordsFileName)) : nullptr;
+  const TInsightsChoice choice{GroupingFromText(OptionalArgument(arguments, 2)), common.get(), plugin.Settings().LatinWordsLanguage};
+  const TWordCounts accountWords = account.InOrder();
+  if (!versus.empty()) {
+    const WordTable& other = RequireAccount(versus);
+    if (&other == &account) throw std::runtime_error("An account compared with itself has no key words.");
+    const TWordCounts otherWords = other.InOrder();
+    const auto shown = ShownKeyWordsAgainst(accountWords, otherWords, choice);
+    for (const TKeyWord& key : shown->KeyWords) line(KeyWordLine(key));
+    return;
   }
-  const TInsights insights = InsightsOf(accountWords, &account == &total ? accountWords : totalWords);
-  for (const std::u16string& text : InsightsLines(insights)) line(text);
+  const WordTable& total = RequireTotals();
+  const TWordCounts totalWords = &account == &total ? TWordCounts() : total.InOrder();
+  const auto shown = ShownInsightsOf(accountWords, &account == &total ? nullptr : &totalWords, choice);
+  for (const std::u16string& text : InsightsLines(shown->Insights)) line(text);
 }
 
 // A file the plug-in writes: "-" stands for the answer's lines, which only some answers have.
@@ -80,10 +94,14 @@ std::string RequireFileName(const std::vector<std::u16string>& arguments) {
   return Utf16ToUtf8(name);
 }
 
-void AnswerExportCsv(const TQipPlugin&, const std::vector<std::u16string>& arguments, const QueryLineSink& line) {
+// Arguments: the file, the account (default _total), the grouping as for the insights.
+void AnswerExportCsv(const TQipPlugin& plugin, const std::vector<std::u16string>& arguments, const QueryLineSink& line) {
   const std::string file = RequireFileName(arguments);
   const WordTable& words = RequireAccount(arguments.size() > 1 ? arguments[1] : std::u16string(TotalAccount));
-  const std::vector<RankedWord> rows = MostUsedWords(words, words.Size());
+  const TWordGrouping grouping = GroupingFromText(OptionalArgument(arguments, 2));
+  const TWordCounts inOrder = grouping.Any() ? words.InOrder() : TWordCounts();
+  const TWordFamilies families = GroupWords(inOrder, grouping, plugin.Settings().LatinWordsLanguage);
+  const std::vector<RankedWord> rows = grouping.Any() ? FamiliesByUse(families) : MostUsedWords(words, words.Size());
   if (file == "-") return ForEachCsvLine(rows, line);
   WriteCsvFile(file, rows);
 }

@@ -139,17 +139,26 @@ void TQipPlugin::ShowStatisticsWindow() {
   FStatisticsForm = new TStatisticsForm([this](std::u16string_view id) { return Translate(id); },
                                         [this](TStatisticsForm* form) { StatisticsClosed(form); }, FDialogs);
   PrepareWindow(FStatisticsForm, ToQString(Title));
-  FStatisticsForm->Setup(TStatisticsSetup{FSettings.ShowMoreMode, FSettings.ShowFirstCount, FSettings.ShowMoreCount,
-                                          FSettings.OpenChatAccount && FAutoOpenFound, FAutoOpenProtocol, FAutoOpenAccount,
-                                          ToQString(HostString(11)), FSettings.HideCommonWords,
-                                          FFolder + std::string(CommonWordsFileName),
-                                          [this](bool hide) { FSettings.HideCommonWords = hide; }, FExportFolder});
+  TStatisticsSetup setup{FSettings.ShowMoreMode, FSettings.ShowFirstCount, FSettings.ShowMoreCount,
+                         FSettings.OpenChatAccount && FAutoOpenFound, FAutoOpenProtocol, FAutoOpenAccount,
+                         ToQString(HostString(11)), FSettings.HideCommonWords,
+                         FFolder + std::string(CommonWordsFileName),
+                         [this](bool hide) { FSettings.HideCommonWords = hide; }, FExportFolder};
+  setup.Grouping = {FSettings.GroupWordForms, FSettings.GroupCaseForms};
+  setup.LatinWordsLanguage = FSettings.LatinWordsLanguage;
+  setup.GroupingChanged = [this](TWordGrouping grouping) { RememberGrouping(grouping); };
+  FStatisticsForm->Setup(setup);
   FStatisticsForm->show();
 }
 
 void TQipPlugin::ShowStatisticsOn(const std::u16string& protocol, const std::u16string& account, const std::u16string& word) {
   ShowStatisticsWindow();
   FStatisticsForm->ShowAccountWord(protocol, account, word);
+}
+
+void TQipPlugin::RememberGrouping(TWordGrouping grouping) {
+  FSettings.GroupWordForms = grouping.Forms;
+  FSettings.GroupCaseForms = grouping.Case;
 }
 
 void TQipPlugin::ShowInsightsWindow() {
@@ -166,10 +175,14 @@ void TQipPlugin::ShowInsightsOn(const std::u16string& protocol, const std::u16st
       [this](const std::u16string& protocol, const std::u16string& account, const std::u16string& word) {
         GuardedCall([&] { ShowStatisticsOn(protocol, account, word); });
       }};
+  callbacks.GroupingChanged = [this](TWordGrouping grouping) { RememberGrouping(grouping); };
   FInsightsForm = new TInsightsForm(std::move(callbacks), FDialogs);
   PrepareWindow(FInsightsForm, ToQString(Translate(LangId::Insights)));
-  FInsightsForm->Setup(TInsightsSetup{protocol, account, FSettings.HideCommonWords, FFolder + std::string(CommonWordsFileName),
-                                      HostString(11)});
+  TInsightsSetup setup{protocol, account, FSettings.HideCommonWords, FFolder + std::string(CommonWordsFileName),
+                      HostString(11)};
+  setup.Grouping = {FSettings.GroupWordForms, FSettings.GroupCaseForms};
+  setup.LatinWordsLanguage = FSettings.LatinWordsLanguage;
+  FInsightsForm->Setup(setup);
   FInsightsForm->show();
 }
 

@@ -13,6 +13,7 @@
 #include <QPointer>
 
 #include "plugin/host_api.h"
+#include "plugin/insights/word_families.h"
 #include "plugin/l10n/translations.h"
 #include "plugin/settings/settings.h"
 #include "plugin/ui/qt_translations.h"
@@ -80,6 +81,8 @@ class TQipPlugin final : public IHostedPlugin {
   void ShowOptionsWindow();
   void ShowAboutWindow();
   void ShowInsightsWindow();
+  // Keeps the windows' "Group word forms" and "Group case forms" for the next time.
+  void RememberGrouping(TWordGrouping grouping);
   // The insights window on the account (none chosen when empty).
   void ShowInsightsOn(const std::u16string& protocol, const std::u16string& account);
   // The statistics window on the account, its search set to the word.

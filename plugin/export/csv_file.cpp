@@ -17,7 +17,9 @@ bool NeedsQuotes(std::u16string_view field) {
   return field.find_first_of(u",\"\r\n") != std::u16string_view::npos;
 }
 
-void AppendField(std::u16string_view field, std::u16string& out) {
+}  // namespace
+
+void AppendCsvField(std::u16string_view field, std::u16string& out) {
   if (!NeedsQuotes(field)) {
     out += field;
     return;
@@ -30,11 +32,9 @@ void AppendField(std::u16string_view field, std::u16string& out) {
   out += u'"';
 }
 
-}  // namespace
-
 std::u16string CsvRecord(std::u16string_view word, int32_t count, size_t rank) {
   std::u16string record;
-  AppendField(word, record);
+  AppendCsvField(word, record);
   record += u',';
   record += IntToText(count);
   record += u',';

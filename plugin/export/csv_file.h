@@ -16,6 +16,8 @@ namespace lexovar {
 inline constexpr std::u16string_view CsvHeader = u"Word,Used,Rank";
 inline constexpr std::u16string_view ByteOrderMark = u"\uFEFF";
 
+// One field of a record, quoted when it holds a comma, a quote or a line break.
+void AppendCsvField(std::u16string_view field, std::u16string& out);
 // One record without its line end.
 std::u16string CsvRecord(std::u16string_view word, int32_t count, size_t rank);
 // Each row's frequency rank among the rows, whatever their order: one more than the number of

@@ -236,7 +236,7 @@ class ReportWriter {
     Tag("<th class=\"n\">", T(LangId::InsHere), "</th>");
     Tag("<th class=\"n\">", T(LangId::InsElsewhere), "</th><th class=\"n\">G\xC2\xB2</th></tr></thead><tbody>");
     for (const TKeyWord& key : keys) {
-      Tag("<tr><td class=\"word\">", key.Word, key.Significant ? " *</td>" : "</td>");
+      Tag("<tr><td class=\"word\">", key.Word, "</td>");
       Tag("<td class=\"n\">", NumberText(key.AccountCount), "</td>");
       Tag("<td class=\"n\">", NumberText(key.ReferenceCount), "</td>");
       Tag("<td class=\"n\">", FigureText(key.G2, "%.1f", FOptions), "</td></tr>");

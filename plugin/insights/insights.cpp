@@ -5,6 +5,9 @@
 #include <cmath>
 #include <map>
 #include <queue>
+#include <tuple>
+
+#include "plugin/insights/richness_measures.h"
 
 namespace lexovar {
 
@@ -207,6 +210,8 @@ TRichness RichnessOf(const TFrequencySpectrum& spectrum) {
   if (r.Words > 1) r.Herdan = std::log(v) / std::log(n);
   r.Yule = 1e4 * (squares - n) / (n * n);
   if (r.Once < r.Distinct) r.Honore = 100 * std::log(n) / (1 - once);
+  r.Hdd = HdD(spectrum);
+  r.Maas = Maas(r.Words, r.Distinct);
   return r;
 }
 
@@ -248,36 +253,63 @@ double LogLikelihood(int64_t a, int64_t b, int64_t c, int64_t d) {
   return KeynessSizes(c, d).G2(a, b);
 }
 
+double KeyWordThresholdFor(int64_t testedWords) {
+  // The upper tail of chi-square with one degree of freedom at x is erfc(sqrt(x / 2)); it falls
+  // with x, so halving on s = sqrt(x / 2) finds where it meets p.
+  const double p = 0.05 / static_cast<double>(std::max<int64_t>(1, testedWords));
+  double low = 0, high = 30;
+  for (int step = 0; step < 200 && high - low > 1e-13; ++step) {
+    const double middle = (low + high) / 2;
+    (std::erfc(middle) > p ? low : high) = middle;
+  }
+  const double s = (low + high) / 2;
+  return 2 * s * s;
+}
+
 namespace {
 
-// The key words of `account` given each word's count in the total and the two sizes.
-std::vector<TKeyWord> ScoreKeyWords(const TWordCounts& account, const std::vector<int32_t>& inTotal, int64_t c,
-                                    int64_t totalWords, size_t limit) {
-  const int64_t d = std::max<int64_t>(0, totalWords - c);
-  if (c == 0 || d == 0) return {};
+int64_t DistinctWords(const TWordCounts& words) {
+  return std::count_if(words.begin(), words.end(), [](const auto& word) { return word.second > 0; });
+}
+
+// Best first: a word only here before any ratio, then the higher log ratio, then the higher G2.
+using KeyWordCandidate = std::pair<std::u16string_view, TKeyWord>;
+auto KeyWordScore = [](const KeyWordCandidate& candidate) {
+  return std::tuple(candidate.second.OnlyHere, candidate.second.LogRatio, candidate.second.G2);
+};
+
+// The key words of `account` against a reference of `d` words that uses account[i]
+// referenceCount(i, a) times, the account being `c` words long.
+template <typename ReferenceCount>
+std::vector<TKeyWord> ScoreKeyWords(const TWordCounts& account, ReferenceCount&& referenceCount, int64_t c, int64_t d,
+                                    const std::vector<bool>* hidden, size_t limit, double* cutoff = nullptr) {
+  const double threshold = KeyWordThresholdFor(DistinctWords(account));
+  if (cutoff != nullptr) *cutoff = threshold;
+  if (c <= 0 || d <= 0) return {};
   const KeynessSizes sizes(c, d);
-  using Candidate = std::pair<std::u16string_view, TKeyWord>;
-  auto score = [](const Candidate& candidate) { return candidate.second.G2; };
-  BestOf<Candidate, BetterFirst<Candidate, decltype(score)>> best(limit, {score});
+  const double perC = 1e4 / static_cast<double>(c), perD = 1e4 / static_cast<double>(d);
+  BestOf<KeyWordCandidate, BetterFirst<KeyWordCandidate, decltype(KeyWordScore)>> best(limit, {KeyWordScore});
   for (size_t i = 0; i < account.size(); ++i) {
     const auto [word, count] = account[i];
-    if (count <= 0) continue;
+    if (count <= 0 || (hidden != nullptr && i < hidden->size() && (*hidden)[i])) continue;
     const int64_t a = count;
-    // A total that holds less than the account (a damaged store) leaves the reference nothing.
-    const int64_t b = std::max<int64_t>(0, int64_t{inTotal[i]} - a);
+    const int64_t b = referenceCount(i, a);
     if (static_cast<long double>(a) * d <= static_cast<long double>(b) * c) continue;
     const double g2 = sizes.G2(a, b);
-    best.Offer({word, TKeyWord{word, a, b, g2, 0, g2 >= KeyWordThreshold}});
+    if (g2 < threshold) continue;
+    TKeyWord key{word, a, b, g2, 0, static_cast<double>(a) * perC, static_cast<double>(b) * perD, b == 0};
+    if (b > 0) key.LogRatio = std::log2(key.AccountRate / key.ReferenceRate);
+    best.Offer({word, key});
   }
-  // The log ratio only for the words kept.
   std::vector<TKeyWord> keyWords;
-  for (Candidate& candidate : best.Sorted()) {
-    TKeyWord& key = candidate.second;
-    const double b = key.ReferenceCount == 0 ? 0.5 : static_cast<double>(key.ReferenceCount);
-    key.LogRatio = std::log2((static_cast<double>(key.AccountCount) / static_cast<double>(c)) / (b / static_cast<double>(d)));
-    keyWords.push_back(key);
-  }
+  for (KeyWordCandidate& candidate : best.Sorted()) keyWords.push_back(candidate.second);
   return keyWords;
+}
+
+// The reference is the total less the account; a total that holds less than the account (a
+// damaged store) leaves the reference nothing.
+auto TotalLessAccount(const std::vector<int32_t>& inTotal) {
+  return [&inTotal](size_t i, int64_t a) { return std::max<int64_t>(0, int64_t{inTotal[i]} - a); };
 }
 
 using TopWordCandidate = std::pair<std::u16string_view, int32_t>;
@@ -287,13 +319,21 @@ using TopWordsBest = BestOf<TopWordCandidate, BetterFirst<TopWordCandidate, decl
 }  // namespace
 
 std::vector<TKeyWord> KeyWordsOf(const TWordCounts& account, const TWordCounts& total, size_t limit) {
-  return ScoreKeyWords(account, CountsInTotal(account, total, [](int32_t) {}), WordsWritten(account), WordsWritten(total),
-                       limit);
+  return KeyWordsOf(account, CountsInTotal(account, total, [](int32_t) {}), WordsWritten(total), limit);
 }
 
 std::vector<TKeyWord> KeyWordsOf(const TWordCounts& account, const std::vector<int32_t>& inTotal, int64_t totalWords,
                                  size_t limit) {
-  return ScoreKeyWords(account, inTotal, WordsWritten(account), totalWords, limit);
+  const int64_t c = WordsWritten(account);
+  return ScoreKeyWords(account, TotalLessAccount(inTotal), c, totalWords - c, nullptr, limit);
+}
+
+std::vector<TKeyWord> KeyWordsAgainst(const TWordCounts& account, const TWordCounts& other, size_t limit,
+                                      const std::vector<bool>* hidden) {
+  int64_t d = 0;
+  const std::vector<int32_t> inOther = CountsInTotal(account, other, [&d](int32_t count) { d += std::max(0, count); });
+  const auto otherCount = [&inOther](size_t i, int64_t) { return std::max<int64_t>(0, inOther[i]); };
+  return ScoreKeyWords(account, otherCount, WordsWritten(account), d, hidden, limit);
 }
 
 TWordCounts TopWordsOf(const TWordCounts& words, size_t limit) {
@@ -305,13 +345,14 @@ TWordCounts TopWordsOf(const TWordCounts& words, size_t limit) {
 
 // Three passes: the account (its spectrum and top words), the total (its spectrum and each of the
 // account's words' count in it) and the account again (the key words).
-TInsights InsightsOf(const TWordCounts& account, const TWordCounts& total) {
+TInsights InsightsOf(const TWordCounts& account, const TWordCounts& total, const std::vector<bool>* hidden) {
   TInsights insights;
   SpectrumTally own;
   TopWordsBest top(TopWordLimit, {TopWordScore});
-  for (const TopWordCandidate& word : account) {
+  for (size_t i = 0; i < account.size(); ++i) {
+    const TopWordCandidate& word = account[i];
     own.Add(word.second);
-    if (word.second > 0) top.Offer(word);
+    if (word.second > 0 && (hidden == nullptr || i >= hidden->size() || !(*hidden)[i])) top.Offer(word);
   }
   const TFrequencySpectrum spectrum = own.Spectrum();
   insights.Account = RichnessOf(spectrum);
@@ -320,12 +361,18 @@ TInsights InsightsOf(const TWordCounts& account, const TWordCounts& total) {
   insights.TopWords = top.Sorted();
   if (&account == &total) {
     insights.Total = insights.Account;
+    insights.KeyWordCutoff = KeyWordThresholdFor(insights.Account.Distinct);
     return insights;
   }
   SpectrumTally all;
   const std::vector<int32_t> inTotal = CountsInTotal(account, total, [&all](int32_t count) { all.Add(count); });
-  insights.Total = RichnessOf(all.Spectrum());
-  insights.KeyWords = ScoreKeyWords(account, inTotal, own.Words(), all.Words(), KeyWordLimit);
+  const TFrequencySpectrum totalSpectrum = all.Spectrum();
+  insights.Total = RichnessOf(totalSpectrum);
+  if (own.Words() > 0 && own.Words() < all.Words())
+    if (auto atLength = RichnessAtLength(totalSpectrum, own.Words()))
+      insights.TotalAtAccountLength = std::make_shared<const TRichnessAtLength>(*atLength);
+  insights.KeyWords = ScoreKeyWords(account, TotalLessAccount(inTotal), own.Words(), all.Words() - own.Words(), hidden,
+                                    KeyWordLimit, &insights.KeyWordCutoff);
   return insights;
 }
 

@@ -34,13 +34,18 @@ std::vector<std::u16string> InsightsLines(const TInsights& insights) {
       Line(u"once", Ascii(std::to_string(r.Once))),    Line(u"ttr", FigureText(r.TypeTokenRatio)),
       Line(u"guiraud", FigureText(r.Guiraud)),         Line(u"herdan", FigureText(r.Herdan)),
       Line(u"yule", FigureText(r.Yule)),               Line(u"honore", FigureText(r.Honore)),
+      Line(u"hdd", FigureText(r.Hdd)),                 Line(u"maas", FigureText(r.Maas)),
   };
-  for (const TKeyWord& key : insights.KeyWords) {
-    std::u16string line = Line(u"keyness", std::u16string(key.Word));
-    line += u'\t' + FigureText(key.G2) + u'\t' + FigureText(key.LogRatio);
-    lines.push_back(std::move(line));
-  }
+  for (const TKeyWord& key : insights.KeyWords) lines.push_back(KeyWordLine(key));
   return lines;
+}
+
+std::u16string KeyWordLine(const TKeyWord& key) {
+  std::u16string line = Line(u"keyness", std::u16string(key.Word));
+  const std::optional<double> ratio = key.OnlyHere ? std::nullopt : std::optional<double>(key.LogRatio);
+  line += u'\t' + FigureText(key.G2) + u'\t' + FigureText(ratio) + u'\t' + FigureText(key.AccountRate) + u'\t' +
+          FigureText(key.ReferenceRate);
+  return line;
 }
 
 }  // namespace lexovar

@@ -12,20 +12,21 @@
 #include <QComboBox>
 #include <QFontInfo>
 #include <QFontMetricsF>
-#include <QFutureWatcher>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPromise>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
-#include <QThreadPool>
 
 #include "platform/user_file.h"
 #include "plugin/common/error_log.h"
 #include "plugin/common/texts.h"
+#include "plugin/export/key_words_csv.h"
+#include "plugin/insights/richness_measures.h"
 #include "plugin/insights/word_lookup.h"
+#include "plugin/insights_ui/background_task.h"
+#include "plugin/insights_ui/compare_page.h"
 #include "plugin/insights_ui/insights_charts.h"
 #include "plugin/store/protocols.h"
 #include "plugin/store/word_store.h"
@@ -35,13 +36,10 @@ namespace lexovar {
 // What a worker hands back: the copies the figures point into, and the figures.
 struct TInsightsForm::TResult {
   TWordSnapshot Account, Total;
-  TWordCounts AccountShown, TotalShown;
-  TInsights Insights;
+  std::unique_ptr<TShownInsights> Shown;
 };
 
 namespace {
-
-using TResultPointer = std::shared_ptr<const void>;
 
 QString ToQString(std::u16string_view text) { return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())); }
 
@@ -87,20 +85,28 @@ QString Share(const TRichness& r, const QLocale& locale) {
                      : locale.toString(r.Once);
 }
 
-// The richness rows: the name's and the explanation's string ids and the figure's text.
+// The richness rows: the name's and the explanation's string ids, the figure's text, and for a
+// figure that moves with the length of a text, its text at a given length (the total's column
+// shows it at the account's length, so that the two compare fairly).
 struct TRichnessRow {
   std::u16string_view Name, Meaning;
   QString (*Value)(const TRichness&, const QLocale&);
+  QString (*AtLength)(const TRichnessAtLength&, const QLocale&) = nullptr;
 };
 const TRichnessRow RichnessRows[] = {
     {u"InsWords", u"InsWordsNote", [](const TRichness& r, const QLocale& l) { return l.toString(r.Words); }},
     {u"InsDistinct", u"InsDistinctNote", [](const TRichness& r, const QLocale& l) { return l.toString(r.Distinct); }},
     {u"InsOnce", u"InsOnceNote", Share},
-    {u"InsTtr", u"InsTtrNote", [](const TRichness& r, const QLocale& l) { return Real(l, r.TypeTokenRatio); }},
-    {u"InsGuiraud", u"InsGuiraudNote", [](const TRichness& r, const QLocale& l) { return Real(l, r.Guiraud); }},
-    {u"InsHerdan", u"InsHerdanNote", [](const TRichness& r, const QLocale& l) { return Real(l, r.Herdan); }},
+    {u"InsTtr", u"InsTtrNote", [](const TRichness& r, const QLocale& l) { return Real(l, r.TypeTokenRatio); },
+     [](const TRichnessAtLength& r, const QLocale& l) { return Real(l, r.TypeTokenRatio); }},
+    {u"InsGuiraud", u"InsGuiraudNote", [](const TRichness& r, const QLocale& l) { return Real(l, r.Guiraud); },
+     [](const TRichnessAtLength& r, const QLocale& l) { return Real(l, r.Guiraud); }},
+    {u"InsHerdan", u"InsHerdanNote", [](const TRichness& r, const QLocale& l) { return Real(l, r.Herdan); },
+     [](const TRichnessAtLength& r, const QLocale& l) { return Real(l, r.Herdan); }},
     {u"InsYule", u"InsYuleNote", [](const TRichness& r, const QLocale& l) { return Real(l, r.Yule); }},
     {u"InsHonore", u"InsHonoreNote", [](const TRichness& r, const QLocale& l) { return Real(l, r.Honore); }},
+    {u"InsHdd", u"InsHddNote", [](const TRichness& r, const QLocale& l) { return Real(l, r.Hdd); }},
+    {u"InsMaas", u"InsMaasNote", [](const TRichness& r, const QLocale& l) { return Real(l, r.Maas); }},
 };
 
 // Room the chart's layout keeps on either side of its title, besides the chart's own margins.
@@ -125,7 +131,8 @@ TInsightsForm::TInsightsForm(TInsightsCallbacks callbacks, IDialogs& dialogs)
       FDialogs(dialogs) {
   setWindowFlag(Qt::WindowMaximizeButtonHint);
   CreateControls();
-  resize(820, 560);
+  // Tall enough that the charts keep room for twenty bar labels above the Zipf note.
+  resize(860, 660);
 }
 
 TInsightsForm::~TInsightsForm() = default;
@@ -137,19 +144,30 @@ void TInsightsForm::CreateControls() {
   cmbAccount = MakeControl<QComboBox>(this, "cmbAccount");
   cmbAccount->setSizeAdjustPolicy(QComboBox::AdjustToContents);
   chkHideCommon = MakeControl<QCheckBox>(this, "chkHideCommon");
+  chkGroupForms = MakeControl<QCheckBox>(this, "chkGroupForms");
+  chkGroupCase = MakeControl<QCheckBox>(this, "chkGroupCase");
   lblState = MakeControl<QLabel>(this, "lblState");
   pgInsights = MakeControl<QTabWidget>(this, "pgInsights");
-  pgInsights->addTab(CreateTablePage("tblRichness", 4, "lblFewWords", tblRichness, lblFewWords), QString());
+  QWidget* richness = CreateTablePage("tblRichness", 4, "lblFewWords", tblRichness, lblFewWords);
+  lblLengthNote = MakeControl<QLabel>(richness, "lblLengthNote");
+  lblLengthNote->setWordWrap(true);
+  richness->layout()->addWidget(lblLengthNote);
+  pgInsights->addTab(richness, QString());
   tblRichness->setRowCount(static_cast<int>(std::size(RichnessRows)));
-  pgInsights->addTab(CreateTablePage("tblKeyWords", 5, "lblKeyNote", tblKeyWords, lblKeyNote), QString());
+  pgInsights->addTab(CreateKeyWordsPage(), QString());
   pgInsights->addTab(CreateChartsPage(), QString());
   pgInsights->addTab(CreateLookupPage(), QString());
+  pgCompare = new TComparePage([this](std::u16string_view id) { return Translate(id); });
+  pgCompare->setObjectName(QStringLiteral("pgCompare"));
+  pgInsights->addTab(pgCompare, QString());
   btnOk = MakeControl<QPushButton>(this, "btnOk");
 
   auto* choice = new QHBoxLayout;
   choice->addWidget(cmbProto);
   choice->addWidget(cmbAccount, 1);
   choice->addWidget(chkHideCommon);
+  choice->addWidget(chkGroupForms);
+  choice->addWidget(chkGroupCase);
   auto* bottom = new QHBoxLayout;
   bottom->addWidget(lblState, 1);
   bottom->addWidget(btnOk);
@@ -165,6 +183,11 @@ void TInsightsForm::CreateControls() {
     if (FCallbacks.HideCommonWordsChanged) FCallbacks.HideCommonWordsChanged(on);
     Recompute();
   });
+  for (QCheckBox* grouping : {chkGroupForms, chkGroupCase})
+    connect(grouping, &QCheckBox::toggled, this, [this] {
+      if (FCallbacks.GroupingChanged) FCallbacks.GroupingChanged(Grouping());
+      Recompute();
+    });
   connect(btnOk, &QPushButton::clicked, this, [this] { close(); });
 }
 
@@ -178,6 +201,24 @@ QWidget* TInsightsForm::CreateTablePage(const char* tableName, int columns, cons
   auto* layout = new QVBoxLayout(page);
   layout->addWidget(table, 1);
   layout->addWidget(note);
+  return page;
+}
+
+QWidget* TInsightsForm::CreateKeyWordsPage() {
+  auto* page = new QWidget;
+  tblKeyWords = MakeKeyWordTable(page, "tblKeyWords");
+  lblKeyNote = MakeControl<QLabel>(page, "lblKeyNote");
+  lblKeyNote->setWordWrap(true);
+  lblKeyCutoff = MakeControl<QLabel>(page, "lblKeyCutoff");
+  btnSaveKeyWords = MakeControl<QPushButton>(page, "btnSaveKeyWords");
+  connect(btnSaveKeyWords, &QPushButton::clicked, this, [this] { SaveKeyWords(); });
+  auto* bottom = new QHBoxLayout;
+  bottom->addWidget(lblKeyCutoff, 1);
+  bottom->addWidget(btnSaveKeyWords);
+  auto* layout = new QVBoxLayout(page);
+  layout->addWidget(tblKeyWords, 1);
+  layout->addWidget(lblKeyNote);
+  layout->addLayout(bottom);
   return page;
 }
 
@@ -213,7 +254,13 @@ QWidget* TInsightsForm::CreateChartsPage() {
   std::tie(chartRank, btnSaveRank) = addChart("chartRank", "btnSaveRank");
   std::tie(chartTop, btnSaveTop) = addChart("chartTop", "btnSaveTop");
   connect(chartTop->chart(), &QChart::plotAreaChanged, this, [this] { FitBarLabels(); });
-  return page;
+  lblZipfNote = MakeControl<QLabel>(page, "lblZipfNote");
+  lblZipfNote->setWordWrap(true);
+  auto* withNote = new QWidget;
+  auto* column = new QVBoxLayout(withNote);
+  column->addWidget(page, 1);
+  column->addWidget(lblZipfNote);
+  return withNote;
 }
 
 void TInsightsForm::SetCaptions() {
@@ -221,25 +268,41 @@ void TInsightsForm::SetCaptions() {
   FLocale.setNumberOptions(QLocale::OmitGroupSeparator);
   setWindowTitle(Translate(u"Insights"));
   chkHideCommon->setText(Translate(u"HideCommon"));
-  const std::u16string_view pages[] = {u"InsRichness", u"InsKeyWords", u"InsCharts", u"InsWho"};
+  chkGroupForms->setText(Translate(u"GroupForms"));
+  chkGroupCase->setText(Translate(u"GroupCase"));
+  const std::u16string_view pages[] = {u"InsRichness", u"InsKeyWords", u"InsCharts", u"InsWho", u"InsCompare"};
   for (int page = 0; page < pgInsights->count(); ++page) pgInsights->setTabText(page, Translate(pages[page]));
   tblRichness->setHorizontalHeaderLabels(
       {Translate(u"InsFigure"), Translate(u"InsThisAccount"), Translate(u"InsAllAccounts"), Translate(u"InsMeaning")});
   for (int row = 0; row < tblRichness->rowCount(); ++row) {
-    SetCell(tblRichness, row, 0, Translate(RichnessRows[row].Name));
+    const bool lengthBound = RichnessRows[row].AtLength != nullptr;
+    SetCell(tblRichness, row, 0, Translate(RichnessRows[row].Name) + (lengthBound ? QStringLiteral(" \u2020") : QString()));
     SetCell(tblRichness, row, 3, Translate(RichnessRows[row].Meaning));
   }
   lblFewWords->setText(Translate(u"InsFewWords"));
   lblFewWords->hide();
-  tblKeyWords->setHorizontalHeaderLabels(
-      {Translate(u"Word"), Translate(u"InsHere"), Translate(u"InsElsewhere"), QStringLiteral("G\u00b2"), Translate(u"InsLogRatio")});
+  lblLengthNote->hide();
+  SetKeyWordHeaders(tblKeyWords, KeyWordTexts());
   lblKeyNote->setText(Translate(u"InsKeyNote"));
+  btnSaveKeyWords->setText(Translate(u"InsSaveCsv"));
+  lblZipfNote->setText(Translate(u"InsZipfNote"));
+  pgCompare->SetCaptions(KeyWordTexts());
   edWord->setPlaceholderText(Translate(u"InsTypeWord"));
   tblWordUse->setHorizontalHeaderLabels(
       {Translate(u"InsProtocol"), Translate(u"InsAccount"), Translate(u"Used"), Translate(u"InsRate")});
   btnSaveRank->setText(Translate(u"InsSavePng"));
   btnSaveTop->setText(Translate(u"InsSavePng"));
 }
+
+TKeyWordTexts TInsightsForm::KeyWordTexts() const {
+  // Two lines, so that the rates' columns stay narrow.
+  const QString rate = QStringLiteral(",\n") + Translate(u"InsRate").toLower();
+  return {Translate(u"Word"),          Translate(u"InsHereCount"),       Translate(u"InsElsewhereCount"),
+          Translate(u"InsHere") + rate, Translate(u"InsElsewhere") + rate, Translate(u"InsLogRatio"),
+          Translate(u"InsOnlyHere"),   FLocale};
+}
+
+TWordGrouping TInsightsForm::Grouping() const { return {chkGroupForms->isChecked(), chkGroupCase->isChecked()}; }
 
 void TInsightsForm::Retranslate() {
   SetCaptions();
@@ -249,6 +312,7 @@ void TInsightsForm::Retranslate() {
 
 void TInsightsForm::Setup(const TInsightsSetup& setup) {
   FCommonWordsPath = setup.CommonWordsPath;
+  FLatinWordsLanguage = setup.LatinWordsLanguage;
   btnOk->setText(ToQString(setup.OkCaption));
   SetCaptions();
   cmbProto->clear();
@@ -258,10 +322,12 @@ void TInsightsForm::Setup(const TInsightsSetup& setup) {
   cmbProto->setCurrentIndex(cmbProto->findText(ToQString(setup.Protocol), Qt::MatchExactly | Qt::MatchCaseSensitive));
   FillProtoAccounts();
   cmbAccount->setCurrentIndex(cmbAccount->findText(ToQString(setup.Account), Qt::MatchExactly | Qt::MatchCaseSensitive));
-  {
-    const QSignalBlocker quiet(chkHideCommon);
-    chkHideCommon->setChecked(setup.HideCommonWords);
+  for (auto [box, on] : {std::pair{chkHideCommon, setup.HideCommonWords}, std::pair{chkGroupForms, setup.Grouping.Forms},
+                        std::pair{chkGroupCase, setup.Grouping.Case}}) {
+    const QSignalBlocker quiet(box);
+    box->setChecked(on);
   }
+  pgCompare->FillProtocols();
   Recompute();
 }
 
@@ -292,66 +358,64 @@ void TInsightsForm::Recompute() {
   result->Account = SnapshotOf(account->InOrder());
   if (!isTotal && total != nullptr) result->Total = SnapshotOf(total->InOrder());
   std::shared_ptr<const TCommonWords> common = chkHideCommon->isChecked() && CommonWords() != nullptr ? FCommonWords : nullptr;
+  const TInsightsChoice choice{Grouping(), nullptr, FLatinWordsLanguage};
+  pgCompare->SetFirst(protocol, std::u16string(TextOf(cmbAccount->currentText())), choice, common);
   lblState->setText(Translate(u"InsComputing"));
-
-  using TFinished = std::shared_ptr<const TResult>;
-  auto promise = std::make_shared<QPromise<TFinished>>();
-  auto* watcher = new QFutureWatcher<TFinished>(this);
-  connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, number] {
-    watcher->deleteLater();
-    if (number != FComputation) return;
-    lblState->clear();
-    // A failed computation was written to the error log; the figures shown stay.
-    if (watcher->future().resultCount() != 0) ShowResult(watcher->future().result());
-  });
-  watcher->setFuture(promise->future());
-  promise->start();
-  QThreadPool::globalInstance()->start([promise, result, common, isTotal] {
-    try {
-      const TWordCounts* words = &result->Account.Words;
-      const TWordCounts* totalWords = &result->Total.Words;
-      if (common) {
-        result->AccountShown = common->Without(*words);
-        words = &result->AccountShown;
-        result->TotalShown = common->Without(*totalWords);
-        totalWords = &result->TotalShown;
-      }
-      result->Insights = InsightsOf(*words, isTotal ? *words : *totalWords);
-      promise->addResult(TFinished(result));
-    } catch (const std::exception& error) {
-      ReportErrorQuietly("Insights: " + std::string(error.what()));
-    }
-    promise->finish();
-  });
+  RunInBackground<TResult>(
+      this, "Insights",
+      [result, common, choice, isTotal] {
+        TInsightsChoice shown = choice;
+        shown.Hidden = common.get();
+        result->Shown = ShownInsightsOf(result->Account.Words, isTotal ? nullptr : &result->Total.Words, shown);
+        return std::shared_ptr<const TResult>(result);
+      },
+      [this, number](std::shared_ptr<const TResult> done) {
+        if (number != FComputation) return;
+        lblState->clear();
+        // A failed computation was written to the error log; the figures shown stay.
+        if (done) ShowResult(done);
+      });
 }
 
 void TInsightsForm::ShowResult(const std::shared_ptr<const TResult>& result) {
   FShown = result;
-  ShowRichness(result->Insights);
-  ShowKeyWords(result->Insights);
-  ShowCharts(result->Insights);
+  const TInsights& insights = result->Shown->Insights;
+  ShowRichness(insights);
+  ShowKeyWords(insights);
+  ShowCharts(insights);
   emit InsightsShown();
 }
 
 void TInsightsForm::ShowRichness(const TInsights& insights) {
+  const TRichnessAtLength* atLength = insights.TotalAtAccountLength.get();
   for (int row = 0; row < tblRichness->rowCount(); ++row) {
-    SetCell(tblRichness, row, 1, RichnessRows[row].Value(insights.Account, FLocale), TCell::Figure, insights.Account.TooFewWords());
-    SetCell(tblRichness, row, 2, RichnessRows[row].Value(insights.Total, FLocale), TCell::Figure, insights.Total.TooFewWords());
+    const TRichnessRow& figure = RichnessRows[row];
+    SetCell(tblRichness, row, 1, figure.Value(insights.Account, FLocale), TCell::Figure, insights.Account.TooFewWords());
+    const bool fair = figure.AtLength != nullptr && atLength != nullptr;
+    SetCell(tblRichness, row, 2, fair ? figure.AtLength(*atLength, FLocale) : figure.Value(insights.Total, FLocale),
+            TCell::Figure, fair ? insights.Account.TooFewWords() : insights.Total.TooFewWords());
   }
   lblFewWords->setVisible(insights.Account.TooFewWords() || insights.Total.TooFewWords());
+  if (atLength != nullptr)
+    lblLengthNote->setText(Translate(u"InsLengthNote").replace(QStringLiteral("%s"), FLocale.toString(atLength->Words)));
+  lblLengthNote->setVisible(atLength != nullptr);
   tblRichness->resizeColumnsToContents();
 }
 
 void TInsightsForm::ShowKeyWords(const TInsights& insights) {
-  tblKeyWords->setRowCount(static_cast<int>(insights.KeyWords.size()));
-  for (int row = 0; row < tblKeyWords->rowCount(); ++row) {
-    const TKeyWord& key = insights.KeyWords[static_cast<size_t>(row)];
-    SetCell(tblKeyWords, row, 0, ToQString(key.Word) + (key.Significant ? QStringLiteral(" *") : QString()));
-    SetCell(tblKeyWords, row, 1, FLocale.toString(key.AccountCount), TCell::Figure);
-    SetCell(tblKeyWords, row, 2, FLocale.toString(key.ReferenceCount), TCell::Figure);
-    SetCell(tblKeyWords, row, 3, FLocale.toString(key.G2, 'f', 2), TCell::Figure);
-    SetCell(tblKeyWords, row, 4, FLocale.toString(key.LogRatio, 'f', 2), TCell::Figure);
-  }
+  const TShownInsights& shown = *FShown->Shown;
+  FillKeyWordTable(tblKeyWords, insights.KeyWords, KeyWordTexts(),
+                   FamilyFormsTip(shown.Account, shown.KeyWordKeys, Translate(u"InsFamilyForms")));
+  lblKeyCutoff->setText(Translate(u"InsKeyCutoff").replace(QStringLiteral("%s"), FLocale.toString(insights.KeyWordCutoff, 'f', 2)));
+}
+
+void TInsightsForm::SaveKeyWords() {
+  if (!FShown) return;
+  const QString path = FDialogs.ChooseSaveFile(this, Translate(u"CsvFileFilter"));
+  if (path.isEmpty()) return;
+  const std::vector<TKeyWord>& keyWords = FShown->Shown->Insights.KeyWords;
+  WriteOrShowError(FDialogs, this, Translate(u"WriteFailed"), path,
+                   [&keyWords](const std::string& file) { WriteKeyWordsCsvFile(file, keyWords); });
 }
 
 void TInsightsForm::ShowCharts(const TInsights& insights) {

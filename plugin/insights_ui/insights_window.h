@@ -13,7 +13,9 @@
 #include <QLocale>
 
 #include "plugin/insights/common_words.h"
+#include "plugin/insights/grouped_insights.h"
 #include "plugin/insights/insights.h"
+#include "plugin/insights_ui/key_word_table.h"
 #include "plugin/ui/dialogs.h"
 #include "plugin/ui/plugin_window.h"
 
@@ -36,6 +38,8 @@ struct TInsightsCallbacks {
   std::function<void(bool)> HideCommonWordsChanged;
   // A row of the word lookup was clicked: open the statistics on that account with the word found.
   std::function<void(const std::u16string& protocol, const std::u16string& account, const std::u16string& word)> OpenStatistics;
+  // The user ticked or cleared "Group word forms" or "Group case forms".
+  std::function<void(TWordGrouping)> GroupingChanged;
 };
 
 struct TInsightsSetup {
@@ -45,7 +49,12 @@ struct TInsightsSetup {
   // The common-word list beside the plug-in; read the first time hiding is asked for.
   std::string CommonWordsPath;
   std::u16string OkCaption;
+  // Word families: ticked at opening, and the Snowball language of words in Latin letters.
+  TWordGrouping Grouping;
+  std::string LatinWordsLanguage;
 };
+
+class TComparePage;
 
 class TInsightsForm : public TPluginWindow {
   Q_OBJECT
@@ -70,6 +79,10 @@ class TInsightsForm : public TPluginWindow {
   QWidget* CreateTablePage(const char* tableName, int columns, const char* noteName, QTableWidget*& table, QLabel*& note);
   QWidget* CreateLookupPage();
   QWidget* CreateChartsPage();
+  QWidget* CreateKeyWordsPage();
+  TWordGrouping Grouping() const;
+  TKeyWordTexts KeyWordTexts() const;
+  void SaveKeyWords();
   void SetCaptions();
   QString Translate(std::u16string_view id) const;
 
@@ -94,12 +107,19 @@ class TInsightsForm : public TPluginWindow {
   QComboBox* cmbProto;
   QComboBox* cmbAccount;
   QCheckBox* chkHideCommon;
+  QCheckBox* chkGroupForms;
+  QCheckBox* chkGroupCase;
   QLabel* lblState;
   QTabWidget* pgInsights;
   QTableWidget* tblRichness;
   QLabel* lblFewWords;
+  QLabel* lblLengthNote;
   QTableWidget* tblKeyWords;
   QLabel* lblKeyNote;
+  QLabel* lblKeyCutoff;
+  QPushButton* btnSaveKeyWords;
+  QLabel* lblZipfNote;
+  TComparePage* pgCompare;
   QLineEdit* edWord;
   QTableWidget* tblWordUse;
   QChartView* chartRank;
@@ -111,6 +131,7 @@ class TInsightsForm : public TPluginWindow {
   // The language's number forms (decimal comma in Russian), without thousands separators.
   QLocale FLocale;
   std::string FCommonWordsPath;
+  std::string FLatinWordsLanguage;
   std::shared_ptr<const TCommonWords> FCommonWords;
   bool FCommonWordsRead = false;
   // Each computation has a number; a result that a later choice has overtaken is dropped.

@@ -157,6 +157,27 @@ inline constexpr std::u16string_view ReportTopAccounts = u"ReportTopAccounts";
 // Two integers: words written, distinct words.
 inline constexpr std::u16string_view ReportAccountLine = u"ReportAccountLine";
 
+// Word families and the fair richness figures: the toggles, the figures, the key-word table, the
+// comparison of two people.
+inline constexpr std::u16string_view GroupForms = u"GroupForms";
+inline constexpr std::u16string_view GroupCase = u"GroupCase";
+inline constexpr std::u16string_view InsHdd = u"InsHdd";
+inline constexpr std::u16string_view InsHddNote = u"InsHddNote";
+inline constexpr std::u16string_view InsMaas = u"InsMaas";
+inline constexpr std::u16string_view InsMaasNote = u"InsMaasNote";
+inline constexpr std::u16string_view InsLengthNote = u"InsLengthNote";
+inline constexpr std::u16string_view InsHereCount = u"InsHereCount";
+inline constexpr std::u16string_view InsElsewhereCount = u"InsElsewhereCount";
+inline constexpr std::u16string_view InsOnlyHere = u"InsOnlyHere";
+inline constexpr std::u16string_view InsSaveCsv = u"InsSaveCsv";
+inline constexpr std::u16string_view InsZipfNote = u"InsZipfNote";
+inline constexpr std::u16string_view InsCompare = u"InsCompare";
+inline constexpr std::u16string_view InsCompareNote = u"InsCompareNote";
+inline constexpr std::u16string_view InsFamilyForms = u"InsFamilyForms";
+inline constexpr std::u16string_view InsKeyCutoff = u"InsKeyCutoff";
+// The options: the language whose word forms words in Latin letters are grouped by.
+inline constexpr std::u16string_view LatinWordsLang = u"LatinWordsLang";
+
 inline constexpr std::array All{
     Statistics,  Import,       About,        DelChecked,    ClearAll,   ShowFirstLbl,   ShowMoreLbl,
     Word,        Used,         Showed,       Search,        DlgDelete,  DlgClear,       Filters,
@@ -174,6 +195,8 @@ inline constexpr std::array All{
     ExportCsv, CsvFileFilter, ReportMenu, ReportFileFilter, WriteFailed, ReportLanguage, ReportTitle,
     ReportMadeAt, ReportMadeBy, ReportSummary, ReportAccounts, ReportWritten, ReportDistinct, ReportNoWords,
     ReportProtocol, ReportAccount, ReportTopOfAll, ReportChartTop, ReportChartCurve, ReportRank,
-    ReportTopAccounts, ReportAccountLine};
+    ReportTopAccounts, ReportAccountLine,
+    GroupForms, GroupCase, InsHdd, InsHddNote, InsMaas, InsMaasNote, InsLengthNote, InsHereCount,
+    InsElsewhereCount, InsOnlyHere, InsSaveCsv, InsZipfNote, InsCompare, InsCompareNote, InsFamilyForms, InsKeyCutoff, LatinWordsLang};
 
 }  // namespace lexovar::LangId

@@ -30,6 +30,10 @@ struct TSettings {
   int32_t ShortWordLength = 0;   // short-word length limit
   int32_t AutoSaveMinutes = 0;   // autosave period in minutes
   bool HideCommonWords = false;  // statistics and insights leave the common-word list out
+  bool GroupWordForms = false;   // statistics, insights, report and CSV count a word's forms as one
+  bool GroupCaseForms = false;   // … and THE, The, the as one
+  // The Snowball language that word families use for words in Latin letters ("" for English).
+  std::string LatinWordsLanguage;
 
   // The button, autosave and the chat's own account on; show the first 100 words, ignore words
   // shorter than 3 letters when asked, save every 10 minutes; the rest false or 0.

@@ -35,9 +35,24 @@ constexpr std::array<std::pair<std::u16string_view, int32_t TSettings::*>, 4> Nu
     {u"Param4", &TSettings::AutoSaveMinutes},
 }};
 
-// Past the fourteen original keys: written only when on, so a record that never used it keeps its
-// text to the byte.
-constexpr std::u16string_view HideCommonWordsKey = u"HideCommonWords";
+// Past the fourteen original keys: written only when on (or not empty), so a record that never
+// used them keeps its text to the byte.
+constexpr std::array<std::pair<std::u16string_view, bool TSettings::*>, 3> AddedFlagKeys{{
+    {u"HideCommonWords", &TSettings::HideCommonWords},
+    {u"GroupWordForms", &TSettings::GroupWordForms},
+    {u"GroupCaseForms", &TSettings::GroupCaseForms},
+}};
+constexpr std::u16string_view LatinWordsLanguageKey = u"LatinWordsLanguage";
+
+// A Snowball language name is small ASCII letters; anything else (a damaged record) is no choice.
+std::string LanguageName(std::u16string_view text) {
+  std::string name;
+  for (const char16_t unit : text) {
+    if (unit < u'a' || unit > u'z') return {};
+    name += static_cast<char>(unit);
+  }
+  return name;
+}
 
 }  // namespace
 
@@ -46,7 +61,11 @@ std::u16string SettingsToText(const TSettings& settings) {
   ini.Clear();
   for (const auto& [key, field] : FlagKeys) ini.WriteBool(SettingsSection, key, settings.*field);
   for (const auto& [key, field] : NumberKeys) ini.WriteInteger(SettingsSection, key, settings.*field);
-  if (settings.HideCommonWords) ini.WriteBool(SettingsSection, HideCommonWordsKey, true);
+  for (const auto& [key, field] : AddedFlagKeys)
+    if (settings.*field) ini.WriteBool(SettingsSection, key, true);
+  if (!settings.LatinWordsLanguage.empty())
+    ini.WriteString(SettingsSection, LatinWordsLanguageKey,
+                    std::u16string(settings.LatinWordsLanguage.begin(), settings.LatinWordsLanguage.end()));
   return JoinWithCrLf(ini.GetStrings());
 }
 
@@ -60,7 +79,8 @@ TSettings SettingsFromText(std::u16string_view text) {
   TSettings settings;
   for (const auto& [key, field] : FlagKeys) settings.*field = ini.ReadBool(SettingsSection, key, defaults.*field);
   for (const auto& [key, field] : NumberKeys) settings.*field = ini.ReadInteger(SettingsSection, key, defaults.*field);
-  settings.HideCommonWords = ini.ReadBool(SettingsSection, HideCommonWordsKey, defaults.HideCommonWords);
+  for (const auto& [key, field] : AddedFlagKeys) settings.*field = ini.ReadBool(SettingsSection, key, defaults.*field);
+  settings.LatinWordsLanguage = LanguageName(ini.ReadString(SettingsSection, LatinWordsLanguageKey, u""));
   return settings;
 }
 

@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -14,6 +15,7 @@
 
 #include "platform/text_file.h"
 #include "plugin/common/texts.h"
+#include "plugin/insights/word_families.h"
 #include "plugin/l10n/text_ids.h"
 #include "plugin/ui/spin_edit.h"
 
@@ -76,8 +78,10 @@ TOptionsForm::TOptionsForm(TranslateFunction onTranslate, std::function<void(TOp
       {cbQuotes, LangId::IgnoreQuotes}, {cbRegExprs, LangId::IgnoreRegExps},   {cbAutoSave, LangId::AutoSave},
       {cbAutoOpen, LangId::AutoOpen},   {cbSpecialRepl, LangId::SpecialReplace}};
   for (const auto& [box, id] : boxes) box->setText(Text(onTranslate, id));
-  const std::pair<QLabel*, std::u16string_view> labels[] = {
-      {lblShortNames, LangId::Symbols}, {lblAutoSave, LangId::TimerPeriod}, {lblRegExprDesc, LangId::RegExpDesc}};
+  const std::pair<QLabel*, std::u16string_view> labels[] = {{lblShortNames, LangId::Symbols},
+                                                            {lblAutoSave, LangId::TimerPeriod},
+                                                            {lblRegExprDesc, LangId::RegExpDesc},
+                                                            {lblLatinWords, LangId::LatinWordsLang}};
   for (const auto& [label, id] : labels) label->setText(Text(onTranslate, id));
 
   btnOk = Named(new QPushButton(this), "btnOk");
@@ -153,6 +157,14 @@ void TOptionsForm::BuildMiscPage(QWidget* page) {
   seAutoSave->SetClampOnFocusLost(true);
   seAutoSave->setFixedWidth(73);
   cbAutoOpen = Named(new QCheckBox(page), "cbAutoOpen");
+  lblLatinWords = Named(new QLabel(page), "lblLatinWords");
+  cmbLatinWords = Named(new QComboBox(page), "cmbLatinWords");
+  for (const std::string& language : LatinStemmerLanguages()) {
+    QString name = QString::fromStdString(language);
+    name[0] = name[0].toUpper();
+    cmbLatinWords->addItem(name, QString::fromStdString(language));
+  }
+  lblLatinWords->setBuddy(cmbLatinWords);
   connect(cbAutoSave, &QCheckBox::toggled, this, &TOptionsForm::cbAutoSaveClick);
 
   auto* layout = new QVBoxLayout(page);
@@ -160,12 +172,13 @@ void TOptionsForm::BuildMiscPage(QWidget* page) {
   layout->addWidget(cbAutoSave);
   layout->addLayout(Row(19, {lblAutoSave, seAutoSave}));
   layout->addWidget(cbAutoOpen);
+  layout->addLayout(Row(0, {lblLatinWords, cmbLatinWords}));
   layout->addStretch();
 }
 
 void TOptionsForm::SetTabOrder() {
   const QWidget* order[] = {cbNumbers, cbShortNames, seShortNames, cbCaps,   cbQuotes,   cbRegExprs, meRegExprs,
-                            cbSpecialRepl, cbAutoSave, seAutoSave, cbAutoOpen, btnOk, btnCancel};
+                            cbSpecialRepl, cbAutoSave, seAutoSave, cbAutoOpen, cmbLatinWords, btnOk, btnCancel};
   for (size_t i = 0; i + 1 < std::size(order); ++i)
     setTabOrder(const_cast<QWidget*>(order[i]), const_cast<QWidget*>(order[i + 1]));
 }
@@ -192,6 +205,8 @@ void TOptionsForm::SetValues(const TSettings& settings, const TPatternList& patt
   cbSpecialRepl->setChecked(settings.ReplaceByFirstGroup);
   cbAutoOpen->setChecked(settings.OpenChatAccount);
   meRegExprs->setPlainText(JoinLines(patterns));
+  const int latin = cmbLatinWords->findData(QString::fromStdString(settings.LatinWordsLanguage));
+  cmbLatinWords->setCurrentIndex(latin >= 0 ? latin : cmbLatinWords->findData(QStringLiteral("english")));
   cbAutoSaveClick();
   cbRegExprsClick();
 }
@@ -207,6 +222,9 @@ void TOptionsForm::ApplyTo(TSettings& settings) const {
   settings.ShortWordLength = seShortNames->Value(0);
   settings.AutoSave = cbAutoSave->isChecked();
   settings.AutoSaveMinutes = std::clamp(seAutoSave->Value(seAutoSave->Minimum()), seAutoSave->Minimum(), seAutoSave->Maximum());
+  // English, the first choice's default, is kept as no choice: a record that never changed it stays as it was.
+  const std::string latin = cmbLatinWords->currentData().toString().toStdString();
+  settings.LatinWordsLanguage = latin == "english" ? std::string() : latin;
 }
 
 TPatternList TOptionsForm::Patterns() const { return SplitLines(meRegExprs->toPlainText().toStdU16String()); }

@@ -13,6 +13,7 @@
 #include "plugin/ui/plugin_window.h"
 
 class QCheckBox;
+class QComboBox;
 class QGroupBox;
 class QLabel;
 class QPlainTextEdit;
@@ -78,6 +79,9 @@ class TOptionsForm : public TPluginWindow {
   QLabel* lblAutoSave;
   TSpinEdit* seAutoSave;
   QCheckBox* cbAutoOpen;
+  // The Snowball language of word families for words in Latin letters.
+  QLabel* lblLatinWords;
+  QComboBox* cmbLatinWords;
   QPushButton* btnOk;
   QPushButton* btnCancel;
 };

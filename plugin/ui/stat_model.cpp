@@ -93,6 +93,9 @@ QVariant TStatisticsModel::data(const QModelIndex& index, int role) const {
       return ilState[FChecked.count(FRows[static_cast<size_t>(index.row())])];
     case Qt::TextAlignmentRole:
       return static_cast<int>((index.column() == NumberColumn ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+    case Qt::ToolTipRole:
+      if (index.column() != WordColumn || !FWordToolTip) return {};
+      return FWordToolTip(FRows[static_cast<size_t>(index.row())]);
     default:
       return {};
   }

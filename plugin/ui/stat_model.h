@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -27,6 +28,8 @@ class TStatisticsModel : public QAbstractTableModel {
 
   // The texts of the word and count headers; the number header is fixed.
   void SetHeaders(const QString& word, const QString& used);
+  // The tool tip of a row's word (a word family's forms), or none.
+  void SetWordToolTip(std::function<QString(const std::u16string& entry)> tip) { FWordToolTip = std::move(tip); }
 
   // The rows grew or shrank at their end: the view learns only the difference.
   void RowsChangedAtEnd();
@@ -51,6 +54,7 @@ class TStatisticsModel : public QAbstractTableModel {
   int FRowCount = 0;
   QString FWordHeader;
   QString FUsedHeader;
+  std::function<QString(const std::u16string& entry)> FWordToolTip;
   // Image 0: empty check box; image 1: ticked check box.
   std::array<QPixmap, 2> ilState;
 };

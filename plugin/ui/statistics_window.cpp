@@ -108,9 +108,12 @@ void TStatisticsForm::Setup(const TStatisticsSetup& setup) {
   seShowMore->SetValue(setup.ShowMoreThan);
   FCommonWordsPath = setup.CommonWordsPath;
   FHideCommonWordsChanged = setup.HideCommonWordsChanged;
-  {
-    const QSignalBlocker quiet(chkHideCommon);
-    chkHideCommon->setChecked(setup.HideCommonWords);
+  FLatinWordsLanguage = setup.LatinWordsLanguage;
+  FGroupingChanged = setup.GroupingChanged;
+  for (auto [box, on] : {std::pair{chkHideCommon, setup.HideCommonWords}, std::pair{chkGroupForms, setup.Grouping.Forms},
+                        std::pair{chkGroupCase, setup.Grouping.Case}}) {
+    const QSignalBlocker quiet(box);
+    box->setChecked(on);
   }
   if (setup.AutoOpen) cmbProto->setCurrentIndex(FindExactly(cmbProto, setup.AutoOpenProtocol));
   FillProtoAccounts();
@@ -199,12 +202,17 @@ void TStatisticsForm::Load1Account() {
   // in the table's word order.
   auto inOrder = words->InOrder();
   if (const TCommonWords* common = chkHideCommon->isChecked() ? CommonWords() : nullptr) inOrder = common->Without(inOrder);
-  std::vector<uint32_t> byCount(inOrder.size());
-  std::iota(byCount.begin(), byCount.end(), 0);
-  std::stable_sort(byCount.begin(), byCount.end(),
-                   [&inOrder](uint32_t a, uint32_t b) { return inOrder[a].second > inOrder[b].second; });
   FAllEntries->clear();
-  for (uint32_t i : byCount) FAllEntries->push_back(MakeEntry(inOrder[i].first, inOrder[i].second));
+  FFamilyForms.clear();
+  if (const TWordGrouping grouping = GroupingChosen(); grouping.Any()) {
+    LoadFamilies(inOrder, grouping);
+  } else {
+    std::vector<uint32_t> byCount(inOrder.size());
+    std::iota(byCount.begin(), byCount.end(), 0);
+    std::stable_sort(byCount.begin(), byCount.end(),
+                     [&inOrder](uint32_t a, uint32_t b) { return inOrder[a].second > inOrder[b].second; });
+    for (uint32_t i : byCount) FAllEntries->push_back(MakeEntry(inOrder[i].first, inOrder[i].second));
+  }
   EmptyRows();
   DrawList();
   if (!FShownEntries.empty()) ScrollToRow(0);
@@ -214,6 +222,25 @@ const TCommonWords* TStatisticsForm::CommonWords() {
   if (!FCommonWordsRead) FCommonWords = ReadCommonWordsOrLog(FCommonWordsPath);
   FCommonWordsRead = true;
   return FCommonWords.get();
+}
+
+TWordGrouping TStatisticsForm::GroupingChosen() const { return {chkGroupForms->isChecked(), chkGroupCase->isChecked()}; }
+
+void TStatisticsForm::LoadFamilies(const TWordCounts& inOrder, TWordGrouping grouping) {
+  const TWordFamilies families = GroupWords(inOrder, grouping, FLatinWordsLanguage);
+  for (size_t family = 0; family < families.Words.size(); ++family) {
+    if (families.FormCount(family) < 2) continue;
+    auto& forms = FFamilyForms[std::u16string(families.Shown[family])];
+    for (uint32_t form = families.FormStart[family]; form < families.FormStart[family + 1]; ++form)
+      forms.emplace_back(families.Forms[form].first, families.Forms[form].second);
+  }
+  for (const auto& [word, count] : FamiliesByUse(families)) FAllEntries->push_back(MakeEntry(word, count));
+}
+
+// Grouping changes only the rows, never the stored counts; the rows are loaded again.
+void TStatisticsForm::GroupingClick() {
+  if (FGroupingChanged) FGroupingChanged(GroupingChosen());
+  Load1Account();
 }
 
 // Hiding changes only the rows, never the stored counts; the rows are loaded again.
@@ -415,14 +442,24 @@ void TStatisticsForm::DelChecked() {
   FTotalWords = FindAccount(0, TotalAccount);
   for (const std::u16string& entry : FChecked) {
     const std::u16string_view word = EntryWord(entry);
-    // What the account holds now, with the words counted since the load; a word already gone
-    // from the account takes off what was loaded.
-    const int32_t* now = FAccountWords != nullptr ? FAccountWords->Find(word) : nullptr;
-    const int32_t count = now != nullptr ? *now : EntryCount(entry);
-    if (now != nullptr) FAccountWords->Remove(word);
-    TakeOffTotal(word, count);
+    // A family's row stands for every one of its forms.
+    const auto family = FFamilyForms.find(word);
+    if (family == FFamilyForms.end()) {
+      DeleteWord(word, EntryCount(entry));
+      continue;
+    }
+    for (const auto& [form, count] : family->second) DeleteWord(form, count);
   }
   Load1Account();
+}
+
+void TStatisticsForm::DeleteWord(std::u16string_view word, int32_t loadedCount) {
+  // What the account holds now, with the words counted since the load; a word already gone from
+  // the account takes off what was loaded.
+  const int32_t* now = FAccountWords != nullptr ? FAccountWords->Find(word) : nullptr;
+  const int32_t count = now != nullptr ? *now : loadedCount;
+  if (now != nullptr) FAccountWords->Remove(word);
+  TakeOffTotal(word, count);
 }
 
 void TStatisticsForm::ClearAll() {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -15,6 +16,7 @@
 #include <QCollator>
 #include <QString>
 
+#include "plugin/insights/word_families.h"
 #include "plugin/ui/dialogs.h"
 #include "plugin/ui/plugin_window.h"
 
@@ -50,6 +52,11 @@ struct TStatisticsSetup {
   std::function<void(bool)> HideCommonWordsChanged;
   // Where the export's file dialog opens.
   QString ExportFolder;
+  // Word families shown as one row: ticked at opening, the Snowball language of words in Latin
+  // letters, and the plug-in told of each change.
+  TWordGrouping Grouping;
+  std::string LatinWordsLanguage;
+  std::function<void(TWordGrouping)> GroupingChanged;
 };
 
 class TStatisticsForm : public TPluginWindow {
@@ -119,6 +126,12 @@ class TStatisticsForm : public TPluginWindow {
   void DelChecked();
   void ClearAll();
   void HideCommonClick();
+  void GroupingClick();
+  TWordGrouping GroupingChosen() const;
+  // The rows of the words in order, each family as one row, most used first.
+  void LoadFamilies(const TWordCounts& inOrder, TWordGrouping grouping);
+  // Deletes one word from the account and takes it off the total.
+  void DeleteWord(std::u16string_view word, int32_t loadedCount);
   const TCommonWords* CommonWords();
   // Writes every word the search or the filter lets through, in the order of the rows shown
   // (the limit of "show first" only shortens the list on the screen), as a CSV file the user
@@ -163,6 +176,8 @@ class TStatisticsForm : public TPluginWindow {
   TLinkLabel* lblExport;
   QPushButton* btnOk;
   QCheckBox* chkHideCommon;
+  QCheckBox* chkGroupForms;
+  QCheckBox* chkGroupCase;
   TStatisticsModel* FModel;
 
   WordTable* FAccountWords = nullptr;
@@ -188,6 +203,10 @@ class TStatisticsForm : public TPluginWindow {
   std::shared_ptr<const TCommonWords> FCommonWords;
   bool FCommonWordsRead = false;
   QString FExportFolder;
+  std::string FLatinWordsLanguage;
+  std::function<void(TWordGrouping)> FGroupingChanged;
+  // Of each row that stands for a family of several forms: its forms and their counts as loaded.
+  std::map<std::u16string, std::vector<std::pair<std::u16string, int32_t>>, std::less<>> FFamilyForms;
 };
 
 }  // namespace lexovar

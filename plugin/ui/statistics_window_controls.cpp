@@ -15,6 +15,7 @@
 #include <QRadioButton>
 #include <QTableView>
 
+#include "plugin/common/texts.h"
 #include "plugin/ui/drop_down_combo.h"
 #include "plugin/ui/link_label.h"
 #include "plugin/ui/sort_arrow_header.h"
@@ -65,6 +66,14 @@ QFrame* MakeVerticalLine(QWidget* parent, const char* name) {
 void TStatisticsForm::CreateControls() {
   lvStat = MakeControl<QTableView>(this, "lvStat");
   FModel = new TStatisticsModel(FShownEntries, FChecked, this);
+  // A family's row names its forms with their counts.
+  FModel->SetWordToolTip([this](const std::u16string& entry) {
+    const auto family = FFamilyForms.find(EntryWord(entry));
+    if (family == FFamilyForms.end()) return QString();
+    QStringList forms;
+    for (const auto& [form, count] : family->second) forms << QString::fromStdU16String(form) + QStringLiteral(" ") + QString::number(count);
+    return Translate(u"InsFamilyForms").replace(QStringLiteral("%s"), forms.join(QStringLiteral(", ")));
+  });
   lvStat->setModel(FModel);
   lvStat->setShowGrid(true);
   lvStat->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -102,6 +111,8 @@ void TStatisticsForm::CreateControls() {
   lblExport = MakeControl<TLinkLabel>(this, "lblExport");
   btnOk = MakeControl<QPushButton>(this, "btnOk");
   chkHideCommon = MakeControl<QCheckBox>(this, "chkHideCommon");
+  chkGroupForms = MakeControl<QCheckBox>(this, "chkGroupForms");
+  chkGroupCase = MakeControl<QCheckBox>(this, "chkGroupCase");
   for (QLabel* link : {static_cast<QLabel*>(lblDelete), static_cast<QLabel*>(lblClear), static_cast<QLabel*>(lblExport)})
     link->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   for (TSpinEdit* edit : {seShowFirst, seShowMore}) edit->SetRange(0, std::numeric_limits<int32_t>::max());
@@ -130,13 +141,15 @@ void TStatisticsForm::ConnectEvents() {
           [this](int column) { lvStatColumnClick(column); });
   connect(btnOk, &QPushButton::clicked, this, [this] { btnOkClick(); });
   connect(chkHideCommon, &QCheckBox::toggled, this, [this] { HideCommonClick(); });
+  for (QCheckBox* grouping : {chkGroupForms, chkGroupCase})
+    connect(grouping, &QCheckBox::toggled, this, [this] { GroupingClick(); });
   connect(lblDelete, &TLinkLabel::clicked, this, [this] { DelChecked(); });
   connect(lblClear, &TLinkLabel::clicked, this, [this] { ClearAll(); });
   connect(lblExport, &TLinkLabel::clicked, this, [this] { ExportShown(); });
 }
 
 void TStatisticsForm::SetTabOrder() {
-  const std::initializer_list<QWidget*> order = {lvStat,      cmbProto,    cmbAccount, chkHideCommon,
+  const std::initializer_list<QWidget*> order = {chkGroupForms, chkGroupCase, lvStat,      cmbProto,    cmbAccount, chkHideCommon,
                                                  rbShowFirst, seShowFirst, rbShowMore, seShowMore,
                                                  edSearch,    btnOk};
   for (auto it = order.begin(); it + 1 != order.end(); ++it) setTabOrder(*it, *(it + 1));
@@ -154,6 +167,8 @@ void TStatisticsForm::SetCaptions(const QString& okCaption) {
   lblExport->setText(Translate(u"ExportCsv"));
   btnOk->setText(okCaption);
   chkHideCommon->setText(Translate(u"HideCommon"));
+  chkGroupForms->setText(Translate(u"GroupForms"));
+  chkGroupCase->setText(Translate(u"GroupCase"));
   lblShowFirst->setText(Translate(u"ShowFirstLbl"));
   lblShowMore->setText(Translate(u"ShowMoreLbl"));
   FModel->SetHeaders(Translate(u"Word"), Translate(u"Used"));
@@ -205,7 +220,11 @@ void TStatisticsForm::PlaceControls() {
     const QSize size = label->sizeHint();
     place(label, left, top, size.width(), size.height());
   };
-  lvStat->setGeometry(8, 8, width() - 16, height() - 89);
+  // The grouping toggles above the list, which starts below them.
+  const int toggles = chkGroupForms->sizeHint().height();
+  chkGroupForms->setGeometry(8, 6, chkGroupForms->sizeHint().width(), toggles);
+  chkGroupCase->setGeometry(chkGroupForms->geometry().right() + 17, 6, chkGroupCase->sizeHint().width(), toggles);
+  lvStat->setGeometry(8, 10 + toggles, width() - 16, height() - 91 - toggles);
   placeLabel(lblCount, 8, 351);
   place(cmbProto, 8, 370, 207, 21);
   place(cmbAccount, 8, 397, 207, 21);

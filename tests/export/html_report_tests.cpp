@@ -75,11 +75,12 @@ TEST_F(HtmlReport, ShowsSummaryTopWordsAndTheAccountsWithMostWords) {
   EXPECT_EQ(page.Texts("//article[@id='account-2']//figure[@class='chart-top']//g/text[1]"),
             (Texts{"hello", "<b>x</b>", "\"x,y\""}));
   EXPECT_EQ(page.Count("//article[@id='account-2']//figure[@class='chart-curve']//polyline"), 1u);
-  // Its own words: the insights window's key words against all other accounts, none used elsewhere.
+  // Its own words: the insights window's key words against all other accounts, none used elsewhere;
+  // "x,y" (2 of 10 words: G2 = 4 ln 3.1 = 4.53) falls short of the 5.73 that three words ask for.
   Texts own = page.Texts("//article[@id='account-2']//table[@class='own-words']/tbody/tr/td[1]");
   std::sort(own.begin(), own.end());
-  EXPECT_EQ(own, (Texts{"\"x,y\"", "<b>x</b>", "hello"}));
-  EXPECT_EQ(page.Texts("//article[@id='account-2']//table[@class='own-words']/tbody/tr/td[3]"), (Texts{"0", "0", "0"}));
+  EXPECT_EQ(own, (Texts{"<b>x</b>", "hello"}));
+  EXPECT_EQ(page.Texts("//article[@id='account-2']//table[@class='own-words']/tbody/tr/td[3]"), (Texts{"0", "0"}));
 }
 
 TEST_F(HtmlReport, NamesAndWordsStayTextAndNothingIsFetched) {

@@ -64,8 +64,9 @@ TEST_F(HeadlessHost, ReplaysMessagesIntoStoreFilesAndSkipsBadLines) {
 
 // Boris wrote Hello 2, World 1 (N = 3) in a total of 7 words (Hello 2, Peace 1, World 2, Мир 1,
 // Привет 1): TTR 2/3, Guiraud 2/sqrt 3, Herdan ln 2/ln 3, Yule 10^4 (4 + 1 - 3)/9, Honore
-// 100 ln 3/(1 - 1/2). Against the other 4 words: Hello a = 2, b = 0, E1 = 6/7, G2 = 4 ln(7/3),
-// log2((2/3)/(0.5/4)); World a = 1, b = 1, G2 = 2 (ln(7/6) + ln(7/8)), log2(4/3).
+// 100 ln 3/(1 - 1/2), HD-D none below 42 words, Maas (ln 3 - ln 2)/(ln 3)^2. Against the other
+// 4 words Hello has G2 = 4 ln(7/3) = 3.39, short of the 5.02 that two words tested ask for: no key
+// words. Against Anna alone (Привет, Мир), both of Boris's words are only his, but too few.
 TEST_F(HeadlessHost, PrintsTheInsightsOfAnAccount) {
   const std::string replay = profile.Path() + "messages.txt";
   lexovar::test::WriteBytes(replay,
@@ -78,8 +79,13 @@ TEST_F(HeadlessHost, PrintsTheInsightsOfAnAccount) {
   EXPECT_EQ(boris.exitCode, 0) << boris.errors.toStdString();
   EXPECT_EQ(boris.out.toStdString(),
             "words\t3\ndistinct\t2\nonce\t1\nttr\t0.666666667\nguiraud\t1.15470054\nherdan\t0.630929754\n"
-            "yule\t2222.22222\nhonore\t219.722458\n"
-            "keyness\tHello\t3.38919144\t2.4150375\nkeyness\tWorld\t0.0412385744\t0.415037499\n");
+            "yule\t2222.22222\nhonore\t219.722458\nhdd\t-\nmaas\t0.335942216\n");
+  const HostRun grouped = RunHost({"--profile", path, "--insights", "_total", "--group", "case", "--group", "forms"});
+  EXPECT_EQ(grouped.exitCode, 0) << grouped.errors.toStdString();
+  EXPECT_TRUE(grouped.out.startsWith("words\t7\ndistinct\t5\n")) << grouped.out.toStdString();
+  const HostRun versus = RunHost({"--profile", path, "--insights", "ICQ/200 - Boris", "--versus", "Jabber/anna@example.org - Anna"});
+  EXPECT_EQ(versus.exitCode, 0) << versus.errors.toStdString();
+  EXPECT_EQ(versus.out, "");
   const HostRun total = RunHost({"--profile", path, "--insights", "_total"});
   EXPECT_EQ(total.exitCode, 0) << total.errors.toStdString();
   EXPECT_TRUE(total.out.startsWith("words\t7\ndistinct\t5\nonce\t3\n")) << total.out.toStdString();
@@ -87,6 +93,8 @@ TEST_F(HeadlessHost, PrintsTheInsightsOfAnAccount) {
   const HostRun nobody = RunHost({"--profile", path, "--insights", "ICQ/999 - Nobody"});
   EXPECT_EQ(nobody.exitCode, 1);
   EXPECT_TRUE(nobody.errors.contains("No account ICQ/999 - Nobody")) << nobody.errors.toStdString();
+  const HostRun nobodyElse = RunHost({"--profile", path, "--insights", "_total", "--versus", "ICQ/999 - Nobody"});
+  EXPECT_EQ(nobodyElse.exitCode, 1);
 }
 
 TEST_F(HeadlessHost, AddsToTheCountsOfEarlierRuns) {

@@ -215,5 +215,20 @@ TEST(CommandLine, ExportAndReportTakeTheirOwnOptions) {
   for (const auto& arguments : bad) EXPECT_THROW(ParseCommandLine(arguments), std::invalid_argument);
 }
 
+TEST(CommandLine, GroupingAndVersusBelongToTheInsights) {
+  const auto both = ParseCommandLine({"--insights", "_total", "--group", "case", "--group", "forms", "--versus", "ICQ/1 - A"});
+  EXPECT_EQ(both.group, "forms,case");
+  EXPECT_EQ(both.versus, "ICQ/1 - A");
+  EXPECT_EQ(ParseCommandLine({"--export-csv", "-", "--group", "forms"}).group, "forms");
+  EXPECT_EQ(ParseCommandLine({"--insights", "_total", "--group", "case,forms"}).group, "forms,case");
+  const std::vector<std::string> bad[] = {
+      {"--insights", "_total", "--group", "stems"},
+      {"--insights", "_total", "--group", ""},
+      {"--top", "3", "--group", "forms"},
+      {"--export-csv", "-", "--versus", "_total"},
+  };
+  for (const auto& arguments : bad) EXPECT_THROW(ParseCommandLine(arguments), std::invalid_argument);
+}
+
 }  // namespace
 }  // namespace lexovar::host

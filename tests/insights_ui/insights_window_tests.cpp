@@ -48,8 +48,9 @@ struct TOpened {
 };
 
 // Ann (ICQ) writes Cat 8, Hedgehog 2, The 10; Bob writes Cat 2, Dog 10, The 68; the total holds
-// their sums (100 words). Ann's figures are worked out in the core's tests: Cat is her key word
-// (G2 16.64, marked), Hedgehog the next (6.44), The is used less than elsewhere.
+// their sums (100 words). Ann's figures are worked out in the core's tests: both Cat (G2 16.64,
+// log ratio 4) and Hedgehog (6.44, only hers) pass the 5.73 that three words tested ask for,
+// Hedgehog first; The is used less than elsewhere. Bob's Dog (G2 4.46) does not pass.
 class InsightsWindow : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -69,15 +70,18 @@ class InsightsWindow : public ::testing::Test {
     ReleaseStores();
   }
 
-  TInsightsForm& Open(std::u16string account, bool hide = false) {
+  TInsightsForm& Open(std::u16string account, bool hide = false, TWordGrouping grouping = {}) {
     TInsightsCallbacks callbacks{[this](std::u16string_view id) { return FTranslations.Translate(id); },
                                  [](QWidget*) {}, [this](bool on) { FHideAnswers.push_back(on); },
                                  [this](const std::u16string& p, const std::u16string& a, const std::u16string& w) {
                                    FOpened.push_back({p, a, w});
                                  }};
+    callbacks.GroupingChanged = [this](TWordGrouping chosen) { FGroupingAnswers.push_back(chosen); };
     FForm = std::make_unique<TInsightsForm>(std::move(callbacks), FDialogs);
     QSignalSpy shown(FForm.get(), &TInsightsForm::InsightsShown);
-    FForm->Setup({account == TotalAccount ? u"None" : u"ICQ", account, hide, FCommonWordsPath, u"OK"});
+    TInsightsSetup setup{account == TotalAccount ? u"None" : u"ICQ", account, hide, FCommonWordsPath, u"OK"};
+    setup.Grouping = grouping;
+    FForm->Setup(setup);
     EXPECT_TRUE(shown.wait(10000));
     return *FForm;
   }
@@ -104,6 +108,7 @@ class InsightsWindow : public ::testing::Test {
   TTranslations FTranslations;
   FakeDialogs FDialogs;
   std::vector<bool> FHideAnswers;
+  std::vector<TWordGrouping> FGroupingAnswers;
   std::vector<TOpened> FOpened;
   std::unique_ptr<TInsightsForm> FForm;
 };
@@ -128,11 +133,27 @@ TEST_F(InsightsWindow, RichnessBesideTheTotalGreyBelowAThousandWords) {
 
 TEST_F(InsightsWindow, KeyWordsAndChartsFollowTheAccount) {
   Open(u"1 - Ann");
-  ASSERT_EQ(Find<QTableWidget>("tblKeyWords")->rowCount(), 2);
-  EXPECT_EQ(Cell("tblKeyWords", 0, 0), "Cat *");
-  EXPECT_EQ(Cell("tblKeyWords", 0, 3), "16.64");
+  auto* keyWords = Find<QTableWidget>("tblKeyWords");
+  ASSERT_EQ(keyWords->rowCount(), 2);
+  // Word, used here, used elsewhere, here and elsewhere per 10,000, log2 ratio, G2.
+  EXPECT_EQ(Cell("tblKeyWords", 0, 0), "Hedgehog");
+  EXPECT_EQ(Cell("tblKeyWords", 0, 5), "only here");
+  EXPECT_EQ(Cell("tblKeyWords", 0, 6), "6.44");
+  EXPECT_EQ(Cell("tblKeyWords", 1, 0), "Cat");
+  EXPECT_EQ(Cell("tblKeyWords", 1, 1), "8");
+  EXPECT_EQ(Cell("tblKeyWords", 1, 2), "2");
+  EXPECT_EQ(Cell("tblKeyWords", 1, 3), "4000.0");
+  EXPECT_EQ(Cell("tblKeyWords", 1, 4), "250.0");
+  EXPECT_EQ(Cell("tblKeyWords", 1, 5), "4.00");
+  EXPECT_EQ(Cell("tblKeyWords", 1, 6), "16.64");
+  EXPECT_TRUE(Find<QLabel>("lblKeyCutoff")->text().contains("5.73")) << Find<QLabel>("lblKeyCutoff")->text().toStdString();
+  EXPECT_TRUE(Find<QLabel>("lblKeyNote")->text().contains("Bonferroni"));
+  // Sorted by a column's value, not its text: G2 16.64 above 6.44; the ratio of a word only here
+  // above every number.
+  keyWords->sortItems(6, Qt::DescendingOrder);
+  EXPECT_EQ(Cell("tblKeyWords", 0, 0), "Cat");
+  keyWords->sortItems(5, Qt::AscendingOrder);
   EXPECT_EQ(Cell("tblKeyWords", 1, 0), "Hedgehog");
-  EXPECT_EQ(Cell("tblKeyWords", 1, 4), "4.00");
 
   // Ann's counts 10, 8, 2 are ranks 1 to 3, each its own step; all three are fitted.
   const QList<QAbstractSeries*> series = Find<QChartView>("chartRank")->chart()->series();
@@ -147,14 +168,14 @@ TEST_F(InsightsWindow, KeyWordsAndChartsFollowTheAccount) {
   auto* words = qobject_cast<QBarCategoryAxis*>(Find<QChartView>("chartTop")->chart()->axes(Qt::Vertical).at(0));
   EXPECT_EQ(words->categories(), (QStringList{"Hedgehog", "Cat", "The"}));
 
-  // Choosing Bob: his bars, and Dog (10 of 80 against 0 of 20 elsewhere) is his key word.
+  // Choosing Bob: his bars, and Dog (10 of 80 against 0 of 20 elsewhere) is too few to be key.
   QSignalSpy shown(FForm.get(), &TInsightsForm::InsightsShown);
   auto* account = Find<QComboBox>("cmbAccount");
   account->setCurrentIndex(account->findText("2 - Bob"));
   emit account->activated(account->currentIndex());
   ASSERT_TRUE(shown.wait(10000));
   EXPECT_EQ(TopBars(), (std::vector<qreal>{68, 10, 2}));
-  EXPECT_EQ(Cell("tblKeyWords", 0, 0).left(3), "Dog");
+  EXPECT_EQ(Find<QTableWidget>("tblKeyWords")->rowCount(), 0);
 }
 
 TEST_F(InsightsWindow, TheTotalHasNoKeyWords) {
@@ -163,21 +184,94 @@ TEST_F(InsightsWindow, TheTotalHasNoKeyWords) {
   EXPECT_EQ(Find<QTableWidget>("tblKeyWords")->rowCount(), 0);
 }
 
-TEST_F(InsightsWindow, HidingCommonWordsChangesFiguresAndChartsNotTheStore) {
+TEST_F(InsightsWindow, HidingCommonWordsChangesTheListsNotTheFiguresNorTheStore) {
   Open(u"1 - Ann");
   QSignalSpy shown(FForm.get(), &TInsightsForm::InsightsShown);
   Find<QCheckBox>("chkHideCommon")->click();
   ASSERT_TRUE(shown.wait(10000));
   EXPECT_EQ(FHideAnswers, std::vector<bool>{true});
   EXPECT_EQ(TopBars(), (std::vector<qreal>{8, 2}));
-  EXPECT_EQ(Cell("tblRichness", 0, 1), "10");
-  EXPECT_EQ(Cell("tblRichness", 0, 2), "22") << "the total is filtered too";
+  EXPECT_EQ(Cell("tblRichness", 0, 1), "20") << "the figures count every word";
+  EXPECT_EQ(Cell("tblRichness", 0, 2), "100");
+  EXPECT_EQ(Cell("tblRichness", 6, 1), "3700") << "Yule's K as without hiding";
   EXPECT_EQ(*FindAccount(2, u"1 - Ann")->Find(u"The"), 10);
 
-  // Opened with hiding on, the box is ticked and the figures filtered from the start.
+  // Opened with hiding on, the box is ticked and the lists filtered from the start.
   Open(u"1 - Ann", true);
   EXPECT_TRUE(Find<QCheckBox>("chkHideCommon")->isChecked());
-  EXPECT_EQ(Cell("tblRichness", 0, 1), "10");
+  EXPECT_EQ(TopBars(), (std::vector<qreal>{8, 2}));
+}
+
+// Vera writes Файл 20, Файла 10, Файлов 10, Чай 2: 42 words, four forms of two words, none of
+// them written by Ann or Bob.
+TEST_F(InsightsWindow, WordFamiliesFairFiguresAndTheirForms) {
+  WordTable& vera = EnsureAccount(2, u"3 - Vera");
+  WordTable& total = EnsureAccount(0, TotalAccount);
+  for (const auto& [word, count] : TWordCounts{{u"Файл", 20}, {u"Файла", 10}, {u"Файлов", 10}, {u"Чай", 2}}) {
+    vera.Set(word, count);
+    total.Set(word, count);
+  }
+  Open(u"3 - Vera");
+  // HD-D at exactly 42 words is V / 42; Maas (ln 42 - ln 4) / (ln 42)^2.
+  EXPECT_EQ(Cell("tblRichness", 8, 0), "HD-D");
+  EXPECT_EQ(Cell("tblRichness", 8, 1), "0.0952381");
+  EXPECT_EQ(Cell("tblRichness", 9, 1), "0.168314");
+  // TTR is length-bound: marked, and the total's shown at Vera's 42 words, not at its own 142.
+  EXPECT_TRUE(Cell("tblRichness", 3, 0).endsWith(QString::fromUtf8(" \u2020")));
+  EXPECT_NE(Cell("tblRichness", 3, 2), QString::number(8.0 / 142, 'g', 6));
+  EXPECT_TRUE(Find<QLabel>("lblLengthNote")->isVisibleTo(FForm.get()));
+  EXPECT_TRUE(Find<QLabel>("lblLengthNote")->text().contains("42"));
+  ASSERT_EQ(Find<QTableWidget>("tblKeyWords")->rowCount(), 3) << "Файл, Файла, Файлов; Чай is too rare";
+
+  QSignalSpy shown(FForm.get(), &TInsightsForm::InsightsShown);
+  Find<QCheckBox>("chkGroupForms")->click();
+  ASSERT_TRUE(shown.wait(10000));
+  ASSERT_EQ(FGroupingAnswers.size(), 1u);
+  EXPECT_TRUE(FGroupingAnswers[0].Forms);
+  EXPECT_EQ(Cell("tblRichness", 1, 1), "2") << "two families";
+  EXPECT_EQ(Cell("tblRichness", 0, 1), "42");
+  ASSERT_EQ(Find<QTableWidget>("tblKeyWords")->rowCount(), 1);
+  EXPECT_EQ(Cell("tblKeyWords", 0, 0), QString::fromUtf8("Файл"));
+  EXPECT_EQ(Cell("tblKeyWords", 0, 1), "40");
+  EXPECT_EQ(Find<QTableWidget>("tblKeyWords")->item(0, 0)->toolTip(),
+            QString::fromUtf8("Forms: Файл 20, Файла 10, Файлов 10"));
+  EXPECT_EQ(TopBars(), (std::vector<qreal>{40, 2}));
+  EXPECT_EQ(*FindAccount(2, u"3 - Vera")->Find(u"Файла"), 10) << "the store keeps every form";
+
+  // Opened with the grouping remembered, the box is ticked and the families shown at once.
+  Open(u"3 - Vera", false, {.Forms = true, .Case = true});
+  EXPECT_TRUE(Find<QCheckBox>("chkGroupCase")->isChecked());
+  EXPECT_EQ(Cell("tblRichness", 1, 1), "2");
+}
+
+TEST_F(InsightsWindow, TwoPeopleSideBySide) {
+  Open(u"1 - Ann");
+  auto* page = Find<QWidget>("pgCompare");
+  auto* protocol = page->findChild<QComboBox*>("cmbOtherProto");
+  auto* account = page->findChild<QComboBox*>("cmbOtherAccount");
+  ASSERT_NE(protocol, nullptr);
+  protocol->setCurrentIndex(protocol->findText("ICQ"));
+  emit protocol->activated(protocol->currentIndex());
+  QSignalSpy compared(page, SIGNAL(ComparisonShown()));
+  account->setCurrentIndex(account->findText("2 - Bob"));
+  emit account->activated(account->currentIndex());
+  ASSERT_TRUE(compared.wait(10000));
+  // Against Bob alone Ann's reference is the same as against everything else: Hedgehog, Cat.
+  EXPECT_EQ(Find<QTableWidget>("tblFirstKeyWords")->rowCount(), 2);
+  EXPECT_EQ(Cell("tblFirstKeyWords", 0, 0), "Hedgehog");
+  EXPECT_EQ(Cell("tblFirstKeyWords", 1, 0), "Cat");
+  EXPECT_EQ(Find<QTableWidget>("tblSecondKeyWords")->rowCount(), 0) << "Bob's Dog is too rare against Ann's 20 words";
+  EXPECT_EQ(Find<QLabel>("lblSecond")->text(), "ICQ/2 - Bob");
+}
+
+TEST_F(InsightsWindow, KeyWordsSaveAsCsv) {
+  Open(u"1 - Ann");
+  FDialogs.SaveAnswer = QString::fromStdString(FFolder.Path() + "key.csv");
+  Find<QPushButton>("btnSaveKeyWords")->click();
+  EXPECT_EQ(ReadWholeFile(FFolder.Path() + "key.csv"),
+            "\xEF\xBB\xBFWord,UsedHere,UsedElsewhere,HerePer10000,ElsewherePer10000,Log2Ratio,G2\r\n"
+            "Hedgehog,2,0,1000,0,,6.43775165\r\n"
+            "Cat,8,2,4000,250,4,16.6355323\r\n");
 }
 
 TEST_F(InsightsWindow, AMissingCommonWordListLeavesTheWordsShown) {
@@ -217,6 +311,11 @@ TEST_F(InsightsWindow, RussianTexts) {
   EXPECT_EQ(Find<QTabWidget>("pgInsights")->tabText(0), QString::fromUtf8("Богатство словаря"));
   EXPECT_EQ(Cell("tblRichness", 0, 0), QString::fromUtf8("Написано слов (N)"));
   EXPECT_TRUE(Find<QChartView>("chartRank")->chart()->title().contains(QString::fromUtf8("Ципфа")));
+  EXPECT_EQ(Find<QCheckBox>("chkGroupForms")->text(), QString::fromUtf8("Объединять формы слова"));
+  EXPECT_EQ(Find<QTabWidget>("pgInsights")->tabText(4), QString::fromUtf8("Сравнить двоих"));
+  EXPECT_EQ(Cell("tblKeyWords", 0, 5), QString::fromUtf8("только здесь"));
+  EXPECT_TRUE(Find<QLabel>("lblKeyNote")->text().contains(QString::fromUtf8("Бонферрони")));
+  EXPECT_TRUE(Find<QLabel>("lblZipfNote")->text().contains(QString::fromUtf8("Ципфа")));
 }
 
 // The language changes while the window is open: texts, number forms and chart titles follow.

@@ -97,7 +97,8 @@ TEST(ShippedTranslations, HoldEveryIdWithItsPlaceHolders) {
           {LangId::ReportMadeBy, {0, 2}},    {LangId::ReportTopOfAll, {1, 0}}, {LangId::ReportChartTop, {1, 0}},
           {LangId::ReportTopAccounts, {1, 0}}, {LangId::ReportAccountLine, {2, 0}},
           {LangId::NoExportImp, {0, 1}},     {LangId::NothingReadImp, {0, 1}}, {LangId::UndoneImp, {0, 1}},
-          {LangId::UndoneWordsImp, {1, 2}},  {LangId::UndoneLedgerImp, {1, 0}}};
+          {LangId::UndoneWordsImp, {1, 2}},  {LangId::UndoneLedgerImp, {1, 0}},
+          {LangId::InsKeyCutoff, {0, 1}},    {LangId::InsLengthNote, {0, 1}},  {LangId::InsFamilyForms, {0, 1}}};
       const auto found = filled.find(id);
       const auto [numbers, texts] = found != filled.end() ? found->second : std::pair<size_t, size_t>{0, 0};
       EXPECT_EQ(Occurrences(text, u"%d"), numbers);

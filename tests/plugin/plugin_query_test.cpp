@@ -19,25 +19,46 @@ TEST(PluginQuery, MostUsedWordsComeFromTheTotalsInTheirOrder) {
   EXPECT_TRUE(reply.Errors.empty());
 }
 
-// With "Hide common words" on, the figures are those of the other words, in the account and in
-// the total alike: A keeps Cat 1, Dog 1 (every word once: no Honore's R); against the room's Bird
-// both are over-used alike and come in word order.
-TEST(PluginQuery, InsightsOfAnAccountWithCommonWordsHidden) {
+// With "Hide common words" on, the common words leave the key words but stay in the figures: A
+// wrote Cat 6 and The 2 (N = 8, V = 2), the room The 4 and Bird 4. Cat, never used elsewhere,
+// has G2 = 12 ln 2 = 8.32, past the 5.02 that two words tested ask for.
+TEST(PluginQuery, InsightsCountEveryWordWithCommonWordsHidden) {
   THostHarness host;
   host.Service().UseSettings(u"[Specific]\r\nHideCommonWords=1\r\n");
   WriteBytes(host.PluginFolder() + "CommonWords.txt", "[English]\nthe\n");
   host.Start();
-  host.ChatMessage(u"ICQ", u"1", u"A", u"the cat the dog");
-  host.ConferenceMessage(u"Room", u"the bird");
+  host.ChatMessage(u"ICQ", u"1", u"A", u"cat cat cat cat cat cat the the");
+  host.ConferenceMessage(u"Room", u"the the the the bird bird bird bird");
   const auto reply = host.Query(HeadlessQueryKind::Insights, {u"ICQ/1 - A"});
   EXPECT_TRUE(reply.Answered);
-  ASSERT_EQ(reply.Lines.size(), 10u);
-  EXPECT_EQ(reply.Lines[0], u"words\t2");
-  EXPECT_EQ(reply.Lines[2], u"once\t2");
-  EXPECT_EQ(reply.Lines[7], u"honore\t-");
-  EXPECT_EQ(reply.Lines[8].substr(0, 12), u"keyness\tCat\t");
-  EXPECT_EQ(reply.Lines[9].substr(0, 12), u"keyness\tDog\t");
-  EXPECT_EQ(host.Query(HeadlessQueryKind::Insights, {u"_total"}).Lines[0], u"words\t3");
+  ASSERT_EQ(reply.Lines.size(), 11u);
+  EXPECT_EQ(reply.Lines[0], u"words\t8");
+  EXPECT_EQ(reply.Lines[1], u"distinct\t2");
+  EXPECT_EQ(reply.Lines[8], u"hdd\t-");
+  EXPECT_EQ(reply.Lines[10], u"keyness\tCat\t8.31776617\t-\t7500\t0");
+  EXPECT_EQ(host.Query(HeadlessQueryKind::Insights, {u"_total"}).Lines[0], u"words\t16");
+}
+
+// Grouped forms meet the threshold that none of them meets alone: A wrote File 3, Files 2, FILES 1
+// and Cat 1; the room Cat 2, Dog 2. Against the room, the family File (a = 6, b = 0, c = 7,
+// d = 4) has G2 = 12 ln(11/7) = 5.42 > 5.02; File alone (a = 3) has 2.71.
+TEST(PluginQuery, InsightsOfWordFamiliesAgainstAnotherAccount) {
+  THostHarness host;
+  host.Start();
+  host.ChatMessage(u"ICQ", u"1", u"A", u"file files files FILES file file cat");
+  host.ConferenceMessage(u"Room", u"cat cat dog dog");
+  const auto grouped = host.Query(HeadlessQueryKind::Insights, {u"ICQ/1 - A", u"Conference/Room", u"forms,case"});
+  EXPECT_TRUE(grouped.Answered);
+  EXPECT_EQ(grouped.Lines, Lines{u"keyness\tFile\t5.42382148\t-\t8571.42857\t0"});
+  EXPECT_TRUE(host.Query(HeadlessQueryKind::Insights, {u"ICQ/1 - A", u"Conference/Room"}).Lines.empty());
+  const auto figures = host.Query(HeadlessQueryKind::Insights, {u"ICQ/1 - A", u"", u"case"});
+  EXPECT_EQ(figures.Lines[1], u"distinct\t3") << "File, Files (FILES with them), Cat";
+  const auto csv = host.Query(HeadlessQueryKind::ExportCsv, {u"-", u"ICQ/1 - A", u"forms"});
+  EXPECT_EQ(csv.Lines, (Lines{u"\uFEFFWord,Used,Rank", u"File,5,1", u"Cat,1,2", u"FILES,1,2"}));
+  EXPECT_EQ(host.Query(HeadlessQueryKind::Insights, {u"_total", u"_total"}).Errors,
+            Lines{u"An account compared with itself has no key words."});
+  EXPECT_EQ(host.Query(HeadlessQueryKind::Insights, {u"_total", u"", u"stems"}).Errors,
+            Lines{u"Unknown grouping \"stems\" (write forms, case or both)."});
 }
 
 TEST(PluginQuery, WhatCannotBeAnsweredSaysWhy) {

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QComboBox>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -108,9 +109,13 @@ TEST_F(OptionsWindow, OkTakesEveryValueAndReleasesTheWindow) {
   Spin("seShortNames")->SetText("4");
   Check("cbAutoSave")->setChecked(false);
   Spin("seAutoSave")->SetText("30");
+  auto* latin = Control<QComboBox>("cmbLatinWords");
+  EXPECT_EQ(latin->currentText(), "English") << "English until chosen otherwise";
+  latin->setCurrentIndex(latin->findText("German"));
   ClickOk();
 
   const TSettings& settings = FHost.Plugin().Settings();
+  EXPECT_EQ(settings.LatinWordsLanguage, "german");
   EXPECT_TRUE(settings.IgnoreNumbers && settings.IgnoreCapitalWords && settings.IgnoreQuotedLines && settings.ApplyUserPatterns && settings.ReplaceByFirstGroup);
   EXPECT_FALSE(settings.OpenChatAccount || settings.AutoSave || settings.IgnoreShortWords);
   EXPECT_EQ(settings.ShortWordLength, 4);
@@ -324,7 +329,7 @@ TEST_F(OptionsWindow, TabOrderFollowsTheControlsFromTopToBottom) {
   for (const char* name : order) tabReaches(name);
   pages->setCurrentIndex(1);
   Check("cbAutoSave")->setFocus();
-  for (const char* name : {"seAutoSave", "cbAutoOpen", "btnOk", "btnCancel"}) tabReaches(name);
+  for (const char* name : {"seAutoSave", "cbAutoOpen", "cmbLatinWords", "btnOk", "btnCancel"}) tabReaches(name);
 }
 
 TEST_F(OptionsWindow, EnterPressesOk) {

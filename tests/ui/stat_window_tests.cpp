@@ -232,8 +232,8 @@ TEST_F(StatWindowTest, KeyboardOrderFollowsTheControlsFromTheList) {
   ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
   ASSERT_EQ(QApplication::focusWidget(), List());
   // Tab visits the checked radio button of the group only, as dialogs do.
-  const char* order[] = {"cmbProto",   "cmbAccount", "chkHideCommon", "rbShowFirst", "seShowFirst",
-                         "seShowMore", "edSearch",   "btnOk",         "lvStat"};
+  const char* order[] = {"cmbProto",   "cmbAccount", "chkHideCommon", "rbShowFirst",  "seShowFirst", "seShowMore",
+                         "edSearch",   "btnOk",      "chkGroupForms", "chkGroupCase", "lvStat"};
   for (const char* name : order) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QWidget* focused = QApplication::focusWidget();
@@ -713,6 +713,37 @@ TEST_F(StatWindowTest, HideCommonWordsLeavesTheListedWordsOutOfTheRows) {
   EXPECT_EQ(told, std::vector<bool>{false});
   EXPECT_EQ(Column(0), (QStringList{"The", "Cat", "And"}));
   EXPECT_EQ(CountIn(2, u"100 - Ann", u"The"), 9);
+}
+
+// Word families are one row each, named by the most used form with the sum of all forms; the
+// store keeps the forms; deleting a family's row deletes each of its forms.
+TEST_F(StatWindowTest, GroupedFormsAreOneRowThatDeletesAllItsForms) {
+  Count(2, u"100 - Ann", {{u"Файл", 3}, {u"Файлов", 5}, {u"Файлы", 1}, {u"THE", 2}, {u"The", 4}, {u"Tea", 2}});
+  Count(2, u"200 - Cid", {{u"Файл", 7}});
+  std::vector<TWordGrouping> told;
+  TStatisticsSetup setup = AutoOpen(u"ICQ", u"100 - Ann");
+  setup.GroupingChanged = [&told](TWordGrouping grouping) { told.push_back(grouping); };
+  Open(setup);
+  EXPECT_EQ(Column(0), (QStringList{"Файлов", "The", "Файл", "THE", "Tea", "Файлы"}));
+  Find<QCheckBox>("chkGroupCase")->click();
+  EXPECT_EQ(Column(0), (QStringList{"The", "Файлов", "Файл", "Tea", "Файлы"}));
+  EXPECT_EQ(Column(1), (QStringList{"6", "5", "3", "2", "1"}));
+  Find<QCheckBox>("chkGroupForms")->click();
+  ASSERT_EQ(told.size(), 2u);
+  EXPECT_EQ(told[1], (TWordGrouping{.Forms = true, .Case = true}));
+  EXPECT_EQ(Column(0), (QStringList{"Файлов", "The", "Tea"}));
+  EXPECT_EQ(Column(1), (QStringList{"9", "6", "2"}));
+  EXPECT_FALSE(Model()->index(0, 0).data(Qt::ToolTipRole).toString().isEmpty()) << "a family names its forms";
+  EXPECT_TRUE(Model()->index(2, 0).data(Qt::ToolTipRole).toString().isEmpty()) << "Tea has one form";
+  EXPECT_EQ(CountIn(2, u"100 - Ann", u"Файлы"), 1) << "the store keeps every form";
+
+  RememberUntickedImage();
+  ClickList(OnImage(0));
+  QTest::mouseClick(Find<TLinkLabel>("lblDelete"), Qt::LeftButton);
+  EXPECT_EQ(Column(0), (QStringList{"The", "Tea"}));
+  for (std::u16string_view form : {u"Файл", u"Файлов", u"Файлы"}) EXPECT_EQ(CountIn(2, u"100 - Ann", form), -1);
+  EXPECT_EQ(Total(u"Файл"), 7) << "Cid's count stays in the total";
+  EXPECT_EQ(Total(u"Файлов"), -1);
 }
 
 // The export writes every word the filter and the search let through, past the "show first"

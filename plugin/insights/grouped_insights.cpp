@@ -1,0 +1,78 @@
+// The insights as the user asked to see them.
+#include "plugin/insights/grouped_insights.h"
+
+#include <algorithm>
+
+namespace lexovar {
+
+namespace {
+
+// Names each key word by its family's most used form; returns the family keys.
+std::vector<std::u16string_view> NameByShownForms(const TShownWords& shown, std::vector<TKeyWord>& keyWords) {
+  std::vector<std::u16string_view> keys;
+  keys.reserve(keyWords.size());
+  for (TKeyWord& key : keyWords) {
+    keys.push_back(key.Word);
+    key.Word = shown.ShownOf(key.Word);
+  }
+  return keys;
+}
+
+int64_t DistinctWords(const TWordCounts& words) {
+  return std::count_if(words.begin(), words.end(), [](const auto& word) { return word.second > 0; });
+}
+
+}  // namespace
+
+std::u16string_view TShownWords::ShownOf(std::u16string_view word) const {
+  return Grouped() ? Families.ShownOf(word) : word;
+}
+
+TWordCounts TShownWords::FormsOf(std::u16string_view key) const {
+  if (!Grouped()) return {};
+  const size_t family = Families.FamilyOf(key);
+  if (family == Families.Words.size()) return {};
+  return TWordCounts(Families.Forms.begin() + Families.FormStart[family], Families.Forms.begin() + Families.FormStart[family + 1]);
+}
+
+TShownWords ShownWordsOf(const TWordCounts& words, const TInsightsChoice& choice) {
+  TShownWords shown;
+  shown.Given = &words;
+  if (choice.Grouping.Any()) shown.Families = GroupWords(words, choice.Grouping, choice.LatinLanguage);
+  if (choice.Hidden == nullptr || choice.Hidden->Size() == 0) return shown;
+  const TWordCounts& listed = shown.List();
+  shown.Hidden.resize(listed.size());
+  for (size_t i = 0; i < listed.size(); ++i) shown.Hidden[i] = choice.Hidden->Contains(shown.ShownOf(listed[i].first));
+  return shown;
+}
+
+std::unique_ptr<TShownInsights> ShownInsightsOf(const TWordCounts& account, const TWordCounts* total,
+                                                const TInsightsChoice& choice) {
+  auto shown = std::make_unique<TShownInsights>();
+  shown->Account = ShownWordsOf(account, choice);
+  const TWordCounts& accountWords = shown->Account.List();
+  const std::vector<bool>* hidden = shown->Account.HiddenFlags();
+  if (total == nullptr) {
+    shown->Insights = InsightsOf(accountWords, accountWords, hidden);
+  } else {
+    shown->Total = ShownWordsOf(*total, TInsightsChoice{choice.Grouping, nullptr, choice.LatinLanguage});
+    shown->Insights = InsightsOf(accountWords, shown->Total.List(), hidden);
+  }
+  shown->KeyWordKeys = NameByShownForms(shown->Account, shown->Insights.KeyWords);
+  for (auto& [word, count] : shown->Insights.TopWords) word = shown->Account.ShownOf(word);
+  return shown;
+}
+
+std::unique_ptr<TShownKeyWords> ShownKeyWordsAgainst(const TWordCounts& account, const TWordCounts& other,
+                                                     const TInsightsChoice& choice, size_t limit) {
+  auto shown = std::make_unique<TShownKeyWords>();
+  shown->Account = ShownWordsOf(account, choice);
+  shown->Other = ShownWordsOf(other, TInsightsChoice{choice.Grouping, nullptr, choice.LatinLanguage});
+  const TWordCounts& accountWords = shown->Account.List();
+  shown->KeyWords = KeyWordsAgainst(accountWords, shown->Other.List(), limit, shown->Account.HiddenFlags());
+  shown->Cutoff = KeyWordThresholdFor(DistinctWords(accountWords));
+  shown->KeyWordKeys = NameByShownForms(shown->Account, shown->KeyWords);
+  return shown;
+}
+
+}  // namespace lexovar

@@ -1,0 +1,59 @@
+// The insights as the user asked to see them: the words grouped into families or not, the common
+// words hidden from the lists of words or not. The richness figures always count every word; the
+// key words and top words name a family by its most used form. One entry for the window, the
+// report and the headless commands.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "plugin/insights/common_words.h"
+#include "plugin/insights/insights.h"
+#include "plugin/insights/word_families.h"
+
+namespace lexovar {
+
+struct TInsightsChoice {
+  TWordGrouping Grouping;
+  const TCommonWords* Hidden = nullptr;  // the words not to list; null: list every word
+  std::string LatinLanguage = "english";
+};
+
+// The lists of words as shown: grouped when asked (the families own their keys; the forms are
+// views into the words given), with a flag per entry for the words not to list.
+struct TShownWords {
+  TWordFamilies Families;              // empty when not grouped
+  const TWordCounts* Given = nullptr;  // the words given
+  std::vector<bool> Hidden;            // one flag per entry of List(); empty when nothing is hidden
+  bool Grouped() const { return Families.KeyText != nullptr; }
+  const TWordCounts& List() const { return Grouped() ? Families.Words : *Given; }
+  const std::vector<bool>* HiddenFlags() const { return Hidden.empty() ? nullptr : &Hidden; }
+  std::u16string_view ShownOf(std::u16string_view word) const;
+  // The forms of the family with this key, most used first; none when not grouped.
+  TWordCounts FormsOf(std::u16string_view key) const;
+};
+TShownWords ShownWordsOf(const TWordCounts& words, const TInsightsChoice& choice);
+
+// Views in Insights point into the families held here and into the words given.
+struct TShownInsights {
+  TShownWords Account, Total;
+  TInsights Insights;
+  // The family key of each key word (its Word is the family's most used form).
+  std::vector<std::u16string_view> KeyWordKeys;
+};
+// `total` null: the account is the total itself.
+std::unique_ptr<TShownInsights> ShownInsightsOf(const TWordCounts& account, const TWordCounts* total,
+                                                const TInsightsChoice& choice);
+
+// What sets `account` apart from `other`, as shown.
+struct TShownKeyWords {
+  TShownWords Account, Other;
+  std::vector<TKeyWord> KeyWords;
+  std::vector<std::u16string_view> KeyWordKeys;
+  double Cutoff = 0;  // the G2 they passed
+};
+std::unique_ptr<TShownKeyWords> ShownKeyWordsAgainst(const TWordCounts& account, const TWordCounts& other,
+                                                     const TInsightsChoice& choice, size_t limit = KeyWordLimit);
+
+}  // namespace lexovar

@@ -1,0 +1,278 @@
+// Word families: the forms of one word counted as one, for showing and measuring only.
+#include "plugin/insights/word_families.h"
+
+#include <algorithm>
+#include <limits>
+#include <stdexcept>
+
+#include <libstemmer.h>
+#include <unicode/uchar.h>
+#include <unicode/uscript.h>
+#include <unicode/utf16.h>
+
+#include "platform/utf.h"
+
+namespace lexovar {
+
+namespace {
+
+// Between a stem and its case shape in a key: no word holds it.
+constexpr char16_t ShapeMark = u'\u0001';
+
+// The Snowball language of the words of a script other than Latin, where Snowball has one.
+const char* LanguageOfScript(UScriptCode script) {
+  switch (script) {
+    case USCRIPT_CYRILLIC: return "russian";
+    case USCRIPT_GREEK: return "greek";
+    case USCRIPT_ARABIC: return "arabic";
+    case USCRIPT_ARMENIAN: return "armenian";
+    case USCRIPT_DEVANAGARI: return "hindi";
+    case USCRIPT_TAMIL: return "tamil";
+    default: return nullptr;
+  }
+}
+
+// The script of the first letter that belongs to one.
+UScriptCode ScriptOf(std::u16string_view word) {
+  for (size_t i = 0; i < word.size();) {
+    UChar32 c;
+    U16_NEXT(word.data(), i, word.size(), c);
+    UErrorCode status = U_ZERO_ERROR;
+    const UScriptCode script = uscript_getScript(c, &status);
+    if (U_SUCCESS(status) && script != USCRIPT_COMMON && script != USCRIPT_INHERITED) return script;
+  }
+  return USCRIPT_COMMON;
+}
+
+template <typename Map>
+void AppendMapped(std::u16string_view word, std::u16string& out, Map map) {
+  for (size_t i = 0; i < word.size();) {
+    const char16_t unit = word[i];
+    if (unit < 0x80) {
+      out += static_cast<char16_t>(map(unit));
+      ++i;
+      continue;
+    }
+    UChar32 c;
+    U16_NEXT(word.data(), i, word.size(), c);
+    c = map(c);
+    if (U_IS_BMP(c)) {
+      out += static_cast<char16_t>(c);
+    } else {
+      out += static_cast<char16_t>(U16_LEAD(c));
+      out += static_cast<char16_t>(U16_TRAIL(c));
+    }
+  }
+}
+
+void AppendLower(std::u16string_view word, std::u16string& out) {
+  AppendMapped(word, out, [](UChar32 c) { return u_tolower(c); });
+}
+
+// The case shape of a word beside its lower-case form: "" for lower case, "T" for a capital first
+// letter, "U" for capitals; any other mix keeps the word itself, so it is grouped with no other.
+void AppendCaseShape(std::u16string_view word, std::u16string_view lower, std::u16string& key) {
+  if (word == lower) return;
+  key += ShapeMark;
+  thread_local std::u16string shaped;
+  shaped.clear();
+  size_t first = 0;
+  U16_FWD_1(word.data(), first, word.size());
+  AppendMapped(word.substr(0, first), shaped, [](UChar32 c) { return u_toupper(c); });
+  shaped += lower.substr(std::min(first, lower.size()));
+  if (shaped == word) {
+    key += u'T';
+    return;
+  }
+  shaped.clear();
+  AppendMapped(word, shaped, [](UChar32 c) { return u_toupper(c); });
+  if (shaped == word) {
+    key += u'U';
+    return;
+  }
+  key += u'M';
+  key += word;
+}
+
+int32_t AddCounts(int32_t sum, int32_t count) {
+  return static_cast<int32_t>(std::min<int64_t>(int64_t{sum} + count, std::numeric_limits<int32_t>::max()));
+}
+
+}  // namespace
+
+TWordGrouping GroupingFromText(std::u16string_view text) {
+  TWordGrouping grouping;
+  while (!text.empty()) {
+    const size_t comma = text.find(u',');
+    const std::u16string_view part = text.substr(0, comma);
+    if (part == u"forms") {
+      grouping.Forms = true;
+    } else if (part == u"case") {
+      grouping.Case = true;
+    } else if (!part.empty()) {
+      throw std::runtime_error("Unknown grouping \"" + Utf16ToUtf8(part) + "\" (write forms, case or both).");
+    }
+    if (comma == std::u16string_view::npos) break;
+    text.remove_prefix(comma + 1);
+  }
+  return grouping;
+}
+
+std::u16string GroupingText(TWordGrouping grouping) {
+  if (grouping.Forms && grouping.Case) return u"forms,case";
+  return grouping.Forms ? u"forms" : grouping.Case ? u"case" : u"";
+}
+
+std::vector<std::string> LatinStemmerLanguages() {
+  std::vector<std::string> languages;
+  for (const char** name = sb_stemmer_list(); *name != nullptr; ++name) {
+    const std::string language(*name);
+    const bool otherScript = language == "russian" || language == "greek" || language == "arabic" ||
+                             language == "armenian" || language == "hindi" || language == "tamil" ||
+                             language == "nepali" || language == "yiddish" || language == "serbian";
+    if (!otherScript) languages.push_back(language);
+  }
+  return languages;
+}
+
+TFamilyKeys::TFamilyKeys(TWordGrouping grouping, std::string latinLanguage)
+    : FGrouping(grouping), FLatinLanguage(std::move(latinLanguage)) {}
+
+TFamilyKeys::~TFamilyKeys() {
+  for (auto& [script, stemmer] : FStemmers) sb_stemmer_delete(stemmer);
+}
+
+sb_stemmer* TFamilyKeys::StemmerFor(std::u16string_view lowerWord) {
+  const UScriptCode script = ScriptOf(lowerWord);
+  for (const auto& [known, stemmer] : FStemmers)
+    if (known == script) return stemmer;
+  sb_stemmer* stemmer = nullptr;
+  if (script == USCRIPT_LATIN) {
+    stemmer = sb_stemmer_new(FLatinLanguage.c_str(), nullptr);
+    if (stemmer == nullptr) stemmer = sb_stemmer_new("english", nullptr);
+  } else if (const char* language = LanguageOfScript(script)) {
+    stemmer = sb_stemmer_new(language, nullptr);
+  }
+  FStemmers.emplace_back(script, stemmer);
+  return stemmer;
+}
+
+void TFamilyKeys::AppendStem(std::u16string_view lowerWord, std::u16string& key) {
+  sb_stemmer* stemmer = StemmerFor(lowerWord);
+  if (stemmer == nullptr) {
+    key += lowerWord;
+    return;
+  }
+  FUtf8.clear();
+  AppendUtf8(lowerWord, FUtf8);
+  const sb_symbol* stem = sb_stemmer_stem(stemmer, reinterpret_cast<const sb_symbol*>(FUtf8.data()), static_cast<int>(FUtf8.size()));
+  // Out of memory inside the stemmer: the word stands for itself.
+  const size_t start = key.size();
+  if (stem != nullptr && AppendUtf8ToUtf16(std::string_view(reinterpret_cast<const char*>(stem),
+                                                            static_cast<size_t>(sb_stemmer_length(stemmer))), key))
+    return;
+  key.resize(start);
+  key += lowerWord;
+}
+
+void TFamilyKeys::AppendKey(std::u16string_view word, std::u16string& key) {
+  if (!FGrouping.Any()) {
+    key += word;
+    return;
+  }
+  FLower.clear();
+  AppendLower(word, FLower);
+  if (!FGrouping.Forms) {
+    key += FLower;
+    return;
+  }
+  const size_t start = key.size();
+  AppendStem(FLower, key);
+  // A stem never empties a word: a stemmer's odd answer keeps the word apart.
+  if (key.size() == start) key += FLower;
+  if (!FGrouping.Case) AppendCaseShape(word, FLower, key);
+}
+
+std::u16string TFamilyKeys::KeyOf(std::u16string_view word) {
+  std::u16string key;
+  AppendKey(word, key);
+  return key;
+}
+
+size_t TWordFamilies::FamilyOf(std::u16string_view key) const {
+  const auto found = std::lower_bound(Words.begin(), Words.end(), key,
+                                      [](const auto& entry, std::u16string_view wanted) { return entry.first < wanted; });
+  return found == Words.end() || found->first != key ? Words.size() : static_cast<size_t>(found - Words.begin());
+}
+
+std::u16string_view TWordFamilies::ShownOf(std::u16string_view key) const {
+  const size_t family = FamilyOf(key);
+  return family == Words.size() ? key : Shown[family];
+}
+
+namespace {
+
+// The first four units of a key in one number, in the order of the units: most comparisons of the
+// sort end there, without reaching the keys' text.
+uint64_t KeyPrefix(std::u16string_view key) {
+  uint64_t prefix = 0;
+  for (size_t i = 0; i < 4; ++i) prefix = prefix << 16 | (i < key.size() ? key[i] : 0);
+  return prefix;
+}
+
+}  // namespace
+
+TWordFamilies GroupWords(const TWordCounts& words, TWordGrouping grouping, const std::string& latinLanguage) {
+  struct Entry {
+    uint64_t Prefix;
+    uint32_t KeyStart, KeyLength, Word;
+  };
+  TWordFamilies families;
+  families.KeyText = std::make_unique<std::u16string>();
+  std::u16string& keys = *families.KeyText;
+  TFamilyKeys keyer(grouping, latinLanguage);
+  std::vector<Entry> entries;
+  entries.reserve(words.size());
+  for (size_t i = 0; i < words.size(); ++i) {
+    if (words[i].second <= 0) continue;
+    const size_t start = keys.size();
+    keyer.AppendKey(words[i].first, keys);
+    entries.push_back({0, static_cast<uint32_t>(start), static_cast<uint32_t>(keys.size() - start), static_cast<uint32_t>(i)});
+  }
+  const std::u16string_view all(keys);
+  auto keyOf = [&all](const Entry& entry) { return all.substr(entry.KeyStart, entry.KeyLength); };
+  for (Entry& entry : entries) entry.Prefix = KeyPrefix(keyOf(entry));
+  std::sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
+    if (a.Prefix != b.Prefix) return a.Prefix < b.Prefix;
+    if (const int order = keyOf(a).compare(keyOf(b)); order != 0) return order < 0;
+    const auto& [wordA, countA] = words[a.Word];
+    const auto& [wordB, countB] = words[b.Word];
+    return countA != countB ? countA > countB : wordA < wordB;
+  });
+  families.Forms.reserve(entries.size());
+  for (size_t first = 0; first < entries.size();) {
+    const std::u16string_view key = keyOf(entries[first]);
+    families.FormStart.push_back(static_cast<uint32_t>(families.Forms.size()));
+    families.Shown.push_back(words[entries[first].Word].first);
+    int32_t sum = 0;
+    size_t next = first;
+    for (; next < entries.size() && keyOf(entries[next]) == key; ++next) {
+      sum = AddCounts(sum, words[entries[next].Word].second);
+      families.Forms.push_back(words[entries[next].Word]);
+    }
+    families.Words.emplace_back(key, sum);
+    first = next;
+  }
+  families.FormStart.push_back(static_cast<uint32_t>(families.Forms.size()));
+  return families;
+}
+
+TWordCounts FamiliesByUse(const TWordFamilies& families) {
+  TWordCounts rows;
+  rows.reserve(families.Words.size());
+  for (size_t i = 0; i < families.Words.size(); ++i) rows.emplace_back(families.Shown[i], families.Words[i].second);
+  std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.second != b.second ? a.second > b.second : a.first < b.first; });
+  return rows;
+}
+
+}  // namespace lexovar

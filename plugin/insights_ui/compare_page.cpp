@@ -1,0 +1,135 @@
+// "Compare two people".
+#include "plugin/insights_ui/compare_page.h"
+
+#include <QBoxLayout>
+#include <QComboBox>
+#include <QLabel>
+#include <QTableWidget>
+
+#include "plugin/insights_ui/background_task.h"
+#include "plugin/store/protocols.h"
+#include "plugin/store/word_store.h"
+
+namespace lexovar {
+
+struct TComparePage::TResult {
+  TWordSnapshot First, Second;
+  std::unique_ptr<TShownKeyWords> FirstKeyWords, SecondKeyWords;
+};
+
+namespace {
+
+QString ToQString(std::u16string_view text) { return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())); }
+
+std::u16string_view TextOf(const QString& text) {
+  return {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<size_t>(text.size())};
+}
+
+}  // namespace
+
+TComparePage::TComparePage(std::function<QString(std::u16string_view)> translate, QWidget* parent)
+    : QWidget(parent), FTranslate(std::move(translate)) {
+  auto make = [this]<typename Control>(Control*& control, const char* name) {
+    control = new Control(this);
+    control->setObjectName(QString::fromLatin1(name));
+  };
+  make(cmbOtherProto, "cmbOtherProto");
+  make(cmbOtherAccount, "cmbOtherAccount");
+  cmbOtherAccount->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+  make(lblFirst, "lblFirst");
+  make(lblSecond, "lblSecond");
+  make(lblCompareNote, "lblCompareNote");
+  lblCompareNote->setWordWrap(true);
+  tblFirstKeyWords = MakeKeyWordTable(this, "tblFirstKeyWords");
+  tblSecondKeyWords = MakeKeyWordTable(this, "tblSecondKeyWords");
+
+  auto* choice = new QHBoxLayout;
+  choice->addWidget(cmbOtherProto);
+  choice->addWidget(cmbOtherAccount, 1);
+  auto* sides = new QHBoxLayout;
+  for (auto [label, table] : {std::pair{lblFirst, tblFirstKeyWords}, std::pair{lblSecond, tblSecondKeyWords}}) {
+    auto* side = new QVBoxLayout;
+    side->addWidget(label);
+    side->addWidget(table, 1);
+    sides->addLayout(side, 1);
+  }
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(choice);
+  layout->addLayout(sides, 1);
+  layout->addWidget(lblCompareNote);
+
+  connect(cmbOtherProto, &QComboBox::activated, this, [this] { FillAccounts(); });
+  connect(cmbOtherAccount, &QComboBox::activated, this, [this] { Recompute(); });
+}
+
+TComparePage::~TComparePage() = default;
+
+void TComparePage::SetCaptions(const TKeyWordTexts& texts) {
+  FTexts = texts;
+  SetKeyWordHeaders(tblFirstKeyWords, texts);
+  SetKeyWordHeaders(tblSecondKeyWords, texts);
+  lblCompareNote->setText(FTranslate(u"InsCompareNote"));
+}
+
+void TComparePage::FillProtocols() {
+  cmbOtherProto->clear();
+  for (int protocol = 0; protocol < ProtocolCount; ++protocol)
+    if (ProtocolStores()[static_cast<size_t>(protocol)] != nullptr)
+      cmbOtherProto->addItem(ToQString(ProtocolName(static_cast<uint8_t>(protocol))));
+  cmbOtherProto->setCurrentIndex(-1);
+  cmbOtherAccount->clear();
+}
+
+void TComparePage::FillAccounts() {
+  cmbOtherAccount->clear();
+  if (cmbOtherProto->currentIndex() < 0) return;
+  const AccountTable* accounts = ProtocolStores()[ProtocolNumber(TextOf(cmbOtherProto->currentText()))].get();
+  if (accounts == nullptr) return;
+  for (const auto& [key, words] : *accounts) cmbOtherAccount->addItem(ToQString(key));
+  cmbOtherAccount->setCurrentIndex(-1);
+}
+
+void TComparePage::SetFirst(uint8_t protocol, const std::u16string& account, const TInsightsChoice& choice,
+                            std::shared_ptr<const TCommonWords> common) {
+  FFirstProtocol = protocol;
+  FFirstAccount = account;
+  FChoice = choice;
+  FCommon = std::move(common);
+  lblFirst->setText(ToQString(ProtocolName(protocol)) + QStringLiteral("/") + ToQString(account));
+  Recompute();
+}
+
+void TComparePage::Recompute() {
+  const uint64_t number = ++FComputation;
+  if (cmbOtherProto->currentIndex() < 0 || cmbOtherAccount->currentIndex() < 0) return;
+  const WordTable* first = FindAccount(FFirstProtocol, FFirstAccount);
+  const WordTable* second = FindAccount(ProtocolNumber(TextOf(cmbOtherProto->currentText())), TextOf(cmbOtherAccount->currentText()));
+  if (first == nullptr || second == nullptr) return;
+  lblSecond->setText(cmbOtherProto->currentText() + QStringLiteral("/") + cmbOtherAccount->currentText());
+  auto result = std::make_shared<TResult>();
+  result->First = SnapshotOf(first->InOrder());
+  result->Second = SnapshotOf(second->InOrder());
+  TInsightsChoice choice = FChoice;
+  choice.Hidden = FCommon.get();
+  RunInBackground<TResult>(
+      this, "Comparison",
+      [result, choice, common = FCommon] {
+        result->FirstKeyWords = ShownKeyWordsAgainst(result->First.Words, result->Second.Words, choice);
+        result->SecondKeyWords = ShownKeyWordsAgainst(result->Second.Words, result->First.Words, choice);
+        return std::shared_ptr<const TResult>(result);
+      },
+      [this, number](std::shared_ptr<const TResult> done) {
+        if (number != FComputation || !done) return;
+        FShown = done;
+        Show(*done);
+        emit ComparisonShown();
+      });
+}
+
+void TComparePage::Show(const TResult& result) {
+  const QString forms = FTranslate(u"InsFamilyForms");
+  FillKeyWordTable(tblFirstKeyWords, result.FirstKeyWords->KeyWords, FTexts, FamilyFormsTip(result.FirstKeyWords->Account, result.FirstKeyWords->KeyWordKeys, forms));
+  FillKeyWordTable(tblSecondKeyWords, result.SecondKeyWords->KeyWords, FTexts, FamilyFormsTip(result.SecondKeyWords->Account, result.SecondKeyWords->KeyWordKeys, forms));
+}
+
+}  // namespace lexovar

@@ -1,0 +1,98 @@
+// Word families: Snowball's stems by script, case grouping, and the insights over families.
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "plugin/insights/grouped_insights.h"
+#include "plugin/insights/word_families.h"
+#include "platform/utf.h"
+
+namespace lexovar {
+namespace {
+
+// Words and the stem Snowball's stemmer of their script gives them (its published outputs for
+// these words), the word lower-cased first.
+TEST(FamilyKeys, SnowballStemsByScript) {
+  const struct {
+    std::u16string_view Word, Key;
+  } cases[] = {
+      {u"Файл", u"файл"},       {u"Файла", u"файл"},     {u"Файлов", u"файл"},   {u"Файлы", u"файл"},
+      {u"Книгу", u"книг"},      {u"Ёлка", u"елк"},       {u"Елка", u"елк"},      {u"Программы", u"программ"},
+      {u"Running", u"run"},     {u"Runs", u"run"},       {u"Ran", u"ran"},       {u"Generously", u"generous"},
+      {u"Connected", u"connect"}, {u"CONNECTING", u"connect"},
+      {u"\u6f22\u5b57", u"\u6f22\u5b57"},  // no stemmer for Han: the word itself
+      {u"42", u"42"},
+  };
+  TFamilyKeys keys({.Forms = true, .Case = true});
+  for (const auto& [word, key] : cases) EXPECT_EQ(keys.KeyOf(word), key) << Utf16ToUtf8(word);
+  // Latin words in the language chosen: German stems "Häuser" and "Hauses" alike, English does not.
+  TFamilyKeys german({.Forms = true, .Case = true}, "german");
+  EXPECT_EQ(german.KeyOf(u"H\u00e4user"), german.KeyOf(u"Hauses"));
+  EXPECT_EQ(german.KeyOf(u"\u0424\u0430\u0439\u043b\u044b"), u"файл") << "Cyrillic stays Russian";
+  TFamilyKeys unknown({.Forms = true, .Case = true}, "klingon");
+  EXPECT_EQ(unknown.KeyOf(u"Connected"), u"connect") << "an unknown language falls back to English";
+}
+
+TEST(FamilyKeys, CaseAloneAndFormsWithoutCase) {
+  TFamilyKeys caseOnly({.Forms = false, .Case = true});
+  EXPECT_EQ(caseOnly.KeyOf(u"THE"), caseOnly.KeyOf(u"The"));
+  EXPECT_EQ(caseOnly.KeyOf(u"SHell"), u"shell");
+  EXPECT_NE(caseOnly.KeyOf(u"Shells"), caseOnly.KeyOf(u"Shell"));
+  // Forms without case: the same case shape meets, another shape stays apart, a mixed one alone.
+  TFamilyKeys formsOnly({.Forms = true, .Case = false});
+  EXPECT_EQ(formsOnly.KeyOf(u"Файлы"), formsOnly.KeyOf(u"Файла"));
+  EXPECT_EQ(formsOnly.KeyOf(u"ФАЙЛЫ"), formsOnly.KeyOf(u"ФАЙЛ"));
+  EXPECT_NE(formsOnly.KeyOf(u"ФАЙЛ"), formsOnly.KeyOf(u"Файл"));
+  EXPECT_NE(formsOnly.KeyOf(u"SHell"), formsOnly.KeyOf(u"Shell"));
+  EXPECT_EQ(formsOnly.KeyOf(u"shells"), u"shell");
+}
+
+TEST(GroupWords, FamiliesSumTheirFormsAndShowTheMostUsed) {
+  // Input in word order, as the store gives it, with a damaged count.
+  const TWordCounts words{{u"Cat", 1},   {u"Cats", 4},   {u"Dog", -2},  {u"THE", 2},
+                          {u"The", 9},   {u"Файл", 3},   {u"Файла", 3}, {u"Файлов", 5}};
+  const TWordFamilies forms = GroupWords(words, {.Forms = true, .Case = true});
+  EXPECT_EQ(forms.Words, (TWordCounts{{u"cat", 5}, {u"the", 11}, {u"файл", 11}}));
+  ASSERT_EQ(forms.Shown.size(), 3u);
+  EXPECT_EQ(forms.Shown[0], u"Cats");
+  EXPECT_EQ(forms.Shown[1], u"The");
+  EXPECT_EQ(forms.Shown[2], u"Файлов");
+  ASSERT_EQ(forms.FormCount(2), 3u);
+  // Most used first; equal counts in word order.
+  EXPECT_EQ(TWordCounts(forms.Forms.begin() + forms.FormStart[2], forms.Forms.end()),
+            (TWordCounts{{u"Файлов", 5}, {u"Файл", 3}, {u"Файла", 3}}));
+  EXPECT_EQ(forms.ShownOf(u"файл"), u"Файлов");
+  EXPECT_EQ(forms.ShownOf(u"nothing"), u"nothing");
+
+  const TWordFamilies cased = GroupWords(words, {.Forms = false, .Case = true});
+  EXPECT_EQ(cased.Words, (TWordCounts{{u"cat", 1}, {u"cats", 4}, {u"the", 11}, {u"файл", 3}, {u"файла", 3}, {u"файлов", 5}}));
+  const TWordFamilies none = GroupWords(words, {});
+  EXPECT_EQ(none.Words.size(), 7u) << "no grouping: every word with a count is its own family";
+}
+
+// Grouping must not change what the richness figures count beyond merging: N stays, V falls.
+TEST(GroupedInsights, FamiliesMeetAcrossAccountAndTotalByTheirKey) {
+  const TWordCounts account{{u"Файл", 20}, {u"Файла", 10}, {u"Файлов", 10}, {u"Чай", 2}};
+  const TWordCounts total{{u"Дом", 200}, {u"Дома", 200}, {u"Файл", 22}, {u"Файла", 11}, {u"Файлов", 11}, {u"Файлы", 1},
+                          {u"Чай", 300}};
+  const auto shown = ShownInsightsOf(account, &total, {.Grouping = {.Forms = true, .Case = true}});
+  EXPECT_EQ(shown->Insights.Account.Words, 42);
+  EXPECT_EQ(shown->Insights.Account.Distinct, 2);
+  EXPECT_EQ(shown->Insights.Total.Distinct, 3);
+  ASSERT_FALSE(shown->Insights.KeyWords.empty());
+  EXPECT_EQ(shown->Insights.KeyWords[0].Word, u"Файл") << "named by the account's most used form";
+  EXPECT_EQ(shown->Insights.KeyWords[0].AccountCount, 40);
+  EXPECT_EQ(shown->Insights.KeyWords[0].ReferenceCount, 5);
+  EXPECT_EQ(shown->Insights.TopWords.front(), (std::pair<std::u16string_view, int32_t>{u"Файл", 40}));
+}
+
+TEST(GroupingText, ReadsAndWritesTheHeadlessForm) {
+  EXPECT_EQ(GroupingFromText(u"forms"), (TWordGrouping{.Forms = true}));
+  EXPECT_EQ(GroupingFromText(u"case,forms"), (TWordGrouping{.Forms = true, .Case = true}));
+  EXPECT_EQ(GroupingFromText(u""), TWordGrouping{});
+  EXPECT_THROW(GroupingFromText(u"forms,stems"), std::runtime_error);
+  EXPECT_EQ(GroupingText({.Forms = true, .Case = true}), u"forms,case");
+}
+
+}  // namespace
+}  // namespace lexovar
