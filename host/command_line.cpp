@@ -155,7 +155,7 @@ Usage:
         write every word of ACCOUNT (default _total), most used first, as CSV (FILE "-": standard output)
   lexovar-host --profile DIR --report FILE.html [--report-accounts N]
         write a one-file report of all accounts, with the N accounts with the most words (default
-        50) in detail
+        50) in detail (FILE "-": standard output)
   lexovar-host --version                            print the version
   --top N may follow --replay or an import to list the words afterwards.
   ACCOUNT is PROTOCOL/KEY as the store names it (ICQ/12345 - Nick, Conference/Book club) or _total.

@@ -32,7 +32,10 @@ bool ReadFileInBlocks(const std::string& path, size_t blockBytes,
 uint64_t FileSize(const std::string& path);
 // Replaces `path` atomically: writes a temporary file beside it, flushes it to disk and renames it
 // over the old one. Throws on any failure, leaving the old file untouched and no temporary behind.
-void WriteFileAtomically(const std::string& path, std::string_view bytes);
+// `prepare`, when given, is called with the temporary file's descriptor before the bytes are
+// written (to give it the mode of the file it replaces).
+void WriteFileAtomically(const std::string& path, std::string_view bytes,
+                         const std::function<void(int descriptor)>& prepare = {});
 // Appends to a file, creating it; throws on failure.
 void AppendToFile(const std::string& path, std::string_view bytes);
 // The folder part of a path, up to and including the last "/".
@@ -47,5 +50,8 @@ inline constexpr size_t MaxFileNameBytes = 255;
 // and `suffix`: the same name always gives the same file name, and two long names that differ
 // only past the cut give two file names. `suffix` is short (a few dozen bytes at most).
 std::string FittingFileName(std::string_view name, std::string_view suffix);
+// "~" and sixteen hex digits of the digest that FittingFileName gives `name`: what sets a file
+// name apart that could not be told apart by its characters.
+std::string FileNameDigest(std::string_view name);
 
 }  // namespace lexovar

@@ -90,7 +90,6 @@ void AnswerExportCsv(const TQipPlugin&, const std::vector<std::u16string>& argum
 
 void AnswerReport(const TQipPlugin& plugin, const std::vector<std::u16string>& arguments, const QueryLineSink&) {
   const std::string file = RequireFileName(arguments);
-  if (file == "-") throw std::runtime_error("The report is written to a file, not to standard output.");
   int32_t accounts = static_cast<int32_t>(ReportOptions{}.DetailedAccounts);
   if (arguments.size() > 1 && (!ParseInt32(arguments[1], accounts) || accounts < 0))
     throw std::runtime_error("The number of accounts is not a number of 0 or more.");

@@ -20,6 +20,9 @@ struct ReportOptions {
   std::function<std::u16string(std::u16string_view id)> Translate;
   // When the report was made, as the reader should see it.
   std::u16string MadeAt;
+  // The language's number forms: the decimal mark and the mark between groups of three digits.
+  std::u16string DecimalMark = u".";
+  std::u16string GroupMark;
 };
 
 inline constexpr size_t ReportTopWords = 100;
@@ -28,7 +31,8 @@ inline constexpr size_t ReportKeyWords = 20;
 
 // The report over every account of the store; the total is the "_total" account of protocol 0.
 std::string ReportHtml(const ProtocolSlots& stores, const ReportOptions& options);
-// Replaces the file atomically; throws std::runtime_error naming the path when it cannot.
+// Writes the file the user named as WriteUserFile does (a link followed, the mode kept, a pipe
+// written directly); throws std::runtime_error naming the path when it cannot.
 void WriteReport(const std::string& path, const ProtocolSlots& stores, const ReportOptions& options);
 
 }  // namespace lexovar

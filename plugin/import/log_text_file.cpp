@@ -1,7 +1,7 @@
 // Saving the import log: UTF-16 little-endian text that begins with its byte-order mark.
 #include "plugin/import/log_text_file.h"
 
-#include "platform/files.h"
+#include "platform/user_file.h"
 
 namespace lexovar {
 
@@ -12,7 +12,7 @@ void SaveUtf16LeText(const std::string& path, std::u16string_view text) {
     bytes += static_cast<char>(unit & 0xFF);
     bytes += static_cast<char>(unit >> 8);
   }
-  WriteFileAtomically(path, bytes);
+  WriteUserFile(path, bytes);
 }
 
 }  // namespace lexovar

@@ -7,7 +7,8 @@
 namespace lexovar {
 
 // Writes the text with the mark FF FE; lines of `text` are already separated by CR LF.
-// Throws std::runtime_error naming the file when it cannot be written.
+// Written as WriteUserFile writes a file the user named; throws std::runtime_error naming the
+// file when it cannot be written.
 void SaveUtf16LeText(const std::string& path, std::u16string_view text);
 
 }  // namespace lexovar

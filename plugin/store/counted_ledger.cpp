@@ -40,6 +40,7 @@ std::optional<TLocalStamp> LocalStamp(int year, int month, int day, int hour, in
 }
 
 void TCountedLedger::Clear() {
+  if (!FValues.empty()) ++FVersion;
   FValues.clear();
   FNotedAccounts = {};
 }
@@ -82,11 +83,19 @@ std::optional<std::string_view> TCountedLedger::Find(std::string_view key) const
   return std::string_view(found->second);
 }
 
-void TCountedLedger::Set(std::string_view key, std::string_view value) { FValues[OneLine(key)] = OneLine(value); }
+void TCountedLedger::Set(std::string_view key, std::string_view value) {
+  std::string line = OneLine(value);
+  std::string& stored = FValues[OneLine(key)];
+  if (stored == line && !stored.empty()) return;
+  stored = std::move(line);
+  ++FVersion;
+}
 
 void TCountedLedger::Erase(std::string_view key) {
   const auto found = FValues.find(OneLine(key));
-  if (found != FValues.end()) FValues.erase(found);
+  if (found == FValues.end()) return;
+  FValues.erase(found);
+  ++FVersion;
 }
 
 std::string TCountedLedger::Bytes() const {
@@ -109,6 +118,7 @@ size_t TCountedLedger::ReadBytes(std::string_view bytes) {
       continue;
     }
     FValues[std::string(line.substr(0, tab))] = std::string(line.substr(tab + 1));
+    ++FVersion;
   }
   return damaged;
 }
@@ -121,12 +131,14 @@ TCountedLedger& CountedLedger() {
 std::string CountedLedgerPath(const std::string& pluginFolder) { return pluginFolder + "base/counted.txt"; }
 
 void LoadCountedLedger(const std::string& pluginFolder) {
-  CountedLedger().Clear();
+  TCountedLedger& ledger = CountedLedger();
+  ledger.Clear();
   const std::string path = CountedLedgerPath(pluginFolder);
   if (!FileExists(path)) return;
   try {
     const std::string bytes = ReadWholeFile(path);
-    if (CountedLedger().ReadBytes(bytes) == 0) return;
+    // A damaged file stays changed, so that the next save writes its sound lines alone.
+    if (ledger.ReadBytes(bytes) == 0) return ledger.NoteSaved(ledger.Version());
     WriteFileAtomically(path + ".damaged", bytes);
     ReportLedger("Kept the damaged import ledger as", path + ".damaged");
   } catch (const std::exception& error) {
@@ -134,12 +146,16 @@ void LoadCountedLedger(const std::string& pluginFolder) {
   }
 }
 
-void AddCountedLedger(const std::string& pluginFolder, AtomicFileBatch& batch) {
-  if (CountedLedger().Empty() && !FileExists(CountedLedgerPath(pluginFolder))) return;
+std::optional<uint64_t> AddCountedLedger(const std::string& pluginFolder, AtomicFileBatch& batch) {
+  const TCountedLedger& ledger = CountedLedger();
+  if (!ledger.ChangedSinceSaved()) return std::nullopt;
+  if (ledger.Empty() && !FileExists(CountedLedgerPath(pluginFolder))) return ledger.Version();
   try {
-    batch.Add(CountedLedgerPath(pluginFolder), CountedLedger().Bytes());
+    batch.Add(CountedLedgerPath(pluginFolder), ledger.Bytes());
+    return ledger.Version();
   } catch (const std::exception& error) {
     ReportLedger(std::string("Unable to write the import ledger (") + error.what() + ")", CountedLedgerPath(pluginFolder));
+    return std::nullopt;
   }
 }
 

@@ -39,8 +39,15 @@ class TCountedLedger {
   // the ledger has kept it, and for a damaged value.
   std::optional<TLocalStamp> LiveCountingStart(uint8_t protocol, std::u16string_view accountKey) const;
 
+  // Moves on with every change of a value, so that a save writes the ledger only when it changed.
+  uint64_t Version() const { return FVersion; }
+  bool ChangedSinceSaved() const { return FVersion != FSavedVersion; }
+  void NoteSaved(uint64_t version) { FSavedVersion = version; }
+
  private:
   std::map<std::string, std::string, std::less<>> FValues;
+  uint64_t FVersion = 0;
+  uint64_t FSavedVersion = 0;
   // The last few accounts noted, known to have their start: a user writes in a few chats at once.
   struct TNotedAccount {
     uint8_t Protocol = 0;
@@ -56,7 +63,8 @@ std::string CountedLedgerPath(const std::string& pluginFolder);
 // Reads the ledger file (a missing one is an empty ledger). A damaged file is copied aside as
 // "counted.txt.damaged" and logged; its sound lines are kept. Never throws.
 void LoadCountedLedger(const std::string& pluginFolder);
-// Puts the ledger into the store's save batch, so that counts and ledger change together.
-void AddCountedLedger(const std::string& pluginFolder, AtomicFileBatch& batch);
+// Puts the ledger into the store's save batch when it changed since it was loaded or saved, so
+// that counts and ledger change together; the version put in, or nothing.
+std::optional<uint64_t> AddCountedLedger(const std::string& pluginFolder, AtomicFileBatch& batch);
 
 }  // namespace lexovar

@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <unordered_set>
 
 #include "platform/ansi_codepage.h"
 #include "platform/atomic_file_batch.h"
@@ -324,7 +325,9 @@ void LoadStoreFile(uint8_t protocol, const LoadFolder& folder, const std::string
   }
   WordTable words;
   try {
+    // A damaged file stays changed, so that the next save writes its sound lines alone.
     if (ReadStoreFile(folder, name, buffers, words) > 0) KeepDamagedCopy(path);
+    else words.NoteSaved(words.Version());
   } catch (const std::exception& error) {
     ReportFileFailure(u"Unable to read the store file", path, error.what());
     SetAsideUnreadable(path);
@@ -335,15 +338,27 @@ void LoadStoreFile(uint8_t protocol, const LoadFolder& folder, const std::string
   accounts.insert_or_assign(accounts.end(), std::move(*key), std::move(words));
 }
 
-void SaveProtocol(const std::string& folder, const AccountTable& accounts, AtomicFileBatch& batch) {
+// A table written into a save, with the version written: once its file is in place, the table
+// is known to be saved as it was then.
+struct SavedTable {
+  std::string Path;
+  WordTable* Words;
+  uint64_t Version;
+};
+
+void SaveProtocol(const std::string& folder, AccountTable& accounts, AtomicFileBatch& batch, std::vector<SavedTable>& saved) {
+  const bool anyChanged = std::any_of(accounts.begin(), accounts.end(), [](const auto& account) { return account.second.ChangedSinceSaved(); });
+  if (!anyChanged) return;
   if (!CreateDirectories(folder)) {
     ReportFileFailure(u"Unable to create the store folder", folder, "the stores of this protocol are not saved");
     return;
   }
-  for (const auto& [key, words] : accounts) {
+  for (auto& [key, words] : accounts) {
+    if (!words.ChangedSinceSaved()) continue;
     std::string path = folder + StoreFileName(key);
     try {
       batch.Add(path, StoreFileBytes(words));
+      saved.push_back({std::move(path), &words, words.Version()});
     } catch (const std::exception& error) {
       ReportFileFailure(u"Unable to write the store file", path, error.what());
     }
@@ -407,14 +422,22 @@ void LoadStores(const std::string& pluginFolder) {
 
 void SaveStores(const std::string& pluginFolder) {
   AtomicFileBatch batch;
+  std::vector<SavedTable> saved;
   for (uint8_t protocol = 0; protocol < ProtocolCount; ++protocol) {
     const auto& accounts = ProtocolStores()[protocol];
-    if (accounts) SaveProtocol(ProtocolFolder(pluginFolder, protocol), *accounts, batch);
+    if (accounts) SaveProtocol(ProtocolFolder(pluginFolder, protocol), *accounts, batch, saved);
   }
-  AddCountedLedger(pluginFolder, batch);
-  batch.Commit([](const std::string& path, const std::string& message) {
+  const std::optional<uint64_t> ledgerVersion = AddCountedLedger(pluginFolder, batch);
+  std::unordered_set<std::string> failed;
+  batch.Commit([&failed](const std::string& path, const std::string& message) {
     ReportFileFailure(u"Unable to write the store file", path, message.c_str());
+    failed.insert(path);
   });
+  // A file that could not be replaced keeps its table changed: the next save tries again.
+  const auto written = [&failed](const std::string& path) { return !failed.contains(path); };
+  for (const SavedTable& table : saved)
+    if (written(table.Path)) table.Words->NoteSaved(table.Version);
+  if (ledgerVersion && written(CountedLedgerPath(pluginFolder))) CountedLedger().NoteSaved(*ledgerVersion);
 }
 
 }  // namespace lexovar

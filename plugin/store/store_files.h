@@ -19,8 +19,10 @@ namespace lexovar {
 // first 20 of a file, then one line for the rest); a file that cannot be read is logged and
 // leaves no account behind. Never throws for bad input.
 void LoadStores(const std::string& pluginFolder);
-// Writes every account of every protocol and the import ledger, each file replaced atomically. A folder or file that
-// cannot be written is logged and the save goes on with the next one.
+// Writes every account changed since it was loaded or last saved, and the import ledger when it
+// changed, each file replaced atomically; nothing changed, nothing is written. A folder or file
+// that cannot be written is logged, stays changed for the next save, and the save goes on with
+// the next one.
 void SaveStores(const std::string& pluginFolder);
 
 // pluginFolder + "base/".

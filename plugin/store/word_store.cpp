@@ -96,6 +96,9 @@ struct WordTable::Impl {
   // saved never needs it.
   std::vector<uint32_t> Order;
   size_t OrderedCount = 0;
+  // Starts past SavedVersion: a new table has no file yet.
+  uint64_t Version = 1;
+  uint64_t SavedVersion = 0;
 
   uint32_t OrderedEntry(size_t rank) const { return Order.empty() ? static_cast<uint32_t>(rank) : Order[rank]; }
 
@@ -282,6 +285,7 @@ WordTable::THashedWord WordTable::Hashed(std::u16string_view word) { return {wor
 bool WordTable::Add(std::u16string_view word) { return Add(Hashed(word)); }
 
 bool WordTable::Add(const THashedWord& word) {
+  ++FImpl->Version;
   auto [entry, added] = FImpl->FindOrAdd(word.Text, word.Hash);
   if (entry->Count < std::numeric_limits<int32_t>::max()) ++entry->Count;
   return added;
@@ -289,6 +293,7 @@ bool WordTable::Add(const THashedWord& word) {
 
 void WordTable::Set(std::u16string_view word, int32_t count) {
   Impl& table = *FImpl;
+  ++table.Version;
   if (table.CanAppendInOrder(word)) {
     table.AppendInOrder(word, count);
     return;
@@ -298,6 +303,7 @@ void WordTable::Set(std::u16string_view word, int32_t count) {
 
 void WordTable::SetAll(const std::vector<TWordCount>& words) {
   Impl& table = *FImpl;
+  ++table.Version;
   size_t next = 0;
   if (!words.empty() && table.CanAppendInOrder(words.front().Word)) {
     // What Set does for words in ascending order, with one reservation for all of them.
@@ -315,17 +321,13 @@ const int32_t* WordTable::Find(std::u16string_view word) const {
   return entry == nullptr ? nullptr : &entry->Count;
 }
 
-int32_t* WordTable::Find(std::u16string_view word) {
-  Impl::Entry* entry = FImpl->Lookup(word);
-  return entry == nullptr ? nullptr : &entry->Count;
-}
-
 bool WordTable::Remove(std::u16string_view word) {
   Impl& table = *FImpl;
   if (table.Entries.empty()) return false;
   table.EnsureIndex();
   size_t slot = table.Probe(word, Impl::HashOf(word));
   if (table.Index[slot].EntryPlusOne == 0) return false;
+  ++table.Version;
   table.Entries[table.Index[slot].EntryPlusOne - 1].Removed = true;
   ++table.RemovedCount;
   table.RemoveFromIndex(slot);
@@ -335,11 +337,15 @@ bool WordTable::Remove(std::u16string_view word) {
 
 std::u16string_view WordTable::AdoptText(OwnedText text) {
   if (!FImpl->Entries.empty()) throw std::logic_error("only an empty word table adopts a text");
+  ++FImpl->Version;
   FImpl->Pool.Adopt(std::move(text));
   return {FImpl->Pool.data(), FImpl->Pool.size()};
 }
 
-void WordTable::Clear() { FImpl->Clear(); }
+void WordTable::Clear() {
+  FImpl->Clear();
+  ++FImpl->Version;
+}
 
 size_t WordTable::Size() const { return FImpl->Entries.size() - FImpl->RemovedCount; }
 
@@ -361,6 +367,10 @@ std::vector<std::pair<std::u16string_view, int32_t>> WordTable::InOrder() const 
   }
   return words;
 }
+
+uint64_t WordTable::Version() const { return FImpl->Version; }
+bool WordTable::ChangedSinceSaved() const { return FImpl->Version != FImpl->SavedVersion; }
+void WordTable::NoteSaved(uint64_t version) { FImpl->SavedVersion = version; }
 
 ProtocolSlots& ProtocolStores() {
   static ProtocolSlots slots;

@@ -55,9 +55,9 @@ class WordTable {
   // where they lie, without a copy (a store file's text becomes its table). Only for an empty
   // table; returns the kept text.
   std::u16string_view AdoptText(OwnedText text);
-  // The word's count, or null when absent. Valid until the table changes.
+  // The word's count, or null when absent. Valid until the table changes. Counts change only
+  // through the calls here, so that the table knows whether it changed since its last save.
   const int32_t* Find(std::u16string_view word) const;
-  int32_t* Find(std::u16string_view word);
   // True when the word was there.
   bool Remove(std::u16string_view word);
   void Clear();
@@ -68,6 +68,14 @@ class WordTable {
   // Every word with its count, in ascending UTF-16 code-unit order. The views stay valid until
   // the table changes.
   std::vector<std::pair<std::u16string_view, int32_t>> InOrder() const;
+
+  // Every call that changes the table moves its version on; a save notes the version it wrote,
+  // so that a table that did not change since it was read or written is not written again.
+  // A new table counts as changed: no file holds it yet.
+  uint64_t Version() const;
+  bool ChangedSinceSaved() const;
+  // The table as it was at `version` is what its file holds now.
+  void NoteSaved(uint64_t version);
 
  private:
   struct Impl;

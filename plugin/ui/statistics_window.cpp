@@ -252,6 +252,8 @@ void TStatisticsForm::DrawList() {
   } else {
     while (!FShownEntries.empty() && !belongs(static_cast<int64_t>(FShownEntries.size()) - 1)) FShownEntries.pop_back();
   }
+  FRowsCutToFirst = !showMore;
+  FRowOrder = nullptr;
   FModel->RowsChangedAtEnd();
   FModel->RowsRepainted(0, static_cast<int>(FShownEntries.size()) - 1);
   if (!FShownEntries.empty()) ScrollToRow(FShownEntries.size() - 1);
@@ -302,6 +304,8 @@ void TStatisticsForm::Search(int key) {
   if (!FAllEntries) return;
   FShownEntries.clear();
   FChecked.clear();
+  FRowsCutToFirst = false;
+  FRowOrder = nullptr;
   const char16_t* upper = UpperTable();
   for (const std::u16string& entry : *FAllEntries)
     if (ContainsInUpperCase(entry, wanted, upper)) FShownEntries.push_back(entry);
@@ -368,10 +372,9 @@ void TStatisticsForm::lvStatColumnClick(int column) {
   const bool state1 = FSortState == 1;
   const bool byWord = column == TStatisticsModel::WordColumn;
   ShowSortIndicator(column, state1 == byWord ? Qt::DescendingOrder : Qt::AscendingOrder);
-  const auto compare = column == TStatisticsModel::WordColumn ? &TStatisticsForm::CompareByWord
-                                                              : &TStatisticsForm::CompareByCount;
+  FRowOrder = column == TStatisticsModel::WordColumn ? &TStatisticsForm::CompareByWord : &TStatisticsForm::CompareByCount;
   std::stable_sort(FShownEntries.begin(), FShownEntries.end(),
-                   [this, compare](const std::u16string& a, const std::u16string& b) { return (this->*compare)(a, b) < 0; });
+                   [this](const std::u16string& a, const std::u16string& b) { return (this->*FRowOrder)(a, b) < 0; });
   FModel->RowsRepainted(0, static_cast<int>(FShownEntries.size()) - 1);
   FRebuildRows = true;
 }
@@ -394,14 +397,14 @@ bool TStatisticsForm::AskToGoOn(std::u16string_view questionId) {
 
 void TStatisticsForm::TakeOffTotal(std::u16string_view word, int32_t count) {
   if (FTotalWords == nullptr) return;
-  int32_t* total = FTotalWords->Find(word);
+  const int32_t* total = FTotalWords->Find(word);
   if (total == nullptr) return;
   if (*total <= count) {
     FTotalWords->Remove(word);
     return;
   }
   // A damaged store may hold negative counts; the difference then must not overflow.
-  *total = static_cast<int32_t>(std::min<int64_t>(int64_t{*total} - count, LargestValue));
+  FTotalWords->Set(word, static_cast<int32_t>(std::min<int64_t>(int64_t{*total} - count, LargestValue)));
 }
 
 void TStatisticsForm::DelChecked() {
@@ -435,9 +438,17 @@ void TStatisticsForm::ExportShown() {
   const QString path =
       ChooseFileToWrite(FDialogs, this, Translate(LangId::CsvFileFilter), FExportFolder, QStringLiteral("csv"));
   if (path.isEmpty()) return;
+  // Past the "show first" cut: the whole list, put in the order of the rows (a stable sort keeps
+  // the rows shown in the order they have on the screen).
+  const bool cut = FRowsCutToFirst && FAllEntries;
+  std::vector<const std::u16string*> entries;
+  for (const std::u16string& entry : cut ? *FAllEntries : FShownEntries) entries.push_back(&entry);
+  if (cut && FRowOrder != nullptr)
+    std::stable_sort(entries.begin(), entries.end(),
+                     [this](const std::u16string* a, const std::u16string* b) { return (this->*FRowOrder)(*a, *b) < 0; });
   std::vector<RankedWord> rows;
-  rows.reserve(FShownEntries.size());
-  for (const std::u16string& entry : FShownEntries) rows.emplace_back(EntryWord(entry), EntryCount(entry));
+  rows.reserve(entries.size());
+  for (const std::u16string* entry : entries) rows.emplace_back(EntryWord(*entry), EntryCount(*entry));
   WriteOrShowError(FDialogs, this, Translate(LangId::WriteFailed), path,
                    [&rows](const std::string& file) { WriteCsvFile(file, rows); });
 }

@@ -117,7 +117,9 @@ class TStatisticsForm : public TPluginWindow {
   void ClearAll();
   void HideCommonClick();
   const TCommonWords* CommonWords();
-  // Writes the rows shown now, in their order, as a CSV file the user chooses.
+  // Writes every word the search or the filter lets through, in the order of the rows shown
+  // (the limit of "show first" only shortens the list on the screen), as a CSV file the user
+  // chooses.
   void ExportShown();
 
   // The common end of RadioClick and the spin edits' Enter: the filter again, from no rows when
@@ -138,6 +140,7 @@ class TStatisticsForm : public TPluginWindow {
 
   int CompareByWord(const std::u16string& a, const std::u16string& b) const;
   int CompareByCount(const std::u16string& a, const std::u16string& b) const;
+  using RowOrder = int (TStatisticsForm::*)(const std::u16string&, const std::u16string&) const;
 
   QTableView* lvStat;
   QLabel* lblCount;
@@ -165,6 +168,10 @@ class TStatisticsForm : public TPluginWindow {
   std::vector<std::u16string> FShownEntries;
   std::set<std::u16string> FChecked;
   bool FRebuildRows = false;
+  // The rows are the first entries of the full list, cut at the "show first" number.
+  bool FRowsCutToFirst = false;
+  // The order a header click put the rows in; null for the full list's own order.
+  RowOrder FRowOrder = nullptr;
   int FSortState = 0;
   int FSortColumn = 0;
   Qt::SortOrder FSortOrder = Qt::DescendingOrder;

@@ -26,6 +26,24 @@ TEST(CsvFile, QuotesAsRfc4180WithMarkAndCrLf) {
   EXPECT_EQ(CsvFileBytes({}), "\xEF\xBB\xBFWord,Used,Rank\r\n");
 }
 
+// Equal counts share the best rank and the next count skips the places they took, in whatever
+// order the rows come (a window sorted by word).
+TEST(CsvFile, RanksAreFrequencyRanksWithTies) {
+  const struct {
+    std::vector<RankedWord> rows;
+    std::vector<size_t> ranks;
+  } cases[] = {
+      {{{u"a", 9}, {u"b", 5}, {u"c", 5}, {u"d", 2}}, {1, 2, 2, 4}},
+      {{{u"d", 2}, {u"c", 5}, {u"b", 5}, {u"a", 9}}, {4, 2, 2, 1}},
+      {{{u"\u042D\u0442\u043E\u0442", 1}, {u"a", 3}, {u"b", 1}, {u"c", 3}}, {3, 1, 3, 1}},
+      {{{u"x", 7}, {u"y", 7}, {u"z", 7}}, {1, 1, 1}},
+      {{}, {}},
+  };
+  for (const auto& test : cases) EXPECT_EQ(FrequencyRanks(test.rows), test.ranks);
+  const std::vector<RankedWord> sortedByWord{{u"apple", 1}, {u"zebra", 2}};
+  EXPECT_EQ(CsvFileBytes(sortedByWord), "\xEF\xBB\xBFWord,Used,Rank\r\napple,1,2\r\nzebra,2,1\r\n");
+}
+
 TEST(CsvFile, WritesTheFileAndKeepsTheOldOneWhenItCannot) {
   test::TemporaryFolder folder;
   const std::string path = folder.Path() + "words.csv";

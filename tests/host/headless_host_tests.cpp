@@ -178,7 +178,7 @@ TEST_F(HeadlessHost, ExportsAnAccountAsCsvToAFileOrToStandardOutput) {
   EXPECT_EQ(toFile.exitCode, 0) << toFile.errors.toStdString();
   EXPECT_TRUE(toFile.outBytes.isEmpty());
   EXPECT_EQ(lexovar::test::ReadBytes(file),
-            "\xEF\xBB\xBFWord,Used,Rank\r\nApple,2,1\r\nZebra,2,2\r\n\xD0\x9C\xD0\xB8\xD1\x80,1,3\r\n");
+            "\xEF\xBB\xBFWord,Used,Rank\r\nApple,2,1\r\nZebra,2,1\r\n\xD0\x9C\xD0\xB8\xD1\x80,1,3\r\n");
   const HostRun toOut = RunHost({"--profile", path, "--export-csv", "-"});
   EXPECT_EQ(toOut.exitCode, 0) << toOut.errors.toStdString();
   EXPECT_EQ(toOut.outBytes.toStdString(), lexovar::test::ReadBytes(file));
@@ -204,6 +204,37 @@ TEST_F(HeadlessHost, WritesTheReportWithTheChosenNumberOfAccounts) {
   const HostRun unwritable = RunHost({"--profile", path, "--report", path + "missing/report.html"});
   EXPECT_EQ(unwritable.exitCode, 1);
   EXPECT_TRUE(unwritable.errors.contains("missing/report.html")) << unwritable.errors.toStdString();
+  const HostRun toFolder = RunHost({"--profile", path, "--report", path});
+  EXPECT_EQ(toFolder.exitCode, 1);
+  EXPECT_TRUE(toFolder.errors.contains("Is a directory")) << toFolder.errors.toStdString();
+  const HostRun toOut = RunHost({"--profile", path, "--report", "-", "--report-accounts", "1"});
+  EXPECT_EQ(toOut.exitCode, 0) << toOut.errors.toStdString();
+  const lexovar::test::HtmlDocument printed(toOut.outBytes.toStdString());
+  EXPECT_EQ(printed.Texts("//article//span[@class='name']"), std::vector<std::string>{"200 - Boris"});
+}
+
+// Commands that only read the counts leave every store file, the ledger and the host's options
+// as they were: the same inode, the same time, no temporary file.
+TEST_F(HeadlessHost, ReadOnlyCommandsWriteNoStoreFile) {
+  const QString path = QString::fromStdString(profile.Path());
+  const std::string replay = profile.Path() + "messages.txt";
+  lexovar::test::WriteBytes(replay, "chat\tICQ\t200\tBoris\tone two three\nconference\troom\tfour\n");
+  ASSERT_EQ(RunHost({"--profile", path, "--replay", QString::fromStdString(replay)}).exitCode, 0);
+  const std::string base = profile.PluginFolder() + "base";
+  const lexovar::test::FolderStamps before = lexovar::test::StampsUnder(base);
+  ASSERT_TRUE(before.contains(base + "/counted.txt"));
+  const std::string options = profile.Path() + "host/options";
+  const lexovar::test::FileStamp optionsBefore = lexovar::test::StampOf(options);
+  const QStringList commands[] = {{"--top", "1"},
+                                  {"--insights", "_total"},
+                                  {"--export-csv", "-"},
+                                  {"--report", path + "report.html"}};
+  for (const QStringList& command : commands) {
+    const HostRun run = RunHost(QStringList{"--profile", path} + command);
+    EXPECT_EQ(run.exitCode, 0) << command.join(' ').toStdString() << run.errors.toStdString();
+    EXPECT_EQ(lexovar::test::StampsUnder(base), before) << command.join(' ').toStdString();
+    EXPECT_EQ(lexovar::test::StampOf(options), optionsBefore) << command.join(' ').toStdString();
+  }
 }
 
 TEST(HeadlessHostErrors, ReportsWhatItCannotDo) {

@@ -79,7 +79,6 @@ TEST(PluginQuery, ExportAndReportSayWhyTheyCannotAnswer) {
       {HeadlessQueryKind::ExportCsv, {}, u"Missing the file name."},
       {HeadlessQueryKind::ExportCsv, {u""}, u"The file name is empty or not UTF-8."},
       {HeadlessQueryKind::ExportCsv, {u"-", u"ICQ"}, u"No account ICQ in the store (write PROTOCOL/KEY or _total)."},
-      {HeadlessQueryKind::Report, {u"-"}, u"The report is written to a file, not to standard output."},
       {HeadlessQueryKind::Report, {u"r.html", u"many"}, u"The number of accounts is not a number of 0 or more."},
   };
   for (const auto& test : cases) {
@@ -90,7 +89,7 @@ TEST(PluginQuery, ExportAndReportSayWhyTheyCannotAnswer) {
   host.ChatMessage(u"ICQ", u"1", u"A", u"b, \"c\"");
   const auto reply = host.Query(HeadlessQueryKind::ExportCsv, {u"-", u"ICQ/1 - A"});
   EXPECT_TRUE(reply.Answered);
-  EXPECT_EQ(reply.Lines, (Lines{u"\uFEFFWord,Used,Rank", u"B,1,1", u"C,1,2"}));
+  EXPECT_EQ(reply.Lines, (Lines{u"\uFEFFWord,Used,Rank", u"B,1,1", u"C,1,1"}));
 }
 
 }  // namespace

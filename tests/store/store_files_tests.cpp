@@ -10,6 +10,7 @@
 
 #include "platform/files.h"
 #include "plugin/common/error_log.h"
+#include "plugin/store/counted_ledger.h"
 #include "plugin/store/store_files.h"
 #include "plugin/store/word_store.h"
 #include "tests/support/test_support.h"
@@ -100,8 +101,8 @@ TEST_F(StoreFilesTest, MissingBaseFolderIsReportedAndCreated) {
   for (const auto& slot : ProtocolStores()) EXPECT_EQ(slot, nullptr);
 }
 
-// Files written by other tools: each encoding with its own line breaks; all come back in the
-// store's own format at the next save.
+// Files written by other tools: each encoding with its own line breaks; a save leaves them as
+// they are until their account changes, then writes them in the store's own format.
 TEST_F(StoreFilesTest, LoadsOtherEncodingsAndSavesThemAsUtf16Le) {
   const std::pair<std::string, std::string> files[] = {
       {"utf8.dat", "\xEF\xBB\xBF" "\xD0\x96=4\nb=2\n"},
@@ -115,8 +116,12 @@ TEST_F(StoreFilesTest, LoadsOtherEncodingsAndSavesThemAsUtf16Le) {
   for (const auto& [name, bytes] : files) {
     std::u16string key(name.begin(), name.end() - 4);
     EXPECT_EQ(Words(2, key), (Ordered{{u"b", 2}, {u"\u0416", 4}})) << name;
-    EXPECT_EQ(test::ReadBytes(Icq() + name), Mark + Utf16Le(u"b=2\r\n\u0416=4\r\n")) << name;
+    EXPECT_EQ(test::ReadBytes(Icq() + name), bytes) << name;
+    FindAccount(2, key)->Add(u"c");
   }
+  SaveStores(Folder());
+  for (const auto& [name, bytes] : files)
+    EXPECT_EQ(test::ReadBytes(Icq() + name), Mark + Utf16Le(u"b=2\r\nc=1\r\n\u0416=4\r\n")) << name;
 }
 
 TEST_F(StoreFilesTest, DamagedLinesAreSkippedAndLoggedWithTheRestKept) {
@@ -201,6 +206,23 @@ TEST_F(StoreFilesTest, KeysLoseFileNameCharactersOnDisk) {
   EXPECT_EQ(Words(2, u"1 - abcd"), (Ordered{{u"W", 1}}));
 }
 
+// Names of every script are file names as they are; the files that earlier versions saved under
+// what the code page left of such names (nothing, for a Greek room) load and save as they were.
+TEST_F(StoreFilesTest, NamesOfEveryScriptAndOldLossyNamesLoadAndSave) {
+  const std::string conference = Folder() + "base/Conference/";
+  test::WriteBytes(conference + ".dat", Mark + Utf16Le(u"Old=2\r\n"));
+  test::WriteBytes(Icq() + "1 - .dat", Mark + Utf16Le(u"Older=1\r\n"));
+  LoadStores(Folder());
+  EXPECT_EQ(Words(6, u""), (Ordered{{u"Old", 2}}));
+  EXPECT_EQ(Words(2, u"1 - "), (Ordered{{u"Older", 1}}));
+  EnsureAccount(6, u"\u03A6\u03AF\u03BB\u03BF\u03B9").Set(u"\u039D\u03AD\u03BF", 1);
+  SaveStores(Folder());
+  EXPECT_EQ(test::ReadBytes(conference + ".dat"), Mark + Utf16Le(u"Old=2\r\n"));
+  EXPECT_EQ(test::ReadBytes(Icq() + "1 - .dat"), Mark + Utf16Le(u"Older=1\r\n"));
+  EXPECT_EQ(test::ReadBytes(conference + "\u03A6\u03AF\u03BB\u03BF\u03B9.dat"), Mark + Utf16Le(u"\u039D\u03AD\u03BF=1\r\n"));
+  EXPECT_EQ(Log(), "");
+}
+
 // Keys come from the host and from file names: none may name a file outside its protocol folder.
 TEST_F(StoreFilesTest, NoKeyLeavesItsProtocolFolder) {
   const std::u16string_view keys[] = {u"", u".", u"..", u"../../escape", u"/etc/passwd", u"..\\..\\x",
@@ -236,6 +258,46 @@ TEST_F(StoreFilesTest, AFailedFileIsLoggedAndTheSaveGoesOn) {
   size_t entries = 0;
   for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(Icq())) ++entries;
   EXPECT_EQ(entries, 3u);
+  // The account that could not be written is tried again at the next save, and only it.
+  std::filesystem::remove_all(Icq() + "b.dat");
+  const test::FileStamp a = test::StampOf(Icq() + "a.dat");
+  SaveStores(Folder());
+  EXPECT_EQ(test::ReadBytes(Icq() + "b.dat"), Mark + Utf16Le(u"B=2\r\n"));
+  EXPECT_EQ(test::StampOf(Icq() + "a.dat"), a);
+}
+
+// A save writes only what changed since the load or the last save: the account counted into,
+// the ledger when a value of it changed; a save with no change writes nothing at all.
+TEST_F(StoreFilesTest, OnlyChangedAccountsAndLedgerAreWritten) {
+  const std::string ledger = Folder() + "base/counted.txt";
+  test::WriteBytes(Icq() + "a.dat", Mark + Utf16Le(u"A=1\r\n"));
+  test::WriteBytes(Icq() + "b.dat", Mark + Utf16Le(u"B=2\r\n"));
+  test::WriteBytes(Folder() + "base/None/_total.dat", Mark + Utf16Le(u"A=1\r\nB=2\r\n"));
+  test::WriteBytes(ledger, "# heading\nkey\tvalue\n");
+  LoadStores(Folder());
+  const test::FolderStamps loaded = test::StampsUnder(Folder() + "base");
+  SaveStores(Folder());
+  EXPECT_EQ(test::StampsUnder(Folder() + "base"), loaded);
+
+  // The same value set again is no change.
+  CountedLedger().Set("key", "value");
+  FindAccount(2, u"a")->Add(u"New");
+  FindAccount(0, u"_total")->Add(u"New");
+  SaveStores(Folder());
+  test::FolderStamps changed = test::StampsUnder(Folder() + "base");
+  EXPECT_EQ(changed[Icq() + "b.dat"], loaded.at(Icq() + "b.dat"));
+  EXPECT_EQ(changed[ledger], loaded.at(ledger));
+  EXPECT_NE(changed[Icq() + "a.dat"], loaded.at(Icq() + "a.dat"));
+  EXPECT_NE(changed[Folder() + "base/None/_total.dat"], loaded.at(Folder() + "base/None/_total.dat"));
+  EXPECT_EQ(test::ReadBytes(Icq() + "a.dat"), Mark + Utf16Le(u"A=1\r\nNew=1\r\n"));
+  SaveStores(Folder());
+  EXPECT_EQ(test::StampsUnder(Folder() + "base"), changed);
+
+  CountedLedger().Set("key", "other");
+  SaveStores(Folder());
+  EXPECT_NE(test::StampOf(ledger), changed[ledger]);
+  EXPECT_EQ(test::ReadBytes(ledger).substr(test::ReadBytes(ledger).find('\n') + 1), "key\tother\n");
+  EXPECT_EQ(test::StampOf(Icq() + "a.dat"), changed[Icq() + "a.dat"]);
 }
 
 // The disk fills up in the middle of an account's file (a file-size limit stands in for it): the

@@ -8,7 +8,10 @@
 #include <random>
 #include <sstream>
 
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <filesystem>
 
 #include "platform/utf.h"
 
@@ -38,6 +41,18 @@ void WriteBytes(const std::string& path, const std::string& bytes) {
   std::filesystem::create_directories(std::filesystem::path(path).parent_path());
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+FileStamp StampOf(const std::string& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0) return {};
+  return {static_cast<uint64_t>(info.st_ino), int64_t{info.st_mtim.tv_sec} * 1000000000 + info.st_mtim.tv_nsec};
+}
+
+FolderStamps StampsUnder(const std::string& folder) {
+  FolderStamps stamps{{folder, StampOf(folder)}};
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) stamps[entry.path().string()] = StampOf(entry.path().string());
+  return stamps;
 }
 
 std::string ReadBytes(const std::string& path) {

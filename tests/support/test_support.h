@@ -3,6 +3,8 @@
 
 #include <filesystem>
 #include <ostream>
+#include <cstdint>
+#include <map>
 #include <set>
 #include <string>
 
@@ -40,6 +42,16 @@ class TemporaryFolder {
 // Writes bytes to a file, creating its folders.
 void WriteBytes(const std::string& path, const std::string& bytes);
 std::string ReadBytes(const std::string& path);
+// What tells a file replaced or rewritten from one left alone: its inode and modification time.
+struct FileStamp {
+  uint64_t Inode = 0;
+  int64_t ModifiedNanoseconds = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+FileStamp StampOf(const std::string& path);
+// Every file and folder under `folder` (itself included), by path.
+using FolderStamps = std::map<std::string, FileStamp>;
+FolderStamps StampsUnder(const std::string& folder);
 // The names of the functions and data that a shared library exports (`nm -D --defined-only`);
 // empty when nm is not installed.
 std::set<std::string> DefinedDynamicSymbols(const std::string& library);

@@ -25,6 +25,7 @@
 #include "plugin/common/texts.h"
 #include "plugin/store/word_store.h"
 #include "plugin/ui/link_label.h"
+#include "plugin/ui/sort_arrow_header.h"
 #include "plugin/ui/spin_edit.h"
 #include "tests/support/test_support.h"
 
@@ -467,6 +468,10 @@ TEST_F(StatWindowTest, ColumnClicksSortTheRowsThroughTheSortStates) {
     EXPECT_EQ(header->sortIndicatorOrder(), order) << when;
   };
   expectArrow(1, Qt::DescendingOrder, "loaded: most used first");
+  // The arrow drawn points down, the way the counts go.
+  QStyleOptionHeader drawn;
+  dynamic_cast<const TSortArrowHeader&>(*header).initStyleOptionForIndex(&drawn, 1);
+  EXPECT_EQ(drawn.sortIndicator, QStyleOptionHeader::SortDown);
   // Each step: the column clicked, the rows, and the header's arrow after it.
   struct Step {
     int column;
@@ -662,11 +667,17 @@ TEST_F(StatWindowTest, ControlsKeepTheirAnchorsWhenTheWindowGrows) {
   const QRect searchBefore = search->geometry();
   const QRect protocolsBefore = protocols->geometry();
   const QRect listBefore = List()->geometry();
+  // The columns fill the list's width: no empty band beside the last one.
+  EXPECT_EQ(List()->horizontalHeader()->length(), List()->viewport()->width());
   form->resize(form->width() + 100, form->height() + 50);
+  EXPECT_EQ(List()->horizontalHeader()->length(), List()->viewport()->width());
   EXPECT_EQ(search->geometry(), searchBefore.translated(100, 50));
   EXPECT_EQ(protocols->geometry(), protocolsBefore.translated(0, 50));
   EXPECT_EQ(List()->geometry(), listBefore.adjusted(0, 0, 100, 50));
   EXPECT_LE(List()->columnWidth(0), 450);
+  // Wider than the word column may grow: the number column takes the rest.
+  form->resize(form->width() + 300, form->height());
+  EXPECT_EQ(List()->horizontalHeader()->length(), List()->viewport()->width());
 }
 
 TEST_F(StatWindowTest, LongTextsWidenTheWindowInsteadOfCoveringControls) {
@@ -704,7 +715,8 @@ TEST_F(StatWindowTest, HideCommonWordsLeavesTheListedWordsOutOfTheRows) {
   EXPECT_EQ(CountIn(2, u"100 - Ann", u"The"), 9);
 }
 
-// The export writes what the list shows: the filter, the search and the sort in force.
+// The export writes every word the filter and the search let through, past the "show first"
+// cut, in the order of the rows shown, each with its frequency rank.
 TEST_F(StatWindowTest, ExportWritesTheShownRowsAndRemembersTheFolder) {
   Count(2, u"100 - Ann", {{u"a,b", 2}, {u"say \"hi\"", 5}, {u"c", 5}, {u"d", 1}});
   Open(AutoOpen(u"ICQ", u"100 - Ann", 3));
@@ -715,7 +727,8 @@ TEST_F(StatWindowTest, ExportWritesTheShownRowsAndRemembersTheFolder) {
   dialogs.SaveAnswer = place + "shown";
   QTest::mouseClick(Find<TLinkLabel>("lblExport"), Qt::LeftButton);
   const std::string header = "\xEF\xBB\xBFWord,Used,Rank\r\n";
-  EXPECT_EQ(test::ReadBytes(folder.Path() + "shown.csv"), header + "\"a,b\",2,1\r\nc,5,2\r\n\"say \"\"hi\"\"\",5,3\r\n");
+  EXPECT_EQ(test::ReadBytes(folder.Path() + "shown.csv"),
+            header + "d,1,4\r\n\"a,b\",2,3\r\nc,5,1\r\n\"say \"\"hi\"\"\",5,1\r\n");
   EXPECT_EQ(dialogs.SaveFilters, QStringList{"CsvFileFilter"});
 
   TypeAndEnter(Find<QLineEdit>("edSearch"), "A");
