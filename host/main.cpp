@@ -48,17 +48,17 @@ void AddJabberAccount(const HostCommand& command) {
   std::cout << "Added the Jabber account " << lexovar::xmpp::BareJid(command.jid) << ".\n";
 }
 
-// The profile named on the command line or the default one. An installed host fills a new profile
-// with the installed plug-in and refreshes an older copy, for the window and each headless run.
 std::string PreparedProfile(const HostCommand& command) {
-  const std::string profile = command.profile.empty()
-                                  ? lexovar::host::DefaultProfileFolder(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"))
-                                  : command.profile;
-  const std::string installed = lexovar::host::InstalledPluginFolder();
-  if (!installed.empty()) {
-    PrintProblems(lexovar::host::RefreshPluginCopy(installed, lexovar::host::ProfilePaths(profile).PluginFolder()));
-  }
+  std::vector<std::string> problems;
+  std::string profile = lexovar::host::PreparedProfile(command.profile, problems);
+  PrintProblems(problems);
   return profile;
+}
+
+// The names given to --me, one a line, as the user gave them: "Alex", "Alex D".
+std::string NamesListed(std::string names) {
+  for (size_t end = names.find('\n'); end != std::string::npos; end = names.find('\n', end)) names.replace(end, 1, "\", \"");
+  return names;
 }
 
 // The source number of message 900 for an import command.
@@ -96,7 +96,7 @@ int RunWithPlugin(const HostCommand& command, lexovar::host::PluginHost& host) {
                                        std::cout, isatty(STDOUT_FILENO) != 0);
       if (outcome == ImportOutcome::UserNeeded) {
         std::cerr << "lexovar-host: the export does not say which sender you are: give one of the senders above with --me NAME"
-                  << (command.me.empty() ? "" : " (\"" + command.me + "\" is none of them)") << ".\n";
+                  << (command.me.empty() ? "" : " (\"" + NamesListed(command.me) + "\" is none of them)") << ".\n";
         status = 2;
       } else if (outcome == ImportOutcome::Unfinished) {
         std::cerr << "The import of " << command.input << " did not finish.\n";
@@ -116,6 +116,9 @@ int RunWithPlugin(const HostCommand& command, lexovar::host::PluginHost& host) {
       break;
     case HostCommand::Mode::Report:
       if (!lexovar::host::WriteReport(host, command.input, command.reportAccounts, std::cerr)) status = EXIT_FAILURE;
+      break;
+    case HostCommand::Mode::UndoLastImport:
+      if (!lexovar::host::UndoLastImport(host, std::cout, std::cerr)) status = EXIT_FAILURE;
       break;
     default:
       break;

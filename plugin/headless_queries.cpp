@@ -2,6 +2,8 @@
 // each reading the loaded stores and writing its answer line by line.
 #include "plugin/headless_queries.h"
 
+#include <sys/stat.h>
+
 #include <array>
 #include <stdexcept>
 
@@ -9,12 +11,15 @@
 #include "plugin/export/csv_file.h"
 #include "plugin/export/html_report.h"
 #include "plugin/host_api.h"
+#include "plugin/import/last_import_undo.h"
 #include "plugin/insights/common_words.h"
 #include "plugin/insights/insights_lines.h"
 #include "plugin/plugin_object.h"
 #include "plugin/store/protocols.h"
+#include "plugin/store/store_files.h"
 #include "plugin/store/word_ranking.h"
 #include "plugin/store/word_store.h"
+#include "platform/local_time.h"
 #include "platform/utf.h"
 
 namespace lexovar {
@@ -47,15 +52,10 @@ void AnswerMostUsedWords(const TQipPlugin&, const std::vector<std::u16string>& a
   }
 }
 
-// "PROTOCOL/KEY" as the store names it (the key cannot hold "/"), or "_total".
 const WordTable& RequireAccount(const std::u16string& name) {
   if (name == TotalAccount) return RequireTotals();
-  const size_t slash = name.find(u'/');
-  for (uint8_t protocol = 0; slash != std::u16string::npos && protocol < ProtocolCount; ++protocol) {
-    if (ProtocolName(protocol) != std::u16string_view(name).substr(0, slash)) continue;
-    if (const WordTable* words = FindAccount(protocol, std::u16string_view(name).substr(slash + 1))) return *words;
-  }
-  throw std::runtime_error("No account " + Utf16ToUtf8(name) + " in the store (write PROTOCOL/KEY or _total).");
+  const TNamedAccount account = RequireNamedAccount(name);
+  return *FindAccount(account.Protocol, account.Key);
 }
 
 void AnswerInsights(const TQipPlugin& plugin, const std::vector<std::u16string>& arguments, const QueryLineSink& line) {
@@ -96,14 +96,56 @@ void AnswerReport(const TQipPlugin& plugin, const std::vector<std::u16string>& a
   WriteReport(file, ProtocolStores(), plugin.ReportOptionsNow(static_cast<size_t>(accounts)));
 }
 
-constexpr std::array<std::pair<intptr_t, QueryHandler>, 4> Handlers{{
+void AnswerUndoLastImport(const TQipPlugin& plugin, const std::vector<std::u16string>&, const QueryLineSink& line) {
+  for (const std::u16string& text : TakeBackLastImport([&plugin](std::u16string_view id) { return plugin.Translate(id); })) {
+    line(text);
+  }
+  SaveStores(plugin.Folder());
+}
+
+void AnswerAccountLine(std::u16string name, const WordTable& words, const std::string& file, const QueryLineSink& line) {
+  struct stat written {};
+  const bool saved = ::stat(file.c_str(), &written) == 0;
+  name += u'\t';
+  name += Utf8ToUtf16OrEmpty(std::to_string(words.WordsWritten()) + "\t" + std::to_string(words.Size()) + "\t" +
+                             (saved ? SortableLocalDateTime(written.st_mtime) : std::string()));
+  line(name);
+}
+
+void AnswerAccounts(const TQipPlugin& plugin, const std::vector<std::u16string>&, const QueryLineSink& line) {
+  const std::string folder = plugin.Folder();
+  if (const WordTable* total = FindAccount(0, TotalAccount); total != nullptr && !total->Empty())
+    AnswerAccountLine(std::u16string(TotalAccount), *total, ProtocolFolder(folder, 0) + StoreFileName(TotalAccount), line);
+  for (uint8_t protocol = 0; protocol < ProtocolCount; ++protocol) {
+    const AccountTable* accounts = ProtocolStores()[protocol].get();
+    if (accounts == nullptr) continue;
+    for (const auto& [key, words] : *accounts) {
+      if ((protocol == 0 && key == TotalAccount) || words.Empty()) continue;
+      AnswerAccountLine(ProtocolName(protocol) + u"/" + key, words, ProtocolFolder(folder, protocol) + StoreFileName(key), line);
+    }
+  }
+}
+
+constexpr std::array<std::pair<intptr_t, QueryHandler>, 6> Handlers{{
     {HeadlessQueryKind::MostUsedWords, &AnswerMostUsedWords},
     {HeadlessQueryKind::Insights, &AnswerInsights},
     {HeadlessQueryKind::ExportCsv, &AnswerExportCsv},
     {HeadlessQueryKind::Report, &AnswerReport},
+    {HeadlessQueryKind::UndoLastImport, &AnswerUndoLastImport},
+    {HeadlessQueryKind::Accounts, &AnswerAccounts},
 }};
 
 }  // namespace
+
+TNamedAccount RequireNamedAccount(std::u16string_view name) {
+  if (name == TotalAccount && FindAccount(0, TotalAccount) != nullptr) return {0, std::u16string(TotalAccount)};
+  const size_t slash = name.find(u'/');
+  for (uint8_t protocol = 0; slash != std::u16string::npos && protocol < ProtocolCount; ++protocol) {
+    if (ProtocolName(protocol) != name.substr(0, slash)) continue;
+    if (FindAccount(protocol, name.substr(slash + 1)) != nullptr) return {protocol, std::u16string(name.substr(slash + 1))};
+  }
+  throw std::runtime_error("No account " + Utf16ToUtf8(std::u16string(name)) + " in the store (write PROTOCOL/KEY or _total).");
+}
 
 void AnswerHeadlessQuery(const TQipPlugin& plugin, intptr_t kind, const std::vector<std::u16string>& arguments,
                          const QueryLineSink& line) {

@@ -1,12 +1,16 @@
 // The import window.
 #include "plugin/import/import_window.h"
 
+#include "plugin/import/last_import_undo.h"
+#include "plugin/store/store_files.h"
+
 #include <exception>
 #include <utility>
 
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -16,6 +20,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTextCursor>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "plugin/common/texts.h"
@@ -104,12 +109,17 @@ void TImportForm::CreateControls() {
   btnOk = Button(pnlBottom, "btnOk");
   btnOk->setDefault(true);
   btnCancel = Button(pnlBottom, "btnCancel");
+  btnUndo = new QPushButton(pnlBottom);
+  btnUndo->setObjectName("btnUndo");
+  btnUndo->setFixedHeight(25);
+  btnUndo->hide();
   auto* bottomLayout = new QHBoxLayout(pnlBottom);
   bottomLayout->setContentsMargins(0, 3, 7, 2);
   bottomLayout->setSpacing(6);
   bottomLayout->addWidget(pnlPathBorder);
   bottomLayout->addWidget(cbSkipCounted);
   bottomLayout->addStretch();
+  bottomLayout->addWidget(btnUndo, 0, Qt::AlignTop);
   bottomLayout->addWidget(btnOk, 0, Qt::AlignTop);
   bottomLayout->addWidget(btnCancel, 0, Qt::AlignTop);
 
@@ -122,12 +132,14 @@ void TImportForm::CreateControls() {
 
   connect(btnOk, &QPushButton::clicked, this, [this] { btnOkClick(); });
   connect(btnCancel, &QPushButton::clicked, this, [this] { btnCancelClick(); });
+  connect(btnUndo, &QPushButton::clicked, this, [this] { btnUndoClick(); });
 }
 
 void TImportForm::SetButtonCaptions(const QString& ok, const QString& cancel) {
   btnOk->setText(ok);
   btnCancel->setText(cancel);
   cbSkipCounted->setText(Translate(u"SkipCounted"));
+  btnUndo->setText(Translate(u"UndoImp"));
 }
 
 QString TImportForm::Translate(std::u16string_view stringId) const { return ToQString(FCallbacks.OnTranslate(stringId)); }
@@ -152,8 +164,21 @@ void TImportForm::StartImport() {
     close();
     return;
   }
+  ShowReadyFor(folder);
+}
+
+void TImportForm::StartImportOf(const QString& path) {
+  meLog->clear();
+  ShowReadyFor(path);
+  QTimer::singleShot(0, this, [this] {
+    if (btnOk->isEnabled() && btnCancel->isEnabled()) btnOk->click();
+  });
+}
+
+void TImportForm::ShowReadyFor(const QString& folder) {
   FRun.SetDirectory(folder.toStdString());
-  edPath->setText(FRun.Source() >= TelegramSource ? folder : QString::fromStdString(FRun.Directory()));
+  edPath->setText(FRun.Source() >= TelegramSource || QFileInfo(folder).isFile() ? folder
+                                                                               : QString::fromStdString(FRun.Directory()));
   edPath->setCursorPosition(0);
   edPath->deselect();
   btnOk->setEnabled(true);
@@ -187,6 +212,7 @@ void TImportForm::btnOkClick() {
   FRun.SetCountAgain(!cbSkipCounted->isChecked());
   bool measured = RunImport(failure);
   while (measured && !FClosedDuringRun && FRun.NeedsChosenUser() && ChooseUser()) measured = RunImport(failure);
+  if (FCallbacks.OnRunEnded) FCallbacks.OnRunEnded();
   if (FClosedDuringRun) {
     FClosedDuringRun = false;
     FormClose();
@@ -200,7 +226,18 @@ void TImportForm::btnOkClick() {
   btnCancel->setEnabled(false);
   btnOk->setEnabled(true);
   btnOk->setFocus();
+  btnUndo->setVisible(FRun.AddedSomething());
   if (!FRun.DecoderMissing()) OfferSaveLog();
+}
+
+void TImportForm::btnUndoClick() {
+  btnUndo->setEnabled(false);
+  try {
+    for (const std::u16string& line : TakeBackLastImport(FCallbacks.OnTranslate)) meLog->appendPlainText(ToQString(line));
+    SaveStores(FRun.PluginFolder());
+  } catch (const std::exception& error) {
+    FDialogs.ShowError(this, ToQString(Title), QString::fromUtf8(error.what()));
+  }
 }
 
 bool TImportForm::ChooseUser() {
@@ -231,6 +268,7 @@ void TImportForm::DetachFromPlugin() {
   FCallbacks.OnCleanText = [](std::u16string&) {};
   FCallbacks.OnFilterWord = [](std::u16string_view) { return true; };
   FCallbacks.OnClosed = [](TImportForm* form) { form->deleteLater(); };
+  FCallbacks.OnRunEnded = nullptr;
   FRun.Cancel();
   FClosedDuringRun = true;
 }
@@ -273,7 +311,7 @@ bool TImportForm::RunHeadless(const std::string& folder, const TImportProgress* 
   if (!measured) FinishLogLine(u"", failure);
   FHeadless = false;
   FHeadlessProgress = nullptr;
-  return measured && !FRun.Cancelled() && !FRun.DecoderMissing();
+  return measured && !FRun.Cancelled() && !FRun.DecoderMissing() && !FRun.NothingRead();
 }
 
 void TImportForm::ShowPath(std::u16string_view text) { edPath->setText(ToQString(text)); }

@@ -33,6 +33,8 @@ struct TImportCallbacks {
   std::function<void(TImportForm*)> OnClosed;
   std::function<void(std::u16string&)> OnCleanText;
   std::function<bool(std::u16string_view)> OnFilterWord;
+  // After each run in the window, whatever its end (may be empty): the counts may have changed.
+  std::function<void()> OnRunEnded;
 };
 
 class TImportForm : public QWidget, private IImportView {
@@ -47,9 +49,12 @@ class TImportForm : public QWidget, private IImportView {
   void SetButtonCaptions(const QString& ok, const QString& cancel);
   // Asks for the folder; shows the window when one is chosen, closes it otherwise.
   void StartImport();
+  // Shows the window on `path` (a folder, or a file taken alone) and starts the run from the
+  // event loop, as if OK had been clicked.
+  void StartImportOf(const QString& path);
   // The same run over `folder`, unshown and without any question; reports the bar and every
   // finished log line through `progress` (may be null). True when the run finished. The window
-  // stays open: the caller deletes it.
+  // stays open: the caller deletes it. A chat export run that could read no file has not finished.
   bool RunHeadless(const std::string& folder, const TImportProgress* progress);
   // For chat exports that do not say whose they are: the user's name as the exports write it.
   void SetChosenUser(std::u16string name) { FRun.SetChosenUser(std::move(name)); }
@@ -73,8 +78,11 @@ class TImportForm : public QWidget, private IImportView {
   void CreateControls();
   // The folder of histories, or the export file or folder, to import; empty when none is chosen.
   QString AskForPath();
+  void ShowReadyFor(const QString& path);
   void btnOkClick();
   void btnCancelClick();
+  // Takes back what the run just added, and saves at once.
+  void btnUndoClick();
   void FormClose();
   // Runs the import; false when a listed file could not be measured (the message is in `failure`).
   bool RunImport(std::u16string& failure);
@@ -95,6 +103,7 @@ class TImportForm : public QWidget, private IImportView {
   QLineEdit* edPath = nullptr;
   QPushButton* btnOk = nullptr;
   QPushButton* btnCancel = nullptr;
+  QPushButton* btnUndo = nullptr;  // shown once a run has added something
   QCheckBox* cbSkipCounted = nullptr;  // chat exports only
 
   TImportCallbacks FCallbacks;

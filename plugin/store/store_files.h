@@ -25,6 +25,11 @@ void LoadStores(const std::string& pluginFolder);
 // the next one.
 void SaveStores(const std::string& pluginFolder);
 
+// Reads again the store files and the import ledger that another program wrote since this one
+// read or wrote them (accounts new to this program too), with this program's unsaved changes
+// done again on what it reads. True when anything was read. Never throws for bad input.
+bool ReloadStoresWrittenByOthers(const std::string& pluginFolder);
+
 // pluginFolder + "base/".
 std::string BaseFolder(const std::string& pluginFolder);
 // The base folder + the protocol's name + "/".
