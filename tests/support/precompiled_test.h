@@ -11,4 +11,4 @@
 
 #include <gtest/gtest.h>
 
-#include "cmake/precompiled_qt_widgets.h"
+// No Qt header: its keywords (signals, slots, emit) would become macros in every test file.
