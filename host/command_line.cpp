@@ -28,7 +28,7 @@ int ReadPort(const std::string& text) {
 
 void SetMode(HostCommand& command, HostCommand::Mode mode, const std::string& input) {
   if (command.mode != HostCommand::Mode::Window) {
-    throw std::invalid_argument("--replay, --insights, --export-csv, --report, --add-account, --send and the "
+    throw std::invalid_argument("--replay, --insights, --timeline, --export-csv, --report, --add-account, --send and the "
                                 "--import commands exclude each other");
   }
   command.mode = mode;
@@ -85,6 +85,16 @@ HostCommand ParseCommandLine(const std::vector<std::string>& arguments) {
       SetMode(command, HostCommand::Mode::ImportText, value);
     } else if (option == "--insights") {
       SetMode(command, HostCommand::Mode::Insights, value);
+    } else if (option == "--timeline") {
+      SetMode(command, HostCommand::Mode::Timeline, value);
+    } else if (option == "--word") {
+      command.word = value;
+    } else if (option == "--by") {
+      command.by = value;
+    } else if (option == "--from") {
+      command.from = value;
+    } else if (option == "--to") {
+      command.to = value;
     } else if (option == "--import-telegram") {
       SetMode(command, HostCommand::Mode::ImportTelegram, value);
     } else if (option == "--import-whatsapp") {
@@ -127,6 +137,9 @@ HostCommand ParseCommandLine(const std::vector<std::string>& arguments) {
     throw std::invalid_argument("--account belongs to --export-csv");
   if (reportAccountsGiven && command.mode != HostCommand::Mode::Report)
     throw std::invalid_argument("--report-accounts belongs to --report");
+  const bool periodGiven = !command.word.empty() || !command.by.empty() || !command.from.empty() || !command.to.empty();
+  if (periodGiven && command.mode != HostCommand::Mode::Timeline)
+    throw std::invalid_argument("--word, --by, --from and --to belong to --timeline");
   if (command.mode == HostCommand::Mode::Window && command.top > 0) command.mode = HostCommand::Mode::TopOnly;
   return command;
 }
@@ -147,6 +160,8 @@ Usage:
                        import WhatsApp chat exports: a .txt, a .zip, or a folder of them
   lexovar-host --profile DIR --top N                list the N most used words of all accounts
   lexovar-host --profile DIR --insights ACCOUNT      print the vocabulary figures and key words of ACCOUNT
+  lexovar-host --profile DIR --timeline ACCOUNT [--word WORD] [--by day|week|month|year] [--from DATE] [--to DATE]
+                                                    print words, distinct and new words of ACCOUNT per period
   lexovar-host --profile DIR --add-account jabber JID --password-file FILE [--server HOST] [--port N]
                 [--accept-certificate SHA256]     add a Jabber account (the password read from FILE)
   lexovar-host --profile DIR --send JID TEXT        send TEXT to JID through the Jabber account

@@ -15,6 +15,8 @@
 #include "plugin/store/protocols.h"
 #include "plugin/store/word_ranking.h"
 #include "plugin/store/word_store.h"
+#include "plugin/timeline/timeline_periods.h"
+#include "platform/unicode_case.h"
 #include "platform/utf.h"
 
 namespace lexovar {
@@ -47,16 +49,26 @@ void AnswerMostUsedWords(const TQipPlugin&, const std::vector<std::u16string>& a
   }
 }
 
-// "PROTOCOL/KEY" as the store names it (the key cannot hold "/"), or "_total".
-const WordTable& RequireAccount(const std::u16string& name) {
-  if (name == TotalAccount) return RequireTotals();
+// "PROTOCOL/KEY" as the store names it (the key cannot hold "/"), or "_total": the protocol, the
+// key and the account's words.
+struct TNamedAccount {
+  uint8_t Protocol;
+  std::u16string_view Key;
+  const WordTable& Words;
+};
+
+TNamedAccount RequireNamedAccount(const std::u16string& name) {
+  if (name == TotalAccount) return {0, TotalAccount, RequireTotals()};
   const size_t slash = name.find(u'/');
   for (uint8_t protocol = 0; slash != std::u16string::npos && protocol < ProtocolCount; ++protocol) {
     if (ProtocolName(protocol) != std::u16string_view(name).substr(0, slash)) continue;
-    if (const WordTable* words = FindAccount(protocol, std::u16string_view(name).substr(slash + 1))) return *words;
+    const std::u16string_view key = std::u16string_view(name).substr(slash + 1);
+    if (const WordTable* words = FindAccount(protocol, key)) return {protocol, key, *words};
   }
   throw std::runtime_error("No account " + Utf16ToUtf8(name) + " in the store (write PROTOCOL/KEY or _total).");
 }
+
+const WordTable& RequireAccount(const std::u16string& name) { return RequireNamedAccount(name).Words; }
 
 void AnswerInsights(const TQipPlugin& plugin, const std::vector<std::u16string>& arguments, const QueryLineSink& line) {
   const WordTable& account = RequireAccount(RequireArgument(arguments, 0, "the account"));
@@ -96,7 +108,37 @@ void AnswerReport(const TQipPlugin& plugin, const std::vector<std::u16string>& a
   WriteReport(file, ProtocolStores(), plugin.ReportOptionsNow(static_cast<size_t>(accounts)));
 }
 
-constexpr std::array<std::pair<intptr_t, QueryHandler>, 4> Handlers{{
+std::optional<std::u16string> OptionalArgument(const std::vector<std::u16string>& arguments, size_t index) {
+  if (index >= arguments.size() || arguments[index].empty()) return std::nullopt;
+  return arguments[index];
+}
+
+std::optional<int32_t> OptionalDate(const std::vector<std::u16string>& arguments, size_t index, bool last) {
+  const auto text = OptionalArgument(arguments, index);
+  if (!text) return std::nullopt;
+  const auto day = DayOfDateText(*text, last);
+  if (!day) throw std::runtime_error("The date " + Utf16ToUtf8(*text) + " is not YYYY-MM-DD, YYYY-MM or YYYY.");
+  return day;
+}
+
+void AnswerTimeline(const TQipPlugin&, const std::vector<std::u16string>& arguments, const QueryLineSink& line) {
+  const TNamedAccount account = RequireNamedAccount(RequireArgument(arguments, 0, "the account"));
+  TTimelineQuery query{account.Protocol, std::u16string(account.Key)};
+  // Words are counted with an upper-case first letter.
+  query.Word = OptionalArgument(arguments, 1);
+  if (query.Word) (*query.Word)[0] = UpperUnit((*query.Word)[0]);
+  if (const auto by = OptionalArgument(arguments, 2)) {
+    const auto kind = PeriodKindNamed(*by);
+    if (!kind) throw std::runtime_error("The period is not day, week, month or year.");
+    query.By = *kind;
+  }
+  query.From = OptionalDate(arguments, 3, false);
+  query.To = OptionalDate(arguments, 4, true);
+  for (const std::u16string& text : TimelineLines(OpenedTimeline(), &account.Words, query)) line(text);
+}
+
+constexpr std::array<std::pair<intptr_t, QueryHandler>, 5> Handlers{{
+    {HeadlessQueryKind::Timeline, &AnswerTimeline},
     {HeadlessQueryKind::MostUsedWords, &AnswerMostUsedWords},
     {HeadlessQueryKind::Insights, &AnswerInsights},
     {HeadlessQueryKind::ExportCsv, &AnswerExportCsv},

@@ -21,6 +21,7 @@
 #include "plugin/settings/autosave_period.h"
 #include "plugin/settings/settings_record.h"
 #include "plugin/store/store_files.h"
+#include "plugin/timeline/timeline_file.h"
 #include "plugin/store/word_store.h"
 #include "plugin/ui/dialogs.h"
 
@@ -144,6 +145,7 @@ void TQipPlugin::Start() {
   ApplyAutoSave();
   if (FStoresLoaded) return;
   LoadStores(FFolder);
+  OpenTimeline(FFolder);
   FStoresLoaded = true;
 }
 
@@ -171,6 +173,7 @@ void TQipPlugin::ReleaseResources(bool withStores) {
   // Stores released from memory are read again at the next run, or its quit would replace every
   // file by the words counted since.
   if (withStores) {
+    CloseTimeline();
     ReleaseStores();
     FStoresLoaded = false;
   }

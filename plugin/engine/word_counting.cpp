@@ -7,6 +7,7 @@
 #include "plugin/common/texts.h"
 #include "plugin/store/protocols.h"
 #include "plugin/store/word_store.h"
+#include "plugin/timeline/pending_timeline.h"
 
 namespace lexovar {
 
@@ -82,24 +83,26 @@ bool IsIgnoredWord(std::u16string_view token, const TSettings& settings) {
 void CountWords(std::u16string& cleanedText, uint8_t protocol, std::u16string_view key, const TSettings& settings) {
   WordTable& total = EnsureAccount(0, TotalAccount);
   WordTable& account = EnsureAccount(protocol, key);
+  TDatedMessage dated = PendingTimeline().Message(protocol, key, WallClockNow());
   ForEachWord(
       cleanedText, [&settings](std::u16string_view token) { return IsIgnoredWord(token, settings); },
       [&](std::u16string_view word) {
         const WordTable::THashedWord hashed = WordTable::Hashed(word);
         account.Add(hashed);
         total.Add(hashed);
+        dated.Add(word);
       });
 }
 
 void CountImportedText(std::u16string text, std::u16string_view key, uint8_t protocol,
                        const TCleanTextCallback& cleanText, const TFilterWordCallback& filterWord,
-                       int64_t& wordCount, int64_t& newWordCount) {
-  CountImportedTextInPlace(text, key, protocol, cleanText, filterWord, wordCount, newWordCount);
+                       int64_t& wordCount, int64_t& newWordCount, std::optional<WallClockSeconds> written) {
+  CountImportedTextInPlace(text, key, protocol, cleanText, filterWord, wordCount, newWordCount, written);
 }
 
 void CountImportedTextInPlace(std::u16string& text, std::u16string_view key, uint8_t protocol,
                               const TCleanTextCallback& cleanText, const TFilterWordCallback& filterWord,
-                              int64_t& wordCount, int64_t& newWordCount) {
+                              int64_t& wordCount, int64_t& newWordCount, std::optional<WallClockSeconds> written) {
   // An import hands over the texts of one conversation in a row: their key is stripped once.
   static std::u16string lastKey, strippedKey;
   if (key != lastKey) {
@@ -110,15 +113,18 @@ void CountImportedTextInPlace(std::u16string& text, std::u16string_view key, uin
   // The tables are looked up with the first counted word (which creates them), not for every word.
   WordTable* total = nullptr;
   WordTable* account = nullptr;
+  std::optional<TDatedMessage> dated;
   ForEachWord(text, filterWord, [&](std::u16string_view word) {
     ++wordCount;
     if (account == nullptr) {
       total = &EnsureAccount(0, TotalAccount);
       account = &EnsureAccount(protocol, strippedKey);
+      if (written) dated = PendingTimeline().Message(protocol, strippedKey, *written);
     }
     const WordTable::THashedWord hashed = WordTable::Hashed(word);
     if (account->Add(hashed)) ++newWordCount;
     total->Add(hashed);
+    if (dated) dated->Add(word);
   });
 }
 

@@ -141,7 +141,9 @@ class TImportRun final : private IHistoryFileSink,
   void ReportDecoderMissing(const std::string& libraryPath);
   void Finish();
   void FinishFileLine(const char16_t* stringId);
-  void CountImportedText(std::u16string& text, std::u16string_view accountKey, uint8_t protocol);
+  // `written`: the message's local date and time, YYYYMMDDhhmmss, when the source gives one.
+  void CountImportedText(std::u16string& text, std::u16string_view accountKey, uint8_t protocol,
+                         std::optional<TLocalStamp> written = std::nullopt);
   void ShowDone(uint64_t done);
   // How far the current file has been read, in bytes or lines. The check pass moves the bar; the
   // counting pass, which reads the file again from its start, moves it only past where the check
@@ -220,6 +222,8 @@ class TImportRun final : private IHistoryFileSink,
   bool FLiveStartLooked = false;         // FLiveStart holds the ledger's answer for FLiveStartAccount
   std::u16string FLiveStartAccount;
   std::optional<TLocalStamp> FLiveStart;
+  // When the own block being read was written.
+  std::optional<TLocalStamp> FBlockWritten;
 };
 
 }  // namespace lexovar
