@@ -83,14 +83,14 @@ bool IsIgnoredWord(std::u16string_view token, const TSettings& settings) {
 void CountWords(std::u16string& cleanedText, uint8_t protocol, std::u16string_view key, const TSettings& settings) {
   WordTable& total = EnsureAccount(0, TotalAccount);
   WordTable& account = EnsureAccount(protocol, key);
-  TDatedMessage dated = PendingTimeline().Message(protocol, key, WallClockNow());
+  TDatedMessage dated = PendingTimeline().MessageNow(protocol, key);
   ForEachWord(
       cleanedText, [&settings](std::u16string_view token) { return IsIgnoredWord(token, settings); },
       [&](std::u16string_view word) {
         const WordTable::THashedWord hashed = WordTable::Hashed(word);
         account.Add(hashed);
         total.Add(hashed);
-        dated.Add(word);
+        dated.Add(hashed);
       });
 }
 
@@ -114,17 +114,17 @@ void CountImportedTextInPlace(std::u16string& text, std::u16string_view key, uin
   WordTable* total = nullptr;
   WordTable* account = nullptr;
   std::optional<TDatedMessage> dated;
+  if (written) dated = PendingTimeline().Message(protocol, strippedKey, *written);
   ForEachWord(text, filterWord, [&](std::u16string_view word) {
     ++wordCount;
     if (account == nullptr) {
       total = &EnsureAccount(0, TotalAccount);
       account = &EnsureAccount(protocol, strippedKey);
-      if (written) dated = PendingTimeline().Message(protocol, strippedKey, *written);
     }
     const WordTable::THashedWord hashed = WordTable::Hashed(word);
     if (account->Add(hashed)) ++newWordCount;
     total->Add(hashed);
-    if (dated) dated->Add(word);
+    if (dated) dated->Add(hashed);
   });
 }
 

@@ -60,10 +60,19 @@ std::optional<int> ReadDigits(std::u16string_view text) {
 }  // namespace
 
 WallClockSeconds WallClockNow() {
+  // Every message asks: the zone's offset is looked up once a quarter of an hour (offsets change
+  // only at such boundaries).
+  constexpr std::time_t OffsetKept = 15 * 60;
+  static std::time_t keptSince = -1;
+  static int64_t offset = 0;
   const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  if (localtime_r(&now, &local) == nullptr) return now;
-  return timegm(&local);
+  if (now / OffsetKept != keptSince) {
+    std::tm local{};
+    if (localtime_r(&now, &local) == nullptr) return now;
+    offset = int64_t{timegm(&local)} - now;
+    keptSince = now / OffsetKept;
+  }
+  return now + offset;
 }
 
 WallClockSeconds WallClockOfStamp(int64_t stamp) {

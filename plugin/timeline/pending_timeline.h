@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "plugin/store/word_store.h"
 #include "plugin/timeline/calendar.h"
 
 namespace lexovar {
@@ -19,12 +20,26 @@ namespace lexovar {
 struct TTimelineAccount {
   uint8_t Protocol = 0;
   std::u16string Key;
-  friend auto operator<=>(const TTimelineAccount&, const TTimelineAccount&) = default;
+};
+// Accounts in order of protocol, then key; looked up by a view of the key without a copy.
+struct TAccountOrder {
+  using is_transparent = void;
+  struct TView {
+    uint8_t Protocol;
+    std::u16string_view Key;
+    TView(uint8_t protocol, std::u16string_view key) : Protocol(protocol), Key(key) {}
+    TView(const TTimelineAccount& account) : Protocol(account.Protocol), Key(account.Key) {}
+  };
+  bool operator()(TView left, TView right) const {
+    return left.Protocol != right.Protocol ? left.Protocol < right.Protocol : left.Key < right.Key;
+  }
 };
 
+// The word's hash is the word table's own, so that counting hashes each word once.
 struct TWordDay {
   std::u16string_view Word;
   int32_t Day;
+  uint32_t Hash;
 };
 
 class TPendingDays {
@@ -35,13 +50,16 @@ class TPendingDays {
   };
   struct TEqual {
     using is_transparent = void;
-    bool operator()(const TWordDay& left, const TWordDay& right) const { return left.Day == right.Day && left.Word == right.Word; }
+    bool operator()(const TWordDay& left, const TWordDay& right) const {
+      return left.Hash == right.Hash && left.Day == right.Day && left.Word == right.Word;
+    }
   };
   // The keys' words live in the nodes' own strings.
   struct TKey {
     std::u16string Word;
     int32_t Day;
-    operator TWordDay() const { return {Word, Day}; }
+    uint32_t Hash;
+    operator TWordDay() const { return {Word, Day, Hash}; }
   };
   struct TKeyHash : THash {
     size_t operator()(const TKey& key) const { return THash::operator()(TWordDay(key)); }
@@ -54,11 +72,11 @@ class TPendingDays {
   };
   using TCounts = std::unordered_map<TKey, int64_t, TKeyHash, TKeyEqual>;
 
-  void Add(std::u16string_view word, int32_t day, int64_t count = 1);
+  void Add(const WordTable::THashedWord& word, int32_t day, int64_t count = 1);
+  void Add(std::u16string_view word, int32_t day, int64_t count) { Add(WordTable::Hashed(word), day, count); }
   void AddAll(const TPendingDays& other, int64_t sign = 1);
   // Forgets every count of the word.
   void ForgetWord(std::u16string_view word);
-  bool Empty() const;
 
   TCounts Counts;
   std::array<int64_t, HoursInWeek> Messages{};
@@ -70,12 +88,13 @@ struct TPendingAccount {
   std::vector<std::u16string> RemovedWords;
   bool Cleared = false;
 };
+using TPendingAccounts = std::map<TTimelineAccount, TPendingAccount, TAccountOrder>;
 
 // The counting of one message: finds the account's pending counts once.
 class TDatedMessage {
  public:
   TDatedMessage(TPendingDays& days, int32_t day) : FDays(&days), FDay(day) {}
-  void Add(std::u16string_view word) { FDays->Add(word, FDay); }
+  void Add(const WordTable::THashedWord& word) { FDays->Add(word, FDay); }
 
  private:
   TPendingDays* FDays;
@@ -84,22 +103,23 @@ class TDatedMessage {
 
 class TPendingTimeline {
  public:
-  // Notes one message of the account written at `when`.
+  // Notes one message of the account written at `when`, or now.
   TDatedMessage Message(uint8_t protocol, std::u16string_view key, WallClockSeconds when);
+  TDatedMessage MessageNow(uint8_t protocol, std::u16string_view key);
   // The user deleted the word from the account (and took its count off `_total`), or cleared it.
   void WordRemoved(uint8_t protocol, std::u16string_view key, std::u16string_view word);
   void AccountCleared(uint8_t protocol, std::u16string_view key);
 
-  std::map<TTimelineAccount, TPendingAccount, std::less<>>& Accounts() { return FAccounts; }
+  TPendingAccounts& Accounts() { return FAccounts; }
   // What `_total` gains: the sum of every other account, less what was deleted from `_total`
   // itself after being counted.
-  TPendingDays TotalGain() const;
+  TPendingDays TotalGain();
   void Clear();
 
  private:
   TPendingAccount& Account(uint8_t protocol, std::u16string_view key);
 
-  std::map<TTimelineAccount, TPendingAccount, std::less<>> FAccounts;
+  TPendingAccounts FAccounts;
   TPendingDays FTakenOffTotal;
   TPendingAccount* FLast = nullptr;
   const TTimelineAccount* FLastKey = nullptr;

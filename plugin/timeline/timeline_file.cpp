@@ -31,6 +31,8 @@ CREATE TABLE IF NOT EXISTS staged_counts(account INTEGER NOT NULL, word BLOB NOT
 CREATE TABLE IF NOT EXISTS staged_hours(account INTEGER NOT NULL, hour INTEGER NOT NULL, messages INTEGER NOT NULL);
 )";
 
+[[noreturn]] void Fail(sqlite3* database, const std::string& reason);
+
 // Words and keys are kept as their UTF-16 units, so that every text the store can hold comes
 // back exactly (a lone surrogate included).
 std::u16string UnitsOf(sqlite3_stmt* statement, int column) {
@@ -81,7 +83,7 @@ class TStatement {
   void Check(int result) const {
     if (result != SQLITE_OK) Fail();
   }
-  [[noreturn]] void Fail() const { throw ETimelineError(sqlite3_errmsg(FDatabase)); }
+  [[noreturn]] void Fail() const { lexovar::Fail(FDatabase, sqlite3_errmsg(FDatabase)); }
 
   sqlite3* FDatabase;
   sqlite3_stmt* FStatement = nullptr;
@@ -91,14 +93,13 @@ class TStatement {
 class TTransaction {
  public:
   explicit TTransaction(sqlite3* database) : FDatabase(database) {
-    if (sqlite3_exec(database, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
-      throw ETimelineError(sqlite3_errmsg(database));
+    if (sqlite3_exec(database, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) Fail(database, sqlite3_errmsg(database));
   }
   ~TTransaction() {
     if (!FCommitted) sqlite3_exec(FDatabase, "ROLLBACK", nullptr, nullptr, nullptr);
   }
   void Commit() {
-    if (sqlite3_exec(FDatabase, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) throw ETimelineError(sqlite3_errmsg(FDatabase));
+    if (sqlite3_exec(FDatabase, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) Fail(FDatabase, sqlite3_errmsg(FDatabase));
     FCommitted = true;
   }
 
@@ -106,6 +107,11 @@ class TTransaction {
   sqlite3* FDatabase;
   bool FCommitted = false;
 };
+
+[[noreturn]] void Fail(sqlite3* database, const std::string& reason) {
+  const int code = sqlite3_errcode(database);
+  throw ETimelineError(reason, code == SQLITE_CORRUPT || code == SQLITE_NOTADB);
+}
 
 bool IsTotal(uint8_t protocol, std::u16string_view key) { return protocol == 0 && key == TotalAccount; }
 
@@ -115,7 +121,7 @@ TTimelineFile::TTimelineFile(const std::string& path) {
   if (sqlite3_open_v2(path.c_str(), &FDatabase, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
     const std::string reason = FDatabase != nullptr ? sqlite3_errmsg(FDatabase) : "out of memory";
     sqlite3_close(FDatabase);
-    throw ETimelineError(reason);
+    throw ETimelineError(reason, false);
   }
   try {
     sqlite3_busy_timeout(FDatabase, 10000);
@@ -135,7 +141,7 @@ void TTimelineFile::Execute(const char* sql) const {
   if (sqlite3_exec(FDatabase, sql, nullptr, nullptr, &message) == SQLITE_OK) return;
   const std::string reason = message != nullptr ? message : sqlite3_errmsg(FDatabase);
   sqlite3_free(message);
-  throw ETimelineError(reason);
+  Fail(FDatabase, reason);
 }
 
 std::optional<int64_t> TTimelineFile::FindAccountId(uint8_t protocol, std::u16string_view key) const {
@@ -160,7 +166,7 @@ void TTimelineFile::Stage(TPendingTimeline& pending, const std::vector<TSavedAcc
   TStatement hour(FDatabase, "INSERT INTO staged_hours(account, hour, messages) VALUES(?1, ?2, ?3)");
   const TPendingDays totalGain = pending.TotalGain();
   for (const TSavedAccountFile& file : files) {
-    const auto found = pending.Accounts().find(TTimelineAccount{file.Protocol, std::u16string(file.Key)});
+    const auto found = pending.Accounts().find(TAccountOrder::TView(file.Protocol, file.Key));
     const TPendingAccount* changes = found != pending.Accounts().end() ? &found->second : nullptr;
     const TPendingDays* days = IsTotal(file.Protocol, file.Key) ? &totalGain : changes != nullptr ? &changes->Days : nullptr;
     const int64_t id = AccountId(file.Protocol, file.Key);

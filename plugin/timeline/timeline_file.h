@@ -30,7 +30,9 @@ namespace lexovar {
 
 class ETimelineError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  // `damaged`: the file is not a database or is corrupt, rather than busy or not writable.
+  ETimelineError(const std::string& reason, bool damaged) : std::runtime_error(reason), Damaged(damaged) {}
+  bool Damaged;
 };
 
 inline constexpr std::string_view TimelineFileName = "timeline.sqlite3";

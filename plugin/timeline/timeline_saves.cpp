@@ -30,6 +30,8 @@ class TTimelineSaves : public TStoreSaveCompanion {
       OpenFile();
     } catch (const ETimelineError& error) {
       ReportTimelineFailure(u"Unable to open the timeline", FPath, error.what());
+      // A file that is busy or cannot be written now is tried again at the next save.
+      if (!error.Damaged) return nullptr;
       SetAside();
       try {
         OpenFile();
@@ -47,7 +49,8 @@ class TTimelineSaves : public TStoreSaveCompanion {
     try {
       FFile->Stage(PendingTimeline(), files);
       FStaged = true;
-    } catch (const ETimelineError& error) {
+    } catch (const std::exception& error) {
+      // The store files are written whatever becomes of the timeline.
       ReportTimelineFailure(u"Unable to write the timeline", FPath, error.what());
       FStaged = false;
     }
@@ -57,7 +60,7 @@ class TTimelineSaves : public TStoreSaveCompanion {
     if (FFile != nullptr && FStaged) {
       try {
         FFile->Merge(files);
-      } catch (const ETimelineError& error) {
+      } catch (const std::exception& error) {
         ReportTimelineFailure(u"Unable to write the timeline", FPath, error.what());
       }
     }
@@ -68,15 +71,17 @@ class TTimelineSaves : public TStoreSaveCompanion {
   }
 
  private:
+  // The file is in use only once a save it holds cut short is finished.
   void OpenFile() {
-    FFile = std::make_unique<TTimelineFile>(FPath);
-    FFile->FinishCutSave([this](uint8_t protocol, std::u16string_view key) -> std::optional<uint64_t> {
+    auto file = std::make_unique<TTimelineFile>(FPath);
+    file->FinishCutSave([this](uint8_t protocol, std::u16string_view key) -> std::optional<uint64_t> {
       try {
         return StoreFileDigest(ReadWholeFile(ProtocolFolder(FPluginFolder, protocol) + StoreFileName(key)));
       } catch (const std::exception&) {
         return std::nullopt;
       }
     });
+    FFile = std::move(file);
   }
 
   // A damaged timeline is kept for whoever wants to look at it; the counts it dated are undated.

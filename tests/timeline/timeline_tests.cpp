@@ -10,6 +10,7 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <numeric>
 #include <random>
 #include <string>
 #include <thread>
@@ -178,6 +179,19 @@ TEST_F(Timeline, DeletionsAndClearingApplyToTheTimeline) {
     SaveStores(FPlugin.Path());
     ExpectEveryCountDated();
   }
+}
+
+TEST_F(Timeline, DatesWhatIsWrittenNowToday) {
+  const TSettings settings;
+  for (std::u16string text : {u"kiwi plum kiwi", u"plum pear"}) CountWords(text, Icq, Ann, settings);
+  DeleteWord(Ann, u"Pear");
+  SaveStores(FPlugin.Path());
+  const std::u16string today = PeriodText(DayOf(WallClockNow()), TPeriodKind::Day);
+  EXPECT_EQ(Lines(Icq, Ann, TPeriodKind::Day), (std::vector<std::u16string>{today + u"\t4\t2\t2"}));
+  const auto hours = OpenedTimeline()->MessagesByHour(Icq, Ann);
+  EXPECT_EQ(std::accumulate(hours.begin(), hours.end(), int64_t{0}), 2);
+  EXPECT_EQ(OpenedTimeline()->MessagesByHour(0, TotalAccount), hours);
+  ExpectEveryCountDated();
 }
 
 TEST_F(Timeline, BeginsANewFileBesideADamagedOne) {
