@@ -83,6 +83,14 @@ void OptionsRecordFile::Save() const {
   WriteWideString(out, "PatternsText", FRecord.PatternsText);
   WriteWideString(out, "SettingsText", FRecord.SettingsText);
   WriteWideString(out, "SettingsVersion", FRecord.SettingsVersion);
+  // A run that changed no option (a command that only reads) leaves the file as it was.
+  if (FileExists(FPath)) {
+    try {
+      if (ReadWholeFile(FPath) == out) return;
+    } catch (const std::exception&) {
+      // Unreadable: written anew below.
+    }
+  }
   CreateDirectories(FolderOf(FPath));
   WriteFileAtomically(FPath, out);
 }

@@ -170,15 +170,20 @@ std::string FolderOf(std::string_view path) {
 
 std::string FittingFileName(std::string_view name, std::string_view suffix) {
   if (name.size() + suffix.size() <= MaxFileNameBytes) return std::string(name) + std::string(suffix);
+  const std::string digest = FileNameDigest(name);
+  const size_t tail = suffix.size() + digest.size();
+  size_t cut = MaxFileNameBytes - std::min(tail, MaxFileNameBytes);
+  while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+  return std::string(name.substr(0, cut)) + digest + std::string(suffix);
+}
+
+std::string FileNameDigest(std::string_view name) {
   // FNV-1a: a digest that stays the same across runs, versions and machines.
   uint64_t digest = 0xcbf29ce484222325u;
   for (char byte : name) digest = (digest ^ static_cast<unsigned char>(byte)) * 0x100000001b3u;
   char digestText[18];
   std::snprintf(digestText, sizeof digestText, "~%016llx", static_cast<unsigned long long>(digest));
-  const size_t tail = suffix.size() + sizeof digestText - 1;
-  size_t cut = MaxFileNameBytes - std::min(tail, MaxFileNameBytes);
-  while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
-  return std::string(name.substr(0, cut)) + digestText + std::string(suffix);
+  return digestText;
 }
 
 std::string BaseNameWithoutExtension(std::string_view path) {

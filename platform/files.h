@@ -50,5 +50,8 @@ inline constexpr size_t MaxFileNameBytes = 255;
 // and `suffix`: the same name always gives the same file name, and two long names that differ
 // only past the cut give two file names. `suffix` is short (a few dozen bytes at most).
 std::string FittingFileName(std::string_view name, std::string_view suffix);
+// "~" and sixteen hex digits of the digest that FittingFileName gives `name`: what sets a file
+// name apart that could not be told apart by its characters.
+std::string FileNameDigest(std::string_view name);
 
 }  // namespace lexovar

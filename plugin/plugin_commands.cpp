@@ -3,9 +3,10 @@
 #include <array>
 
 #include <QCursor>
+#include <QDateTime>
+#include <QLocale>
 #include <QMenu>
 
-#include "platform/local_time.h"
 #include "platform/utf.h"
 #include "plugin/common/texts.h"
 #include "plugin/engine/user_pattern.h"
@@ -209,9 +210,12 @@ void TQipPlugin::ShowAboutWindow() {
   FAboutForm->show();
 }
 
+// The date, the decimal mark and the digit groups as the report's language writes them.
 ReportOptions TQipPlugin::ReportOptionsNow(size_t detailedAccounts) const {
+  const QLocale locale(ToQString(Translate(LangId::ReportLanguage)));
   return ReportOptions{detailedAccounts, [this](std::u16string_view id) { return Translate(id); },
-                       LocalDateTimeText()};
+                       locale.toString(QDateTime::currentDateTime(), QLocale::ShortFormat).toStdU16String(),
+                       locale.decimalPoint().toStdU16String(), locale.groupSeparator().toStdU16String()};
 }
 
 void TQipPlugin::WriteReportFromMenu() {

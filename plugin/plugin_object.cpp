@@ -18,6 +18,7 @@
 #include "plugin/guarded_call.h"
 #include "plugin/host_text.h"
 #include "plugin/import/import_window.h"
+#include "plugin/insights_ui/insights_window.h"
 #include "plugin/settings/autosave_period.h"
 #include "plugin/settings/settings_record.h"
 #include "plugin/store/store_files.h"
@@ -237,9 +238,11 @@ std::u16string TQipPlugin::HostString(intptr_t number) const {
   return HostText(msg.Answer);
 }
 
+// An open insights window follows at once; the other windows take the language when opened.
 void TQipPlugin::SetLanguage(std::u16string_view name) {
   FTranslations.SetLanguage(name);
   FQtTranslations.Switch(FTranslations.Language());
+  if (FInsightsForm != nullptr) FInsightsForm->Retranslate();
 }
 
 TTextCleaner& TQipPlugin::Cleaner() {

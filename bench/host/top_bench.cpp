@@ -1,8 +1,8 @@
 // The host's --top 10 on a profile of 10,000 accounts of 100 words (1,000,000 counts in all)
-// against reading the same stores in this process (LoadStores), both in wall time with the files
-// in the page cache. A command that only reads must cost little more than the reading: it writes
-// nothing back. LEXOVAR_TOP_BENCH_ACCOUNTS sets the number of accounts. Prints top_vs_load
-// (goal <= 2).
+// against reading the same stores in this process (LoadStores), in wall time with the files in
+// the page cache, and in processor time (which other work on a shared machine does not disturb).
+// A command that only reads must cost little more than the reading: it writes nothing back.
+// LEXOVAR_TOP_BENCH_ACCOUNTS sets the number of accounts. Prints top_vs_load (goal <= 2).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -74,11 +74,13 @@ void BM_TopOfLargeStore(benchmark::State& state) {
   const TTopFixture fixture;
   const std::string command = std::string("QT_QPA_PLATFORM=offscreen '") + LEXOVAR_HOST_PATH + "' --profile '" +
                               fixture.Profile + "' --top 10";
-  double top = 0;
-  double load = 0;
+  double top = 0, load = 0, topProcessor = 0, loadProcessor = 0;
   for (auto _ : state) {
-    const double topSeconds = WallSeconds([&] { bench::CommandSeconds(command); });
-    const double loadSeconds = WallSeconds([&] { LoadStores(fixture.PluginFolder); });
+    double processor = 0;
+    const double topSeconds = WallSeconds([&] { processor = bench::CommandSeconds(command); });
+    topProcessor = topProcessor == 0 ? processor : std::min(topProcessor, processor);
+    const double loadSeconds = WallSeconds([&] { processor = bench::Seconds([&] { LoadStores(fixture.PluginFolder); }); });
+    loadProcessor = loadProcessor == 0 ? processor : std::min(loadProcessor, processor);
     ReleaseStores();
     top = top == 0 ? topSeconds : std::min(top, topSeconds);
     load = load == 0 ? loadSeconds : std::min(load, loadSeconds);
@@ -86,6 +88,7 @@ void BM_TopOfLargeStore(benchmark::State& state) {
   state.counters["top_s"] = top;
   state.counters["load_s"] = load;
   state.counters["top_vs_load"] = top / load;
+  state.counters["cpu_top_vs_load"] = topProcessor / loadProcessor;
   std::printf("host --top 10 on %lld accounts vs loading the same stores: %.2f times its time (goal <= 2)\n",
               static_cast<long long>(AccountCount()), top / load);
 }

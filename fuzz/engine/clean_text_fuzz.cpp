@@ -1,6 +1,6 @@
 // Any bytes as settings, user patterns and a message: the cleaning either fails with its own
-// error or leaves a text of code-page characters without punctuation or line breaks, and the
-// word filter and counting take every token of it.
+// error or leaves a text without punctuation, symbols, apostrophes, line breaks or any space but
+// U+0020, and the word filter, the dictionary cut and the counting take every token of it.
 //
 // Input: the first byte's bits 0 to 2 are IgnoreQuotedLines, ApplyUserPatterns and ReplaceByFirstGroup; up to the first line feed come
 // the patterns (UTF-8), separated by tabs; the rest is the message: code-page bytes, where the
@@ -16,6 +16,7 @@
 #include "fuzz/fuzz_require.h"
 #include "platform/ansi_codepage.h"
 #include "platform/files.h"
+#include "platform/unicode_text.h"
 #include "platform/utf.h"
 #include "plugin/common/error_log.h"
 #include "plugin/engine/text_cleaner.h"
@@ -80,9 +81,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const lexovar::EPluginError&) {
     return 0;
   }
-  Require(lexovar::ThroughAnsi(text) == text);
-  for (char16_t forbidden : std::u16string_view(u"\r\n.,/\\+*=()[]{}<>\":;!?@#$%^&`'~_|")) {
-    Require(text.find(forbidden) == std::u16string::npos);
+  for (size_t i = 0, length = 1; i < text.size(); i += length) {
+    const lexovar::TCharClass type = lexovar::ClassAt(text, i, length);
+    Require(type != lexovar::TCharClass::Punctuation && type != lexovar::TCharClass::Apostrophe &&
+            type != lexovar::TCharClass::CarriageReturn && type != lexovar::TCharClass::LineFeed &&
+            (type != lexovar::TCharClass::Space || text[i] == u' '));
   }
   lexovar::ReleaseStores();
   lexovar::CountWords(text, 2, u"fuzz", settings);

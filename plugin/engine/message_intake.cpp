@@ -5,7 +5,6 @@
 #include <string>
 #include <string_view>
 
-#include "platform/ansi_codepage.h"
 #include "plugin/common/error_log.h"
 #include "plugin/engine/word_counting.h"
 #include "plugin/store/counted_ledger.h"
@@ -63,7 +62,7 @@ const TChatAccount& ChatAccount(const TChatMessageInfo& chat) {
   last.AccountId = accountId;
   last.AccountName = accountName;
   last.Protocol = ProtocolNumber(protoName);
-  last.Key = StripFileNameChars(ChatAccountKey(ThroughAnsi(accountId), ThroughAnsi(accountName)));
+  last.Key = StripFileNameChars(ChatAccountKey(accountId, accountName));
   return last;
 }
 

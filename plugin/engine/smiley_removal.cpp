@@ -1,14 +1,13 @@
-// RemoveSmilies in 8-bit code-page text: every smiley code, in file order, removed wherever it
-// occurs, whatever its case.
+// RemoveSmilies: every smiley code, in file order, removed wherever it occurs, whatever its case,
+// unless letters stand on both sides of it.
 #include "plugin/engine/smiley_removal.h"
 
 #include <algorithm>
-#include <bit>
-#include <bitset>
-#include <cstring>
+#include <map>
 
 #include "platform/ansi_codepage.h"
-#include "plugin/engine/ansi_literal.h"
+#include "platform/unicode_case.h"
+#include "platform/unicode_text.h"
 #include "plugin/engine/text_scans.h"
 
 namespace lexovar {
@@ -16,89 +15,139 @@ namespace lexovar {
 namespace {
 constexpr uint8_t CodeMayStart = 1;
 constexpr uint8_t LinkMayStart = 2;
-// The second byte's top bit is left out: the table then fits the processor's first-level cache,
-// and the few pairs that it takes for a start by mistake are ruled out by the comparison after it.
-constexpr unsigned PairMask = 0x7FFF;
-constexpr size_t PairCount = PairMask + 1;
+// Fifteen bits: the table then fits the processor's first-level cache, and the few pairs that it
+// takes for a start by mistake are ruled out by the comparison after it.
+constexpr size_t PairCount = 1 << 15;
 
-size_t PairIndex(unsigned first, unsigned second) { return (first | second << 8) & PairMask; }
+inline size_t PairIndex(unsigned first, unsigned second) { return (first & 0xFF) | (second & 0x7F) << 8; }
+
+const std::array<char16_t, 0x10000>& FoldTable() {
+  static const std::array<char16_t, 0x10000> table = [] {
+    std::array<char16_t, 0x10000> units{};
+    for (unsigned unit = 0; unit < 0x10000; ++unit) {
+      const auto byte = static_cast<unsigned char>(ToAnsiChar(static_cast<char16_t>(unit)));
+      const bool inCodePage = FromAnsiChar(byte) == unit;
+      units[unit] = inCodePage ? FromAnsiChar(AnsiUpper(byte)) : UpperUnit(static_cast<char16_t>(unit));
+    }
+    return units;
+  }();
+  return table;
+}
 
 // The next position from `i` where a code may begin, or `size`; `linkFrom` becomes the first
 // position where a link may begin, if that is earlier. Kept apart from what is done where a code
-// may begin, so that this loop, which sees every byte, keeps its values in registers; the link
-// position is taken without a branch, as words hold many pairs that may begin one.
-inline size_t NextCodeStart(const uint8_t* pairStarts, const unsigned char* text, size_t i, size_t size,
-                            size_t& linkFrom) {
+// may begin, so that this loop, which sees every unit, keeps its values in registers.
+inline size_t NextCodeStart(const uint8_t* pairStarts, const char16_t* text, size_t i, size_t size, size_t& linkFrom) {
   size_t link = linkFrom;
   for (; i < size; ++i) {
-    uint16_t pair;  // the two bytes as one little-endian load: the first in the low byte
-    std::memcpy(&pair, text + i, sizeof pair);
-    const uint8_t starts = pairStarts[pair & PairMask];
+    const uint8_t starts = pairStarts[PairIndex(text[i], text[i + 1])];
     link = (starts & LinkMayStart) != 0 && i < link ? i : link;
     if ((starts & CodeMayStart) != 0) break;
   }
   linkFrom = link;
   return i;
 }
+
+inline bool OccursAt(const char16_t* fold, const std::u16string& text, size_t position, const std::u16string& foldedCode) {
+  if (text.size() - position < foldedCode.size()) return false;
+  for (size_t i = 0; i < foldedCode.size(); ++i) {
+    if (fold[text[position + i]] != foldedCode[i]) return false;
+  }
+  return true;
+}
+
+// Every occurrence of the code from the left, the scan going on after each one removed; one with
+// a letter on both sides stays, and what is left before it is what was kept so far.
+void RemoveCode(std::u16string& text, const std::u16string& foldedCode) {
+  const char16_t* fold = FoldTable().data();
+  const char16_t first = foldedCode[0];
+  char16_t* const data = text.data();
+  const size_t size = text.size();
+  size_t kept = 0;
+  size_t i = 0;
+  while (i < size) {
+    if (fold[data[i]] == first && OccursAt(fold, text, i, foldedCode)) {
+      const size_t end = i + foldedCode.size();
+      if (!(IsLetterBefore(std::u16string_view(data, kept), kept) && IsLetterAt(text, end))) {
+        i = end;
+        continue;
+      }
+    }
+    data[kept++] = data[i++];
+  }
+  text.resize(kept);
+}
 }  // namespace
 
-static_assert(std::endian::native == std::endian::little, "NextCodeStart reads two bytes as one little-endian number");
+char16_t SmileyFoldedUnit(char16_t unit) { return FoldTable()[unit]; }
 
 TSmileyRemover::TSmileyRemover() : FPairStarts(PairCount) { SetCodes({}); }
 
 void TSmileyRemover::SetCodes(const std::vector<std::u16string>& codes) {
-  FUpperCodes.clear();
-  for (auto& bucket : FCodesByFirstByte) bucket.clear();
-  std::array<std::bitset<256>, 256> secondBytes;  // by the upper-cased first byte
+  const char16_t* fold = FoldTable().data();
+  FFoldedCodes.clear();
+  for (auto& bucket : FCodesByFirstUnit) bucket.clear();
+  // The units that fold to each first and second unit of a code.
+  std::map<char16_t, std::vector<char16_t>> unfolded;
   for (const std::u16string& code : codes) {
-    FUpperCodes.push_back(UpperAnsi(ToAnsi(code)));
-    const std::string& upperCode = FUpperCodes.back();
+    std::u16string folded(code);
+    for (char16_t& unit : folded) unit = fold[unit];
+    FFoldedCodes.push_back(folded);
     // An empty code removes nothing and is never looked up.
-    if (upperCode.empty()) continue;
-    const unsigned char first = static_cast<unsigned char>(upperCode[0]);
-    FCodesByFirstByte[first].push_back(static_cast<uint32_t>(FUpperCodes.size() - 1));
-    // A one-byte code occurs whatever follows it.
-    if (upperCode.size() == 1) {
-      secondBytes[first].set();
-    } else {
-      secondBytes[first].set(static_cast<unsigned char>(upperCode[1]));
+    if (folded.empty()) continue;
+    FCodesByFirstUnit[folded[0] & 0xFF].push_back(static_cast<uint32_t>(FFoldedCodes.size() - 1));
+    unfolded[folded[0]];
+    if (folded.size() > 1) unfolded[folded[1]];
+  }
+  if (!unfolded.empty()) {
+    for (unsigned unit = 0; unit < 0x10000; ++unit) {
+      auto found = unfolded.find(fold[unit]);
+      if (found != unfolded.end()) found->second.push_back(static_cast<char16_t>(unit));
     }
   }
-  const unsigned char* upper = AnsiUpperTable();
   std::fill(FPairStarts.begin(), FPairStarts.end(), uint8_t{0});
-  for (unsigned first = 0; first < 256; ++first) {
-    for (unsigned second = 0; second < 256; ++second) {
-      FPairStarts[PairIndex(first, second)] |=
-          (secondBytes[upper[first]][upper[second]] ? CodeMayStart : 0) |
-          (LinkMayStartWith(static_cast<char16_t>(first), static_cast<char16_t>(second)) ? LinkMayStart : 0);
+  for (const std::u16string& folded : FFoldedCodes) {
+    if (folded.empty()) continue;
+    for (char16_t first : unfolded[folded[0]]) {
+      // A one-unit code occurs whatever follows it.
+      if (folded.size() == 1) {
+        for (unsigned second = 0; second < 0x80; ++second) FPairStarts[PairIndex(first, second)] |= CodeMayStart;
+        continue;
+      }
+      for (char16_t second : unfolded[folded[1]]) FPairStarts[PairIndex(first, second)] |= CodeMayStart;
+    }
+  }
+  for (unsigned first = 0; first < 0x80; ++first) {
+    for (unsigned second = 0; second < 0x80; ++second) {
+      if (LinkMayStartWith(static_cast<char16_t>(first), static_cast<char16_t>(second))) {
+        FPairStarts[PairIndex(first, second)] |= LinkMayStart;
+      }
     }
   }
 }
 
-size_t TSmileyRemover::Remove(std::string& ansiText) const {
+size_t TSmileyRemover::Remove(std::u16string& text) const {
   // Removing one code can join the text into an occurrence of a later code, so after each
   // removal the search for the next occurring code starts again on the new text.
   size_t linkFrom = 0;
-  size_t code = FirstOccurringCode(ansiText, 0, linkFrom);
+  size_t code = FirstOccurringCode(text, 0, linkFrom);
   if (code == None) return linkFrom;
-  for (; code != None; code = FirstOccurringCode(ansiText, code + 1, linkFrom)) {
-    ReplaceLiteral(ansiText, FUpperCodes[code], {});
-  }
+  for (; code != None; code = FirstOccurringCode(text, code + 1, linkFrom)) RemoveCode(text, FFoldedCodes[code]);
   return 0;
 }
 
-size_t TSmileyRemover::FirstOccurringCode(const std::string& ansiText, size_t first, size_t& linkFrom) const {
-  const unsigned char* upper = AnsiUpperTable();
-  const auto* text = reinterpret_cast<const unsigned char*>(ansiText.data());
+size_t TSmileyRemover::FirstOccurringCode(const std::u16string& text, size_t first, size_t& linkFrom) const {
+  const char16_t* fold = FoldTable().data();
+  const char16_t* data = text.data();
   const uint8_t* pairStarts = FPairStarts.data();
-  const size_t size = ansiText.size();
+  const size_t size = text.size();
   size_t found = None;
   linkFrom = size;
-  for (size_t i = NextCodeStart(pairStarts, text, 0, size, linkFrom); i < size;
-       i = NextCodeStart(pairStarts, text, i + 1, size, linkFrom)) {
-    for (uint32_t code : FCodesByFirstByte[upper[text[i]]]) {
+  for (size_t i = NextCodeStart(pairStarts, data, 0, size, linkFrom); i < size;
+       i = NextCodeStart(pairStarts, data, i + 1, size, linkFrom)) {
+    for (uint32_t code : FCodesByFirstUnit[fold[data[i]] & 0xFF]) {
       if (code >= found) break;
-      if (code >= first && OccursAt(ansiText, i, FUpperCodes[code])) found = code;
+      if (code >= first && OccursAt(fold, text, i, FFoldedCodes[code])) found = code;
     }
   }
   return found;

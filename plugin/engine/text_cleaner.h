@@ -1,15 +1,14 @@
 // CleanText: strips from a message what is not the user's vocabulary, in this order: quoted
 // lines (IgnoreQuotedLines), the user's patterns (ApplyUserPatterns), the host's smiley codes,
-// links, punctuation and lone dashes, line breaks (CR LF becomes one space, a lone LF joins its
-// neighbours).
-// Afterwards the text holds only characters of the 8-bit code page.
+// links, punctuation and lone dashes, line breaks. Afterwards words are parted by U+0020 alone:
+// every other space, a line break (CR LF, CR or LF alone) and a run of punctuation or symbols
+// between two letters became one; letters of every script are kept as they were written.
 #pragma once
 
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "plugin/engine/ansi_literal.h"
 #include "plugin/engine/smiley_codes.h"
 #include "plugin/engine/smiley_removal.h"
 #include "plugin/settings/settings.h"
@@ -19,7 +18,7 @@ namespace lexovar {
 class TCompiledPattern;
 
 // One per plug-in object. It keeps what does not change from text to text (compiled patterns,
-// smiley codes in their 8-bit search form, work buffers) and notices every change: a changed
+// smiley codes in their search form, work buffers) and notices every change: a changed
 // pattern list or smiley file applies to the very next text.
 class TTextCleaner {
  public:
@@ -42,9 +41,6 @@ class TTextCleaner {
   // True when a pattern matched: the text is then in FSubject, as UTF-8; otherwise the text is
   // as it came.
   bool ApplyPatterns(const std::u16string& text, bool specialReplacement);
-  template <typename Text, typename AppendAnsiOf>
-  void ToAnsiWithoutSmiliesAndLinks(Text& text, AppendAnsiOf&& appendAnsiOf);
-  void RemovePunctuationAndLineBreaks(std::string& ansiText) const;
 
   TSmileyCodeCache FSmileys;
   TSmileyRemover FSmileyRemover;
@@ -52,7 +48,6 @@ class TTextCleaner {
   std::vector<std::unique_ptr<TPatternEntry>> FPatterns;
   std::string FSubject;
   std::string FReplaced;
-  std::string FAnsiText;
 };
 
 }  // namespace lexovar

@@ -1,9 +1,11 @@
-// The cleaning's two scanning steps, for UTF-16 text and for 8-bit text alike.
+// The cleaning's two scanning steps.
 #include "plugin/engine/text_scans.h"
 
 #include <array>
 #include <string_view>
 #include <type_traits>
+
+#include "platform/unicode_text.h"
 
 namespace lexovar {
 
@@ -63,9 +65,11 @@ bool StartsLink(const std::basic_string<Char>& text, size_t position) {
   }
 }
 
-template <typename Char>
-bool EndsLink(Char c) {
-  return c == ' ' || c == '\r' || c == '\n';
+// A link ends at a space of any kind or a line break.
+bool EndsLink(char16_t c) {
+  if (c == u' ') return true;
+  const TCharClass type = ClassOfUnit(c);
+  return type == TCharClass::Space || type == TCharClass::CarriageReturn || type == TCharClass::LineFeed;
 }
 
 }  // namespace
@@ -118,6 +122,5 @@ void RemoveLinks(std::basic_string<Char>& text, size_t from) {
 
 template void RemoveQuotedLines<char16_t>(std::u16string&);
 template void RemoveLinks<char16_t>(std::u16string&, size_t);
-template void RemoveLinks<char>(std::string&, size_t);
 
 }  // namespace lexovar

@@ -1,4 +1,4 @@
-// The cleaning's two scanning steps, for UTF-16 text and for 8-bit text alike.
+// The cleaning's two scanning steps.
 #pragma once
 
 #include <string>
@@ -12,7 +12,7 @@ void RemoveQuotedLines(std::basic_string<Char>& text);
 
 // Each link, from any of the prefixes "http://", "https://", "ftp://", "file://", "mailto:",
 // "gopher://", "telnet:", "e2dk://", "wap.", "www.", "ftp." (case-sensitive, also inside a word),
-// is deleted up to the next space, carriage return or line feed, which stays. One scan: the
+// is deleted up to the next space (of any kind), carriage return or line feed, which stays. One scan: the
 // earliest prefix in a stretch cuts it, as removing the prefixes one after another would.
 // `from` says how much of the text's start is known to begin no link.
 template <typename Char>

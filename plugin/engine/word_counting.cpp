@@ -2,8 +2,9 @@
 #include "plugin/engine/word_counting.h"
 
 #include <limits>
+#include <vector>
 
-#include "platform/unicode_case.h"
+#include "platform/unicode_text.h"
 #include "plugin/common/texts.h"
 #include "plugin/store/protocols.h"
 #include "plugin/store/word_store.h"
@@ -40,25 +41,41 @@ bool IsDecimal32(std::u16string_view digits, bool negative) {
   const int64_t limit = negative ? -int64_t{std::numeric_limits<int32_t>::min()} : std::numeric_limits<int32_t>::max();
   int64_t value = 0;
   for (char16_t c : digits) {
-    if (c < u'0' || c > u'9') return false;
-    value = value * 10 + (c - u'0');
+    const int digit = DecimalDigitValue(c);
+    if (digit < 0) return false;
+    value = value * 10 + digit;
     if (value > limit) return false;
   }
   return true;
 }
 
-// Cuts the text at spaces and hands each token that `ignore` keeps, with its first unit
-// upper-cased in place, to `count`.
+// The first unit from which a script written without spaces may begin (Thai).
+constexpr char16_t FirstUnspacedScriptUnit = 0x0E00;
+
+// Cuts the text at spaces, and a token of a script written without spaces into its words, and
+// hands each word that `ignore` keeps, with its first letter in title case in place, to `count`.
 template <typename Ignore, typename Count>
 void ForEachWord(std::u16string& text, Ignore&& ignore, Count&& count) {
+  char16_t* const data = text.data();
+  auto countWord = [&](size_t start, size_t length) {
+    if (length == 0 || ignore(std::u16string_view(data + start, length))) return;
+    TitleCaseFirstLetter(data + start, data + start + length);
+    count(std::u16string_view(data + start, length));
+  };
+  static std::vector<TTextPiece> pieces;
+  const size_t size = text.size();
   size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find(u' ', start);
-    if (end == std::u16string::npos) end = text.size();
-    std::u16string_view token(text.data() + start, end - start);
-    if (!token.empty() && !ignore(token)) {
-      text[start] = UpperUnit(text[start]);
-      count(std::u16string_view(text.data() + start, end - start));
+  while (start < size) {
+    size_t end = start;
+    bool unspaced = false;
+    for (; end < size && data[end] != u' '; ++end) {
+      unspaced |= data[end] >= FirstUnspacedScriptUnit && IsUnspacedScriptUnit(data[end]);
+    }
+    if (!unspaced) {
+      countWord(start, end - start);
+    } else {
+      DictionaryWords(std::u16string_view(data + start, end - start), pieces);
+      for (const TTextPiece& piece : pieces) countWord(start + piece.Start, piece.Length);
     }
     start = end + 1;
   }
@@ -77,7 +94,7 @@ bool ReadsAsInt32(std::u16string_view token) {
 bool IsIgnoredWord(std::u16string_view token, const TSettings& settings) {
   if (settings.IgnoreNumbers && token.find(u'$') == std::u16string_view::npos && ReadsAsInt32(token)) return true;
   if (settings.IgnoreShortWords && static_cast<int64_t>(token.size()) < settings.ShortWordLength) return true;
-  return settings.IgnoreCapitalWords && IsAllUpperUnits(token);
+  return settings.IgnoreCapitalWords && IsInCapitals(token);
 }
 
 void CountWords(std::u16string& cleanedText, uint8_t protocol, std::u16string_view key, const TSettings& settings) {

@@ -1,6 +1,7 @@
-// From a cleaned text to counted words: the text is cut at spaces, the word filters drop some
-// tokens, each remaining token gets an upper-case first unit and adds one to its count in the
-// account's word table and in `_total` of protocol 0.
+// From a cleaned text to counted words: the text is cut at spaces (and a run of Chinese, Japanese,
+// Thai, Lao, Khmer or Burmese by a dictionary), the word filters drop some tokens, each remaining
+// token gets a capital first letter and adds one to its count in the account's word table and in
+// `_total` of protocol 0.
 #pragma once
 
 #include <cstdint>
@@ -15,17 +16,18 @@
 namespace lexovar {
 
 // True when the token is to be dropped: a number without "$" (IgnoreNumbers), shorter than ShortWordLength UTF-16
-// units (IgnoreShortWords), or equal to its upper-case form (IgnoreCapitalWords; tokens without letters included).
+// units (IgnoreShortWords), or in capitals (IgnoreCapitalWords: no lower-case letter and no letter of a script
+// without case; tokens without letters included).
 bool IsIgnoredWord(std::u16string_view token, const TSettings& settings);
 
 // True when the whole token reads as a 32-bit integer: an optional sign, then decimal digits
-// worth -2147483648 to 2147483647, or one of "$", "x", "X", "0x", "0X" and one to eight
+// (of any script) worth -2147483648 to 2147483647, or one of "$", "x", "X", "0x", "0X" and one to eight
 // hexadecimal digits.
 bool ReadsAsInt32(std::u16string_view token);
 
 // The live road: makes sure that `_total` of protocol 0 and the account `key` of `protocol` exist
 // (even when no word counts), then counts every word of `cleanedText` into both, dated now. The
-// text's tokens get their upper-case first unit in place.
+// text's tokens get their capital first letter in place.
 void CountWords(std::u16string& cleanedText, uint8_t protocol, std::u16string_view key, const TSettings& settings);
 
 using TCleanTextCallback = std::function<void(std::u16string& text)>;

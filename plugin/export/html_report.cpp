@@ -20,7 +20,9 @@ namespace lexovar {
 
 namespace {
 
-// System fonts only; one column below 40em; no backgrounds or scroll boxes on paper.
+// System fonts only; one column below 40em; no backgrounds or scroll boxes on paper. A table cell
+// breaks between words only, so that no column gets narrower than its longest word; a table
+// wider than a phone scrolls sideways in its box.
 constexpr std::string_view Style = R"(
 :root{color-scheme:light}
 body{font-family:system-ui,-apple-system,"Segoe UI",Roboto,sans-serif;color:#1d2330;background:#fff;margin:0 auto;max-width:68em;padding:1em 1.5em;line-height:1.4}
@@ -33,7 +35,7 @@ h1{font-size:1.7em;margin:.2em 0}h2{border-bottom:2px solid #3c6fb4;padding-bott
 .few dd{color:#8a93a3}h4{margin:.8em 0 .3em}.own .scroll{max-height:none}.note{color:#5a6272;font-size:.85em;margin:.3em 0}
 .scroll{overflow-x:auto;max-height:32em;overflow-y:auto}
 table{border-collapse:collapse;width:100%;font-size:.95em}
-th,td{text-align:left;padding:.25em .5em;border-bottom:1px solid #dde3ec;overflow-wrap:anywhere}
+th,td{text-align:left;padding:.25em .5em;border-bottom:1px solid #dde3ec;overflow-wrap:break-word}
 th{background:#f5f7fa;position:sticky;top:0}
 td.n,th.n{text-align:right;font-variant-numeric:tabular-nums;white-space:nowrap}
 .columns{display:grid;grid-template-columns:repeat(auto-fit,minmax(22em,1fr));gap:1em 2em;align-items:start}
@@ -85,11 +87,26 @@ constexpr RichnessFigure RichnessFigures[] = {
     {LangId::InsHonore, &TRichness::Honore, "%.0f"},
 };
 
-std::string FigureText(const std::optional<double>& value, const char* format) {
-  if (!value) return "\xE2\x80\x93";
+// The digits of `text` (an optional sign, digits, an optional "." and decimals) in the language's
+// form: groups of three marked, the decimal mark in place of ".".
+std::u16string LocalNumber(std::string_view text, const ReportOptions& options) {
+  const size_t sign = text.starts_with('-') ? 1 : 0;
+  const size_t point = std::min(text.find('.'), text.size());
+  std::u16string local(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(sign));
+  for (size_t digit = sign; digit < point; ++digit) {
+    if (digit > sign && (point - digit) % 3 == 0) local += options.GroupMark;
+    local += static_cast<char16_t>(text[digit]);
+  }
+  if (point < text.size()) local += options.DecimalMark;
+  for (size_t digit = point + 1; digit < text.size(); ++digit) local += static_cast<char16_t>(text[digit]);
+  return local;
+}
+
+std::u16string FigureText(const std::optional<double>& value, const char* format, const ReportOptions& options) {
+  if (!value) return u"\u2013";
   char text[32];
   std::snprintf(text, sizeof text, format, *value);
-  return text;
+  return LocalNumber(text, options);
 }
 
 // The account's key words against the total, each of its words looked up in the total's table.
@@ -162,7 +179,8 @@ class ReportWriter {
     Text(text);
     Out += close;
   }
-  void Number(int64_t value) { Out += std::to_string(value); }
+  void Number(int64_t value) { Text(LocalNumber(std::to_string(value), FOptions)); }
+  std::u16string NumberText(int64_t value) const { return LocalNumber(std::to_string(value), FOptions); }
 
   void OpenDocument() {
     Out += "<!DOCTYPE html>\n<html lang=\"";
@@ -203,7 +221,7 @@ class ReportWriter {
     Out += richness.TooFewWords() ? "<dl class=\"figures richness few\">" : "<dl class=\"figures richness\">";
     for (const RichnessFigure& figure : RichnessFigures) {
       Tag("<div><dt>", T(figure.Name), "</dt><dd>");
-      Out += FigureText(richness.*figure.Value, figure.Format) + "</dd></div>";
+      Tag("", FigureText(richness.*figure.Value, figure.Format, FOptions), "</dd></div>");
     }
     Out += "</dl>";
     if (richness.TooFewWords()) Tag("<p class=\"note\">", T(LangId::InsFewWords), "</p>");
@@ -219,8 +237,9 @@ class ReportWriter {
     Tag("<th class=\"n\">", T(LangId::InsElsewhere), "</th><th class=\"n\">G\xC2\xB2</th></tr></thead><tbody>");
     for (const TKeyWord& key : keys) {
       Tag("<tr><td class=\"word\">", key.Word, key.Significant ? " *</td>" : "</td>");
-      Out += "<td class=\"n\">" + std::to_string(key.AccountCount) + "</td><td class=\"n\">" +
-             std::to_string(key.ReferenceCount) + "</td><td class=\"n\">" + FigureText(key.G2, "%.1f") + "</td></tr>";
+      Tag("<td class=\"n\">", NumberText(key.AccountCount), "</td>");
+      Tag("<td class=\"n\">", NumberText(key.ReferenceCount), "</td>");
+      Tag("<td class=\"n\">", FigureText(key.G2, "%.1f", FOptions), "</td></tr>");
     }
     Tag("</tbody></table></div><p class=\"note\">", T(LangId::InsKeyNote), "</p></div>");
   }
@@ -297,8 +316,8 @@ class ReportWriter {
     Out += "<article class=\"account\" id=\"account-" + std::to_string(place) + "\"><h3>";
     Tag("<span class=\"protocol\">", ProtocolName(account.Protocol), "</span>");
     Tag("<span class=\"name\">", *account.Key, "</span></h3><p>");
-    Text(FormatText(T(LangId::ReportAccountLine), {IntToText(account.Totals.Written),
-                                                    IntToText(static_cast<int64_t>(account.Totals.Distinct))}));
+    Text(FormatText(T(LangId::ReportAccountLine), {NumberText(account.Totals.Written),
+                                                    NumberText(static_cast<int64_t>(account.Totals.Distinct))}));
     Out += "</p>";
     Richness(*account.Words);
     Charts(*account.Words, MostUsedWords(*account.Words, ReportChartWords));

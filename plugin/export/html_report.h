@@ -20,6 +20,9 @@ struct ReportOptions {
   std::function<std::u16string(std::u16string_view id)> Translate;
   // When the report was made, as the reader should see it.
   std::u16string MadeAt;
+  // The language's number forms: the decimal mark and the mark between groups of three digits.
+  std::u16string DecimalMark = u".";
+  std::u16string GroupMark;
 };
 
 inline constexpr size_t ReportTopWords = 100;

@@ -22,7 +22,9 @@ constexpr int CountWidth = 70;
 constexpr size_t LabelUnits = 22;
 
 constexpr int PlotLeft = 50;
-constexpr int PlotTop = 10;
+// Above the plot, room for the count axis's name, which the curve (highest at its first rank, at
+// the top left) would cross inside it.
+constexpr int PlotTop = 26;
 constexpr int PlotWidth = 480;
 constexpr int PlotHeight = 220;
 // Past the first ranks, a point per step of this factor is enough to draw the curve.
@@ -127,8 +129,8 @@ std::string RankFrequencyChart(std::span<const int32_t> counts, const RankFreque
   out += "\"/><text class=\"axis-name\" x=\"" + std::to_string(PlotLeft + PlotWidth) + "\" y=\"" +
          std::to_string(PlotTop + PlotHeight + 32) + "\" text-anchor=\"end\">";
   AppendEscaped(texts.RankAxis, out);
-  out += "</text><text class=\"axis-name\" x=\"" + std::to_string(PlotLeft + 4) + "\" y=\"" +
-         std::to_string(PlotTop + 10) + "\">";
+  out += "</text><text class=\"axis-name\" x=\"" + std::to_string(PlotLeft) + "\" y=\"" +
+         std::to_string(PlotTop - 10) + "\">";
   AppendEscaped(texts.CountAxis, out);
   out += "</text></svg>";
   return out;

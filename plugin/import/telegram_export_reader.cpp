@@ -3,6 +3,8 @@
 #include "plugin/import/telegram_export_reader.h"
 
 #include <array>
+#include <cmath>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -75,13 +77,26 @@ class THandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, THandler
   bool Int(int value) { return Number(value); }
   bool Uint(unsigned value) { return Number(value); }
   bool Int64(int64_t value) { return Number(value); }
-  bool Uint64(uint64_t value) { return Number(static_cast<int64_t>(value)); }
-  bool Double(double value) { return Number(static_cast<int64_t>(value)); }
+  // Numbers past 64 signed bits or with a fraction are no id; they matter only where an id is read.
+  bool Uint64(uint64_t value) {
+    const bool fits = value <= static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
+    return Number(fits ? std::optional(static_cast<int64_t>(value)) : std::nullopt);
+  }
+  bool Double(double value) {
+    const bool whole = std::trunc(value) == value && value >= -0x1p63 && value < 0x1p63;
+    return Number(whole ? std::optional(static_cast<int64_t>(value)) : std::nullopt);
+  }
   bool Null() { return Scalar({}, 0, false), true; }
   bool Bool(bool) { return Scalar({}, 0, false), true; }
 
  private:
-  bool Number(int64_t value) { return Scalar({}, value, false), true; }
+  bool Number(std::optional<int64_t> value) { return Scalar({}, value, false), true; }
+
+  int64_t Id(std::optional<int64_t> number) const {
+    if (number) return *number;
+    throw EDamagedExport("the \"" + FKey + "\" before byte " + std::to_string(FStream.Tell()) +
+                         " is not a whole number of at most 64 bits");
+  }
 
   // The role of a value that starts in the current place, or nothing when it is passed over.
   std::optional<TRole> ChildRole(bool array) const {
@@ -138,23 +153,23 @@ class THandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, THandler
     return !FCancelled;
   }
 
-  void Scalar(std::string_view text, int64_t number, bool isString) {
+  void Scalar(std::string_view text, std::optional<int64_t> number, bool isString) {
     if (FIgnoredDepth > 0 || FRoles.empty()) return;
     switch (FRoles.back()) {
       case TRole::PersonalInformation:
         if (FKey == "user_id") {
           FFoundAny = true;
-          FSink.OwnerFound("user" + (isString ? std::string(text) : std::to_string(number)));
+          FSink.OwnerFound("user" + (isString ? std::string(text) : std::to_string(Id(number))));
         }
         break;
       case TRole::Root:
       case TRole::Chat:
         if (FKey == "name" && isString) FChat.Name.assign(text);
         if (FKey == "type" && isString) FChat.Type.assign(text);
-        if (FKey == "id" && !isString) FChat.Id = number;
+        if (FKey == "id" && !isString) FChat.Id = Id(number);
         break;
       case TRole::Message:
-        if (FKey == "id" && !isString) FMessage.Id = number;
+        if (FKey == "id" && !isString) FMessage.Id = Id(number);
         if (FKey == "type" && isString) FMessage.Service = text != "message";
         if (FKey == "from" && isString) FFrom.assign(text);
         if (FKey == "from_id" && isString) FFromId.assign(text);

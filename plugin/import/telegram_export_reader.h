@@ -45,7 +45,8 @@ class ITelegramExportSink {
 
 // Reads the export; false when the sink cancelled. Throws EDamagedExport, naming the byte where
 // the JSON breaks off, for a file that is not JSON or is cut short (everything before has been
-// handed on), and for JSON that holds neither a chat nor an account's information.
+// handed on), for JSON that holds neither a chat nor an account's information, and for an id
+// that is not a whole number of at most 64 bits.
 bool ReadTelegramExport(IByteSource& source, ITelegramExportSink& sink);
 
 // True when a chat of this type is a group or a channel (a conference) rather than a chat with

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <tuple>
 
-#include "platform/unicode_case.h"
+#include "platform/unicode_text.h"
 #include "plugin/common/texts.h"
 #include "plugin/store/word_store.h"
 
@@ -13,7 +13,7 @@ namespace lexovar {
 
 std::u16string StoredWordForm(std::u16string_view typed) {
   std::u16string word(typed);
-  if (!word.empty()) word[0] = UpperUnit(word[0]);
+  TitleCaseFirstLetter(word.data(), word.data() + word.size());
   return word;
 }
 

@@ -1,11 +1,17 @@
 // The insights window.
 #include "plugin/insights_ui/insights_window.h"
 
+#include <algorithm>
+#include <functional>
+
+#include <QBarCategoryAxis>
 #include <QBoxLayout>
 #include <QBuffer>
 #include <QChartView>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontInfo>
+#include <QFontMetricsF>
 #include <QFutureWatcher>
 #include <QHeaderView>
 #include <QLabel>
@@ -61,36 +67,52 @@ QTableWidget* MakeTable(QWidget* parent, const char* name, int columns) {
   return table;
 }
 
-void SetCell(QTableWidget* table, int row, int column, const QString& text, bool grey = false) {
+// Figures stand right-aligned, so that their digits line up; words and names left-aligned,
+// whatever their length.
+enum class TCell { Text, Figure };
+
+void SetCell(QTableWidget* table, int row, int column, const QString& text, TCell kind = TCell::Text, bool grey = false) {
   auto* item = new QTableWidgetItem(text);
-  if (column > 0 && text.size() < 24) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  item->setTextAlignment((kind == TCell::Figure ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
   if (grey) item->setForeground(Qt::gray);
   table->setItem(row, column, item);
 }
 
-QString Real(const std::optional<double>& value) {
-  return value ? QString::number(*value, 'g', 6) : QStringLiteral("\u2013");
+QString Real(const QLocale& locale, const std::optional<double>& value) {
+  return value ? locale.toString(*value, 'g', 6) : QStringLiteral("\u2013");
 }
 
-QString Share(const TRichness& r) {
-  return r.OnceShare ? QStringLiteral("%1 (%2 %)").arg(r.Once).arg(*r.OnceShare * 100, 0, 'f', 1) : QString::number(r.Once);
+QString Share(const TRichness& r, const QLocale& locale) {
+  return r.OnceShare ? QStringLiteral("%1 (%2 %)").arg(locale.toString(r.Once), locale.toString(*r.OnceShare * 100, 'f', 1))
+                     : locale.toString(r.Once);
 }
 
 // The richness rows: the name's and the explanation's string ids and the figure's text.
 struct TRichnessRow {
   std::u16string_view Name, Meaning;
-  QString (*Value)(const TRichness&);
+  QString (*Value)(const TRichness&, const QLocale&);
 };
 const TRichnessRow RichnessRows[] = {
-    {u"InsWords", u"InsWordsNote", [](const TRichness& r) { return QString::number(r.Words); }},
-    {u"InsDistinct", u"InsDistinctNote", [](const TRichness& r) { return QString::number(r.Distinct); }},
+    {u"InsWords", u"InsWordsNote", [](const TRichness& r, const QLocale& l) { return l.toString(r.Words); }},
+    {u"InsDistinct", u"InsDistinctNote", [](const TRichness& r, const QLocale& l) { return l.toString(r.Distinct); }},
     {u"InsOnce", u"InsOnceNote", Share},
-    {u"InsTtr", u"InsTtrNote", [](const TRichness& r) { return Real(r.TypeTokenRatio); }},
-    {u"InsGuiraud", u"InsGuiraudNote", [](const TRichness& r) { return Real(r.Guiraud); }},
-    {u"InsHerdan", u"InsHerdanNote", [](const TRichness& r) { return Real(r.Herdan); }},
-    {u"InsYule", u"InsYuleNote", [](const TRichness& r) { return Real(r.Yule); }},
-    {u"InsHonore", u"InsHonoreNote", [](const TRichness& r) { return Real(r.Honore); }},
+    {u"InsTtr", u"InsTtrNote", [](const TRichness& r, const QLocale& l) { return Real(l, r.TypeTokenRatio); }},
+    {u"InsGuiraud", u"InsGuiraudNote", [](const TRichness& r, const QLocale& l) { return Real(l, r.Guiraud); }},
+    {u"InsHerdan", u"InsHerdanNote", [](const TRichness& r, const QLocale& l) { return Real(l, r.Herdan); }},
+    {u"InsYule", u"InsYuleNote", [](const TRichness& r, const QLocale& l) { return Real(l, r.Yule); }},
+    {u"InsHonore", u"InsHonoreNote", [](const TRichness& r, const QLocale& l) { return Real(l, r.Honore); }},
 };
+
+// Room the chart's layout keeps on either side of its title, besides the chart's own margins.
+constexpr qreal ChartTitlePadding = 15;
+constexpr int SmallestChartFontPixels = 7;
+
+// `font` made smaller, a pixel at a time, until `fits` holds or it reaches the smallest size.
+QFont ShrunkUntil(QFont font, const std::function<bool(const QFontMetricsF&)>& fits) {
+  for (int pixels = QFontInfo(font).pixelSize(); !fits(QFontMetricsF(font)) && pixels > SmallestChartFontPixels;)
+    font.setPixelSize(--pixels);
+  return font;
+}
 
 }  // namespace
 
@@ -179,6 +201,7 @@ QWidget* TInsightsForm::CreateChartsPage() {
     auto* view = MakeControl<QChartView>(page, name);
     view->setRenderHint(QPainter::Antialiasing);
     view->setMinimumSize(300, 250);
+    connect(view->chart(), &QChart::geometryChanged, this, [this] { FitChartTitles(); });
     auto* save = MakeControl<QPushButton>(page, saveName);
     connect(save, &QPushButton::clicked, this, [this, view] { SaveChart(view); });
     auto* column = new QVBoxLayout;
@@ -189,16 +212,19 @@ QWidget* TInsightsForm::CreateChartsPage() {
   };
   std::tie(chartRank, btnSaveRank) = addChart("chartRank", "btnSaveRank");
   std::tie(chartTop, btnSaveTop) = addChart("chartTop", "btnSaveTop");
+  connect(chartTop->chart(), &QChart::plotAreaChanged, this, [this] { FitBarLabels(); });
   return page;
 }
 
 void TInsightsForm::SetCaptions() {
+  FLocale = QLocale(Translate(u"ReportLanguage"));
+  FLocale.setNumberOptions(QLocale::OmitGroupSeparator);
   setWindowTitle(Translate(u"Insights"));
   chkHideCommon->setText(Translate(u"HideCommon"));
   const std::u16string_view pages[] = {u"InsRichness", u"InsKeyWords", u"InsCharts", u"InsWho"};
   for (int page = 0; page < pgInsights->count(); ++page) pgInsights->setTabText(page, Translate(pages[page]));
   tblRichness->setHorizontalHeaderLabels(
-      {Translate(u"InsFigure"), Translate(u"InsThisAccount"), ToQString(TotalAccount), Translate(u"InsMeaning")});
+      {Translate(u"InsFigure"), Translate(u"InsThisAccount"), Translate(u"InsAllAccounts"), Translate(u"InsMeaning")});
   for (int row = 0; row < tblRichness->rowCount(); ++row) {
     SetCell(tblRichness, row, 0, Translate(RichnessRows[row].Name));
     SetCell(tblRichness, row, 3, Translate(RichnessRows[row].Meaning));
@@ -213,6 +239,12 @@ void TInsightsForm::SetCaptions() {
       {Translate(u"InsProtocol"), Translate(u"InsAccount"), Translate(u"Used"), Translate(u"InsRate")});
   btnSaveRank->setText(Translate(u"InsSavePng"));
   btnSaveTop->setText(Translate(u"InsSavePng"));
+}
+
+void TInsightsForm::Retranslate() {
+  SetCaptions();
+  if (FShown) ShowResult(FShown);
+  if (tblWordUse->rowCount() > 0) LookUpWord();
 }
 
 void TInsightsForm::Setup(const TInsightsSetup& setup) {
@@ -303,8 +335,8 @@ void TInsightsForm::ShowResult(const std::shared_ptr<const TResult>& result) {
 
 void TInsightsForm::ShowRichness(const TInsights& insights) {
   for (int row = 0; row < tblRichness->rowCount(); ++row) {
-    SetCell(tblRichness, row, 1, RichnessRows[row].Value(insights.Account), insights.Account.TooFewWords());
-    SetCell(tblRichness, row, 2, RichnessRows[row].Value(insights.Total), insights.Total.TooFewWords());
+    SetCell(tblRichness, row, 1, RichnessRows[row].Value(insights.Account, FLocale), TCell::Figure, insights.Account.TooFewWords());
+    SetCell(tblRichness, row, 2, RichnessRows[row].Value(insights.Total, FLocale), TCell::Figure, insights.Total.TooFewWords());
   }
   lblFewWords->setVisible(insights.Account.TooFewWords() || insights.Total.TooFewWords());
   tblRichness->resizeColumnsToContents();
@@ -315,18 +347,41 @@ void TInsightsForm::ShowKeyWords(const TInsights& insights) {
   for (int row = 0; row < tblKeyWords->rowCount(); ++row) {
     const TKeyWord& key = insights.KeyWords[static_cast<size_t>(row)];
     SetCell(tblKeyWords, row, 0, ToQString(key.Word) + (key.Significant ? QStringLiteral(" *") : QString()));
-    SetCell(tblKeyWords, row, 1, QString::number(key.AccountCount));
-    SetCell(tblKeyWords, row, 2, QString::number(key.ReferenceCount));
-    SetCell(tblKeyWords, row, 3, QString::number(key.G2, 'f', 2));
-    SetCell(tblKeyWords, row, 4, QString::number(key.LogRatio, 'f', 2));
+    SetCell(tblKeyWords, row, 1, FLocale.toString(key.AccountCount), TCell::Figure);
+    SetCell(tblKeyWords, row, 2, FLocale.toString(key.ReferenceCount), TCell::Figure);
+    SetCell(tblKeyWords, row, 3, FLocale.toString(key.G2, 'f', 2), TCell::Figure);
+    SetCell(tblKeyWords, row, 4, FLocale.toString(key.LogRatio, 'f', 2), TCell::Figure);
   }
 }
 
 void TInsightsForm::ShowCharts(const TInsights& insights) {
-  const QString exponent = insights.Zipf ? QString::number(insights.Zipf->Exponent, 'f', 3) : QStringLiteral("\u2013");
+  const QString exponent = insights.Zipf ? FLocale.toString(insights.Zipf->Exponent, 'f', 3) : QStringLiteral("\u2013");
   FillRankChart(*chartRank->chart(), insights, Translate(u"InsRankChart").replace(QStringLiteral("%s"), exponent));
   FillTopWordsChart(*chartTop->chart(), insights, Translate(u"InsTopChart"));
+  FitChartTitles();
+  FitBarLabels();
 }
+
+void TInsightsForm::FitChartTitles() {
+  QFont title = font();
+  title.setBold(true);
+  for (QChartView* view : {chartRank, chartTop}) {
+    QChart& chart = *view->chart();
+    const qreal room = chart.size().width() - chart.margins().left() - chart.margins().right() - 2 * ChartTitlePadding;
+    chart.setTitleFont(ShrunkUntil(title, [&](const QFontMetricsF& metrics) { return metrics.horizontalAdvance(chart.title()) <= room; }));
+  }
+}
+
+void TInsightsForm::FitBarLabels() {
+  const QList<QAbstractAxis*> words = chartTop->chart()->axes(Qt::Vertical);
+  auto* axis = words.isEmpty() ? nullptr : qobject_cast<QBarCategoryAxis*>(words.front());
+  if (axis == nullptr || axis->count() == 0) return;
+  // Each word has the height of its bar; a label taller than that would be left out.
+  const qreal rowHeight = chartTop->chart()->plotArea().height() / axis->count();
+  const QFont fitting = ShrunkUntil(font(), [&](const QFontMetricsF& metrics) { return metrics.height() <= rowHeight; });
+  if (fitting != axis->labelsFont()) axis->setLabelsFont(fitting);
+}
+
 
 void TInsightsForm::LookUpWord() {
   const std::vector<TWordUse> uses = AccountsUsingWord(TextOf(edWord->text().trimmed()));
@@ -335,8 +390,8 @@ void TInsightsForm::LookUpWord() {
     const TWordUse& use = uses[static_cast<size_t>(row)];
     SetCell(tblWordUse, row, 0, ToQString(ProtocolName(use.Protocol)));
     SetCell(tblWordUse, row, 1, ToQString(use.Account));
-    SetCell(tblWordUse, row, 2, QString::number(use.Count));
-    SetCell(tblWordUse, row, 3, QString::number(use.PerTenThousand, 'f', 2));
+    SetCell(tblWordUse, row, 2, FLocale.toString(use.Count), TCell::Figure);
+    SetCell(tblWordUse, row, 3, FLocale.toString(use.PerTenThousand, 'f', 2), TCell::Figure);
   }
 }
 

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include <QLocale>
+
 #include "plugin/insights/common_words.h"
 #include "plugin/insights/insights.h"
 #include "plugin/ui/dialogs.h"
@@ -53,6 +55,8 @@ class TInsightsForm : public TPluginWindow {
   ~TInsightsForm() override;
 
   void Setup(const TInsightsSetup& setup);
+  // The language changed: every text and figure again in the new one.
+  void Retranslate();
 
  signals:
   // The figures of the chosen account have reached the window.
@@ -80,6 +84,10 @@ class TInsightsForm : public TPluginWindow {
   void LookUpWord();
   void WordUseClicked(int row);
   void SaveChart(QChartView* view);
+  // The charts' titles and the bar chart's words shrink to the size the view has, so that the
+  // exponent stays in sight and every bar keeps its word.
+  void FitChartTitles();
+  void FitBarLabels();
 
   TInsightsCallbacks FCallbacks;
   IDialogs& FDialogs;
@@ -100,6 +108,8 @@ class TInsightsForm : public TPluginWindow {
   QPushButton* btnSaveTop;
   QPushButton* btnOk;
 
+  // The language's number forms (decimal comma in Russian), without thousands separators.
+  QLocale FLocale;
   std::string FCommonWordsPath;
   std::shared_ptr<const TCommonWords> FCommonWords;
   bool FCommonWordsRead = false;

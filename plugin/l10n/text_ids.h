@@ -56,6 +56,7 @@ inline constexpr std::u16string_view InsCharts = u"InsCharts";
 inline constexpr std::u16string_view InsWho = u"InsWho";
 inline constexpr std::u16string_view InsFigure = u"InsFigure";
 inline constexpr std::u16string_view InsThisAccount = u"InsThisAccount";
+inline constexpr std::u16string_view InsAllAccounts = u"InsAllAccounts";
 inline constexpr std::u16string_view InsMeaning = u"InsMeaning";
 inline constexpr std::u16string_view InsWords = u"InsWords";
 inline constexpr std::u16string_view InsWordsNote = u"InsWordsNote";
@@ -148,7 +149,7 @@ inline constexpr std::array All{
     Misc,        Ignores,      IgnoreNumbs,  IgnoreShort,   Symbols,    IgnoreCaps,     IgnoreQuotes,
     IgnoreRegExps, RegExpDesc, SpecialReplace, AutoSave,    TimerPeriod, AutoOpen,      InPathCapt,
     OkImp,       CorruptImp,   Finished,     LogFileFilter, OkImpQuest, FileNotFound,  PatternInvalid,
-    Insights, HideCommon, InsRichness, InsKeyWords, InsCharts, InsWho, InsFigure, InsThisAccount,
+    Insights, HideCommon, InsRichness, InsKeyWords, InsCharts, InsWho, InsFigure, InsThisAccount, InsAllAccounts,
     InsMeaning, InsWords, InsWordsNote, InsDistinct, InsDistinctNote, InsOnce, InsOnceNote, InsTtr,
     InsTtrNote, InsGuiraud, InsGuiraudNote, InsHerdan, InsHerdanNote, InsYule, InsYuleNote, InsHonore,
     InsHonoreNote, InsFewWords, InsHere, InsElsewhere, InsLogRatio, InsKeyNote, InsTypeWord, InsProtocol,

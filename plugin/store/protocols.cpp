@@ -83,8 +83,15 @@ std::u16string ChatAccountKey(std::u16string_view identifier, std::u16string_vie
 }
 
 std::u16string StripFileNameChars(std::u16string_view text) {
-  std::u16string result = ThroughAnsi(text);
+  std::u16string result(text);
   std::erase_if(result, [](char16_t unit) { return !IsFileNameChar(unit); });
+  // A name that lost characters keeps them apart by a digest, where no store file of the same
+  // name can be older than this rule: when nothing is left of it, and when it holds characters
+  // that the code page lacks (such names used to lose those characters too, and were saved
+  // under what was left). A name of the code page keeps the same key as ever.
+  if (result.size() != text.size() && (result.empty() || ThroughAnsi(result) != result)) {
+    result += Utf8ToUtf16OrEmpty(FileNameDigest(Utf16ToUtf8(text)));
+  }
   // A UTF-16 unit takes at most three bytes in UTF-8: most keys need no look at their bytes.
   if (result.size() * 3 + StoreFileExtension.size() <= MaxFileNameBytes) return result;
   const std::string name = Utf16ToUtf8(result);

@@ -22,8 +22,10 @@ std::u16string ProtocolName(uint8_t protocol);
 // The protocol of a history file whose name begins with the lower-case prefix ("jabberqip",
 // "inficq", "jabber", "mra"); 0 for any other prefix.
 uint8_t ProtocolFromFilePrefix(std::u16string_view lowerCasePrefix);
-// The text after a trip through the ANSI code page, without the characters that file names
-// cannot hold: \ / : * ? " < > | and the control characters U+0000 to U+001F. A key whose store
+// The text without the characters that file names cannot hold: \ / : * ? " < > | and the control
+// characters U+0000 to U+001F; letters of every script stay. A name that is left empty, or that
+// lost characters and holds some that the 8-bit code page lacks, is followed by FileNameDigest of
+// the whole name, so that it collides with no other. A key whose store
 // file name would pass the bytes a file name may hold is shortened as FittingFileName shortens
 // that name, so that an account keeps one name, in memory and on disk, across save and load.
 std::u16string StripFileNameChars(std::u16string_view text);

@@ -17,6 +17,7 @@
 
 #include "plugin/ui/drop_down_combo.h"
 #include "plugin/ui/link_label.h"
+#include "plugin/ui/sort_arrow_header.h"
 #include "plugin/ui/spin_edit.h"
 #include "plugin/ui/stat_model.h"
 #include "plugin/ui/statistics_window.h"
@@ -71,11 +72,13 @@ void TStatisticsForm::CreateControls() {
   lvStat->setSelectionMode(QAbstractItemView::SingleSelection);
   lvStat->setIconSize(QSize(TStatisticsModel::CheckBoxSize, TStatisticsModel::CheckBoxSize));
   lvStat->setWordWrap(false);
+  lvStat->setHorizontalHeader(new TSortArrowHeader(Qt::Horizontal, lvStat));
   lvStat->verticalHeader()->hide();
   lvStat->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
   lvStat->horizontalHeader()->setSectionsClickable(true);
   lvStat->horizontalHeader()->setHighlightSections(false);
-  lvStat->horizontalHeader()->setStretchLastSection(false);
+  // The number column takes what the word column leaves, so no empty band follows it.
+  lvStat->horizontalHeader()->setStretchLastSection(true);
   lvStat->setColumnWidth(TStatisticsModel::CountColumn, CountColumnWidth);
   lvStat->setColumnWidth(TStatisticsModel::NumberColumn, NumberColumnWidth);
 

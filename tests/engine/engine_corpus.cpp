@@ -18,6 +18,12 @@ constexpr std::array<std::u16string_view, 24> RussianWords = {
 constexpr std::array<std::u16string_view, 24> EnglishWords = {
     u"hello", u"World", u"the", u"NASA", u"abc", u"meeting", u"today", u"tomorrow", u"swap", u"think", u"really",
     u"good", u"see", u"you", u"later", u"on", u"is", u"Friday", u"OK", u"email", u"project", u"status", u"done", u"a"};
+constexpr std::array<std::u16string_view, 24> MixedScriptWords = {
+    u"caf\u00E9", u"na\u00EFve", u"Z\u00FCrich", u"fa\u00E7ade", u"za\u017C\u00F3\u0142\u0107", u"hello", u"world",
+    u"\u03B3\u03B5\u03B9\u03AC", u"\u03C3\u03BF\u03C5", u"\u03BA\u03B1\u03BB\u03B7\u03BC\u03AD\u03C1\u03B1",
+    u"\u03C6\u03AF\u03BB\u03B5", u"\u0391\u03B8\u03AE\u03BD\u03B1", u"\u4F60\u597D\u4E16\u754C",
+    u"\u6211\u4EEC\u4ECA\u5929", u"\u670B\u53CB", u"\U0001F600", u"\U0001F44D\U0001F3FD", u"ok\U0001F525",
+    u"don\u2019t", u"\u00FCber", u"\u00E9t\u00E9", u"\u0111i", u"\u043F\u0440\u0438\u0432\u0435\u0442", u"\u201Cyes\u201D"};
 constexpr std::array<std::u16string_view, 30> Oddities = {
     u"42", u"-7", u"007", u"x1f", u"0XFF", u"2147483648", u"12abc", u"$10", u"don't", u"a,b", u"...", u"«цитата»",
     u"№5", u"£3", u"©", u"\"q\"", u"(a)", u"[b]", u"中", u"é", u"ß", u"\U0001F600", u"\xD800", u"\u00A0", u"x",
@@ -86,6 +92,16 @@ std::u16string TTextGenerator::Message(size_t length) {
     text += Chance(10) ? u", " : u" ";
   }
   if (Chance(20)) text.insert(0, u"> earlier line\r\n");
+  return text;
+}
+
+std::u16string TTextGenerator::MixedScriptMessage(size_t length) {
+  std::u16string text;
+  while (text.size() < length) {
+    text += Pick(MixedScriptWords, Below(MixedScriptWords.size()));
+    const size_t roll = Below(100);
+    text += roll < 8 ? u", " : roll < 12 ? u"\n" : u" ";
+  }
   return text;
 }
 

@@ -26,6 +26,9 @@ class TTextGenerator {
   // A chat message of about `length` characters in Russian and English, sometimes with a
   // smiley code, a comma or a link; ends with the space that the intake appends.
   std::u16string Message(size_t length);
+  // The same in many scripts: Latin with accents, Greek, Chinese runs and emoji, some commas and
+  // line feeds.
+  std::u16string MixedScriptMessage(size_t length);
   // A text made to hit every step's corners: links inside words, quoted lines, CR and LF alone,
   // dashes, smiley codes, characters the code page lacks, surrogates. Ends with a space.
   std::u16string Text();

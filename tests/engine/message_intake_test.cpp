@@ -1,9 +1,11 @@
 // A sent message, as the host reports it, counted into the word store.
 #include <gtest/gtest.h>
 
+#include "platform/utf.h"
 #include "plugin/common/error_log.h"
 #include "plugin/common/texts.h"
 #include "plugin/engine/message_intake.h"
+#include "plugin/store/store_files.h"
 #include "plugin/store/word_store.h"
 #include "tests/engine/engine_corpus.h"
 #include "tests/support/test_support.h"
@@ -96,9 +98,17 @@ TEST_F(MessageIntakeTest, MessageOfOnlyALinkLeavesEmptyEntries) {
   ASSERT_NE(FindAccount(0, TotalAccount), nullptr);
 }
 
-TEST_F(MessageIntakeTest, KeyLosesFileNameCharactersAndWhatTheCodePageLacks) {
-  SendChat(u"ICQ", u"1\u4E2D", u"N?a*me", u"x");
+TEST_F(MessageIntakeTest, KeysKeepEveryScriptAndLoseOnlyFileNameCharacters) {
+  SendChat(u"ICQ", u"1", u"N?a*me", u"x");
+  SendChat(u"ICQ", u"1", u"\u0393\u03B9\u03AC\u03BD\u03BD\u03B7\u03C2", u"x");
+  for (const char16_t* room : {u"\u03A6\u03AF\u03BB\u03BF\u03B9", u"\u0391\u03B3\u03AC\u03C0\u03B7", u"\u5BB6\u4EBA"}) {
+    SendConference(room, u"x");
+    EXPECT_EQ(CountOf(6, room, u"X"), 1);
+    EXPECT_EQ(StoreFileName(room), Utf16ToUtf8(room) + ".dat");
+  }
   EXPECT_EQ(CountOf(2, u"1 - Name", u"X"), 1);
+  EXPECT_EQ(CountOf(2, u"1 - \u0393\u03B9\u03AC\u03BD\u03BD\u03B7\u03C2", u"X"), 1);
+  EXPECT_EQ(CountOf(0, TotalAccount, u"X"), 5);
 }
 
 TEST_F(MessageIntakeTest, CleaningFailureCountsNothingAndThrows) {

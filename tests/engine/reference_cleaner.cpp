@@ -127,7 +127,7 @@ std::u16string ReplaceLiteralReference(const std::u16string& text, const std::u1
 }  // namespace
 
 void ReferenceCleanText(std::u16string& text, const TSettings& settings, const TPatternList* patterns,
-                        const std::string& pluginFolder) {
+                        const std::string& pluginFolder, const TReferenceObserver& observer) {
   // 1. Quoted lines.
   if (settings.IgnoreQuotedLines) {
     const std::string subject = Utf16ToUtf8(text);
@@ -144,6 +144,7 @@ void ReferenceCleanText(std::u16string& text, const TSettings& settings, const T
     }
     text = Utf8ToUtf16OrEmpty(subject);
   }
+  observer.AfterPatterns(text);
   // 3. Smiley codes.
   std::vector<std::u16string> codes;
   try {
@@ -151,7 +152,10 @@ void ReferenceCleanText(std::u16string& text, const TSettings& settings, const T
   } catch (const std::runtime_error&) {
     codes.clear();
   }
-  for (const std::u16string& code : codes) text = ReplaceLiteralReference(text, code, u"");
+  for (const std::u16string& code : codes) {
+    observer.BeforeSmileyCode(text, code);
+    text = ReplaceLiteralReference(text, code, u"");
+  }
   // 4. Links.
   for (const char16_t* prefix : {u"http://", u"https://", u"ftp://", u"file://", u"mailto:", u"gopher://", u"telnet:",
                                  u"e2dk://", u"wap.", u"www.", u"ftp."}) {
@@ -162,6 +166,7 @@ void ReferenceCleanText(std::u16string& text, const TSettings& settings, const T
       i = text.find(prefix, i);
     }
   }
+  observer.AfterLinks(text);
   // 5. Punctuation, then the dashes.
   for (char16_t c : std::u16string_view(
            u".,/\\+*=()[]{}<>\":;!?@#$\u00A3%^&`'~\u2116_\u00A7\u00B0\u00A9\u00AE|\u00AB\u00BB")) {

@@ -5,13 +5,23 @@
 // gives no codes, a link also ends at CR or LF.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "plugin/settings/settings.h"
 
 namespace lexovar::test {
 
+// What a test may watch of the steps: the text after the user's patterns, before each smiley code
+// is removed (with the code), and after the links.
+struct TReferenceObserver {
+  std::function<void(const std::u16string& text)> AfterPatterns = [](const std::u16string&) {};
+  std::function<void(const std::u16string& text, const std::u16string& code)> BeforeSmileyCode =
+      [](const std::u16string&, const std::u16string&) {};
+  std::function<void(const std::u16string& text)> AfterLinks = [](const std::u16string&) {};
+};
+
 void ReferenceCleanText(std::u16string& text, const TSettings& settings, const TPatternList* patterns,
-                        const std::string& pluginFolder);
+                        const std::string& pluginFolder, const TReferenceObserver& observer = {});
 
 }  // namespace lexovar::test

@@ -100,8 +100,14 @@ TEST_F(SmileyRemovalTest, CodesLeaveWordsWhateverTheirCase) {
 }
 
 TEST_F(SmileyRemovalTest, FileOrderDecides) {
-  Define("bc,abcd");
-  EXPECT_EQ(Clean(u"abcd "), u"ad ");
+  Define("2:,12:3");
+  EXPECT_EQ(Clean(u"12:3 "), u"13 ");
+}
+
+// Between two letters a code is part of what was written: "user:password" with the code ":p".
+TEST_F(SmileyRemovalTest, CodesBetweenTwoLettersStay) {
+  Define(":p,:-)");
+  EXPECT_EQ(Clean(u"user:password :p a:pb :-)c d:-) :PA(:p) "), u"user password  a pb c d A ");
 }
 
 // With codes the links are found in the code-page text, after the codes have gone.

@@ -34,6 +34,11 @@ TEST(IsIgnoredWord, FiltersAsTheUserChose) {
       {u"NASA", false, false, true, 3, true},        {u"-", false, false, true, 3, true},
       {u"12-15", false, false, true, 3, true},       {u"Привет", false, false, true, 3, false},
       {u"-", false, false, false, 3, false},
+      // Digits of every script; capitals by Unicode, and no script without case is in capitals.
+      {u"\u0664\u0662", true, false, false, 3, true},   {u"\u0967\u0968", true, false, false, 3, true},
+      {u"\u0393\u0395\u0399\u0391", false, false, true, 3, true}, {u"\u0393\u03B5\u03B9\u03AC", false, false, true, 3, false},
+      {u"\u4F60\u597D", false, false, true, 3, false},   {u"\u05E9\u05DC\u05D5\u05DD", false, false, true, 3, false},
+      {u"\U00010400", false, false, true, 3, true},       {u"\U00010428", false, false, true, 3, false},
   };
   for (const TFilterCase& example : cases) {
     TSettings settings;
@@ -66,6 +71,20 @@ TEST_F(CountingTest, WordsGetACapitalAndCountInAccountAndTotal) {
   EXPECT_EQ(CountOf(2, u"1 - A", u"ПРИВЕТ"), 1);
   EXPECT_EQ(CountOf(0, TotalAccount, u"Привет"), 2);
   EXPECT_EQ(FindAccount(2, u"1 - A")->Size(), 2u);
+}
+
+// The capital that begins a word in each script: title case where it differs from upper case
+// (Georgian has none, "ǆ" is a digraph), past U+FFFF too; runs of scripts written without spaces
+// are cut by the dictionary, a Latin word beside them kept whole.
+TEST_F(CountingTest, WordsOfEveryScript) {
+  Count(u"\u10D2\u10D0\u10DB\u10D0\u10E0\u10EF\u10DD\u10D1\u10D0 \u01C6ungla \U00010428\U00010429 "
+        u"\u4F60\u597D\u4E16\u754C \u0E2A\u0E27\u0E31\u0E2A\u0E14\u0E35\u0E04\u0E23\u0E31\u0E1A iPhone\u624B\u673A ");
+  std::vector<std::u16string> words;
+  for (const auto& [word, count] : FindAccount(2, u"1 - A")->InOrder()) words.emplace_back(word);
+  EXPECT_EQ(words, (std::vector<std::u16string>{u"IPhone", u"\u01C5ungla", u"\u0E04\u0E23\u0E31\u0E1A",
+                                                u"\u0E2A\u0E27\u0E31\u0E2A\u0E14\u0E35",
+                                                u"\u10D2\u10D0\u10DB\u10D0\u10E0\u10EF\u10DD\u10D1\u10D0", u"\u4E16\u754C",
+                                                u"\u4F60\u597D", u"\u624B\u673A", u"\U00010400\U00010429"}));
 }
 
 TEST_F(CountingTest, CapitalsFilterDropsAllCapitalTokens) {

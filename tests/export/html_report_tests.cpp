@@ -106,6 +106,42 @@ TEST_F(HtmlReport, SpeaksTheUsersLanguage) {
   EXPECT_EQ(page.Texts("//section[@id='summary']/h2"), Texts{"Сводка"});
 }
 
+// The language's number forms: a decimal comma and groups of three digits in Russian.
+TEST_F(HtmlReport, WritesNumbersInTheLanguagesForm) {
+  FTranslations.SetLanguage(u"RUSSIAN");
+  ProtocolSlots stores = FixtureStores();
+  (*stores[0])[u"_total"].Set(u"many", 1234567);
+  const ReportOptions options{1, [this](std::u16string_view id) { return FTranslations.Translate(id); },
+                              u"13.12.2026 04:00", u",", u"\u00A0"};
+  const test::HtmlDocument page(ReportHtml(stores, options));
+  EXPECT_EQ(page.Texts("//section[@id='summary']/dl[1]//dd"), (Texts{"3", "1\u00A0234\u00A0598", "6"}));
+  for (const std::string& figure : page.Texts("//section[@id='summary']/dl[2]//dd"))
+    EXPECT_EQ(figure.find('.'), std::string::npos) << figure;
+  EXPECT_EQ(page.Texts("//section[@id='summary']/dl[2]//dd")[0], "0,000");
+  EXPECT_EQ(page.Texts("//p[@class='made']")[0], "Составлен 13.12.2026 04:00");
+}
+
+// At a phone's width: table cells break between words only, so no column gets narrower than its
+// longest word (a wide table scrolls sideways in its box), and the count axis's name stands
+// above the curve, which starts at the top left.
+TEST_F(HtmlReport, KeepsItsLayoutAtAPhonesWidth) {
+  const std::string html = Report(FixtureStores(), 2);
+  const std::string style = html.substr(html.find("<style>"), html.find("</style>") - html.find("<style>"));
+  for (const char* breaksWords : {"anywhere", "break-all"}) EXPECT_EQ(style.find(breaksWords), std::string::npos) << breaksWords;
+  EXPECT_NE(style.find(".scroll{overflow-x:auto"), std::string::npos);
+  const test::HtmlDocument page(html);
+  const Texts labels = page.Texts("//figure[@class='chart-curve']//text[@class='axis-name'][2]/@y");
+  const Texts curves = page.Texts("//figure[@class='chart-curve']//polyline/@points");
+  ASSERT_EQ(labels.size(), curves.size());
+  ASSERT_FALSE(curves.empty());
+  for (size_t chart = 0; chart < curves.size(); ++chart) {
+    double highest = 1e9;
+    for (size_t comma = curves[chart].find(','); comma != std::string::npos; comma = curves[chart].find(',', comma + 1))
+      highest = std::min(highest, std::stod(curves[chart].substr(comma + 1)));
+    EXPECT_LT(std::stod(labels[chart]) + 4, highest) << "the name's descenders stay above the curve";
+  }
+}
+
 TEST_F(HtmlReport, AnEmptyStoreGivesAReportThatSaysSo) {
   const test::HtmlDocument page(Report(ProtocolSlots{}, 50));
   ASSERT_TRUE(page.Parsed());

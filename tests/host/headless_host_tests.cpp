@@ -249,8 +249,8 @@ TEST_F(HeadlessHost, WritesTheReportWithTheChosenNumberOfAccounts) {
   EXPECT_EQ(printed.Texts("//article//span[@class='name']"), std::vector<std::string>{"200 - Boris"});
 }
 
-// Commands that only read the counts leave every store file and the ledger as they were: the
-// same inode, the same time, no temporary file.
+// Commands that only read the counts leave every store file, the ledger and the host's options
+// as they were: the same inode, the same time, no temporary file.
 TEST_F(HeadlessHost, ReadOnlyCommandsWriteNoStoreFile) {
   const QString path = QString::fromStdString(profile.Path());
   const std::string replay = profile.Path() + "messages.txt";
@@ -259,6 +259,8 @@ TEST_F(HeadlessHost, ReadOnlyCommandsWriteNoStoreFile) {
   const std::string base = profile.PluginFolder() + "base";
   const lexovar::test::FolderStamps before = lexovar::test::StampsUnder(base);
   ASSERT_TRUE(before.contains(base + "/counted.txt"));
+  const std::string options = profile.Path() + "host/options";
+  const lexovar::test::FileStamp optionsBefore = lexovar::test::StampOf(options);
   const QStringList commands[] = {{"--top", "1"},
                                   {"--insights", "_total"},
                                   {"--export-csv", "-"},
@@ -267,6 +269,7 @@ TEST_F(HeadlessHost, ReadOnlyCommandsWriteNoStoreFile) {
     const HostRun run = RunHost(QStringList{"--profile", path} + command);
     EXPECT_EQ(run.exitCode, 0) << command.join(' ').toStdString() << run.errors.toStdString();
     EXPECT_EQ(lexovar::test::StampsUnder(base), before) << command.join(' ').toStdString();
+    EXPECT_EQ(lexovar::test::StampOf(options), optionsBefore) << command.join(' ').toStdString();
   }
 }
 

@@ -13,6 +13,7 @@
 #include "plugin/engine/text_cleaner.h"
 #include "plugin/engine/word_counting.h"
 #include "plugin/import/import_run.h"
+#include "plugin/import/telegram_export_reader.h"
 #include "plugin/import/zip_chat_entry.h"
 #include "plugin/settings/settings.h"
 #include "plugin/store/counted_ledger.h"
@@ -146,6 +147,42 @@ TEST(WhatsAppReader, ChatNamesAndZipEntries) {
   EXPECT_EQ(sink.Messages, (TSentMessages{{u"A", u"from the chat"}}));
   for (const std::string& bytes : {std::string("PK\x03\x04 broken"), WriteZip({{"photo.jpg", "jpeg"}})}) {
     EXPECT_THROW(TZipChatEntrySource(TZipChatEntrySource::TInMemory(), bytes), EDamagedExport);
+  }
+}
+
+// The ids a hostile export gives: whole numbers within 64 bits are read, any other number in
+// an id's place damages the export, and numbers the reader passes over never matter.
+TEST(TelegramReader, IdsAreWholeNumbersWithin64Bits) {
+  struct TIds : ITelegramExportSink {
+    void OwnerFound(std::string_view fromId) override { Owner = fromId; }
+    void ChatStarted(const TTelegramChat& chat) override { Ids.push_back(chat.Id); }
+    void MessageRead(const TTelegramMessage& message) override { Ids.push_back(message.Id); }
+    void ChatFinished() override {}
+    bool Progress(uint64_t) override { return true; }
+    std::string Owner;
+    std::vector<int64_t> Ids;
+  };
+  const std::string read = R"({"personal_information": {"user_id": 4.2e1},
+      "id": 1e3, "messages": [{"id": 9223372036854775807, "duration_seconds": 8.88889e+33,
+      "location_information": {"latitude": 55.75}}, {"id": -9223372036854775808}]})";
+  TMemoryByteSource source(read);
+  TIds ids;
+  ASSERT_TRUE(ReadTelegramExport(source, ids));
+  EXPECT_EQ(ids.Owner, "user42");
+  EXPECT_EQ(ids.Ids, (std::vector<int64_t>{1000, INT64_MAX, INT64_MIN}));
+
+  for (const std::string bad : {R"({"id": 1, "messages": [{"id": 8.88889e+33}]})",
+                                R"({"id": 1.5, "messages": []})", R"({"id": -9.3e18, "messages": []})",
+                                R"({"personal_information": {"user_id": 9223372036854775808}})"}) {
+    SCOPED_TRACE(bad);
+    TMemoryByteSource damaged(bad);
+    TIds sink;
+    try {
+      ReadTelegramExport(damaged, sink);
+      ADD_FAILURE() << "read as sound";
+    } catch (const EDamagedExport& error) {
+      EXPECT_NE(std::string(error.what()).find("is not a whole number of at most 64 bits"), std::string::npos);
+    }
   }
 }
 

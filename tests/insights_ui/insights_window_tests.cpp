@@ -6,7 +6,11 @@
 #include <QChart>
 #include <QChartView>
 #include <QCheckBox>
+#include <QApplication>
 #include <QComboBox>
+#include <QFontMetricsF>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLineSeries>
@@ -115,6 +119,7 @@ TEST_F(InsightsWindow, RichnessBesideTheTotalGreyBelowAThousandWords) {
   EXPECT_EQ(Cell("tblRichness", 2, 1), "0 (0.0 %)");
   EXPECT_EQ(Cell("tblRichness", 7, 1), "299.573");
   EXPECT_EQ(Cell("tblRichness", 0, 0), "Words written (N)");
+  EXPECT_EQ(Find<QTableWidget>("tblRichness")->horizontalHeaderItem(2)->text(), "All accounts");
   EXPECT_FALSE(Cell("tblRichness", 6, 3).isEmpty()) << "every figure is explained";
   EXPECT_EQ(Find<QTableWidget>("tblRichness")->item(0, 1)->foreground().color(), QColor(Qt::gray));
   EXPECT_TRUE(Find<QLabel>("lblFewWords")->isVisibleTo(FForm.get()));
@@ -192,7 +197,12 @@ TEST_F(InsightsWindow, WordLookupByRateAndARowOpensTheStatistics) {
   EXPECT_EQ(Cell("tblWordUse", 0, 3), "4000.00");
   EXPECT_EQ(Cell("tblWordUse", 1, 1), "2 - Bob");
   EXPECT_EQ(Cell("tblWordUse", 1, 3), "250.00");
+  // Names stand left whatever their length, figures right.
   auto* table = Find<QTableWidget>("tblWordUse");
+  for (int row : {0, 1}) {
+    EXPECT_EQ(table->item(row, 1)->textAlignment() & Qt::AlignHorizontal_Mask, Qt::AlignLeft);
+    EXPECT_EQ(table->item(row, 3)->textAlignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
+  }
   emit table->cellClicked(1, 1);
   ASSERT_EQ(FOpened.size(), 1u);
   EXPECT_EQ(FOpened[0].Protocol, u"ICQ");
@@ -207,6 +217,45 @@ TEST_F(InsightsWindow, RussianTexts) {
   EXPECT_EQ(Find<QTabWidget>("pgInsights")->tabText(0), QString::fromUtf8("Богатство словаря"));
   EXPECT_EQ(Cell("tblRichness", 0, 0), QString::fromUtf8("Написано слов (N)"));
   EXPECT_TRUE(Find<QChartView>("chartRank")->chart()->title().contains(QString::fromUtf8("Ципфа")));
+}
+
+// The language changes while the window is open: texts, number forms and chart titles follow.
+TEST_F(InsightsWindow, AnOpenWindowTakesANewLanguage) {
+  Open(u"1 - Ann");
+  EXPECT_EQ(Cell("tblRichness", 3, 1), "0.15");
+  QSignalSpy shown(FForm.get(), &TInsightsForm::InsightsShown);
+  FTranslations.SetLanguage(u"RUSSIAN");
+  FForm->Retranslate();
+  EXPECT_EQ(Find<QTabWidget>("pgInsights")->tabText(0), QString::fromUtf8("Богатство словаря"));
+  EXPECT_EQ(Find<QTableWidget>("tblRichness")->horizontalHeaderItem(2)->text(), QString::fromUtf8("Все аккаунты"));
+  EXPECT_EQ(Cell("tblRichness", 3, 1), "0,15");
+  EXPECT_EQ(Cell("tblRichness", 2, 1), "0 (0,0 %)");
+  EXPECT_TRUE(Find<QChartView>("chartRank")->chart()->title().contains(QString::fromUtf8("Ципфа 1,")))
+      << Find<QChartView>("chartRank")->chart()->title().toStdString();
+}
+
+// At the window's first size, in Russian (the longer texts), the rank chart's title is whole
+// and each of the twenty bars has its word.
+TEST_F(InsightsWindow, ChartTextsFitTheirChartsAtTheFirstSize) {
+  WordTable& many = EnsureAccount(2, u"3 - Eve");
+  for (int word = 0; word < 25; ++word) many.Set(u"\u0421\u043B\u043E\u0432\u043E" + std::u16string(1, static_cast<char16_t>(u'A' + word)), 30 - word);
+  FTranslations.SetLanguage(u"RUSSIAN");
+  Open(u"3 - Eve");
+  FForm->show();
+  Find<QTabWidget>("pgInsights")->setCurrentIndex(2);
+  QApplication::processEvents();
+  // The texts as the charts draw them: cut or left out where they would not fit.
+  auto shownTexts = [this](const char* chart) {
+    QStringList texts;
+    for (QGraphicsItem* item : Find<QChartView>(chart)->scene()->items()) {
+      const auto* text = dynamic_cast<QGraphicsTextItem*>(item);
+      if (text != nullptr && text->isVisible()) texts << text->toPlainText();
+    }
+    return texts;
+  };
+  const QString title = Find<QChartView>("chartRank")->chart()->title();
+  EXPECT_TRUE(shownTexts("chartRank").contains(title)) << shownTexts("chartRank").join(" | ").toStdString();
+  EXPECT_EQ(shownTexts("chartTop").filter(QString::fromUtf8("Слово")).size(), 20);
 }
 
 TEST_F(InsightsWindow, ChartsSaveAsPng) {

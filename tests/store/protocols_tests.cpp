@@ -1,6 +1,8 @@
 // The protocol tables and the file-name rule of account keys.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "platform/files.h"
 #include "plugin/common/error_log.h"
 #include "plugin/store/protocols.h"
@@ -60,13 +62,30 @@ TEST(Protocols, StripFileNameChars) {
   const std::pair<std::u16string_view, std::u16string_view> cases[] = {
       {u"123 - Bob", u"123 - Bob"},
       {u"a\\b/c:d*e?f\"g<h>i|j", u"abcdefghij"},
-      {u"\u0416\u0443\u043A", u"\u0416\u0443\u043A"},  // Cyrillic survives the code page
-      {u"caf\u00E9", u"cafe"},                          // best fit drops the accent
-      {u"\u4E2D", u""},                                 // no fit: "?" which is then removed
+      {u"\u0416\u0443\u043A", u"\u0416\u0443\u043A"},
+      {u"caf\u00E9", u"caf\u00E9"},
+      {u"1 - \u0393\u03B9\u03AC\u03BD\u03BD\u03B7\u03C2", u"1 - \u0393\u03B9\u03AC\u03BD\u03BD\u03B7\u03C2"},
+      {u"\u5BB6\u4EBA", u"\u5BB6\u4EBA"},
       {std::u16string_view(u"a\0b\tc\x1F", 6), u"abc"},
       {u"..", u".."},
   };
   for (const auto& [key, stripped] : cases) EXPECT_EQ(StripFileNameChars(key), stripped) << ::testing::PrintToString(std::u16string(key));
+}
+
+// A name that nothing is left of, or that lost characters beside letters the code page lacks,
+// gets a digest: no two such names share a store file, and a key stays what it is when stripped again.
+TEST(Protocols, StripFileNameCharsKeepsLossyNamesApart) {
+  const std::u16string_view names[] = {u"?", u"*", u"\u03A6\u03AF\u03BB\u03BF\u03B9:1", u"\u03A6\u03AF\u03BB\u03BF\u03B9?1",
+                                       u"\u03A6\u03AF\u03BB\u03BF\u03B91"};
+  std::set<std::u16string> keys;
+  for (std::u16string_view name : names) {
+    const std::u16string key = StripFileNameChars(name);
+    EXPECT_FALSE(key.empty());
+    EXPECT_EQ(StripFileNameChars(key), key);
+    keys.insert(key);
+  }
+  EXPECT_EQ(keys.size(), std::size(names));
+  EXPECT_EQ(StripFileNameChars(u"\u03A6\u03AF\u03BB\u03BF\u03B9:1").substr(0, 6), u"\u03A6\u03AF\u03BB\u03BF\u03B91");
 }
 
 }  // namespace

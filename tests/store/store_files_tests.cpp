@@ -206,6 +206,23 @@ TEST_F(StoreFilesTest, KeysLoseFileNameCharactersOnDisk) {
   EXPECT_EQ(Words(2, u"1 - abcd"), (Ordered{{u"W", 1}}));
 }
 
+// Names of every script are file names as they are; the files that earlier versions saved under
+// what the code page left of such names (nothing, for a Greek room) load and save as they were.
+TEST_F(StoreFilesTest, NamesOfEveryScriptAndOldLossyNamesLoadAndSave) {
+  const std::string conference = Folder() + "base/Conference/";
+  test::WriteBytes(conference + ".dat", Mark + Utf16Le(u"Old=2\r\n"));
+  test::WriteBytes(Icq() + "1 - .dat", Mark + Utf16Le(u"Older=1\r\n"));
+  LoadStores(Folder());
+  EXPECT_EQ(Words(6, u""), (Ordered{{u"Old", 2}}));
+  EXPECT_EQ(Words(2, u"1 - "), (Ordered{{u"Older", 1}}));
+  EnsureAccount(6, u"\u03A6\u03AF\u03BB\u03BF\u03B9").Set(u"\u039D\u03AD\u03BF", 1);
+  SaveStores(Folder());
+  EXPECT_EQ(test::ReadBytes(conference + ".dat"), Mark + Utf16Le(u"Old=2\r\n"));
+  EXPECT_EQ(test::ReadBytes(Icq() + "1 - .dat"), Mark + Utf16Le(u"Older=1\r\n"));
+  EXPECT_EQ(test::ReadBytes(conference + "\u03A6\u03AF\u03BB\u03BF\u03B9.dat"), Mark + Utf16Le(u"\u039D\u03AD\u03BF=1\r\n"));
+  EXPECT_EQ(Log(), "");
+}
+
 // Keys come from the host and from file names: none may name a file outside its protocol folder.
 TEST_F(StoreFilesTest, NoKeyLeavesItsProtocolFolder) {
   const std::u16string_view keys[] = {u"", u".", u"..", u"../../escape", u"/etc/passwd", u"..\\..\\x",

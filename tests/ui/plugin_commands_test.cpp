@@ -176,6 +176,12 @@ TEST_F(PluginCommands, InsightsOpenOnTheClickedAccountAndAWordLeadsToItsStatisti
   EXPECT_EQ(statistics->findChild<QLineEdit*>("edSearch")->text(), "Words");
   EXPECT_EQ(statistics->findChild<QTableView*>("lvStat")->model()->rowCount(), 1);
 
+  // The messenger switches to Russian while the window is open: the window follows at once.
+  const std::u16string russian = u"russian";
+  FHost.Send(HostMessageId::LanguageChanged, Address(russian));
+  EXPECT_EQ(insights->windowTitle().toStdU16String(), FHost.Plugin().Translate(u"Insights"));
+  EXPECT_NE(insights->windowTitle(), "Insights");
+
   insights->findChild<QCheckBox*>("chkHideCommon")->click();
   EXPECT_TRUE(FHost.Plugin().Settings().HideCommonWords);
   FHost.Plugin().Menu()->actions()[1]->trigger();

@@ -25,6 +25,7 @@
 #include "plugin/common/texts.h"
 #include "plugin/store/word_store.h"
 #include "plugin/ui/link_label.h"
+#include "plugin/ui/sort_arrow_header.h"
 #include "plugin/ui/spin_edit.h"
 #include "tests/support/test_support.h"
 
@@ -467,6 +468,10 @@ TEST_F(StatWindowTest, ColumnClicksSortTheRowsThroughTheSortStates) {
     EXPECT_EQ(header->sortIndicatorOrder(), order) << when;
   };
   expectArrow(1, Qt::DescendingOrder, "loaded: most used first");
+  // The arrow drawn points down, the way the counts go.
+  QStyleOptionHeader drawn;
+  dynamic_cast<const TSortArrowHeader&>(*header).initStyleOptionForIndex(&drawn, 1);
+  EXPECT_EQ(drawn.sortIndicator, QStyleOptionHeader::SortDown);
   // Each step: the column clicked, the rows, and the header's arrow after it.
   struct Step {
     int column;
@@ -662,11 +667,17 @@ TEST_F(StatWindowTest, ControlsKeepTheirAnchorsWhenTheWindowGrows) {
   const QRect searchBefore = search->geometry();
   const QRect protocolsBefore = protocols->geometry();
   const QRect listBefore = List()->geometry();
+  // The columns fill the list's width: no empty band beside the last one.
+  EXPECT_EQ(List()->horizontalHeader()->length(), List()->viewport()->width());
   form->resize(form->width() + 100, form->height() + 50);
+  EXPECT_EQ(List()->horizontalHeader()->length(), List()->viewport()->width());
   EXPECT_EQ(search->geometry(), searchBefore.translated(100, 50));
   EXPECT_EQ(protocols->geometry(), protocolsBefore.translated(0, 50));
   EXPECT_EQ(List()->geometry(), listBefore.adjusted(0, 0, 100, 50));
   EXPECT_LE(List()->columnWidth(0), 450);
+  // Wider than the word column may grow: the number column takes the rest.
+  form->resize(form->width() + 300, form->height());
+  EXPECT_EQ(List()->horizontalHeader()->length(), List()->viewport()->width());
 }
 
 TEST_F(StatWindowTest, LongTextsWidenTheWindowInsteadOfCoveringControls) {
