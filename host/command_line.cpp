@@ -28,8 +28,8 @@ int ReadPort(const std::string& text) {
 
 void SetMode(HostCommand& command, HostCommand::Mode mode, const std::string& input) {
   if (command.mode != HostCommand::Mode::Window) {
-    throw std::invalid_argument("--replay, --insights, --timeline, --export-csv, --report, --add-account, --send and the "
-                                "--import commands exclude each other");
+    throw std::invalid_argument("--replay, --insights, --timeline, --export-csv, --report, --add-account, --send, the "
+                                "--import commands and --undo-last-import exclude each other");
   }
   command.mode = mode;
   command.input = input;
@@ -49,6 +49,10 @@ HostCommand ParseCommandLine(const std::vector<std::string>& arguments) {
     }
     if (option == "--count-again") {
       command.countAgain = true;
+      continue;
+    }
+    if (option == "--undo-last-import") {
+      SetMode(command, HostCommand::Mode::UndoLastImport, {});
       continue;
     }
     if (option == "--version") {
@@ -100,7 +104,9 @@ HostCommand ParseCommandLine(const std::vector<std::string>& arguments) {
     } else if (option == "--import-whatsapp") {
       SetMode(command, HostCommand::Mode::ImportWhatsApp, value);
     } else if (option == "--me") {
-      command.me = value;
+      // Given again: another name of the user (one who renamed themselves).
+      if (value.empty() || value.find('\n') != std::string::npos) throw std::invalid_argument("--me needs a name on one line");
+      command.me += (command.me.empty() ? "" : "\n") + value;
     } else if (option == "--top") {
       command.top = ReadCount(option, value, 1);
     } else if (option == "--export-csv") {
@@ -154,10 +160,12 @@ Usage:
                        import the history files (*.ysv, Archive/*.ahf) of DIR2
   lexovar-host --profile DIR --import-text DIR2 [--count-again]
                        import the text histories (*.txt) of DIR2
-  lexovar-host --profile DIR --import-telegram PATH [--me NAME] [--count-again]
+  lexovar-host --profile DIR --import-telegram PATH [--me NAME]... [--count-again]
                        import a Telegram Desktop JSON export: result.json or a folder holding it
-  lexovar-host --profile DIR --import-whatsapp PATH [--me NAME] [--count-again]
+  lexovar-host --profile DIR --import-whatsapp PATH [--me NAME]... [--count-again]
                        import WhatsApp chat exports: a .txt, a .zip, or a folder of them
+  lexovar-host --profile DIR --undo-last-import
+                       take back what the last import added (counts and what it noted as counted)
   lexovar-host --profile DIR --top N                list the N most used words of all accounts
   lexovar-host --profile DIR --insights ACCOUNT      print the vocabulary figures and key words of ACCOUNT
   lexovar-host --profile DIR --timeline ACCOUNT [--word WORD] [--by day|week|month|year] [--from DATE] [--to DATE]
@@ -175,7 +183,8 @@ Usage:
   --top N may follow --replay or an import to list the words afterwards.
   ACCOUNT is PROTOCOL/KEY as the store names it (ICQ/12345 - Nick, Conference/Book club) or _total.
   --me NAME is you as a sender of the chats, written as the export writes it (a Telegram
-  account export knows it); it is remembered for that export (its file or folder), and an
+  account export knows it; a Telegram id such as user123 also does); give it again for each
+  other name you wrote under (after a rename). It is remembered for that export (its file or folder), and an
   export not imported before starts from the last one given for its kind. Without it, an
   import that needs it lists the senders with their messages and exits with status 2.
   A chat export imported again counts only the messages newer than those counted before, a

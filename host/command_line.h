@@ -9,13 +9,13 @@ namespace lexovar::host {
 struct HostCommand {
   enum class Mode {
     Window, Replay, ImportHistory, ImportText, ImportTelegram, ImportWhatsApp, TopOnly, Insights, ExportCsv, Report, Timeline,
-    Help, Version, AddJabberAccount, SendJabber };
+    Help, Version, AddJabberAccount, SendJabber, UndoLastImport };
   Mode mode = Mode::Window;
   std::string profile;  // empty: the default profile (DefaultProfileFolder)
   // The replay file, the import folder (or export file), the account of the insights, or the file
   // that an export or the report writes.
   std::string input;
-  std::string me;           // the user's name in chat exports that do not say it
+  std::string me;           // the user's names in chat exports that do not say it, one a line
   bool countAgain = false;  // count chat messages that earlier imports counted
   size_t top = 0;     // list this many most used words at the end (0: none)
   bool viaXmpp = false;  // a replay sends through the profile's Jabber account

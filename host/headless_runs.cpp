@@ -118,6 +118,11 @@ bool PrintMostUsedWords(PluginHost& host, size_t count, std::ostream& out, std::
                     PrintTo(errors));
 }
 
+bool UndoLastImport(PluginHost& host, std::ostream& out, std::ostream& errors) {
+  const auto printLine = [&out](std::u16string_view line) { out << Utf16ToUtf8(line) << "\n"; };
+  return host.Query(HeadlessQueryKind::UndoLastImport, {}, printLine, PrintTo(errors));
+}
+
 bool PrintInsights(PluginHost& host, const std::string& account, std::ostream& out, std::ostream& errors) {
   const auto printLine = [&](std::u16string_view line) { out << Utf16ToUtf8(line) << "\n"; };
   const auto printError = [&](std::u16string_view text) { errors << Utf16ToUtf8(text) << "\n"; };

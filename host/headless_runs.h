@@ -43,6 +43,9 @@ bool PrintTimeline(PluginHost& host, const HostCommand& command, std::ostream& o
 // reason on `errors`) when it could not.
 bool ExportCsv(PluginHost& host, const std::string& file, const std::string& account, std::ostream& out,
                std::ostream& errors);
+// Asks the plug-in to take back the last import and prints what it took back. False (with the
+// reason on `errors`) when there was nothing to take back or it could not.
+bool UndoLastImport(PluginHost& host, std::ostream& out, std::ostream& errors);
 // Asks the plug-in to write its report to `file`, with `accounts` accounts in detail.
 bool WriteReport(PluginHost& host, const std::string& file, size_t accounts, std::ostream& errors);
 

@@ -61,6 +61,12 @@ std::string PreparedProfile(const HostCommand& command) {
   return profile;
 }
 
+// The names given to --me, one a line, as the user gave them: "Alex", "Alex D".
+std::string NamesListed(std::string names) {
+  for (size_t end = names.find('\n'); end != std::string::npos; end = names.find('\n', end)) names.replace(end, 1, "\", \"");
+  return names;
+}
+
 // The source number of message 900 for an import command.
 int ImportSource(HostCommand::Mode mode) {
   switch (mode) {
@@ -96,7 +102,7 @@ int RunWithPlugin(const HostCommand& command, lexovar::host::PluginHost& host) {
                                        std::cout, isatty(STDOUT_FILENO) != 0);
       if (outcome == ImportOutcome::UserNeeded) {
         std::cerr << "lexovar-host: the export does not say which sender you are: give one of the senders above with --me NAME"
-                  << (command.me.empty() ? "" : " (\"" + command.me + "\" is none of them)") << ".\n";
+                  << (command.me.empty() ? "" : " (\"" + NamesListed(command.me) + "\" is none of them)") << ".\n";
         status = 2;
       } else if (outcome == ImportOutcome::Unfinished) {
         std::cerr << "The import of " << command.input << " did not finish.\n";
@@ -119,6 +125,9 @@ int RunWithPlugin(const HostCommand& command, lexovar::host::PluginHost& host) {
       break;
     case HostCommand::Mode::Report:
       if (!lexovar::host::WriteReport(host, command.input, command.reportAccounts, std::cerr)) status = EXIT_FAILURE;
+      break;
+    case HostCommand::Mode::UndoLastImport:
+      if (!lexovar::host::UndoLastImport(host, std::cout, std::cerr)) status = EXIT_FAILURE;
       break;
     default:
       break;

@@ -9,10 +9,12 @@
 #include "plugin/export/csv_file.h"
 #include "plugin/export/html_report.h"
 #include "plugin/host_api.h"
+#include "plugin/import/last_import_undo.h"
 #include "plugin/insights/common_words.h"
 #include "plugin/insights/insights_lines.h"
 #include "plugin/plugin_object.h"
 #include "plugin/store/protocols.h"
+#include "plugin/store/store_files.h"
 #include "plugin/store/word_ranking.h"
 #include "plugin/store/word_store.h"
 #include "plugin/timeline/timeline_periods.h"
@@ -137,12 +139,20 @@ void AnswerTimeline(const TQipPlugin&, const std::vector<std::u16string>& argume
   for (const std::u16string& text : TimelineLines(OpenedTimeline(), &account.Words, query)) line(text);
 }
 
-constexpr std::array<std::pair<intptr_t, QueryHandler>, 5> Handlers{{
+void AnswerUndoLastImport(const TQipPlugin& plugin, const std::vector<std::u16string>&, const QueryLineSink& line) {
+  for (const std::u16string& text : TakeBackLastImport([&plugin](std::u16string_view id) { return plugin.Translate(id); })) {
+    line(text);
+  }
+  SaveStores(plugin.Folder());
+}
+
+constexpr std::array<std::pair<intptr_t, QueryHandler>, 7> Handlers{{
     {HeadlessQueryKind::Timeline, &AnswerTimeline},
     {HeadlessQueryKind::MostUsedWords, &AnswerMostUsedWords},
     {HeadlessQueryKind::Insights, &AnswerInsights},
     {HeadlessQueryKind::ExportCsv, &AnswerExportCsv},
     {HeadlessQueryKind::Report, &AnswerReport},
+    {HeadlessQueryKind::UndoLastImport, &AnswerUndoLastImport},
 }};
 
 }  // namespace

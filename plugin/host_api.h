@@ -153,11 +153,15 @@ constexpr intptr_t ExportCsv = 3;
 // Arguments: the HTML file and optionally the number of accounts shown in detail (default 50).
 // The plug-in writes the report (atomically); no lines.
 constexpr intptr_t Report = 4;
+// No arguments. The plug-in takes back what the last import added (counts and import ledger),
+// saves at once, and answers what it took back in lines; when there is nothing to take back, or
+// an account was edited since, it sends the reason as an error.
+constexpr intptr_t UndoLastImport = 5;
 // Arguments: the account ("PROTOCOL/KEY" or "_total"), then optionally a word, the period ("day",
 // "week", "month" (the default) or "year"), the first and the last date (YYYY-MM-DD, YYYY-MM or
 // YYYY); an empty argument is left out. Lines: "PERIOD<TAB>WORDS<TAB>DISTINCT<TAB>NEW" (with a
 // word "PERIOD<TAB>COUNT"), oldest first, "undated" before them for counts older than the timeline.
-constexpr intptr_t Timeline = 5;
+constexpr intptr_t Timeline = 6;
 }  // namespace HeadlessQueryKind
 
 // Message 901, Arg2. Both callbacks may be null; texts are zero-terminated UTF-16 and valid only

@@ -53,7 +53,7 @@ TSeen SeparateAtPunctuation(std::u16string& text) {
       continue;
     }
     size_t length = 1;
-    TCharClass character = ClassAt(view, i, length);
+    TCharClass character = type == TCharClass::HighSurrogate ? ClassAt(view, i, length) : type;
     // A joiner inside a word is part of it; after a pictograph it is part of the pictograph.
     if (character == TCharClass::Joiner && afterLetter) character = TCharClass::Letter;
     if (character == TCharClass::Letter || character == TCharClass::Other) {
@@ -66,12 +66,15 @@ TSeen SeparateAtPunctuation(std::u16string& text) {
     bool onlyApostrophes = true;
     size_t end = i;
     while (end < size) {
-      const TCharClass next = ClassAt(view, end, length);
+      TCharClass next = ClassIn(classes, data[end]);
+      length = 1;
+      if (next == TCharClass::HighSurrogate) next = ClassAt(view, end, length);
       if (next != TCharClass::Punctuation && next != TCharClass::Apostrophe && next != TCharClass::Joiner) break;
       onlyApostrophes &= next == TCharClass::Apostrophe;
       end += length;
     }
-    if (afterLetter && !onlyApostrophes && IsLetterAt(view, end)) {
+    if (afterLetter && !onlyApostrophes && end < size &&
+        (ClassIn(classes, data[end]) == TCharClass::Letter || IsLetterAt(view, end))) {
       data[kept++] = u' ';
       afterLetter = false;
     }

@@ -26,30 +26,94 @@ constexpr std::u16string_view ChatLineDots = u".......";
 // user is.
 struct TChosenUserUnsure {};
 
-// Counts the messages of each sender of a Telegram export (service messages left out), and notes
-// whether the chosen user wrote any, known by their name or their id.
+// The id in a chosen Telegram user written as the list of senders shows them: "Alex [user123]".
+std::string_view ListedId(std::string_view chosen) {
+  const size_t open = chosen.rfind(" [");
+  if (!chosen.ends_with(']') || open == std::string_view::npos) return {};
+  return chosen.substr(open + 2, chosen.size() - open - 3);
+}
+
+bool IsTelegramId(std::string_view text) {
+  return text.size() > 4 && text.starts_with("user") &&
+         std::all_of(text.begin() + 4, text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Whether a sender is the chosen user, given by name, by id, or as listed.
+bool IsTelegramUser(std::string_view chosen, std::string_view name, std::string_view id) {
+  const std::string_view listed = ListedId(chosen);
+  if (!listed.empty()) return id == listed;
+  return name == chosen || id == chosen;
+}
+
+// Counts the messages of each sender of a Telegram export (service messages left out), each
+// known by their id, and notes whether the chosen user wrote any; a chosen name that two senders
+// bear is not taken for either.
 class TTelegramSenderSurvey final : public ITelegramExportSink {
  public:
-  TTelegramSenderSurvey(std::string chosenUser, std::function<bool()> keepGoing)
-      : FChosenUser(std::move(chosenUser)), FKeepGoing(std::move(keepGoing)) {}
+  TTelegramSenderSurvey(std::vector<std::string> chosenUsers, std::function<bool()> keepGoing)
+      : FChosenUsers(std::move(chosenUsers)), FKeepGoing(std::move(keepGoing)) {}
   void OwnerFound(std::string_view) override {}
   void ChatStarted(const TTelegramChat&) override {}
   void MessageRead(const TTelegramMessage& message) override {
     if (message.Service || message.From.empty()) return;
-    ++FCounts[Utf8ToUtf16Replacing(message.From)];
-    FChosenUserWrote |= !FChosenUser.empty() && (message.From == FChosenUser || message.FromId == FChosenUser);
+    auto& [name, count] = FSenders[std::string(message.FromId)];
+    name.assign(message.From);
+    ++count;
   }
   void ChatFinished() override {}
   bool Progress(uint64_t) override { return FKeepGoing(); }
-  TSenderCounts Senders() const { return TSenderCounts(FCounts.begin(), FCounts.end()); }
-  bool ChosenUserWrote() const { return FChosenUserWrote; }
+  // "Name [user123]" and messages: the form in which a sender can be chosen.
+  TSenderCounts Senders() const {
+    TSenderCounts senders;
+    for (const auto& [id, sender] : FSenders) senders.emplace_back(Utf8ToUtf16Replacing(sender.first + " [" + id + "]"), sender.second);
+    return senders;
+  }
+  bool ChosenUserWrote() const {
+    return std::any_of(FChosenUsers.begin(), FChosenUsers.end(), [this](const std::string& user) {
+      const auto matches = std::count_if(FSenders.begin(), FSenders.end(), [&user](const auto& sender) {
+        return IsTelegramUser(user, sender.second.first, sender.first);
+      });
+      return matches == 1;
+    });
+  }
 
  private:
-  std::string FChosenUser;
+  std::vector<std::string> FChosenUsers;
   std::function<bool()> FKeepGoing;
-  std::map<std::u16string, uint64_t> FCounts;
-  bool FChosenUserWrote = false;
+  std::map<std::string, std::pair<std::string, uint64_t>> FSenders;  // by id: name, messages
 };
+
+// The pass that finds again, in a chat read before, the messages each chosen name had counted.
+class TCountedMessagesLocator final : public IWhatsAppChatSink {
+ public:
+  TCountedMessagesLocator(const std::vector<std::u16string>& names, std::vector<std::pair<std::string, TCountedMessages>>& counted,
+                          std::function<bool()> keepGoing)
+      : FNames(names), FCounted(counted), FKeepGoing(std::move(keepGoing)) {}
+  void MessageRead(const TWhatsAppMessage& message) override {
+    const auto found = std::find(FNames.begin(), FNames.end(), message.Sender);
+    if (found != FNames.end()) FCounted[static_cast<size_t>(found - FNames.begin())].second.Locate(message.Identity);
+  }
+  bool Progress(uint64_t) override { return FKeepGoing(); }
+
+ private:
+  const std::vector<std::u16string>& FNames;
+  std::vector<std::pair<std::string, TCountedMessages>>& FCounted;
+  std::function<bool()> FKeepGoing;
+};
+
+// Several names in one text: one a line ("\n" from the window and the command line, "\x1F" in the
+// ledger, which keeps a value on one line).
+std::vector<std::u16string> SplitNames(std::u16string_view names) {
+  std::vector<std::u16string> split;
+  while (!names.empty()) {
+    const size_t end = std::min(names.find_first_of(u"\n\x1F"), names.size());
+    std::u16string_view name = names.substr(0, end);
+    names.remove_prefix(std::min(end + 1, names.size()));
+    while (name.ends_with(u'\r')) name.remove_suffix(1);
+    if (!name.empty() && std::find(split.begin(), split.end(), name) == split.end()) split.emplace_back(name);
+  }
+  return split;
+}
 
 void SortMostFirst(TSenderCounts& senders) {
   std::stable_sort(senders.begin(), senders.end(), [](const auto& left, const auto& right) { return left.second > right.second; });
@@ -72,11 +136,26 @@ std::pair<int64_t, int64_t> ReadPosition(std::optional<std::string_view> text) {
 
 }  // namespace
 
-void TImportRun::ListExportFiles(std::initializer_list<std::string_view> masks) {
+void TImportRun::ListExportFiles(std::initializer_list<std::string_view> masks,
+                                 std::initializer_list<std::string_view> belowMasks) {
   if (FSingleFile) return;
   FFiles.clear();
   for (std::string_view mask : masks) {
     for (std::string& name : lexovar::ListFiles(FDirectory, mask)) FFiles.push_back(std::move(name));
+  }
+  // Exports unpacked into folders of their own ("ChatExport_2024-01-01/result.json",
+  // "WhatsApp Chat - Family/_chat.txt"), a few levels down at most; links to folders are not
+  // followed, so that a loop of links cannot hold the run.
+  constexpr int Depth = 3;
+  std::error_code failure;
+  namespace fs = std::filesystem;
+  for (fs::recursive_directory_iterator entry(FDirectory, fs::directory_options::skip_permission_denied, failure), end;
+       !failure && entry != end; entry.increment(failure)) {
+    if (entry.depth() >= Depth) entry.disable_recursion_pending();
+    if (entry.depth() == 0 || !entry->is_regular_file(failure)) continue;
+    const std::string name = entry->path().filename().string();
+    const bool wanted = std::any_of(belowMasks.begin(), belowMasks.end(), [&name](std::string_view mask) { return MatchesMask(name, mask); });
+    if (wanted) FFiles.push_back(entry->path().lexically_relative(FDirectory).string());
   }
   // By name, so that the log reads the same on every system.
   std::sort(FFiles.begin(), FFiles.end());
@@ -98,35 +177,54 @@ std::pair<std::string, std::string> TImportRun::RememberedUserKeys() const {
 
 void TImportRun::StartChatRun() {
   FSendersToChoose.clear();
+  FFilesRead = 0;
+  FNothingRead = false;
   const auto [sourceKey, kindKey] = RememberedUserKeys();
   const TCountedLedger& ledger = CountedLedger();
   const std::optional<std::string_view> rememberedHere = ledger.Find(sourceKey);
   // The last choice for the kind may be someone else's name in this export: until it is seen among
   // the export's senders, nothing counts under it.
-  FChosenUserUnsure = FChosenUser.empty() && !rememberedHere;
-  if (FChosenUser.empty()) FChosenUser = Utf8ToUtf16Replacing(rememberedHere.value_or(ledger.Find(kindKey).value_or("")));
-  FChosenUserUtf8 = Utf16ToUtf8(FChosenUser);
+  FChosenUserUnsure = FChosenUsers.empty() && !rememberedHere;
+  if (FChosenUsers.empty()) SetChosenUser(Utf8ToUtf16Replacing(rememberedHere.value_or(ledger.Find(kindKey).value_or(""))));
   FDoneBeforeFile = 0;
 }
 
+void TImportRun::SetChosenUser(std::u16string_view names) {
+  FChosenUsers = SplitNames(names);
+  FChosenUsersUtf8.clear();
+  for (const std::u16string& name : FChosenUsers) FChosenUsersUtf8.push_back(Utf16ToUtf8(name));
+}
+
+std::optional<size_t> TImportRun::ChosenUserIndex(std::u16string_view sender) const {
+  const auto found = std::find(FChosenUsers.begin(), FChosenUsers.end(), sender);
+  if (found == FChosenUsers.end()) return std::nullopt;
+  return static_cast<size_t>(found - FChosenUsers.begin());
+}
+
 void TImportRun::RememberChosenUser() {
-  if (FChosenUser.empty()) return;
+  if (FChosenUsers.empty()) return;
+  std::string names;
+  for (const std::string& name : FChosenUsersUtf8) names += (names.empty() ? "" : "\x1F") + name;
   const auto [sourceKey, kindKey] = RememberedUserKeys();
-  CountedLedger().Set(sourceKey, FChosenUserUtf8);
-  CountedLedger().Set(kindKey, FChosenUserUtf8);
+  CountedLedger().Set(sourceKey, names);
+  CountedLedger().Set(kindKey, names);
 }
 
 void TImportRun::ImportTelegramExports() {
   // A whole-account export is named result.json; any other JSON file of the folder is tried too.
-  ListExportFiles({"result.json"});
-  if (FFiles.empty()) ListExportFiles({"*.json"});
+  ListExportFiles({"result.json"}, {"result.json"});
+  if (FFiles.empty()) ListExportFiles({"*.json"}, {});
   StartChatRun();
   FTotal = MeasureTotalBytes();
   for (size_t index = 0; index < FFiles.size(); ++index) {
-    if (!ImportExportFile(index, [this](const std::string& path) { return ReadTelegramFile(path); })) return;
+    const auto read = [this](const std::string& path) {
+      FChosenNamesChecked = false;
+      return ReadTelegramFile(path);
+    };
+    if (!ImportExportFile(index, read)) return;
   }
   RememberChosenUser();
-  Finish();
+  FinishChatRun();
 }
 
 bool TImportRun::ReadTelegramFile(const std::string& path) {
@@ -136,9 +234,10 @@ bool TImportRun::ReadTelegramFile(const std::string& path) {
     return ReadTelegramExport(source, static_cast<ITelegramExportSink&>(*this));
   } catch (const TChosenUserUnsure&) {
   }
-  // Read twice only for an export that does not say whose it is, once per export and run.
+  // Read twice only for an export that does not say whose it is: to know that the name chosen is
+  // one sender's.
   TFileByteSource source(path);
-  TTelegramSenderSurvey survey(FChosenUserUtf8, [this] { return LetMessagesRun(false); });
+  TTelegramSenderSurvey survey(FChosenUsersUtf8, [this] { return LetMessagesRun(false); });
   try {
     if (!ReadTelegramExport(source, survey)) return false;
   } catch (const EDamagedExport&) {
@@ -150,11 +249,12 @@ bool TImportRun::ReadTelegramFile(const std::string& path) {
     return false;
   }
   FChosenUserUnsure = false;
+  FChosenNamesChecked = true;
   return ReadTelegramFile(path);
 }
 
 void TImportRun::ImportWhatsAppChats() {
-  ListExportFiles({"*.txt", "*.zip"});
+  ListExportFiles({"*.txt", "*.zip"}, {"_chat.txt", "*WhatsApp*.txt", "*WhatsApp*.zip"});
   StartChatRun();
   FTotal = MeasureTotalBytes();
   std::vector<TWhatsAppSurvey> surveys;
@@ -162,14 +262,15 @@ void TImportRun::ImportWhatsAppChats() {
   // A chosen name that no chat knows is asked again rather than counting nothing.
   TSenderCounts senders;
   for (const TWhatsAppSurvey& survey : surveys) senders.insert(senders.end(), survey.Senders.begin(), survey.Senders.end());
-  const auto isChosen = [this](const auto& sender) { return sender.first == FChosenUser; };
-  if (std::none_of(senders.begin(), senders.end(), isChosen)) return AskForChosenUser(senders);
+  const auto isChosen = [this](const auto& sender) { return ChosenUserIndex(sender.first).has_value(); };
+  // Files that are no chats have no senders: each is read to say why, with nothing to choose.
+  if (!senders.empty() && std::none_of(senders.begin(), senders.end(), isChosen)) return AskForChosenUser(senders);
   for (size_t index = 0; index < FFiles.size(); ++index) {
     const TWhatsAppSurvey& survey = surveys[index];
     if (!ImportExportFile(index, [&](const std::string& path) { return ReadWhatsAppFile(path, survey); })) return;
   }
   RememberChosenUser();
-  Finish();
+  FinishChatRun();
 }
 
 // A file that cannot be surveyed keeps an empty survey; its reading then reports the fault.
@@ -189,23 +290,47 @@ bool TImportRun::SurveyChats(std::vector<TWhatsAppSurvey>& surveys) {
 bool TImportRun::ReadWhatsAppFile(const std::string& path, const TWhatsAppSurvey& survey) {
   std::unique_ptr<IByteSource> source = OpenChatSource(path);
   if (survey.Messages == 0) SurveyWhatsAppChat(*source);  // throws the reason the survey met
-  // A chat with one other sender is a chat with that person; more make a group (a conference).
-  const std::u16string chatName = WhatsAppChatName(path.substr(path.rfind('/') + 1));
+  // A chat with one other sender is a chat with that person, unless the phone named it otherwise
+  // or its notices are a group's; more senders make a group (a conference), named as it was first.
+  const TWhatsAppChatName chatName = WhatsAppChatName(path);
   TSenderCounts others;
   std::copy_if(survey.Senders.begin(), survey.Senders.end(), std::back_inserter(others),
-               [this](const auto& sender) { return sender.first != FChosenUser; });
-  const bool group = others.size() > 1;
-  const std::u16string& person = others.size() == 1 ? others.front().first : chatName;
-  FChatKey = group ? chatName : ChatAccountKey(person, person);
+               [this](const auto& sender) { return !ChosenUserIndex(sender.first); });
+  const bool namedForSomeoneElse = chatName.Named && others.size() == 1 && others.front().first != chatName.Name;
+  const bool group = others.size() > 1 || survey.GroupNotices || namedForSomeoneElse;
+  const std::u16string& person = others.size() == 1 ? others.front().first : chatName.Name;
+  const std::u16string& groupName = survey.EarliestGroupName.empty() ? chatName.Name : survey.EarliestGroupName;
+  FChatKey = group ? groupName : ChatAccountKey(person, person);
   FChatProtocol = group ? ConferenceProtocol : WhatsAppProtocol;
   StartChatLine(path.substr(FDirectory.size()));
-  OpenChatLedger("whatsapp " + std::to_string(FChatProtocol) + " " + Utf16ToUtf8(FChatKey));
-  FPreviousTime = INT64_MIN;
+  if (!OpenWhatsAppLedger(path, "whatsapp " + std::to_string(FChatProtocol) + " " + Utf16ToUtf8(FChatKey), survey)) return false;
   const TWhatsAppReadResult result = ReadWhatsAppChat(*source, survey.DayFirst, *this);
   if (!result.Finished) return false;
   FNotUtf8Messages = static_cast<int64_t>(result.NotUtf8Messages);
   FinishChatLine(u"OkImp");
   RecordChatLedger();
+  return true;
+}
+
+bool TImportRun::OpenWhatsAppLedger(const std::string& path, const std::string& chatKey, const TWhatsAppSurvey& survey) {
+  FOwnCounted.clear();
+  bool locate = false;
+  for (const std::string& name : FChosenUsersUtf8) {
+    std::string key = chatKey + " :: " + name;
+    TCountedMessages counted(CountedLedger().Find(key).value_or(""));
+    locate |= counted.KnowsEarlierCount();
+    FOwnCounted.emplace_back(std::move(key), std::move(counted));
+  }
+  // Before identities were kept, the chat's ledger held the time of the last message counted.
+  FLedgerKey = chatKey;
+  const std::pair<int64_t, int64_t> counted = ReadPosition(CountedLedger().Find(chatKey));
+  FCountedUpToTime.reset();
+  if (!locate && counted != NothingCounted) FCountedUpToTime = counted.first;
+  if (!locate || FCountAgain) return true;
+  std::unique_ptr<IByteSource> source = OpenChatSource(path);
+  TCountedMessagesLocator locator(FChosenUsers, FOwnCounted, [this] { return LetMessagesRun(false); });
+  if (!ReadWhatsAppChat(*source, survey.DayFirst, locator).Finished) return false;
+  for (auto& [key, own] : FOwnCounted) own.FinishLocating();
   return true;
 }
 
@@ -220,6 +345,7 @@ bool TImportRun::ImportExportFile(size_t index, const std::function<bool(const s
   } recordAtExit{*this};
   try {
     if (!LetMessagesRun(true) || !readFile(path)) return false;
+    ++FFilesRead;
   } catch (const std::exception& failure) {
     if (FCancelled) return false;
     if (!FChatOpen) StartChatLine(FFiles[index]);
@@ -230,6 +356,15 @@ bool TImportRun::ImportExportFile(size_t index, const std::function<bool(const s
   FDoneBeforeFile += FFileMeasures[index];
   ShowDone(FDoneBeforeFile);
   return LetMessagesRun(true);
+}
+
+void TImportRun::FinishChatRun() {
+  FNothingRead = FFilesRead == 0;
+  if (FNothingRead) {
+    const bool none = FFiles.empty();
+    AddNoteLine(none ? u"NoExportImp" : u"NothingReadImp", {Utf8ToUtf16Replacing(FDirectory)});
+  }
+  Finish();
 }
 
 void TImportRun::AskForChosenUser(const TSenderCounts& senders) {
@@ -270,19 +405,51 @@ void TImportRun::AddNoteLine(const char16_t* stringId, std::initializer_list<std
 
 bool TImportRun::IsChosenUser(std::string_view name, std::string_view id) const {
   if (!FOwnerId.empty()) return id == FOwnerId;
-  return !FChosenUserUtf8.empty() && (name == FChosenUserUtf8 || id == FChosenUserUtf8);
+  return std::any_of(FChosenUsersUtf8.begin(), FChosenUsersUtf8.end(),
+                     [&](const std::string& user) { return IsTelegramUser(user, name, id); });
 }
 
 void TImportRun::OwnerFound(std::string_view fromId) { FOwnerId.assign(fromId); }
 
+namespace {
+
+// A chat without a name: the user's own notes, or a chat with an account deleted since.
+std::string TelegramChatName(const TTelegramChat& chat) {
+  if (!chat.Name.empty()) return chat.Name;
+  return chat.Type == "saved_messages" ? "Saved Messages" : "Deleted account";
+}
+
+// Groups are known by their name; the ledger remembers which chat took a name first, and a
+// later group of the same name (another id) gets its id after the name.
+std::u16string TelegramGroupKey(const std::string& name, int64_t id) {
+  const std::string key = "telegram group " + name;
+  const std::optional<std::string_view> owner = CountedLedger().Find(key);
+  if (!owner) CountedLedger().Set(key, std::to_string(id));
+  if (!owner || *owner == std::to_string(id)) return Utf8ToUtf16Replacing(name);
+  return Utf8ToUtf16Replacing(name + " (" + std::to_string(id) + ")");
+}
+
+}  // namespace
+
 void TImportRun::ChatStarted(const TTelegramChat& chat) {
-  if (FOwnerId.empty() && (FChosenUser.empty() || FChosenUserUnsure)) throw TChosenUserUnsure();
-  const std::u16string name = Utf8ToUtf16Replacing(chat.Name);
+  const bool byNameOnly = std::any_of(FChosenUsersUtf8.begin(), FChosenUsersUtf8.end(),
+                                     [](const std::string& user) { return ListedId(user).empty() && !IsTelegramId(user); });
+  if (FOwnerId.empty() && (FChosenUsers.empty() || FChosenUserUnsure || (byNameOnly && !FChosenNamesChecked))) {
+    throw TChosenUserUnsure();
+  }
+  const std::string name = TelegramChatName(chat);
   const bool group = IsTelegramGroup(chat.Type);
-  FChatKey = group ? name : ChatAccountKey(IntToText(chat.Id), name);
+  FChatKey = group ? TelegramGroupKey(name, chat.Id) : ChatAccountKey(IntToText(chat.Id), Utf8ToUtf16Replacing(name));
   FChatProtocol = group ? ConferenceProtocol : TelegramProtocol;
-  StartChatLine(chat.Name.empty() ? std::to_string(chat.Id) : chat.Name);
-  OpenChatLedger("telegram " + std::to_string(chat.Id));
+  StartChatLine(name);
+  // What was counted is the chosen user's: another user chosen later is counted from the start.
+  // A chat counted before this was kept keeps its record.
+  const std::string chatKey = "telegram " + std::to_string(chat.Id);
+  std::string users;
+  for (const std::string& user : FChosenUsersUtf8) users += (users.empty() ? "" : "\x1F") + user;
+  const std::string userKey = chatKey + " :: " + users;
+  const bool perUser = FOwnerId.empty() && (CountedLedger().Find(userKey) || !CountedLedger().Find(chatKey));
+  OpenChatLedger(perUser ? userKey : chatKey);
 }
 
 void TImportRun::MessageRead(const TTelegramMessage& message) {
@@ -296,11 +463,14 @@ void TImportRun::ChatFinished() {
 }
 
 void TImportRun::MessageRead(const TWhatsAppMessage& message) {
-  FRankInTime = message.Time == FPreviousTime ? FRankInTime + 1 : 0;
-  FPreviousTime = message.Time;
-  const bool own = message.Sender == FChosenUser;
-  if (!IsNewMessage({message.Time, FRankInTime}, own) || !own) return;
-  CountImportedText(message.Text, FChatKey, FChatProtocol);
+  const std::optional<size_t> chosen = ChosenUserIndex(message.Sender);
+  if (!chosen) return;
+  bool before = FOwnCounted[*chosen].second.CountedBefore(message.Identity);
+  if (FCountedUpToTime) before = message.Time <= *FCountedUpToTime;
+  if (FCountAgain) before = false;
+  if (!message.HasWords) return;
+  ++(before ? FCountedBefore : FNewMessages);
+  if (!before) CountImportedText(message.Text, FChatKey, FChatProtocol);
 }
 
 void TImportRun::OpenChatLedger(std::string key) {
@@ -316,12 +486,20 @@ bool TImportRun::IsNewMessage(std::pair<int64_t, int64_t> position, bool own) {
   return fresh;
 }
 
-void TImportRun::RecordChatLedger() {
+void TImportRun::RecordChatLedger(bool close) {
   if (FLedgerKey.empty()) return;
-  if (FLedgerRead != NothingCounted) {
+  if (FSource == WhatsAppSource) {
+    for (const auto& [key, own] : FOwnCounted) {
+      std::string value = own.Value();
+      if (!value.empty()) CountedLedger().Set(key, value);
+    }
+    // The chat's time from before identities were kept is now within them.
+    if (FCountedUpToTime && !FOwnCounted.empty()) CountedLedger().Erase(FLedgerKey);
+  } else if (FLedgerRead != NothingCounted) {
     CountedLedger().Set(FLedgerKey, std::to_string(FLedgerRead.first) + " " + std::to_string(FLedgerRead.second));
   }
-  FLedgerKey.clear();
+  if (close) FLedgerKey.clear();
+  if (close) FOwnCounted.clear();
 }
 
 void TImportRun::CountChatText(std::string_view utf8Text) {

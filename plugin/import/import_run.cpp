@@ -16,6 +16,7 @@
 #include "plugin/import/protocol_from_file_name.h"
 #include "plugin/store/counted_ledger.h"
 #include "plugin/store/protocols.h"
+#include "plugin/store/word_store.h"
 
 namespace lexovar {
 
@@ -37,11 +38,23 @@ uint64_t OpenableFileSize(const std::string& path) {
   return static_cast<uint64_t>(file.tellg());
 }
 
-// Writes what was read of a file to the ledger however its reading ends.
-struct TRecordAtExit {
-  const TCountedFile& File;
-  TEarlierCount Earlier;
-  ~TRecordAtExit() { File.Record(Earlier); }
+// Writes what was read of a file to the ledger however its reading ends; meanwhile `beingCounted`
+// tells a save what to write.
+class TRecordAtExit {
+ public:
+  TRecordAtExit(const TCountedFile& file, TEarlierCount earlier, std::optional<TEarlierCount>& beingCounted)
+      : FFile(file), FEarlier(earlier), FBeingCounted(beingCounted) {
+    FBeingCounted = FEarlier;
+  }
+  ~TRecordAtExit() {
+    FBeingCounted.reset();
+    FFile.Record(FEarlier);
+  }
+
+ private:
+  const TCountedFile& FFile;
+  TEarlierCount FEarlier;
+  std::optional<TEarlierCount>& FBeingCounted;
 };
 
 }  // namespace
@@ -63,6 +76,22 @@ void TImportRun::SetDirectory(const std::string& folder) {
 }
 
 void TImportRun::Run() {
+  FLedgerBefore = CountedLedger().Values();
+  FAccountsBefore.clear();
+  FLastNotedAccount = {0, u""};
+  FAddedSomething = false;
+  CountedLedger().SetBeforeSave([this] {
+    RecordChatLedger(false);
+    if (FFileBeingCounted) FCountedFile.Record(*FFileBeingCounted);
+    UpdateLastImport();
+  });
+  struct TStopBeforeSave {
+    TImportRun& Run;
+    ~TStopBeforeSave() {
+      CountedLedger().SetBeforeSave({});
+      Run.UpdateLastImport();
+    }
+  } stopBeforeSave{*this};
   if (FSource == HistoryFilesSource) ImportHistoryFiles();
   if (FSource == TextHistoriesSource) ImportTextFiles();
   if (FSource == TelegramSource) ImportTelegramExports();
@@ -178,7 +207,7 @@ bool TImportRun::ReadHistoryEntry(const std::string& path, const std::string& en
   if (!CheckEarlierCount(read)) return false;
   FCountedFile = TCountedFile();
   // Every record read has been counted (or was before), whatever ends the reading.
-  const TRecordAtExit recordAtExit{FCountedFile, {FSkipItems, false, FSkipLines}};
+  const TRecordAtExit recordAtExit(FCountedFile, {FSkipItems, false, FSkipLines}, FFileBeingCounted);
   return read();
 }
 
@@ -202,7 +231,7 @@ bool TImportRun::ReadTextEntry(const std::string& path, const std::string& entry
   FCountedFile = TCountedFile(ledgerName);
   // A block cut short by a cancel or a fault is recorded with the lines counted of it, which the
   // next import then skips.
-  const TRecordAtExit recordAtExit{FCountedFile, {FSkipItems, false, FSkipLines}};
+  const TRecordAtExit recordAtExit(FCountedFile, {FSkipItems, false, FSkipLines}, FFileBeingCounted);
   if (!read()) return false;
   FCountedFile.EndItem();
   return true;
@@ -337,9 +366,68 @@ void TImportRun::CountOwnMessage(std::string_view encodedText, std::u16string_vi
 
 void TImportRun::CountImportedText(std::u16string& text, std::u16string_view accountKey, uint8_t protocol,
                                    std::optional<TLocalStamp> written) {
+  if (protocol != FLastNotedAccount.first || accountKey != FLastNotedAccount.second) NoteCountedAccount(protocol, accountKey);
   lexovar::CountImportedTextInPlace(text, accountKey, protocol, FCounting.OnCleanText, FCounting.OnFilterWord,
                                     FWordCount, FNewWordCount,
                                     written ? std::optional(WallClockOfStamp(*written)) : std::nullopt);
+}
+
+namespace {
+
+std::vector<std::pair<std::u16string, int32_t>> WordsOf(uint8_t protocol, std::u16string_view storedKey) {
+  std::vector<std::pair<std::u16string, int32_t>> words;
+  if (const WordTable* table = FindAccount(protocol, storedKey)) {
+    for (const auto& [word, count] : table->InOrder()) words.emplace_back(word, count);
+  }
+  return words;
+}
+
+// What `after` holds more than `before`, both in word order.
+std::vector<std::pair<std::u16string, int32_t>> AddedWords(const std::vector<std::pair<std::u16string, int32_t>>& before,
+                                                            const std::vector<std::pair<std::u16string_view, int32_t>>& after) {
+  std::vector<std::pair<std::u16string, int32_t>> added;
+  auto old = before.begin();
+  for (const auto& [word, count] : after) {
+    while (old != before.end() && std::u16string_view(old->first) < word) ++old;
+    const int32_t was = old != before.end() && old->first == word ? old->second : 0;
+    if (count > was) added.emplace_back(word, count - was);
+  }
+  return added;
+}
+
+}  // namespace
+
+void TImportRun::NoteCountedAccount(uint8_t protocol, std::u16string_view accountKey) {
+  FLastNotedAccount = {protocol, std::u16string(accountKey)};
+  for (auto key : {std::pair<uint8_t, std::u16string>{0, std::u16string(TotalAccount)}, std::pair{protocol, StripFileNameChars(accountKey)}}) {
+    if (!FAccountsBefore.contains(key)) FAccountsBefore.emplace(key, WordsOf(key.first, key.second));
+  }
+}
+
+void TImportRun::UpdateLastImport() {
+  TLastImport record;
+  record.Source = FDirectory + (FSingleFile && !FFiles.empty() ? FFiles.front() : "");
+  for (const auto& [key, before] : FAccountsBefore) {
+    const WordTable* table = FindAccount(key.first, key.second);
+    if (table == nullptr) continue;
+    std::vector<std::pair<std::u16string, int32_t>> added = AddedWords(before, table->InOrder());
+    if (!added.empty()) record.Accounts.push_back({key.first, key.second, std::move(added)});
+  }
+  const auto& now = CountedLedger().Values();
+  for (const auto& [key, value] : now) {
+    const auto was = FLedgerBefore.find(key);
+    if (was == FLedgerBefore.end()) record.LedgerBefore.emplace_back(key, std::nullopt);
+    else if (was->second != value) record.LedgerBefore.emplace_back(key, was->second);
+  }
+  for (const auto& [key, value] : FLedgerBefore) {
+    if (!now.contains(key)) record.LedgerBefore.emplace_back(key, value);
+  }
+  // A run that changed nothing (it asked who the user is, or found nothing new) leaves the last
+  // import as it was.
+  if (record.Empty()) return;
+  record.Unsaved = true;
+  LastImport() = std::move(record);
+  FAddedSomething = true;
 }
 
 void TImportRun::HeaderRead(std::u16string_view accountKey) {

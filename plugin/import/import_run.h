@@ -8,12 +8,14 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "plugin/import/counted_file.h"
+#include "plugin/import/counted_messages.h"
 #include "plugin/import/decoder_library.h"
 #include "plugin/import/history_file_reader.h"
 #include "plugin/import/import_view.h"
@@ -54,8 +56,8 @@ class TImportRun final : private IHistoryFileSink,
   // (FDirectory is then its folder).
   void SetDirectory(const std::string& folder);
   // The user's name (or Telegram id "user123") as the chat exports write it, for exports that do
-  // not say whose they are.
-  void SetChosenUser(std::u16string name) { FChosenUser = std::move(name); }
+  // not say whose they are; several names (one who renamed themselves) are one per line.
+  void SetChosenUser(std::u16string_view names);
   // Counts messages again even where the ledger says they were counted (the run then logs no
   // tally of new and earlier messages for history files and text histories, as before the ledger).
   void SetCountAgain(bool countAgain) { FCountAgain = countAgain; }
@@ -71,11 +73,16 @@ class TImportRun final : private IHistoryFileSink,
   void Cancel();
   bool Cancelled() const { return FCancelled; }
   bool DecoderMissing() const { return FDecoderMissing; }
+  // A chat export run that could read no file (none was an export, or there was none).
+  bool NothingRead() const { return FNothingRead; }
   // Words counted in the current (or last) file, and those of them new to their account.
   int64_t WordCount() const { return FWordCount; }
   int64_t NewWordCount() const { return FNewWordCount; }
   // How long the run works between two hand-overs to the message loop (0: at every record or line).
   void SetPumpInterval(std::chrono::milliseconds interval) { FPumpInterval = interval; }
+  // The last run added counts or ledger entries: it is the import that can be taken back.
+  bool AddedSomething() const { return FAddedSomething; }
+  const std::string& PluginFolder() const { return FPluginFolder; }
 
  private:
   void ImportHistoryFiles();
@@ -83,7 +90,8 @@ class TImportRun final : private IHistoryFileSink,
   // The chat exports: one log line per chat, each chat's account chosen from its export.
   void ImportTelegramExports();
   void ImportWhatsAppChats();
-  void ListExportFiles(std::initializer_list<std::string_view> masks);
+  // The files of the folder that `masks` match, and those below it that `belowMasks` match.
+  void ListExportFiles(std::initializer_list<std::string_view> masks, std::initializer_list<std::string_view> belowMasks);
   // Reads one export file; a damaged one ends its open chat line (or a line of its own) as
   // damaged, with the reason on a line below, and the run goes on. False when cancelled.
   bool ImportExportFile(size_t index, const std::function<bool(const std::string& path)>& readFile);
@@ -92,6 +100,8 @@ class TImportRun final : private IHistoryFileSink,
   // Surveys every listed chat for its senders; false when cancelled.
   bool SurveyChats(std::vector<TWhatsAppSurvey>& surveys);
   void AskForChosenUser(const TSenderCounts& senders);
+  // Ends a chat export run, saying so when no file could be read.
+  void FinishChatRun();
   void StartChatLine(const std::string& name);
   void FinishChatLine(const char16_t* stringId);
   void AddNoteLine(const char16_t* stringId, std::initializer_list<std::u16string_view> values);
@@ -101,8 +111,15 @@ class TImportRun final : private IHistoryFileSink,
   // True when a message at `position` (a Telegram id, a WhatsApp time and rank) is new, noting
   // it as read; an own message is tallied as new or already counted.
   bool IsNewMessage(std::pair<int64_t, int64_t> position, bool own);
-  // Writes the chat's last read position to the ledger (after every chat, fault or cancel).
-  void RecordChatLedger();
+  // Writes the chat's last read position to the ledger (after every chat, fault or cancel);
+  // `close`: the chat is done. Also called just before each save, so that the counts saved and
+  // the ledger are always in step.
+  void RecordChatLedger(bool close = true);
+  // The WhatsApp chat's ledger: what each chosen name had counted, found again in the file by a
+  // pass of its own when needed; false when cancelled.
+  bool OpenWhatsAppLedger(const std::string& path, const std::string& chatKey, const TWhatsAppSurvey& survey);
+  // The index in FChosenUsers of a sender, or nothing.
+  std::optional<size_t> ChosenUserIndex(std::u16string_view sender) const;
   // Resets the run's state for chat exports and takes the remembered user when none is chosen
   // (for this export, else the last one chosen for its kind).
   void StartChatRun();
@@ -144,6 +161,10 @@ class TImportRun final : private IHistoryFileSink,
   // `written`: the message's local date and time, YYYYMMDDhhmmss, when the source gives one.
   void CountImportedText(std::u16string& text, std::u16string_view accountKey, uint8_t protocol,
                          std::optional<TLocalStamp> written = std::nullopt);
+  // Keeps the account's words as they were before the run's first count in it, once per run.
+  void NoteCountedAccount(uint8_t protocol, std::u16string_view accountKey);
+  // Makes what this run added, counts and ledger, the last import that can be taken back.
+  void UpdateLastImport();
   void ShowDone(uint64_t done);
   // How far the current file has been read, in bytes or lines. The check pass moves the bar; the
   // counting pass, which reads the file again from its start, moves it only past where the check
@@ -192,9 +213,12 @@ class TImportRun final : private IHistoryFileSink,
   std::chrono::steady_clock::time_point FLastPump{};
   int FCallsSinceClockReading = 0;
   bool FSingleFile = false;
-  std::u16string FChosenUser;
-  std::string FChosenUserUtf8;
+  std::vector<std::u16string> FChosenUsers;
+  std::vector<std::string> FChosenUsersUtf8;
   bool FChosenUserUnsure = false;  // taken from the kind's last choice, not yet seen in this export
+  bool FChosenNamesChecked = false;
+  uint64_t FFilesRead = 0;  // chat export files read without a fault
+  bool FNothingRead = false;  // Telegram: the file's senders show the chosen name is one sender's
   TSenderCounts FSendersToChoose;
   std::string FOwnerId;                 // the Telegram account's own "user123"
   std::u16string FChatKey;              // the account of the chat being read
@@ -205,8 +229,11 @@ class TImportRun final : private IHistoryFileSink,
   std::string FLedgerKey;                     // empty: no chat open in the ledger
   std::pair<int64_t, int64_t> FLedgerCounted;  // the last position counted before this run
   std::pair<int64_t, int64_t> FLedgerRead;     // the last position read in this run
-  int64_t FPreviousTime = 0;                   // WhatsApp: ranks messages of the same minute
-  int64_t FRankInTime = 0;
+  // WhatsApp: what was counted of each chosen name's messages in the chat being read (in the order
+  // of FChosenUsers), under its ledger key; and, from before identities were kept, the time of the
+  // last message counted in the chat.
+  std::vector<std::pair<std::string, TCountedMessages>> FOwnCounted;
+  std::optional<int64_t> FCountedUpToTime;
   int64_t FNewMessages = 0;
   int64_t FCountedBefore = 0;
   // History files and text histories: what was read of the file, and what to skip of it.
@@ -218,6 +245,14 @@ class TImportRun final : private IHistoryFileSink,
   uint64_t FSkipItems = 0;
   uint64_t FSkipLines = 0;  // of the item after those skipped
   bool FRewritten = false;
+  // While a history file or text history is counted: what its ledger record must not fall short of.
+  std::optional<TEarlierCount> FFileBeingCounted;
+  // What the run found before it counted, to tell what it added: the ledger, and each account it
+  // counted in (by protocol and stored key), its words in order.
+  std::map<std::string, std::string, std::less<>> FLedgerBefore;
+  std::map<std::pair<uint8_t, std::u16string>, std::vector<std::pair<std::u16string, int32_t>>> FAccountsBefore;
+  std::pair<uint8_t, std::u16string> FLastNotedAccount{0, u""};
+  bool FAddedSomething = false;
   bool FCountingBlock = false;
   bool FLiveStartLooked = false;         // FLiveStart holds the ledger's answer for FLiveStartAccount
   std::u16string FLiveStartAccount;

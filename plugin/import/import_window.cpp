@@ -1,6 +1,9 @@
 // The import window.
 #include "plugin/import/import_window.h"
 
+#include "plugin/import/last_import_undo.h"
+#include "plugin/store/store_files.h"
+
 #include <exception>
 #include <utility>
 
@@ -104,12 +107,17 @@ void TImportForm::CreateControls() {
   btnOk = Button(pnlBottom, "btnOk");
   btnOk->setDefault(true);
   btnCancel = Button(pnlBottom, "btnCancel");
+  btnUndo = new QPushButton(pnlBottom);
+  btnUndo->setObjectName("btnUndo");
+  btnUndo->setFixedHeight(25);
+  btnUndo->hide();
   auto* bottomLayout = new QHBoxLayout(pnlBottom);
   bottomLayout->setContentsMargins(0, 3, 7, 2);
   bottomLayout->setSpacing(6);
   bottomLayout->addWidget(pnlPathBorder);
   bottomLayout->addWidget(cbSkipCounted);
   bottomLayout->addStretch();
+  bottomLayout->addWidget(btnUndo, 0, Qt::AlignTop);
   bottomLayout->addWidget(btnOk, 0, Qt::AlignTop);
   bottomLayout->addWidget(btnCancel, 0, Qt::AlignTop);
 
@@ -122,12 +130,14 @@ void TImportForm::CreateControls() {
 
   connect(btnOk, &QPushButton::clicked, this, [this] { btnOkClick(); });
   connect(btnCancel, &QPushButton::clicked, this, [this] { btnCancelClick(); });
+  connect(btnUndo, &QPushButton::clicked, this, [this] { btnUndoClick(); });
 }
 
 void TImportForm::SetButtonCaptions(const QString& ok, const QString& cancel) {
   btnOk->setText(ok);
   btnCancel->setText(cancel);
   cbSkipCounted->setText(Translate(u"SkipCounted"));
+  btnUndo->setText(Translate(u"UndoImp"));
 }
 
 QString TImportForm::Translate(std::u16string_view stringId) const { return ToQString(FCallbacks.OnTranslate(stringId)); }
@@ -200,7 +210,18 @@ void TImportForm::btnOkClick() {
   btnCancel->setEnabled(false);
   btnOk->setEnabled(true);
   btnOk->setFocus();
+  btnUndo->setVisible(FRun.AddedSomething());
   if (!FRun.DecoderMissing()) OfferSaveLog();
+}
+
+void TImportForm::btnUndoClick() {
+  btnUndo->setEnabled(false);
+  try {
+    for (const std::u16string& line : TakeBackLastImport(FCallbacks.OnTranslate)) meLog->appendPlainText(ToQString(line));
+    SaveStores(FRun.PluginFolder());
+  } catch (const std::exception& error) {
+    FDialogs.ShowError(this, ToQString(Title), QString::fromUtf8(error.what()));
+  }
 }
 
 bool TImportForm::ChooseUser() {
@@ -273,7 +294,7 @@ bool TImportForm::RunHeadless(const std::string& folder, const TImportProgress* 
   if (!measured) FinishLogLine(u"", failure);
   FHeadless = false;
   FHeadlessProgress = nullptr;
-  return measured && !FRun.Cancelled() && !FRun.DecoderMissing();
+  return measured && !FRun.Cancelled() && !FRun.DecoderMissing() && !FRun.NothingRead();
 }
 
 void TImportForm::ShowPath(std::u16string_view text) { edPath->setText(ToQString(text)); }

@@ -49,7 +49,7 @@ class TImportForm : public QWidget, private IImportView {
   void StartImport();
   // The same run over `folder`, unshown and without any question; reports the bar and every
   // finished log line through `progress` (may be null). True when the run finished. The window
-  // stays open: the caller deletes it.
+  // stays open: the caller deletes it. A chat export run that could read no file has not finished.
   bool RunHeadless(const std::string& folder, const TImportProgress* progress);
   // For chat exports that do not say whose they are: the user's name as the exports write it.
   void SetChosenUser(std::u16string name) { FRun.SetChosenUser(std::move(name)); }
@@ -75,6 +75,8 @@ class TImportForm : public QWidget, private IImportView {
   QString AskForPath();
   void btnOkClick();
   void btnCancelClick();
+  // Takes back what the run just added, and saves at once.
+  void btnUndoClick();
   void FormClose();
   // Runs the import; false when a listed file could not be measured (the message is in `failure`).
   bool RunImport(std::u16string& failure);
@@ -95,6 +97,7 @@ class TImportForm : public QWidget, private IImportView {
   QLineEdit* edPath = nullptr;
   QPushButton* btnOk = nullptr;
   QPushButton* btnCancel = nullptr;
+  QPushButton* btnUndo = nullptr;  // shown once a run has added something
   QCheckBox* cbSkipCounted = nullptr;  // chat exports only
 
   TImportCallbacks FCallbacks;

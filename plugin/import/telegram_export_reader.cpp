@@ -133,6 +133,10 @@ class THandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, THandler
         FSink.ChatStarted(FChat);
         break;
       case TRole::Message: FMessage = TTelegramMessage(), FFrom.clear(), FFromId.clear(), FText.clear(); break;
+      case TRole::TextPart:
+        FPartStart = FText.size();
+        FPartLeftOut = false;
+        break;
       default: break;
     }
     return true;
@@ -180,7 +184,13 @@ class THandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, THandler
         if (isString) FText.append(text);
         break;
       case TRole::TextPart:
-        if (FKey == "text" && isString) FText.append(text);
+        if (FKey == "text" && isString && !FPartLeftOut) FText.append(text);
+        // "@name" and a mention by name are the other person's name, not the sender's words; the
+        // type may come after the text.
+        if (FKey == "type" && isString && (text == "mention" || text == "mention_name")) {
+          FPartLeftOut = true;
+          FText.resize(FPartStart);
+        }
         break;
       default: break;
     }
@@ -194,6 +204,8 @@ class THandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, THandler
   TTelegramChat FChat;
   TTelegramMessage FMessage;
   std::string FFrom, FFromId, FText;
+  size_t FPartStart = 0;      // where the text part being read begins in FText
+  bool FPartLeftOut = false;  // the part is a mention
   bool FFoundAny = false;
   bool FCancelled = false;
 };

@@ -3,8 +3,10 @@
 //   31/12/2020, 23:59 - Name: text      12/31/20, 11:59 PM - Name: text
 //   31.12.20, 23:59 - Name: text        [31.12.20, 23:59:59] Name: text
 // A line without that opening continues the message before it; an opened line without "Name: "
-// is a notice of the chat. Media placeholders, deleted messages and the marker of an edited
-// message (English and Russian) are not the sender's words and are left out.
+// is a notice of the chat. Also "2020-12-31 23:59 - ", "31/12/2020 à 23:59 - " and "p. m." clocks.
+// Media placeholders, deleted messages and the marker of an edited message (in English, Russian,
+// German, Spanish, Portuguese, French, Italian, Turkish, Indonesian and Dutch) are not the
+// sender's words.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +25,10 @@ struct TWhatsAppSurvey {
   std::vector<std::pair<std::u16string, uint64_t>> Senders;  // name, messages; most first
   bool DayFirst = true;                                      // "31/12" rather than "12/31"
   uint64_t Messages = 0;
+  // Notices that only a group has ("created group", "added you", "changed the group name").
+  bool GroupNotices = false;
+  // The name the group was created with, or had before its first rename the chat shows.
+  std::u16string EarliestGroupName;
   bool Finished = true;  // false when the reading was cancelled
 };
 
@@ -32,11 +38,15 @@ struct TWhatsAppMessage {
   // sink may change (the counting cleans it in place).
   std::u16string& Text;
   int64_t Time = 0;  // seconds from year 0 in the chat's own clock: only for order
+  // Who the message is, whatever order the file's dates are taken in and whichever phone wrote
+  // it: a digest of its minute and its words (of its minute alone for a placeholder).
+  uint64_t Identity = 0;
+  bool HasWords = true;  // false: a placeholder (media, a deleted message), which has no words
 };
 
 class IWhatsAppChatSink {
  public:
-  // A message with words of its sender (placeholders and notices never arrive).
+  // A message of its sender, placeholders included (notices never arrive).
   virtual void MessageRead(const TWhatsAppMessage& message) = 0;
   // Called after every message with the source's position; false stops the reading (cancelled).
   virtual bool Progress(uint64_t position) = 0;
@@ -68,8 +78,14 @@ inline constexpr size_t MaxWhatsAppMessageUnits = 1 << 22;
 // message longer than MaxWhatsAppMessageUnits, which then throws EDamagedExport.
 TWhatsAppReadResult ReadWhatsAppChat(IByteSource& source, bool dayFirst, IWhatsAppChatSink& sink);
 
-// The chat's name from an export's file name ("WhatsApp Chat with Anna.txt", "Чат WhatsApp с
-// Anna.zip", "WhatsApp Chat - Anna.zip"); the name without its extension otherwise.
-std::u16string WhatsAppChatName(std::string_view fileName);
+struct TWhatsAppChatName {
+  std::u16string Name;
+  bool Named = false;  // taken from a name the phone gave the export, not the user's own file name
+};
+
+// The chat's name from an export's path ("WhatsApp Chat with Anna.txt", "Chat de WhatsApp con
+// Anna.zip", "WhatsApp Chat - Anna/_chat.txt", in the languages of the placeholders); the name
+// without its extension otherwise.
+TWhatsAppChatName WhatsAppChatName(std::string_view path);
 
 }  // namespace lexovar

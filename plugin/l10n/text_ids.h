@@ -110,6 +110,20 @@ inline constexpr std::u16string_view MessagesImp = u"MessagesImp";
 inline constexpr std::u16string_view RewrittenImp = u"RewrittenImp";
 // One integer: messages of a chat that were not well-formed UTF-8.
 inline constexpr std::u16string_view NotUtf8Imp = u"NotUtf8Imp";
+// The import window's button that takes back what the last import added.
+inline constexpr std::u16string_view UndoImp = u"UndoImp";
+// One text: the folder where no chat export was found, or none could be read.
+inline constexpr std::u16string_view NoExportImp = u"NoExportImp";
+inline constexpr std::u16string_view NothingReadImp = u"NothingReadImp";
+// Two texts and an integer: protocol, account, and how many words were taken back from it.
+inline constexpr std::u16string_view UndoneWordsImp = u"UndoneWordsImp";
+// One integer: the import ledger's entries set back as they were.
+inline constexpr std::u16string_view UndoneLedgerImp = u"UndoneLedgerImp";
+// One text: the folder or file of the import taken back.
+inline constexpr std::u16string_view UndoneImp = u"UndoneImp";
+inline constexpr std::u16string_view NothingToUndoImp = u"NothingToUndoImp";
+// Some account holds fewer of a word than the import added: it was edited since.
+inline constexpr std::u16string_view UndoChangedImp = u"UndoChangedImp";
 
 // The export link, the report command and the report's own texts.
 inline constexpr std::u16string_view ExportCsv = u"ExportCsv";
@@ -155,6 +169,7 @@ inline constexpr std::array All{
     InsHonoreNote, InsFewWords, InsHere, InsElsewhere, InsLogRatio, InsKeyNote, InsTypeWord, InsProtocol,
     InsAccount, InsRate, InsRankChart, InsTopChart, InsSavePng, InsPngFilter, InsSaveFailed, InsComputing,
     ImportTelegram, ImportWhatsApp, ChooseUser, ImpFault, MessagesImp, RewrittenImp, NotUtf8Imp, SkipCounted,
+    UndoImp, NoExportImp, NothingReadImp, UndoneWordsImp, UndoneLedgerImp, UndoneImp, NothingToUndoImp, UndoChangedImp,
     TelegramPathCapt, TelegramFileFilter, WhatsAppPathCapt, WhatsAppFileFilter,
     ExportCsv, CsvFileFilter, ReportMenu, ReportFileFilter, WriteFailed, ReportLanguage, ReportTitle,
     ReportMadeAt, ReportMadeBy, ReportSummary, ReportAccounts, ReportWritten, ReportDistinct, ReportNoWords,

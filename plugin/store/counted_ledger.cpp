@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <climits>
 #include <ctime>
 
 #include "platform/atomic_file_batch.h"
@@ -15,10 +16,19 @@ namespace lexovar {
 namespace {
 
 constexpr std::string_view Heading = "# Lexovar II: what the imports have counted (key TAB value)\n";
+constexpr std::string_view LastImportHeading = "# Lexovar II: what the last import added, which it can take back\n";
 
 std::string OneLine(std::string_view text) {
   std::string line(text);
   std::replace_if(line.begin(), line.end(), [](char unit) { return unit == '\t' || unit == '\n' || unit == '\r'; }, ' ');
+  return line;
+}
+
+// The first line of `bytes`, without its end, which is taken off `bytes`.
+std::string_view TakeLine(std::string_view& bytes) {
+  const size_t end = std::min(bytes.find('\n'), bytes.size());
+  const std::string_view line = bytes.substr(0, end);
+  bytes.remove_prefix(std::min(end + 1, bytes.size()));
   return line;
 }
 
@@ -108,9 +118,7 @@ size_t TCountedLedger::ReadBytes(std::string_view bytes) {
   Clear();
   size_t damaged = 0;
   while (!bytes.empty()) {
-    const size_t end = std::min(bytes.find('\n'), bytes.size());
-    const std::string_view line = bytes.substr(0, end);
-    bytes.remove_prefix(std::min(end + 1, bytes.size()));
+    const std::string_view line = TakeLine(bytes);
     if (line.empty() || line.starts_with('#')) continue;
     const size_t tab = line.find('\t');
     if (tab == std::string_view::npos || tab == 0 || !Utf8ToUtf16(line)) {
@@ -123,6 +131,58 @@ size_t TCountedLedger::ReadBytes(std::string_view bytes) {
   return damaged;
 }
 
+std::string TLastImport::Bytes() const {
+  std::string bytes(LastImportHeading);
+  bytes += "source\t" + OneLine(Source) + '\n';
+  for (const auto& [key, value] : LedgerBefore) {
+    bytes += value ? "ledger\t" + OneLine(key) + '\t' + OneLine(*value) + '\n' : "ledger-absent\t" + OneLine(key) + '\n';
+  }
+  for (const TAccountWords& account : Accounts) {
+    bytes += "account\t" + std::to_string(account.Protocol) + '\t' + OneLine(Utf16ToUtf8(account.Account)) + '\n';
+    for (const auto& [word, count] : account.Added) bytes += "word\t" + Utf16ToUtf8(word) + '\t' + std::to_string(count) + '\n';
+  }
+  return bytes;
+}
+
+bool TLastImport::ReadBytes(std::string_view bytes) {
+  *this = {};
+  while (!bytes.empty()) {
+    const std::string_view line = TakeLine(bytes);
+    if (line.empty() || line.starts_with('#')) continue;
+    const size_t tab = line.find('\t');
+    const std::string_view kind = line.substr(0, tab), rest = tab == std::string_view::npos ? "" : line.substr(tab + 1);
+    const size_t secondTab = rest.find('\t');
+    const std::string_view first = rest.substr(0, secondTab);
+    const std::string_view second = secondTab == std::string_view::npos ? "" : rest.substr(secondTab + 1);
+    int64_t number = 0;
+    const bool numbered = !second.empty() && std::all_of(second.begin(), second.end(), [](char c) { return c >= '0' && c <= '9'; }) &&
+                          second.size() <= 10 && (number = std::stoll(std::string(second))) <= INT32_MAX;
+    const bool protocol = !first.empty() && first.size() <= 2 && std::all_of(first.begin(), first.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (kind == "source") {
+      Source = rest;
+    } else if (kind == "ledger" && secondTab != std::string_view::npos) {
+      LedgerBefore.emplace_back(std::string(first), std::string(second));
+    } else if (kind == "ledger-absent" && !rest.empty()) {
+      LedgerBefore.emplace_back(std::string(rest), std::nullopt);
+    } else if (kind == "account" && protocol && std::stoi(std::string(first)) < 11 && Utf8ToUtf16(second)) {
+      Accounts.push_back({static_cast<uint8_t>(std::stoi(std::string(first))), *Utf8ToUtf16(second), {}});
+    } else if (kind == "word" && !Accounts.empty() && numbered && number > 0 && Utf8ToUtf16(first)) {
+      Accounts.back().Added.emplace_back(*Utf8ToUtf16(first), static_cast<int32_t>(number));
+    } else {
+      *this = {};
+      return false;
+    }
+  }
+  return true;
+}
+
+TLastImport& LastImport() {
+  static TLastImport record;
+  return record;
+}
+
+std::string LastImportPath(const std::string& pluginFolder) { return pluginFolder + "base/last-import.txt"; }
+
 TCountedLedger& CountedLedger() {
   static TCountedLedger ledger;
   return ledger;
@@ -130,7 +190,19 @@ TCountedLedger& CountedLedger() {
 
 std::string CountedLedgerPath(const std::string& pluginFolder) { return pluginFolder + "base/counted.txt"; }
 
+void LoadLastImport(const std::string& pluginFolder) {
+  LastImport() = {};
+  const std::string path = LastImportPath(pluginFolder);
+  if (!FileExists(path)) return;
+  try {
+    if (!LastImport().ReadBytes(ReadWholeFile(path))) ReportLedger("The record of the last import is damaged: it cannot be taken back", path);
+  } catch (const std::exception& error) {
+    ReportLedger(std::string("Unable to read the record of the last import (") + error.what() + ")", path);
+  }
+}
+
 void LoadCountedLedger(const std::string& pluginFolder) {
+  LoadLastImport(pluginFolder);
   TCountedLedger& ledger = CountedLedger();
   ledger.Clear();
   const std::string path = CountedLedgerPath(pluginFolder);
@@ -148,6 +220,16 @@ void LoadCountedLedger(const std::string& pluginFolder) {
 
 std::optional<uint64_t> AddCountedLedger(const std::string& pluginFolder, AtomicFileBatch& batch) {
   const TCountedLedger& ledger = CountedLedger();
+  ledger.BeforeSave();
+  TLastImport& lastImport = LastImport();
+  if (lastImport.Unsaved && (!lastImport.Empty() || FileExists(LastImportPath(pluginFolder)))) {
+    try {
+      batch.Add(LastImportPath(pluginFolder), lastImport.Bytes());
+      lastImport.Unsaved = false;
+    } catch (const std::exception& error) {
+      ReportLedger(std::string("Unable to write the record of the last import (") + error.what() + ")", LastImportPath(pluginFolder));
+    }
+  }
   if (!ledger.ChangedSinceSaved()) return std::nullopt;
   if (ledger.Empty() && !FileExists(CountedLedgerPath(pluginFolder))) return ledger.Version();
   try {

@@ -6,10 +6,13 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace lexovar {
 
@@ -29,6 +32,7 @@ class TCountedLedger {
   void Clear();
   bool Empty() const { return FValues.empty(); }
   std::string Bytes() const;
+  const std::map<std::string, std::string, std::less<>>& Values() const { return FValues; }
   // Replaces the values by those of the file's bytes; returns the number of damaged lines.
   size_t ReadBytes(std::string_view bytes);
 
@@ -39,6 +43,13 @@ class TCountedLedger {
   // the ledger has kept it, and for a damaged value.
   std::optional<TLocalStamp> LiveCountingStart(uint8_t protocol, std::u16string_view accountKey) const;
 
+  // Called just before the ledger is put into a save: an import that is counting a chat writes
+  // what it has counted of it, so that the counts saved and the ledger never disagree (a save
+  // between two messages, then a kill, must not count them again). Empty: nothing to call.
+  void SetBeforeSave(std::function<void()> beforeSave) { FBeforeSave = std::move(beforeSave); }
+  void BeforeSave() const {
+    if (FBeforeSave) FBeforeSave();
+  }
   // Moves on with every change of a value, so that a save writes the ledger only when it changed.
   uint64_t Version() const { return FVersion; }
   bool ChangedSinceSaved() const { return FVersion != FSavedVersion; }
@@ -55,16 +66,41 @@ class TCountedLedger {
   };
   std::array<TNotedAccount, 4> FNotedAccounts;
   size_t FNextNoted = 0;
+  std::function<void()> FBeforeSave;
+};
+
+// What the last import added, so that it can be taken back once: the words it counted in each
+// account, and the ledger's values it changed as they were before. Kept in base/last-import.txt,
+// written in the same save as the counts it describes.
+struct TLastImport {
+  struct TAccountWords {
+    uint8_t Protocol = 0;
+    std::u16string Account;  // as stored (file name characters stripped)
+    std::vector<std::pair<std::u16string, int32_t>> Added;
+  };
+  std::string Source;  // the folder or file imported
+  std::vector<TAccountWords> Accounts;
+  std::vector<std::pair<std::string, std::optional<std::string>>> LedgerBefore;  // nothing: the key was absent
+
+  bool Empty() const { return Accounts.empty() && LedgerBefore.empty(); }
+  bool Unsaved = false;  // changed since it was read or put into a save
+  std::string Bytes() const;
+  // False (and empty) for bytes that are not such a record.
+  bool ReadBytes(std::string_view bytes);
 };
 
 // The process-wide ledger, loaded and saved with the stores.
 TCountedLedger& CountedLedger();
+TLastImport& LastImport();
 std::string CountedLedgerPath(const std::string& pluginFolder);
+std::string LastImportPath(const std::string& pluginFolder);
 // Reads the ledger file (a missing one is an empty ledger). A damaged file is copied aside as
-// "counted.txt.damaged" and logged; its sound lines are kept. Never throws.
+// "counted.txt.damaged" and logged; its sound lines are kept. The last import's record is read
+// too (a damaged one is logged and nothing can be taken back). Never throws.
 void LoadCountedLedger(const std::string& pluginFolder);
 // Puts the ledger into the store's save batch when it changed since it was loaded or saved, so
-// that counts and ledger change together; the version put in, or nothing.
+// that counts and ledger change together; the version put in, or nothing. The last import's
+// record goes in too when it changed.
 std::optional<uint64_t> AddCountedLedger(const std::string& pluginFolder, AtomicFileBatch& batch);
 
 }  // namespace lexovar

@@ -198,6 +198,15 @@ TEST_F(HeadlessHost, ImportsChatExportsAndAsksWhoTheUserIs) {
   const HostRun whatsappAgain = RunHost({"--profile", path, "--import-whatsapp", LEXOVAR_DEMO_DIR "WhatsApp", "--count-again"});
   EXPECT_EQ(whatsappAgain.exitCode, 0) << "the user chosen before is remembered: " << whatsappAgain.errors.toStdString();
   EXPECT_NE(profile.StoreFile("None", "_total"), total) << "--count-again counts once more";
+
+  // A mistaken import is one command to repair, once.
+  const HostRun undo = RunHost({"--profile", path, "--undo-last-import"});
+  EXPECT_EQ(undo.exitCode, 0) << undo.errors.toStdString();
+  EXPECT_TRUE(undo.out.contains("words taken back")) << undo.out.toStdString();
+  EXPECT_EQ(profile.StoreFile("None", "_total"), total);
+  const HostRun undoAgain = RunHost({"--profile", path, "--undo-last-import"});
+  EXPECT_EQ(undoAgain.exitCode, 1);
+  EXPECT_TRUE(undoAgain.errors.contains("no import to take back")) << undoAgain.errors.toStdString();
 }
 
 // The plug-in writes the file; "-" prints the same bytes. Equal counts keep the code-unit order.

@@ -160,6 +160,7 @@ TEST(CommandLine, ReadsEveryModeAndRejectsWhatIsNoCommand) {
       {{"--profile", "p", "--import-text", "t"}, Mode::ImportText, 0},
       {{"--profile", "p", "--import-telegram", "result.json", "--top", "3"}, Mode::ImportTelegram, 3},
       {{"--profile", "p", "--import-whatsapp", "chats", "--me", "Alex"}, Mode::ImportWhatsApp, 0},
+      {{"--profile", "p", "--undo-last-import"}, Mode::UndoLastImport, 0},
       {{"--profile", "p", "--import-telegram", "r", "--count-again", "--top", "2"}, Mode::ImportTelegram, 2},
       {{"--profile", "p", "--import-history", "h", "--count-again"}, Mode::ImportHistory, 0},
       {{"--profile", "p", "--top", "5"}, Mode::TopOnly, 5},
@@ -187,8 +188,11 @@ TEST(CommandLine, ReadsEveryModeAndRejectsWhatIsNoCommand) {
       {"--profile", "p", "--import-whatsapp", "a", "--import-telegram", "b"},
       {"--profile", "p", "--import-text", "t", "--me", "Alex"}, {"--profile", "p", "--import-whatsapp", "a", "--me"},
       {"--profile", "p", "--top", "3", "--count-again"},
+      {"--profile", "p", "--undo-last-import", "--import-text", "t"},
   };
   for (const auto& arguments : bad) EXPECT_THROW(ParseCommandLine(arguments), std::invalid_argument);
+  // --me again: every name given is the user.
+  EXPECT_EQ(ParseCommandLine({"--profile", "p", "--import-whatsapp", "c", "--me", "Alex", "--me", "Alex D"}).me, "Alex\nAlex D");
 }
 
 TEST(CommandLine, ExportAndReportTakeTheirOwnOptions) {

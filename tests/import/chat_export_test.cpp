@@ -1,18 +1,24 @@
 // The chat exports: the WhatsApp line shapes and the Telegram shapes as the readers see them, and
 // the import run that counts the user's own words of them into the store, chooses accounts,
 // asks who the user is, and reads on past bad input.
+#include <csignal>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <numeric>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "platform/utf.h"
 #include "plugin/common/error_log.h"
 #include "plugin/engine/text_cleaner.h"
 #include "plugin/engine/word_counting.h"
 #include "plugin/import/import_run.h"
+#include "plugin/import/last_import_undo.h"
 #include "plugin/import/telegram_export_reader.h"
 #include "plugin/import/zip_chat_entry.h"
 #include "plugin/settings/settings.h"
@@ -32,6 +38,8 @@ using TSentMessages = std::vector<std::pair<std::u16string, std::u16string>>;
 class TRecordingSink : public IWhatsAppChatSink {
  public:
   void MessageRead(const TWhatsAppMessage& message) override {
+    Identities.push_back(message.Identity);
+    if (!message.HasWords) return;
     Messages.emplace_back(message.Sender, message.Text);
     Times.push_back(message.Time);
   }
@@ -39,6 +47,7 @@ class TRecordingSink : public IWhatsAppChatSink {
 
   TSentMessages Messages;
   std::vector<int64_t> Times;
+  std::vector<uint64_t> Identities;  // of every message, placeholders too
 };
 
 struct TWhatsAppRead {
@@ -134,10 +143,20 @@ TEST(WhatsAppReader, AMessageThatNeverEndsStopsTheReading) {
 }
 
 TEST(WhatsAppReader, ChatNamesAndZipEntries) {
-  EXPECT_EQ(WhatsAppChatName("WhatsApp Chat with Anna.txt"), u"Anna");
-  EXPECT_EQ(WhatsAppChatName("Чат WhatsApp с Олег.txt"), u"Олег");
-  EXPECT_EQ(WhatsAppChatName("WhatsApp Chat - Book club.zip"), u"Book club");
-  EXPECT_EQ(WhatsAppChatName("family.txt"), u"family");
+  const std::pair<std::string, std::u16string> names[] = {
+      {"WhatsApp Chat with Anna.txt", u"Anna"}, {"Чат WhatsApp с Олег.txt", u"Олег"},
+      {"WhatsApp Chat - Book club.zip", u"Book club"}, {"exports/WhatsApp Chat mit Jörg.txt", u"Jörg"},
+      {"Chat de WhatsApp con Ana.zip", u"Ana"}, {"Conversa do WhatsApp com João.txt", u"João"},
+      {"Discussion WhatsApp avec Zoé.txt", u"Zoé"}, {"Chat WhatsApp con Gio.txt", u"Gio"},
+      {"Chat WhatsApp dengan Budi.txt", u"Budi"}, {"WhatsApp-chat met Sem.txt", u"Sem"},
+      {"Ayşe ile WhatsApp Sohbeti.txt", u"Ayşe"}, {"x/WhatsApp Chat - Family/_chat.txt", u"Family"}};
+  for (const auto& [path, name] : names) {
+    EXPECT_EQ(WhatsAppChatName(path).Name, name) << path;
+    EXPECT_TRUE(WhatsAppChatName(path).Named) << path;
+  }
+  EXPECT_EQ(WhatsAppChatName("family.txt").Name, u"family");
+  EXPECT_FALSE(WhatsAppChatName("family.txt").Named);
+  EXPECT_FALSE(WhatsAppChatName("_chat.txt").Named);
   // A text document sent in the chat comes before the chat's text: the chat's is taken.
   const std::string chat = "31/12/2020, 10:00 - A: from the chat\n";
   TZipChatEntrySource zip(TZipChatEntrySource::TInMemory(), WriteZip({{"notes.txt", "31/12/2020, 10:00 - A: a document\n"}, {"_chat.txt", chat}}));
@@ -239,7 +258,7 @@ TEST_F(ChatExportRun, TelegramOneChatExportAsksWhoTheUserIsThenCountsThem) {
   oneChat.WholeAccount = false;
   const std::string path = Put("chat.json", WriteTelegramExport(oneChat));
   EXPECT_FALSE(Run(TelegramSource, path));
-  EXPECT_EQ(FSenders, (TSenderCounts{{u"Alex", 3}, {u"Anna", 1}}));
+  EXPECT_EQ(FSenders, (TSenderCounts{{u"Alex [user42]", 3}, {u"Anna [user4]", 1}}));
   EXPECT_EQ(ProtocolStores()[TelegramProtocol], nullptr);
   EXPECT_TRUE(Run(TelegramSource, path, u"Alex"));
   EXPECT_EQ(CountOf(TelegramProtocol, u"1001 - Anna", u"Привет"), 1);
@@ -378,7 +397,8 @@ TEST_F(ChatExportRun, TheChosenUserIsRememberedPerExportThenPerKind) {
     ASSERT_TRUE(Run(source, FExports.Path() + kind + "a", u"Alex"));
     const std::string bob = chat("b", "Alex W", "Bob", 2);
     EXPECT_FALSE(Run(source, bob)) << "the last choice, Alex, wrote nothing here: asked";
-    EXPECT_EQ(FSenders, (TSenderCounts{{u"Alex W", 1}, {u"Bob", 1}}));
+    EXPECT_EQ(FSenders, (telegram ? TSenderCounts{{u"Alex W [user6]", 1}, {u"Bob [user3]", 1}}
+                                  : TSenderCounts{{u"Alex W", 1}, {u"Bob", 1}}));
     EXPECT_EQ(CountOf(protocol, account("Bob"), u"Words"), 0);
     ASSERT_TRUE(Run(source, bob, u"Alex W"));
     const std::string carol = chat("c", "Alex W", "Carol", 2);
@@ -466,6 +486,324 @@ TEST_F(ChatExportRun, CancelStopsInsideALargeFile) {
     EXPECT_EQ(total != nullptr && !total->Empty(), test.CancelAtProgress > 0) << "counted before the cancel";
   }
   FView.OnLetMessagesRun = nullptr;
+}
+
+
+// Every line shape of the other languages' phones; the same minute and words are the same message
+// whichever shape wrote them.
+TEST(WhatsAppReader, ReadsTheShapesOfOtherLanguagesAsOneMessage) {
+  const std::string shapes[] = {
+      "31/12/20, 11:59 p. m. - Ana: hola\n",
+      "31/12/20, 11:59\xC2\xA0p.\xC2\xA0m. - Ana: hola\n",
+      "31/12/20, 11:59\xE2\x80\xAFp.m. - Ana: hola\n",
+      "12/31/20, 11:59 PM - Ana: hola\n",
+      "31/12/2020 \xC3\xA0 23:59 - Ana: hola\n",
+      "2020-12-31 23:59 - Ana: hola\n",
+      "[31.12.20, 23:59:41] Ana: hola\n",
+  };
+  std::optional<uint64_t> identity;
+  for (const std::string& shape : shapes) {
+    const TWhatsAppRead read = ReadChat(shape);
+    EXPECT_EQ(read.Sink.Messages, (TSentMessages{{u"Ana", u"hola"}})) << shape;
+    ASSERT_EQ(read.Sink.Identities.size(), 1u) << shape;
+    if (!identity) identity = read.Sink.Identities[0];
+    EXPECT_EQ(read.Sink.Identities[0], *identity) << shape;
+  }
+  EXPECT_NE(ReadChat("31/12/20, 11:58 p. m. - Ana: hola\n").Sink.Identities[0], *identity);
+  EXPECT_NE(ReadChat("31/12/20, 11:59 p. m. - Ana: hol\n").Sink.Identities[0], *identity);
+}
+
+// Placeholders say that a message had no words, in each language and case; the edited marker is
+// dropped from the words it follows.
+TEST(WhatsAppReader, PlaceholdersOfEveryLanguageHaveNoWords) {
+  const char* placeholders[] = {
+      "<media omitted>", "<Medien ausgeschlossen>", "<Multimedia omitido>", "\xE2\x80\xB9M\xC3\xAD" "dia oculta\xE2\x80\xBA",
+      "<M\xC3\xA9" "dias omis>", "<Media omessi>", "<Medya dahil edilmedi>", "<Media tidak disertakan>",
+      "<Media weggelaten>", "Diese Nachricht wurde gel\xC3\xB6scht", "Se elimin\xC3\xB3 este mensaje.",
+      "Esta mensagem foi apagada", "Ce message a \xC3\xA9t\xC3\xA9 supprim\xC3\xA9", "Questo messaggio \xC3\xA8 stato eliminato",
+      "Bu mesaj silindi", "Pesan ini telah dihapus", "Dit bericht is verwijderd", "\xD0\x92\xD1\x8B \xD1\x83\xD0\xB4\xD0\xB0\xD0\xBB\xD0\xB8\xD0\xBB\xD0\xB8 \xD0\xB4\xD0\xB0\xD0\xBD\xD0\xBD\xD0\xBE\xD0\xB5 \xD1\x81\xD0\xBE\xD0\xBE\xD0\xB1\xD1\x89\xD0\xB5\xD0\xBD\xD0\xB8\xD0\xB5",
+      "IMG-1.jpg (Datei angeh\xC3\xA4ngt)", "<adjunto: 0001-PHOTO.jpg>", "image omitted"};
+  for (const char* placeholder : placeholders) {
+    const TWhatsAppRead read = ReadChat(std::string("31/12/2020, 10:00 - Me: ") + placeholder + "\n");
+    EXPECT_TRUE(read.Sink.Messages.empty()) << placeholder;
+    EXPECT_EQ(read.Sink.Identities.size(), 1u) << placeholder;
+  }
+  for (const char* edited : {"fixed <Diese Nachricht wurde bearbeitet>", "fixed <se edit\xC3\xB3 este mensaje.>",
+                             "fixed <Dit bericht is bewerkt>", "fixed <this message was edited>"}) {
+    EXPECT_EQ(ReadChat(std::string("31/12/2020, 10:00 - Me: ") + edited + "\n").Sink.Messages,
+              (TSentMessages{{u"Me", u"fixed"}})) << edited;
+  }
+  // Words about media are words.
+  EXPECT_EQ(ReadChat("31/12/2020, 10:00 - Me: the image omitted a cat\n").Sink.Messages.size(), 1u);
+}
+
+// A later export of a chat counts only what is new, however the dates were read, whichever phone
+// wrote it and whatever was deleted since.
+TEST_F(ChatExportRun, ALaterExportCountsOnlyNewMessages) {
+  const auto line = [](const std::string& when, const std::string& who, const std::string& text) {
+    return when + " - " + who + ": " + text + "\n";
+  };
+  const std::string a = line("05/01/2021, 9:00 am", "Me", "alpha"), b = line("06/01/2021, 9:00 am", "Me", "bravo"),
+                    c = line("07/01/2021, 9:00 am", "Me", "charlie"), other = line("07/01/2021, 9:01 am", "Anna", "hi");
+  struct TCase {
+    const char* What;
+    std::string First, Second;
+    std::u16string Tally;  // of the second import
+    int Fresh;             // times "Fresh" is counted in the end
+  };
+  const TCase cases[] = {
+      {"days up to 12 (read month first), then a day 20", a + b + other, a + b + other + line("20/01/2021, 9:00 am", "Me", "fresh"),
+       u"    new 1, before 2", 1},
+      {"the longer export first", a + b + line("20/01/2021, 9:00 am", "Me", "fresh"), a + b, u"    new 0, before 2", 1},
+      {"a deleted message in the last minute", a + line("07/01/2021, 9:00 am", "Me", "This message was deleted"),
+       a + line("07/01/2021, 9:00 am", "Me", "This message was deleted") + line("07/01/2021, 9:00 am", "Me", "fresh"),
+       u"    new 1, before 1", 1},
+      {"deleted since it was counted", a + b, a + line("06/01/2021, 9:00 am", "Me", "You deleted this message") + line("08/01/2021, 9:00 am", "Me", "fresh"),
+       u"    new 1, before 1", 1},
+      {"deleted for me: gone from the export", a + b + c, a + c + line("08/01/2021, 9:00 am", "Me", "fresh"), u"    new 1, before 2", 1},
+      {"the export begins later", a + b + c, c + line("08/01/2021, 9:00 am", "Me", "fresh"), u"    new 1, before 1", 1},
+      {"Android, then iOS with seconds", a + b,
+       "[05/01/2021, 09:00:12] Me: alpha\n[06/01/2021, 09:00:59] Me: bravo\n[08/01/2021, 09:00:01] Me: fresh\n",
+       u"    new 1, before 2", 1},
+      {"the same minute and words twice", a + a, a + a + a, u"    new 1, before 2", 0},
+  };
+  for (const TCase& test : cases) {
+    SCOPED_TRACE(test.What);
+    ReleaseStores();
+    CountedLedger().Clear();
+    const std::string path = Put("WhatsApp Chat with Anna.txt", test.First);
+    ASSERT_TRUE(Run(WhatsAppSource, path, u"Me"));
+    Put("WhatsApp Chat with Anna.txt", test.Second);
+    ASSERT_TRUE(Run(WhatsAppSource, path));
+    EXPECT_EQ(FView.Lines[1], test.Tally);
+    EXPECT_EQ(CountOf(WhatsAppProtocol, u"Anna - Anna", u"Fresh"), test.Fresh);
+    EXPECT_EQ(CountOf(WhatsAppProtocol, u"Anna - Anna", u"Alpha"), test.What == std::string("the same minute and words twice") ? 3 : 1);
+    // A third import of the same export counts nothing.
+    ASSERT_TRUE(Run(WhatsAppSource, path));
+    EXPECT_TRUE(FView.Lines[1].starts_with(u"    new 0,")) << Utf16ToUtf8(FView.Lines[1]);
+  }
+}
+
+// Which account each chat fills: groups known by their notices and by a name not the other
+// sender's, under the name they first had; unpacked iOS folders by the folder's name; several
+// names of the user; what a wrongly chosen name counted does not hide the right one's words.
+TEST_F(ChatExportRun, EachChatFillsItsOwnAccount) {
+  const std::string hikingStart = "01/03/2021, 10:00 - Anna created group \"Hiking Club\"\n"
+                                  "01/03/2021, 10:01 - Anna: welcome\n01/03/2021, 10:02 - Me: summit\n";
+  Put("WhatsApp Chat with Hiking Club.txt", hikingStart);
+  Put("WhatsApp Chat with Anna.txt", "01/03/2021, 11:00 - Anna: hey\n01/03/2021, 11:01 - Me: valley\n");
+  Put("WhatsApp Chat - Family/_chat.txt", "[01.03.21, 12:00:00] Anna: dinner\n[01.03.21, 12:00:05] Me: pasta\n");
+  Put("WhatsApp Chat - Work/_chat.txt", "[01.03.21, 13:00:00] Bob: report\n[01.03.21, 13:00:05] Me: deadline\n");
+  ASSERT_TRUE(Run(WhatsAppSource, FExports.Path(), u"Me"));
+  EXPECT_EQ(CountOf(ConferenceProtocol, u"Hiking Club", u"Summit"), 1);
+  EXPECT_EQ(CountOf(WhatsAppProtocol, u"Anna - Anna", u"Valley"), 1);
+  EXPECT_EQ(CountOf(WhatsAppProtocol, u"Anna - Anna", u"Summit"), 0);
+  EXPECT_EQ(CountOf(ConferenceProtocol, u"Family", u"Pasta"), 1);
+  EXPECT_EQ(CountOf(ConferenceProtocol, u"Work", u"Deadline"), 1);
+
+  // Renamed, with more members, exported again under the new name.
+  std::filesystem::remove(FExports.Path() + "WhatsApp Chat with Hiking Club.txt");
+  Put("WhatsApp Chat with Hikers.txt", hikingStart +
+                                           "02/03/2021, 09:00 - Anna changed the group name from \"Hiking Club\" to \"Hikers\"\n"
+                                           "02/03/2021, 09:01 - Bob: hello\n02/03/2021, 09:02 - Me: ridge\n");
+  ASSERT_TRUE(Run(WhatsAppSource, FExports.Path()));
+  EXPECT_EQ(CountOf(ConferenceProtocol, u"Hiking Club", u"Summit"), 1);
+  EXPECT_EQ(CountOf(ConferenceProtocol, u"Hiking Club", u"Ridge"), 1);
+  EXPECT_EQ(FindAccount(ConferenceProtocol, u"Hikers"), nullptr);
+  EXPECT_EQ(CountOf(0, u"_total", u"Valley"), 1);
+
+  // The user's name changed inside a chat: both names are the user, and the chat stays Anna's.
+  const std::string renamed = Put("WhatsApp Chat with Zoe.txt", "01/04/2021, 10:00 - Zoe: hi\n01/04/2021, 10:01 - Alex: early\n"
+                                                                "02/04/2021, 10:01 - Alex D: later\n");
+  ASSERT_TRUE(Run(WhatsAppSource, renamed, u"Alex\nAlex D"));
+  EXPECT_EQ(CountOf(WhatsAppProtocol, u"Zoe - Zoe", u"Early"), 1);
+  EXPECT_EQ(CountOf(WhatsAppProtocol, u"Zoe - Zoe", u"Later"), 1);
+
+  // A wrong name first: the right one is still counted after.
+  const std::string club = Put("WhatsApp Chat with Club.txt", "01/05/2021, 10:00 - Bob: ahoy\n01/05/2021, 10:01 - Me: anchor\n"
+                                                               "01/05/2021, 10:02 - Anna: hi\n");
+  ASSERT_TRUE(Run(WhatsAppSource, club, u"Bob"));
+  ASSERT_TRUE(Run(WhatsAppSource, club, u"Me"));
+  EXPECT_EQ(FView.Lines[1], u"    new 1, before 0");
+  EXPECT_EQ(CountOf(ConferenceProtocol, u"Club", u"Anchor"), 1);
+}
+
+// kill -9 at any moment of an import, after autosaves wrote what it had counted so far: the next
+// import of the same files ends with every count exactly as one whole import makes it.
+TEST_F(ChatExportRun, AKilledImportLosesAndDoublesNothing) {
+  const std::map<uint8_t, std::string> folders = {{HistoryFilesSource, "history"}, {TextHistoriesSource, "text"},
+                                                  {TelegramSource, "telegram"}, {WhatsAppSource, "whatsapp"}};
+  WriteDemoHistoryFolder(FExports.Path() + "history", {3000, 3});
+  WriteDemoTextFolder(FExports.Path() + "text", {3000, 4});
+  WriteDemoTelegramExport(FExports.Path() + "telegram/result.json", {3000, 5});
+  WriteDemoWhatsAppFolder(FExports.Path() + "whatsapp", {3000, 7});
+  using TCounts = std::vector<std::pair<std::u16string, int32_t>>;
+  const auto totals = [] {
+    const WordTable* total = FindAccount(0, u"_total");
+    TCounts counts;
+    if (total != nullptr) {
+      for (const auto& [word, count] : total->InOrder()) counts.emplace_back(word, count);
+    }
+    return counts;
+  };
+  // One run in `plugin`; `onTurn` is called at every turn of the message loop.
+  const auto run = [&](uint8_t source, const std::string& plugin, const std::function<void()>& onTurn) {
+    TImportRun importRun(Translate,
+                         TCountingCallbacks{[this](std::u16string& text) { FCleaner.CleanText(text, FSettings, nullptr); },
+                                            [this](std::u16string_view token) { return IsIgnoredWord(token, FSettings); }},
+                         FView, source, plugin);
+    FView.OnLetMessagesRun = onTurn;
+    importRun.SetPumpInterval(std::chrono::milliseconds(0));
+    std::filesystem::copy_file(FPlugin.Path() + "ysv.so", plugin + "ysv.so", std::filesystem::copy_options::skip_existing);
+    importRun.SetDirectory(FExports.Path() + folders.at(source));
+    importRun.SetChosenUser(std::u16string(DemoUserName.begin(), DemoUserName.end()));
+    importRun.Run();
+    FView.OnLetMessagesRun = nullptr;
+  };
+  for (const auto& [source, folder] : folders) {
+    SCOPED_TRACE(folder);
+    ReleaseStores();
+    CountedLedger().Clear();
+    int turns = 0;
+    {
+      test::TemporaryFolder plugin;
+      run(source, plugin.Path(), [&] { ++turns; });
+    }
+    const TCounts whole = totals();
+    ASSERT_FALSE(whole.empty());
+    for (int part = 1; part <= 5; ++part) {
+      SCOPED_TRACE(part);
+      test::TemporaryFolder plugin;
+      ReleaseStores();
+      CountedLedger().Clear();
+      const int killAt = turns * part / 6, saveEvery = std::max(1, turns / 7 + part);
+      const pid_t child = fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        int turn = 0;
+        run(source, plugin.Path(), [&] {
+          if (++turn % saveEvery == 0) SaveStores(plugin.Path());
+          if (turn == killAt) raise(SIGKILL);
+        });
+        _exit(0);
+      }
+      int status = 0;
+      ASSERT_EQ(waitpid(child, &status, 0), child);
+      ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+      LoadStores(plugin.Path());
+      run(source, plugin.Path(), [] {});
+      EXPECT_EQ(totals(), whole);
+    }
+  }
+}
+
+// An import taken back leaves the counts and the ledger as they were before it, also after a
+// quit; once only; and not when an account was edited since.
+TEST_F(ChatExportRun, AnImportTakenBackLeavesEverythingAsBefore) {
+  using TCounts = std::vector<std::pair<std::u16string, int32_t>>;
+  const auto counts = [](uint8_t protocol, std::u16string_view account) {
+    TCounts words;
+    if (const WordTable* table = FindAccount(protocol, account)) {
+      for (const auto& [word, count] : table->InOrder()) words.emplace_back(word, count);
+    }
+    return words;
+  };
+  const std::string chat = Put("WhatsApp Chat with Anna.txt", "01/03/2021, 10:00 - Anna: hey\n01/03/2021, 10:01 - Me: hello again\n");
+  ASSERT_TRUE(Run(WhatsAppSource, chat, u"Me"));
+  EnsureAccount(0, u"_total").Add(u"Kept");
+  SaveStores(FPlugin.Path());
+  const TCounts totalBefore = counts(0, u"_total");
+  const std::string ledgerBefore = CountedLedger().Bytes();
+
+  Put("WhatsApp Chat with Anna.txt", test::ReadBytes(chat) + "02/03/2021, 10:01 - Me: hello later\n");
+  ASSERT_TRUE(Run(WhatsAppSource, chat, u"Anna"));  // the wrong name
+  EXPECT_EQ(CountOf(0, u"_total", u"Hey"), 1);
+  SaveStores(FPlugin.Path());
+  ReleaseStores();
+  CountedLedger().Clear();
+  LastImport() = {};
+  LoadStores(FPlugin.Path());  // after a quit
+
+  const std::vector<std::u16string> lines = TakeBackLastImport(Translate);
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[1], u"None/_total: 1 words taken back");
+  EXPECT_EQ(lines[2], u"Conference/Anna: 1 words taken back");
+  EXPECT_EQ(counts(0, u"_total"), totalBefore);
+  EXPECT_EQ(FindAccount(ConferenceProtocol, u"Anna")->Size(), 0u);
+  EXPECT_EQ(CountedLedger().Bytes(), ledgerBefore);
+  EXPECT_THROW(TakeBackLastImport(Translate), std::runtime_error) << "once";
+  // The right name's new message is counted, the others were before.
+  ASSERT_TRUE(Run(WhatsAppSource, chat, u"Me"));
+  EXPECT_EQ(FView.Lines[1], u"    new 1, before 1");
+  EXPECT_EQ(CountOf(0, u"_total", u"Later"), 1);
+
+  ASSERT_TRUE(Run(WhatsAppSource, Put("WhatsApp Chat with Bob.txt", "01/03/2021, 10:00 - Me: bobs word\n"), u"Me"));
+  FindAccount(WhatsAppProtocol, u"Bob - Bob")->Remove(u"Bobs");  // edited in the statistics
+  EXPECT_THROW(TakeBackLastImport(Translate), std::runtime_error);
+  EXPECT_EQ(CountOf(0, u"_total", u"Word"), 1);
+}
+
+// Exports in folders below the chosen one; groups of the same name, Saved Messages and deleted
+// accounts each in an account of their own; mentions are not words; two senders of the same
+// name are told apart by their ids.
+TEST_F(ChatExportRun, TelegramChatsAndSendersAreToldApart) {
+  TTelegramExportMessage mention = Said(2, "Alex", "");
+  mention.Text = {{"mention", "@bob"}, {"plain", " hello "}, {"mention_name", "Bobby"}};
+  const TTelegramExportChat family{"Family", "private_group", 11, {Said(1, "Alex", "first family"), mention}};
+  const TTelegramExportChat otherFamily{"Family", "private_group", 12, {Said(1, "Alex", "second family")}};
+  const TTelegramExportChat saved{"", "saved_messages", 13, {Said(1, "Alex", "note to self")}};
+  const TTelegramExportChat deleted{"", "personal_chat", 14, {Said(1, "Alex", "gone friend")}};
+  Put("ChatExport_2024-01-01/result.json", WriteTelegramExport({true, 42, {family, saved}}));
+  Put("older/ChatExport_2023-01-01/result.json", WriteTelegramExport({true, 42, {otherFamily, deleted}}));
+  ASSERT_TRUE(Run(TelegramSource, FExports.Path()));
+  const std::tuple<uint8_t, std::u16string_view, std::u16string_view> counted[] = {
+      {ConferenceProtocol, u"Family", u"First"}, {ConferenceProtocol, u"Family (12)", u"Second"},
+      {TelegramProtocol, u"13 - Saved Messages", u"Note"}, {TelegramProtocol, u"14 - Deleted account", u"Gone"},
+      {0, u"_total", u"Hello"}};
+  for (const auto& [protocol, account, word] : counted) EXPECT_EQ(CountOf(protocol, account, word), 1) << Utf16ToUtf8(account);
+  for (std::u16string_view mentioned : {u"Bob", u"@bob", u"Bobby"}) EXPECT_EQ(CountOf(0, u"_total", mentioned), 0);
+
+  TTelegramExportMessage otherAlex = Said(2, "Alex", "theirs");
+  otherAlex.FromId = "user7";
+  const std::string trip = Put("trip.json", WriteTelegramExport({false, 0, {{"Trip", "private_group", 20, {Said(1, "Alex", "mine"), otherAlex}}}}));
+  EXPECT_FALSE(Run(TelegramSource, trip, u"Alex")) << "a name two senders bear is asked again";
+  EXPECT_EQ(FSenders, (TSenderCounts{{u"Alex [user42]", 1}, {u"Alex [user7]", 1}}));
+  ASSERT_TRUE(Run(TelegramSource, trip, u"Alex [user42]"));
+  EXPECT_EQ(CountOf(ConferenceProtocol, u"Trip", u"Mine"), 1);
+  EXPECT_EQ(CountOf(ConferenceProtocol, u"Trip", u"Theirs"), 0);
+}
+
+// What is not a chat export gets a line saying why, no list of senders to choose from, and the
+// run says that nothing could be read.
+TEST_F(ChatExportRun, WhatIsNoChatExportIsSaidSo) {
+  struct TCase {
+    uint8_t Source;
+    std::string Name, Bytes;  // no name: an empty folder
+    std::string Reason;
+  };
+  const TCase cases[] = {
+      {WhatsAppSource, "note.txt", "shopping: milk, bread\nand eggs\n", "no line opens with a date and a time"},
+      {WhatsAppSource, "photos.zip", WriteZip({{"photo.jpg", "jpeg"}}), ""},
+      {WhatsAppSource, "junk.txt", std::string("\x00\xFF\x01 garbage", 11), "no line opens"},
+      {WhatsAppSource, "", "", ""},
+      {TelegramSource, "a.json", "{\"a\":1}", "not a Telegram export"},
+      {TelegramSource, "a.json", "", "not JSON"},
+      {TelegramSource, "a.json", "{\"name\": \"x\", \"messages\": [{\"id\": 1,", "not JSON from byte"},
+      {TelegramSource, "", "", ""},
+  };
+  for (const TCase& test : cases) {
+    SCOPED_TRACE(test.Name + " " + test.Bytes.substr(0, 20));
+    std::filesystem::remove_all(FExports.Path());
+    std::filesystem::create_directories(FExports.Path());
+    if (!test.Name.empty()) Put(test.Name, test.Bytes);
+    EXPECT_TRUE(Run(test.Source, FExports.Path(), u"Me")) << "nothing to choose";
+    EXPECT_TRUE(FNothingRead);
+    const std::string log = Utf16ToUtf8(std::accumulate(FView.Lines.begin(), FView.Lines.end(), std::u16string(),
+                                                        [](std::u16string all, const std::u16string& line) { return all + line + u"\n"; }));
+    EXPECT_NE(log.find(test.Name.empty() ? "no export in" : "nothing read in"), std::string::npos) << log;
+    const size_t fault = log.find("    fault: ");
+    if (!test.Name.empty()) EXPECT_NE(fault == std::string::npos ? fault : log.find(test.Reason, fault), std::string::npos) << log;
+  }
 }
 
 }  // namespace

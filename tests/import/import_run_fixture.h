@@ -46,7 +46,10 @@ inline std::u16string Translate(std::u16string_view id) {
   static const std::map<std::u16string_view, std::u16string_view> texts = {
       {u"OkImp", u" ok %d/%d"}, {u"CorruptImp", u" damaged %d/%d"}, {u"Finished", u"Finished"},
       {u"ChooseUser", u"Who are you?"}, {u"ImpFault", u"fault: %s"}, {u"NotUtf8Imp", u"not UTF-8: %d"},
-      {u"MessagesImp", u"new %d, before %d"}, {u"RewrittenImp", u"rewritten"}, {u"FileNotFound", u"no %s"}};
+      {u"MessagesImp", u"new %d, before %d"}, {u"RewrittenImp", u"rewritten"}, {u"FileNotFound", u"no %s"},
+      {u"UndoneImp", u"Taken back: %s"}, {u"UndoneWordsImp", u"%s/%s: %d words taken back"},
+      {u"UndoneLedgerImp", u"ledger: %d"}, {u"NothingToUndoImp", u"nothing to take back"},
+      {u"UndoChangedImp", u"edited since"}, {u"NoExportImp", u"no export in %s"}, {u"NothingReadImp", u"nothing read in %s"}};
   return std::u16string(texts.at(id));
 }
 
@@ -88,6 +91,7 @@ class TImportRunFixture : public testing::Test {
     run->SetCountAgain(countAgain);
     run->Run();
     FSenders = run->SendersToChoose();
+    FNothingRead = run->NothingRead();
     return !run->NeedsChosenUser() && !run->Cancelled();
   }
 
@@ -96,6 +100,7 @@ class TImportRunFixture : public testing::Test {
   TSettings FSettings = TSettings::Defaults();
   TRecordingView FView;
   TSenderCounts FSenders;
+  bool FNothingRead = false;
 };
 
 }  // namespace lexovar

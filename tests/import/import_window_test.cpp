@@ -72,7 +72,8 @@ std::u16string Translate(std::u16string_view id) {
       {u"FileNotFound", u"Cannot load %s"}, {u"OkImpQuest", u"Save the log?%s"}, {u"LogFileFilter", u"Logs|*.log"},
       {u"InPathCapt", u"Choose"}, {u"ChooseUser", u"Who?"}, {u"MessagesImp", u"new %d, before %d"},
       {u"SkipCounted", u"Skip counted"}, {u"TelegramPathCapt", u"Telegram?"}, {u"TelegramFileFilter", u"JSON|*.json"},
-      {u"WhatsAppPathCapt", u"WhatsApp?"}, {u"WhatsAppFileFilter", u"Chats|*.txt *.zip"}};
+      {u"WhatsAppPathCapt", u"WhatsApp?"}, {u"WhatsAppFileFilter", u"Chats|*.txt *.zip"}, {u"UndoImp", u"Undo"},
+      {u"UndoneImp", u"Taken back: %s"}, {u"UndoneWordsImp", u"%s/%s: -%d"}, {u"UndoneLedgerImp", u"ledger: %d"}};
   return std::u16string(texts.at(id));
 }
 
@@ -422,6 +423,16 @@ TEST_F(ImportWindow, ChatExportsAskWhoTheUserIsAndSkipWhatWasCounted) {
   Child<QCheckBox>(*countAgain, "cbSkipCounted")->setChecked(false);
   StartAndRun(*countAgain, FHistory.Path());
   EXPECT_EQ(CountOf(WhatsAppProtocol, u"Anna - Anna", u"Hello"), 2);
+
+  // The count-again run, taken back: counts as before it, saved at once.
+  auto* undo = Child<QPushButton>(*countAgain, "btnUndo");
+  EXPECT_FALSE(undo->isHidden());
+  EXPECT_TRUE(Child<QPushButton>(*again, "btnUndo")->isHidden()) << "that run added nothing";
+  undo->click();
+  EXPECT_EQ(CountOf(WhatsAppProtocol, u"Anna - Anna", u"Hello"), 1);
+  EXPECT_TRUE(LogLines(*countAgain).contains("WhatsApp/Anna - Anna: -2")) << LogLines(*countAgain).join("\n").toStdString();
+  EXPECT_FALSE(undo->isEnabled());
+  EXPECT_TRUE(std::filesystem::exists(CountedLedgerPath(FPlugin.Path()))) << "saved at once";
   CountedLedger().Clear();
 }
 
