@@ -6,6 +6,7 @@ if [ "${1:-}" = "--help" ] || [ "${1:-}" = "-h" ]; then
   exec "$root/scripts/run-demo.sh" --help
 fi
 "$root/scripts/install-deps.sh"
-# Only what the demo runs: the plug-in, the history decoder and the host; ./test.sh builds the rest.
-LEXOVAR_BUILD_TARGET="LexovarII ysv lexovar-host" "$root/scripts/build.sh" "$root/build"
+# Only what the demo runs: the plug-in, the history decoder, the front door and the host; ./test.sh
+# builds the rest.
+LEXOVAR_BUILD_TARGET="LexovarII ysv lexovar lexovar-host" "$root/scripts/build.sh" "$root/build"
 exec "$root/scripts/run-demo.sh" "$@"

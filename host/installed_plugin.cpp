@@ -2,9 +2,11 @@
 // and each profile's own copy of it.
 #include "host/installed_plugin.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
+#include "host/profile_paths.h"
 #include "platform/files.h"
 
 namespace lexovar::host {
@@ -51,6 +53,13 @@ std::vector<std::string> RefreshPluginCopy(const std::string& installed, const s
   }
   if (error) problems.push_back("Could not read the installed plug-in " + installed + ": " + error.message());
   return problems;
+}
+
+std::string PreparedProfile(const std::string& named, std::vector<std::string>& problems) {
+  const std::string profile = named.empty() ? DefaultProfileFolder(std::getenv("XDG_DATA_HOME"), std::getenv("HOME")) : named;
+  const std::string installed = InstalledPluginFolder();
+  if (!installed.empty()) problems = RefreshPluginCopy(installed, ProfilePaths(profile).PluginFolder());
+  return profile;
 }
 
 }  // namespace lexovar::host

@@ -19,4 +19,9 @@ std::string InstalledPluginFolder();
 // one line for each file that could not be copied.
 std::vector<std::string> RefreshPluginCopy(const std::string& installed, const std::string& profileCopy);
 
+// The profile named on the command line (`named`), or the default one when it is empty. An
+// installed program fills a new profile with the installed plug-in and refreshes an older copy;
+// the copies that failed reach `problems`.
+std::string PreparedProfile(const std::string& named, std::vector<std::string>& problems);
+
 }  // namespace lexovar::host

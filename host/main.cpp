@@ -48,16 +48,10 @@ void AddJabberAccount(const HostCommand& command) {
   std::cout << "Added the Jabber account " << lexovar::xmpp::BareJid(command.jid) << ".\n";
 }
 
-// The profile named on the command line or the default one. An installed host fills a new profile
-// with the installed plug-in and refreshes an older copy, for the window and each headless run.
 std::string PreparedProfile(const HostCommand& command) {
-  const std::string profile = command.profile.empty()
-                                  ? lexovar::host::DefaultProfileFolder(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"))
-                                  : command.profile;
-  const std::string installed = lexovar::host::InstalledPluginFolder();
-  if (!installed.empty()) {
-    PrintProblems(lexovar::host::RefreshPluginCopy(installed, lexovar::host::ProfilePaths(profile).PluginFolder()));
-  }
+  std::vector<std::string> problems;
+  std::string profile = lexovar::host::PreparedProfile(command.profile, problems);
+  PrintProblems(problems);
   return profile;
 }
 

@@ -111,6 +111,11 @@ bool PluginHost::Query(intptr_t kind, const std::vector<std::u16string>& argumen
   return Send(HostMessageId::HeadlessQuery, kind, Address(&query)).Answer == 1;
 }
 
+intptr_t PluginHost::OpenPluginWindow(intptr_t kind, std::u16string_view subject) {
+  const std::u16string text(subject);
+  return Send(HostMessageId::OpenPluginWindow, kind, Address(text.c_str())).Answer;
+}
+
 void PluginHost::Shutdown() {
   if (FPlugin == nullptr) return;
   Send(HostMessageId::Quit);
@@ -156,6 +161,9 @@ void PluginHost::SendHostMessage(THostMessage* msg) {
       if (FButtonListener && msg->Arg1 != 0) {
         FButtonListener(*reinterpret_cast<const TAddBtnInfo*>(msg->Arg1), msg->Id == HostMessageId::AddConferenceButton);
       }
+      return;
+    case HostMessageId::CountsChanged:
+      if (FCountsChangedListener) FCountsChangedListener();
       return;
     default:
       return;

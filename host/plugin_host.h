@@ -60,6 +60,10 @@ class PluginHost final : public IQIPPluginService {
   // the plug-in answered, else the reason has reached `onError`.
   bool Query(intptr_t kind, const std::vector<std::u16string>& arguments, const QueryListener& onLine,
              const QueryListener& onError);
+  // Message 902: the plug-in opens its own window of `kind` (PluginWindowKind) on an account or,
+  // for an import, a file or folder. The plug-in's answer: 1 opened, 2 not a kind it imports,
+  // 3 an import still runs, 0 otherwise.
+  intptr_t OpenPluginWindow(intptr_t kind, std::u16string_view subject);
   // Sends 3, releases the plug-in and saves the options record (throws std::runtime_error when
   // that fails, after the rest is done). The library stays mapped until Unload.
   void Shutdown();
@@ -72,6 +76,8 @@ class PluginHost final : public IQIPPluginService {
   using ContactNameFinder = std::function<std::optional<std::u16string>(intptr_t token, std::u16string_view id)>;
   void SetContactNameFinder(ContactNameFinder finder) { FContactNameFinder = std::move(finder); }
   void SetButtonListener(ButtonListener listener) { FButtonListener = std::move(listener); }
+  // Hears the plug-in say that its counts changed other than through the host's messages (903).
+  void SetCountsChangedListener(std::function<void()> listener) { FCountsChangedListener = std::move(listener); }
 
   // IQIPPluginService
   int32_t QueryInterface(const void* iid, void** obj) override;
@@ -93,6 +99,7 @@ class PluginHost final : public IQIPPluginService {
   const AccountList* FAccounts = nullptr;
   ButtonListener FButtonListener;
   ContactNameFinder FContactNameFinder;
+  std::function<void()> FCountsChangedListener;
   std::u16string FFoundName;        // a name that the finder gave, for the answer to point at
   TContactRecord FContactAnswer{};  // what the last answer to 38 points at
 };

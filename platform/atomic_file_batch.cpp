@@ -54,6 +54,34 @@ bool AtomicFileBatch::FlushFileSystems(const FailureHandler& onFailure) {
   return true;
 }
 
+void AtomicFileBatch::Commit(const FailureHandler& onFailure, const std::string& journal) {
+  // One rename is all or nothing by itself.
+  if (FPending.size() < 2) return Commit(onFailure);
+  std::string renames;
+  for (const Pending& pending : FPending) renames.append(pending.TemporaryPath).append(1, '\0').append(pending.Path).append(1, '\0');
+  try {
+    WriteFileAtomically(journal, renames);
+  } catch (const std::exception& error) {
+    onFailure(journal, error.what());
+  }
+  Commit(onFailure);
+  ::unlink(journal.c_str());
+}
+
+void FinishInterruptedCommit(const std::string& journal) {
+  if (!FileExists(journal)) return;
+  const std::string renames = ReadWholeFile(journal);
+  for (size_t at = 0; at < renames.size();) {
+    const size_t end = renames.find('\0', at);
+    const size_t next = end == std::string::npos ? std::string::npos : renames.find('\0', end + 1);
+    if (next == std::string::npos) break;
+    const std::string temporary = renames.substr(at, end - at), path = renames.substr(end + 1, next - end - 1);
+    ::rename(temporary.c_str(), path.c_str());
+    at = next + 1;
+  }
+  ::unlink(journal.c_str());
+}
+
 void AtomicFileBatch::Commit(const FailureHandler& onFailure) {
   if (FlushFileSystems(onFailure)) {
     for (const Pending& pending : FPending) {

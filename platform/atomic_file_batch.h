@@ -30,6 +30,11 @@ class AtomicFileBatch {
   // Flushes the written temporaries to disk and renames each over its file; a file that cannot
   // be replaced keeps its old content and is passed to onFailure.
   void Commit(const FailureHandler& onFailure);
+  // The same, all or nothing also for a program killed while renaming: the renames are first
+  // listed in `journal`, which is removed when they are done; a program killed before that
+  // leaves the list for FinishInterruptedCommit. Only for a batch whose readers hold a lock that
+  // its writer holds while committing.
+  void Commit(const FailureHandler& onFailure, const std::string& journal);
 
  private:
   struct Pending {
@@ -43,5 +48,9 @@ class AtomicFileBatch {
   void NoteFileSystem(int descriptor, const std::string& path);
   bool FlushFileSystems(const FailureHandler& onFailure);
 };
+
+// Does the renames that a program killed while committing left listed in `journal`, and removes
+// it; nothing when there is no journal.
+void FinishInterruptedCommit(const std::string& journal);
 
 }  // namespace lexovar

@@ -29,4 +29,12 @@ std::u16string LocalDateTimeText(std::time_t when) {
 
 std::u16string LocalDateTimeText() { return LocalDateTimeText(std::time(nullptr)); }
 
+std::string SortableLocalDateTime(std::time_t when) {
+  std::tm local{};
+  localtime_r(&when, &local);
+  char text[32];
+  const size_t length = std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+  return std::string(text, length);
+}
+
 }  // namespace lexovar

@@ -10,5 +10,7 @@ namespace lexovar {
 
 std::u16string LocalDateTimeText(std::time_t when);
 std::u16string LocalDateTimeText();
+// "YYYY-MM-DD hh:mm:ss" in local time, whatever the locale: for files and answers that programs read.
+std::string SortableLocalDateTime(std::time_t when);
 
 }  // namespace lexovar

@@ -2,6 +2,8 @@
 // each reading the loaded stores and writing its answer line by line.
 #include "plugin/headless_queries.h"
 
+#include <sys/stat.h>
+
 #include <array>
 #include <stdexcept>
 
@@ -19,6 +21,7 @@
 #include "plugin/store/word_store.h"
 #include "plugin/timeline/timeline_periods.h"
 #include "platform/unicode_case.h"
+#include "platform/local_time.h"
 #include "platform/utf.h"
 
 namespace lexovar {
@@ -51,26 +54,11 @@ void AnswerMostUsedWords(const TQipPlugin&, const std::vector<std::u16string>& a
   }
 }
 
-// "PROTOCOL/KEY" as the store names it (the key cannot hold "/"), or "_total": the protocol, the
-// key and the account's words.
-struct TNamedAccount {
-  uint8_t Protocol;
-  std::u16string_view Key;
-  const WordTable& Words;
-};
-
-TNamedAccount RequireNamedAccount(const std::u16string& name) {
-  if (name == TotalAccount) return {0, TotalAccount, RequireTotals()};
-  const size_t slash = name.find(u'/');
-  for (uint8_t protocol = 0; slash != std::u16string::npos && protocol < ProtocolCount; ++protocol) {
-    if (ProtocolName(protocol) != std::u16string_view(name).substr(0, slash)) continue;
-    const std::u16string_view key = std::u16string_view(name).substr(slash + 1);
-    if (const WordTable* words = FindAccount(protocol, key)) return {protocol, key, *words};
-  }
-  throw std::runtime_error("No account " + Utf16ToUtf8(name) + " in the store (write PROTOCOL/KEY or _total).");
+const WordTable& RequireAccount(const std::u16string& name) {
+  if (name == TotalAccount) return RequireTotals();
+  const TNamedAccount account = RequireNamedAccount(name);
+  return *FindAccount(account.Protocol, account.Key);
 }
-
-const WordTable& RequireAccount(const std::u16string& name) { return RequireNamedAccount(name).Words; }
 
 void AnswerInsights(const TQipPlugin& plugin, const std::vector<std::u16string>& arguments, const QueryLineSink& line) {
   const WordTable& account = RequireAccount(RequireArgument(arguments, 0, "the account"));
@@ -124,8 +112,9 @@ std::optional<int32_t> OptionalDate(const std::vector<std::u16string>& arguments
 }
 
 void AnswerTimeline(const TQipPlugin&, const std::vector<std::u16string>& arguments, const QueryLineSink& line) {
-  const TNamedAccount account = RequireNamedAccount(RequireArgument(arguments, 0, "the account"));
-  TTimelineQuery query{account.Protocol, std::u16string(account.Key)};
+  const std::u16string& name = RequireArgument(arguments, 0, "the account");
+  const TNamedAccount account = RequireNamedAccount(name);
+  TTimelineQuery query{account.Protocol, account.Key};
   // Words are counted with an upper-case first letter.
   query.Word = OptionalArgument(arguments, 1);
   if (query.Word) (*query.Word)[0] = UpperUnit((*query.Word)[0]);
@@ -136,7 +125,7 @@ void AnswerTimeline(const TQipPlugin&, const std::vector<std::u16string>& argume
   }
   query.From = OptionalDate(arguments, 3, false);
   query.To = OptionalDate(arguments, 4, true);
-  for (const std::u16string& text : TimelineLines(OpenedTimeline(), &account.Words, query)) line(text);
+  for (const std::u16string& text : TimelineLines(OpenedTimeline(), &RequireAccount(name), query)) line(text);
 }
 
 void AnswerUndoLastImport(const TQipPlugin& plugin, const std::vector<std::u16string>&, const QueryLineSink& line) {
@@ -146,6 +135,29 @@ void AnswerUndoLastImport(const TQipPlugin& plugin, const std::vector<std::u16st
   SaveStores(plugin.Folder());
 }
 
+void AnswerAccountLine(std::u16string name, const WordTable& words, const std::string& file, const QueryLineSink& line) {
+  struct stat written {};
+  const bool saved = ::stat(file.c_str(), &written) == 0;
+  name += u'\t';
+  name += Utf8ToUtf16OrEmpty(std::to_string(words.WordsWritten()) + "\t" + std::to_string(words.Size()) + "\t" +
+                             (saved ? SortableLocalDateTime(written.st_mtime) : std::string()));
+  line(name);
+}
+
+void AnswerAccounts(const TQipPlugin& plugin, const std::vector<std::u16string>&, const QueryLineSink& line) {
+  const std::string folder = plugin.Folder();
+  if (const WordTable* total = FindAccount(0, TotalAccount); total != nullptr && !total->Empty())
+    AnswerAccountLine(std::u16string(TotalAccount), *total, ProtocolFolder(folder, 0) + StoreFileName(TotalAccount), line);
+  for (uint8_t protocol = 0; protocol < ProtocolCount; ++protocol) {
+    const AccountTable* accounts = ProtocolStores()[protocol].get();
+    if (accounts == nullptr) continue;
+    for (const auto& [key, words] : *accounts) {
+      if ((protocol == 0 && key == TotalAccount) || words.Empty()) continue;
+      AnswerAccountLine(ProtocolName(protocol) + u"/" + key, words, ProtocolFolder(folder, protocol) + StoreFileName(key), line);
+    }
+  }
+}
+
 constexpr std::array<std::pair<intptr_t, QueryHandler>, 7> Handlers{{
     {HeadlessQueryKind::Timeline, &AnswerTimeline},
     {HeadlessQueryKind::MostUsedWords, &AnswerMostUsedWords},
@@ -153,9 +165,20 @@ constexpr std::array<std::pair<intptr_t, QueryHandler>, 7> Handlers{{
     {HeadlessQueryKind::ExportCsv, &AnswerExportCsv},
     {HeadlessQueryKind::Report, &AnswerReport},
     {HeadlessQueryKind::UndoLastImport, &AnswerUndoLastImport},
+    {HeadlessQueryKind::Accounts, &AnswerAccounts},
 }};
 
 }  // namespace
+
+TNamedAccount RequireNamedAccount(std::u16string_view name) {
+  if (name == TotalAccount && FindAccount(0, TotalAccount) != nullptr) return {0, std::u16string(TotalAccount)};
+  const size_t slash = name.find(u'/');
+  for (uint8_t protocol = 0; slash != std::u16string::npos && protocol < ProtocolCount; ++protocol) {
+    if (ProtocolName(protocol) != name.substr(0, slash)) continue;
+    if (FindAccount(protocol, name.substr(slash + 1)) != nullptr) return {protocol, std::u16string(name.substr(slash + 1))};
+  }
+  throw std::runtime_error("No account " + Utf16ToUtf8(std::u16string(name)) + " in the store (write PROTOCOL/KEY or _total).");
+}
 
 void AnswerHeadlessQuery(const TQipPlugin& plugin, intptr_t kind, const std::vector<std::u16string>& arguments,
                          const QueryLineSink& line) {

@@ -12,6 +12,14 @@ namespace lexovar {
 
 class TQipPlugin;
 
+// An account as hosts name it: "PROTOCOL/KEY" as the store names it, or "_total".
+struct TNamedAccount {
+  uint8_t Protocol = 0;
+  std::u16string Key;
+};
+// The account of that name in the store; throws std::runtime_error naming it when there is none.
+TNamedAccount RequireNamedAccount(std::u16string_view name);
+
 using QueryLineSink = std::function<void(std::u16string_view line)>;
 
 // Answers the query of `kind` through `line`. Throws std::runtime_error with a reason for the

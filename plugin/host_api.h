@@ -131,7 +131,25 @@ constexpr intptr_t ImportRequestGiven = 0x100;
 // answers in lines through the query's output and sets Answer to 1; when it cannot answer it
 // sends the reason as an error and leaves Answer 0. Hosts that do not know it never send it.
 constexpr intptr_t HeadlessQuery = 901;
+// Our extension for hosts that show the counts in a window of their own (the front door,
+// lexovar): Arg1 = PluginWindowKind, Arg2 -> zero-terminated UTF-16: the account ("PROTOCOL/KEY"
+// or "_total") or, for an import, the file or folder to import. The plug-in opens its own window
+// on it and sets Answer to 1; 2 when the file or folder is no kind of history or export that it
+// imports; 3 when an import is still running in its window (brought forward); 0 otherwise (the
+// reason is in its error log). Hosts that do not know it never send it.
+constexpr intptr_t OpenPluginWindow = 902;
+// Sent by the plug-in to its host when the counts changed other than through a message of the
+// host (an import run ended): a host that shows them may ask again. Hosts may ignore it.
+constexpr intptr_t CountsChanged = 903;
 }  // namespace HostMessageId
+
+// Message 902, Arg1.
+namespace PluginWindowKind {
+constexpr intptr_t Statistics = 1, Insights = 2, Report = 3, ExportCsv = 4;
+// The import window on a file or folder whose kind the plug-in tells from its content; the run
+// starts at once.
+constexpr intptr_t Import = 5;
+}  // namespace PluginWindowKind
 
 // Message 900 with ImportRequestGiven, Arg2.
 struct TImportRequest {
@@ -157,11 +175,16 @@ constexpr intptr_t Report = 4;
 // saves at once, and answers what it took back in lines; when there is nothing to take back, or
 // an account was edited since, it sends the reason as an error.
 constexpr intptr_t UndoLastImport = 5;
+// No arguments. Lines: "ACCOUNT<TAB>WORDS<TAB>DISTINCT<TAB>CHANGED", one per account with words,
+// "_total" first, then "PROTOCOL/KEY" in the store's order: the words written (the sum of the
+// counts), the distinct words, and when its store file was last written ("YYYY-MM-DD hh:mm:ss",
+// local time; empty when it has not been written yet).
+constexpr intptr_t Accounts = 6;
 // Arguments: the account ("PROTOCOL/KEY" or "_total"), then optionally a word, the period ("day",
 // "week", "month" (the default) or "year"), the first and the last date (YYYY-MM-DD, YYYY-MM or
 // YYYY); an empty argument is left out. Lines: "PERIOD<TAB>WORDS<TAB>DISTINCT<TAB>NEW" (with a
 // word "PERIOD<TAB>COUNT"), oldest first, "undated" before them for counts older than the timeline.
-constexpr intptr_t Timeline = 6;
+constexpr intptr_t Timeline = 7;
 }  // namespace HeadlessQueryKind
 
 // Message 901, Arg2. Both callbacks may be null; texts are zero-terminated UTF-16 and valid only

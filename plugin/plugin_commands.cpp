@@ -10,10 +10,12 @@
 #include "platform/utf.h"
 #include "plugin/common/texts.h"
 #include "plugin/engine/user_pattern.h"
+#include "plugin/export/csv_file.h"
 #include "plugin/export/html_report.h"
 #include "plugin/guarded_call.h"
 #include "plugin/headless_queries.h"
 #include "plugin/host_text.h"
+#include "plugin/import/import_source_kind.h"
 #include "plugin/import/import_window.h"
 #include "plugin/insights/common_words.h"
 #include "plugin/insights_ui/insights_window.h"
@@ -21,6 +23,7 @@
 #include "platform/wide_string.h"
 #include "plugin/settings/settings_text.h"
 #include "plugin/store/protocols.h"
+#include "plugin/store/word_ranking.h"
 #include "plugin/store/word_store.h"
 #include "plugin/plugin_object.h"
 #include "plugin/ui/about_window.h"
@@ -150,6 +153,11 @@ void TQipPlugin::ShowStatisticsOn(const std::u16string& protocol, const std::u16
 }
 
 void TQipPlugin::ShowInsightsWindow() {
+  const bool chat = FSettings.OpenChatAccount && FAutoOpenFound;
+  ShowInsightsOn(chat ? FAutoOpenProtocol : std::u16string(), chat ? FAutoOpenAccount : std::u16string());
+}
+
+void TQipPlugin::ShowInsightsOn(const std::u16string& protocol, const std::u16string& account) {
   if (BringForward(FInsightsForm)) return;
   TInsightsCallbacks callbacks{
       [this](std::u16string_view id) { return Translate(id); },
@@ -160,23 +168,81 @@ void TQipPlugin::ShowInsightsWindow() {
       }};
   FInsightsForm = new TInsightsForm(std::move(callbacks), FDialogs);
   PrepareWindow(FInsightsForm, ToQString(Translate(LangId::Insights)));
-  const bool chat = FSettings.OpenChatAccount && FAutoOpenFound;
-  FInsightsForm->Setup(TInsightsSetup{chat ? FAutoOpenProtocol : std::u16string(), chat ? FAutoOpenAccount : std::u16string(),
-                                      FSettings.HideCommonWords, FFolder + std::string(CommonWordsFileName), HostString(11)});
+  FInsightsForm->Setup(TInsightsSetup{protocol, account, FSettings.HideCommonWords, FFolder + std::string(CommonWordsFileName),
+                                      HostString(11)});
   FInsightsForm->show();
 }
 
 void TQipPlugin::ShowImportWindow(int source) {
   if (BringForward(FImportForm)) return;
+  NewImportWindow(source, false)->StartImport();
+}
+
+TImportForm* TQipPlugin::NewImportWindow(int source, bool saveAfterRun) {
   TImportCallbacks callbacks{[this](std::u16string_view id) { return Translate(id); },
                              [this](TImportForm* form) { WindowClosed(form); },
                              [this](std::u16string& text) { CleanText(text); },
-                             [this](std::u16string_view word) { return IsIgnoredWord(word); }};
+                             [this](std::u16string_view word) { return IsIgnoredWord(word); },
+                             [this, saveAfterRun] {
+                               // What the front door imported is for the other programs too.
+                               if (saveAfterRun) SaveLoadedStores();
+                               TellHostCountsChanged();
+                             }};
   FImportForm = new TImportForm(std::move(callbacks), FDialogs, static_cast<uint8_t>(source), FFolder);
   QString caption = ToQString(Title) + QStringLiteral(" << ") + QString::fromUtf16(ImportSources[source]);
   PrepareWindow(FImportForm, caption.remove(u'&'));
   FImportForm->SetButtonCaptions(ToQString(HostString(11)), ToQString(HostString(14)));
-  FImportForm->StartImport();
+  return FImportForm;
+}
+
+void TQipPlugin::TellHostCountsChanged() {
+  THostMessage msg{HostMessageId::CountsChanged, 0, 0, 0, 0, FDescriptor.ModuleHandle};
+  FService->SendHostMessage(&msg);
+}
+
+// A host with a window of its own (the front door) opens ours on an account or a dropped file.
+void TQipPlugin::OpenWindowForHost(THostMessage& msg) {
+  if (!FStoresLoaded) throw EPluginError("A window was asked for before the run");
+  const std::u16string subject = HostText(msg.Arg2);
+  switch (msg.Arg1) {
+    case PluginWindowKind::Import: {
+      const std::optional<uint8_t> source = ImportSourceOf(Utf16ToUtf8(subject));
+      if (!source) {
+        msg.Answer = 2;
+        return;
+      }
+      if (FImportForm != nullptr && FImportForm->IsRunning()) {
+        BringForward(FImportForm);
+        msg.Answer = 3;
+        return;
+      }
+      if (FImportForm != nullptr) FImportForm->close();
+      NewImportWindow(*source, true)->StartImportOf(ToQString(subject));
+      break;
+    }
+    case PluginWindowKind::Report: WriteReportFromMenu(); break;
+    case PluginWindowKind::Statistics:
+    case PluginWindowKind::Insights:
+    case PluginWindowKind::ExportCsv: OpenAccountWindow(msg.Arg1, RequireNamedAccount(subject)); break;
+    default: throw EPluginError("Unknown window " + std::to_string(msg.Arg1));
+  }
+  msg.Answer = 1;
+}
+
+void TQipPlugin::OpenAccountWindow(intptr_t kind, const TNamedAccount& account) {
+  const std::u16string protocol = ProtocolName(account.Protocol);
+  if (kind == PluginWindowKind::Statistics) return ShowStatisticsOn(protocol, account.Key, std::u16string());
+  if (kind == PluginWindowKind::Insights) {
+    if (FInsightsForm != nullptr) FInsightsForm->close();
+    return ShowInsightsOn(protocol, account.Key);
+  }
+  const QString path = ChooseFileToWrite(FDialogs, nullptr, ToQString(Translate(LangId::CsvFileFilter)), FExportFolder,
+                                         QStringLiteral("csv"));
+  if (path.isEmpty()) return;
+  const WordTable& words = *FindAccount(account.Protocol, account.Key);
+  const std::vector<RankedWord> rows = MostUsedWords(words, words.Size());
+  WriteOrShowError(FDialogs, nullptr, ToQString(Translate(LangId::WriteFailed)), path,
+                   [&rows](const std::string& file) { WriteCsvFile(file, rows); });
 }
 
 void TQipPlugin::ShowOptionsWindow() {
@@ -288,6 +354,10 @@ void TQipPlugin::RunHeadlessImport(THostMessage& msg) {
   if (request != nullptr && request->ChosenUser != nullptr) form.SetChosenUser(request->ChosenUser);
   if (request != nullptr) form.SetCountAgain(request->CountAgain != 0);
   const std::u16string path = request != nullptr ? HostText(reinterpret_cast<intptr_t>(request->Path)) : HostText(msg.Arg2);
+  struct TImportingWhileAlive {
+    bool& Importing;
+    ~TImportingWhileAlive() { Importing = false; }
+  } importing{FImporting = true};
   const bool finished = form.RunHeadless(Utf16ToUtf8(path), reinterpret_cast<const TImportProgress*>(msg.Arg3));
   msg.Answer = form.NeedsChosenUser() ? 2 : finished ? 1 : 0;
 }

@@ -4,6 +4,8 @@
 #include <cstdlib>
 
 #include <QApplication>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QMenu>
 #include <QTimer>
 
@@ -25,6 +27,7 @@
 #include "plugin/timeline/timeline_file.h"
 #include "plugin/store/word_store.h"
 #include "plugin/ui/dialogs.h"
+#include "plugin/ui/statistics_window.h"
 
 namespace lexovar {
 
@@ -58,7 +61,7 @@ QString ToQString(std::u16string_view text) { return QString::fromUtf16(text.dat
 bool MayMakeWidgets(intptr_t id) {
   namespace Id = HostMessageId;
   return id == Id::Run || id == Id::Enable || id == Id::Options || id == Id::OldHost || id == Id::HeadlessImport ||
-         id == Id::ChatButtonClicked || id == Id::ConferenceButtonClicked;
+         id == Id::ChatButtonClicked || id == Id::ConferenceButtonClicked || id == Id::OpenPluginWindow;
 }
 
 }  // namespace
@@ -118,6 +121,7 @@ void TQipPlugin::Dispatch(THostMessage& msg) {
     case Id::LanguageChanged: return SetLanguage(HostText(msg.Arg1));
     case Id::HeadlessImport: return RunHeadlessImport(msg);
     case Id::HeadlessQuery: return RunHeadlessQuery(msg);
+    case Id::OpenPluginWindow: return OpenWindowForHost(msg);
     default: return;
   }
 }
@@ -144,10 +148,40 @@ void TQipPlugin::Start() {
   InitResources();
   LoadSettings();
   ApplyAutoSave();
-  if (FStoresLoaded) return;
-  LoadStores(FFolder);
-  OpenTimeline(FFolder);
+  if (!FStoresLoaded) {
+    LoadStores(FFolder);
+    OpenTimeline(FFolder);
+  }
   FStoresLoaded = true;
+  WatchStoreFolders();
+}
+
+void TQipPlugin::WatchStoreFolders() {
+  if (!FStoreWatch) {
+    FStoreWatch = std::make_unique<QFileSystemWatcher>();
+    FStoreWatchDelay = std::make_unique<QTimer>();
+    // A save replaces many files one after another: they are read once it is over.
+    FStoreWatchDelay->setSingleShot(true);
+    FStoreWatchDelay->setInterval(200);
+    QObject::connect(FStoreWatch.get(), &QFileSystemWatcher::directoryChanged, [this] {
+      WatchStoreFolders();
+      FStoreWatchDelay->start();
+    });
+    QObject::connect(FStoreWatchDelay.get(), &QTimer::timeout, [this] { GuardedCall([this] { ReadOthersSaves(); }); });
+  }
+  QStringList folders{QString::fromStdString(BaseFolder(FFolder))};
+  for (uint8_t protocol = 0; protocol < ProtocolCount; ++protocol)
+    folders << QString::fromStdString(ProtocolFolder(FFolder, protocol));
+  for (const QString& folder : folders)
+    if (!FStoreWatch->directories().contains(folder) && QFileInfo(folder).isDir()) FStoreWatch->addPath(folder);
+}
+
+void TQipPlugin::ReadOthersSaves() {
+  // A run counts into the tables as it goes: what others saved is read once it is over.
+  if (FImporting || (FImportForm != nullptr && FImportForm->IsRunning())) return FStoreWatchDelay->start();
+  if (!FStoresLoaded || !ReloadStoresWrittenByOthers(FFolder)) return;
+  if (FStatisticsForm != nullptr) FStatisticsForm->ShowCountsAgain();
+  TellHostCountsChanged();
 }
 
 // Quit saves the stores and the settings and releases everything; disable keeps the stores in
@@ -182,6 +216,8 @@ void TQipPlugin::ReleaseResources(bool withStores) {
   FQtTranslations.Remove();
   FIcon = QIcon();
   FAutoSaveTimer.reset();
+  FStoreWatch.reset();
+  FStoreWatchDelay.reset();
   ReleaseLater(FMenu.release());
   FPatterns.reset();
   FPatternsSwitchedOff.reset();

@@ -18,6 +18,7 @@
 #include "plugin/ui/qt_translations.h"
 
 class QAction;
+class QFileSystemWatcher;
 class QMenu;
 class QTimer;
 class QWidget;
@@ -32,6 +33,7 @@ class TOptionsForm;
 class TStatisticsForm;
 class TTextCleaner;
 struct ReportOptions;
+struct TNamedAccount;
 
 class TQipPlugin final : public IHostedPlugin {
  public:
@@ -78,6 +80,8 @@ class TQipPlugin final : public IHostedPlugin {
   void ShowOptionsWindow();
   void ShowAboutWindow();
   void ShowInsightsWindow();
+  // The insights window on the account (none chosen when empty).
+  void ShowInsightsOn(const std::u16string& protocol, const std::u16string& account);
   // The statistics window on the account, its search set to the word.
   void ShowStatisticsOn(const std::u16string& protocol, const std::u16string& account, const std::u16string& word);
   // Asks where to save the report and writes it.
@@ -99,6 +103,9 @@ class TQipPlugin final : public IHostedPlugin {
   void ApplyAutoSave();
   void AutoSaveTick();
   void SaveLoadedStores();
+  // Another program may save into the same profile: its saves are read when the folders change.
+  void WatchStoreFolders();
+  void ReadOthersSaves();
   void CountMessage(const THostMessage& msg);
   void ShowOldHostMessage();
   TTextCleaner& Cleaner();
@@ -111,6 +118,10 @@ class TQipPlugin final : public IHostedPlugin {
   void HideWindows(bool hide);
   void RunHeadlessImport(THostMessage& msg);
   void RunHeadlessQuery(THostMessage& msg);
+  void OpenWindowForHost(THostMessage& msg);
+  void OpenAccountWindow(intptr_t kind, const TNamedAccount& account);
+  TImportForm* NewImportWindow(int source, bool saveAfterRun);
+  void TellHostCountsChanged();
   void OptionsAccepted(TOptionsForm* form);
   TPatternList PatternsToShow() const;
   void StatisticsClosed(TStatisticsForm* form);
@@ -133,6 +144,9 @@ class TQipPlugin final : public IHostedPlugin {
   QIcon FIcon;
   std::unique_ptr<QMenu> FMenu;
   std::unique_ptr<QTimer> FAutoSaveTimer;
+  std::unique_ptr<QFileSystemWatcher> FStoreWatch;
+  std::unique_ptr<QTimer> FStoreWatchDelay;
+  bool FImporting = false;  // a headless import runs
   bool FAutoOpenFound = false;
   std::u16string FAutoOpenProtocol;
   std::u16string FAutoOpenAccount;

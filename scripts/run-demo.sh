@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The demo: lays out a profile with the demo's accounts and smileys and the plug-in from the build,
-# counts the demo messages once, then opens the messenger (without a display: lists the top words).
+# counts the demo messages once, then opens the front door on it (without a display: lists the top
+# words).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${LEXOVAR_BUILD_DIR:-$root/build}"
@@ -18,8 +19,10 @@ messenger lexovar-host:
      (LexovarII.so, ysv.so, Translations.ini, main.ico, CommonWords.txt) are always refreshed from the build;
   2. on first use (no counts in the profile yet) sends the 400 demo messages of
      data/demo/messages.txt, so that the plug-in has a vocabulary to show;
-  3. with a display (\$DISPLAY or \$WAYLAND_DISPLAY) opens the messenger with a chat open: click
-     the Lexovar II button in the chat's tool bar and choose Statistics;
+  3. with a display (\$DISPLAY or \$WAYLAND_DISPLAY) opens the front door, "Lexovar — your words":
+     every account with its words, the Statistics, Insights, Report and Export buttons, and drop
+     an export on it to count it; "Open the messenger" there opens the messenger with a chat open
+     (click the Lexovar II button in the chat's tool bar and choose Statistics);
      without a display prints the 20 most used words of all accounts and where the counts are.
 Counts already in a profile are never overwritten.
 
@@ -39,6 +42,7 @@ Import your own history without a window (the plug-in counts your own messages i
   $build/host/lexovar-host --profile $default_profile --import-telegram $root/data/demo/Telegram --top 20
   $build/host/lexovar-host --profile $default_profile --import-whatsapp $root/data/demo/WhatsApp --me "Alex Demo"
 
+Or drop the export on the front door: $build/frontdoor/lexovar --profile PROFILE [FILE...]
 Other commands of the host: $build/host/lexovar-host --help
 HELP
 }
@@ -48,11 +52,14 @@ case "${1:-}" in
 esac
 profile="${1:-$default_profile}"
 host="$build/host/lexovar-host"
+front_door="$build/frontdoor/lexovar"
 plugin_build="$build/Plugins/LexovarII"
 plugin_folder="$profile/Plugins/LexovarII"
 smilies="$profile/Smilies/QIP Infium smilies"
 
-[ -x "$host" ] || { echo "run-demo: $host is not built; ./run.sh builds it." >&2; exit 1; }
+for program in "$host" "$front_door"; do
+  [ -x "$program" ] || { echo "run-demo: $program is not built; ./run.sh builds it." >&2; exit 1; }
+done
 mkdir -p "$plugin_folder" "$profile/host" "$smilies"
 for file in LexovarII.so ysv.so Translations.ini main.ico CommonWords.txt; do
   [ -f "$plugin_build/$file" ] || { echo "run-demo: $plugin_build/$file is not built." >&2; exit 1; }
@@ -71,8 +78,8 @@ if [ ! -d "$plugin_folder/base" ]; then
 fi
 
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-  echo "Opening the messenger on $profile."
-  exec "$host" --profile "$profile"
+  echo "Opening Lexovar — your words on $profile."
+  exec "$front_door" --profile "$profile"
 fi
 echo "No display: the 20 most used words of all accounts."
 "$host" --profile "$profile" --top 20

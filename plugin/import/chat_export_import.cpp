@@ -12,6 +12,7 @@
 #include "plugin/common/error_log.h"
 #include "plugin/common/texts.h"
 #include "plugin/import/import_run.h"
+#include "plugin/import/import_source_kind.h"
 #include "plugin/import/zip_chat_entry.h"
 #include "plugin/store/counted_ledger.h"
 #include "plugin/store/protocols.h"
@@ -120,7 +121,8 @@ void SortMostFirst(TSenderCounts& senders) {
 }
 
 std::unique_ptr<IByteSource> OpenChatSource(const std::string& path) {
-  if (MatchesMask(path.substr(path.rfind('/') + 1), "*.zip")) return std::make_unique<TZipChatEntrySource>(path);
+  // A chat sent from a phone is sometimes renamed on its way: the content tells a ZIP too.
+  if (MatchesMask(path.substr(path.rfind('/') + 1), "*.zip") || IsZipFile(path)) return std::make_unique<TZipChatEntrySource>(path);
   return std::make_unique<TFileByteSource>(path);
 }
 

@@ -69,7 +69,7 @@ TImportRun::TImportRun(TTranslate onTranslate, TCountingCallbacks counting, IImp
 
 void TImportRun::SetDirectory(const std::string& folder) {
   FDirectory = folder;
-  FSingleFile = FSource >= TelegramSource && FileExists(folder);
+  FSingleFile = FileExists(folder);
   if (FSingleFile) FDirectory = FolderOf(folder);
   if (FSingleFile) FFiles = {folder.substr(FDirectory.size())};
   if (!FSingleFile && !FDirectory.ends_with('/')) FDirectory += '/';
@@ -104,6 +104,7 @@ void TImportRun::Cancel() {
 }
 
 void TImportRun::ListFiles(std::string_view mask) {
+  if (FSingleFile) return;
   FFiles = lexovar::ListFiles(FDirectory, mask);
   FArchiveDirectory = FDirectory + std::string(ArchiveFolderName);
   if (mask != "*.ysv" || !DirectoryExists(FArchiveDirectory)) return;

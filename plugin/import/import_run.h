@@ -52,8 +52,8 @@ class TImportRun final : private IHistoryFileSink,
   TImportRun(TTranslate onTranslate, TCountingCallbacks counting, IImportView& view, uint8_t source,
              std::string pluginFolder);
 
-  // FDirectory: the folder with a "/" added unless it ends in one. An export file is taken alone
-  // (FDirectory is then its folder).
+  // FDirectory: the folder with a "/" added unless it ends in one. A file (an export, one history
+  // file or text history) is taken alone, FDirectory then being its folder.
   void SetDirectory(const std::string& folder);
   // The user's name (or Telegram id "user123") as the chat exports write it, for exports that do
   // not say whose they are; several names (one who renamed themselves) are one per line.

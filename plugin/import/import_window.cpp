@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -19,6 +20,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTextCursor>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "plugin/common/texts.h"
@@ -162,8 +164,21 @@ void TImportForm::StartImport() {
     close();
     return;
   }
+  ShowReadyFor(folder);
+}
+
+void TImportForm::StartImportOf(const QString& path) {
+  meLog->clear();
+  ShowReadyFor(path);
+  QTimer::singleShot(0, this, [this] {
+    if (btnOk->isEnabled() && btnCancel->isEnabled()) btnOk->click();
+  });
+}
+
+void TImportForm::ShowReadyFor(const QString& folder) {
   FRun.SetDirectory(folder.toStdString());
-  edPath->setText(FRun.Source() >= TelegramSource ? folder : QString::fromStdString(FRun.Directory()));
+  edPath->setText(FRun.Source() >= TelegramSource || QFileInfo(folder).isFile() ? folder
+                                                                               : QString::fromStdString(FRun.Directory()));
   edPath->setCursorPosition(0);
   edPath->deselect();
   btnOk->setEnabled(true);
@@ -197,6 +212,7 @@ void TImportForm::btnOkClick() {
   FRun.SetCountAgain(!cbSkipCounted->isChecked());
   bool measured = RunImport(failure);
   while (measured && !FClosedDuringRun && FRun.NeedsChosenUser() && ChooseUser()) measured = RunImport(failure);
+  if (FCallbacks.OnRunEnded) FCallbacks.OnRunEnded();
   if (FClosedDuringRun) {
     FClosedDuringRun = false;
     FormClose();
@@ -252,6 +268,7 @@ void TImportForm::DetachFromPlugin() {
   FCallbacks.OnCleanText = [](std::u16string&) {};
   FCallbacks.OnFilterWord = [](std::u16string_view) { return true; };
   FCallbacks.OnClosed = [](TImportForm* form) { form->deleteLater(); };
+  FCallbacks.OnRunEnded = nullptr;
   FRun.Cancel();
   FClosedDuringRun = true;
 }

@@ -33,6 +33,8 @@ struct TImportCallbacks {
   std::function<void(TImportForm*)> OnClosed;
   std::function<void(std::u16string&)> OnCleanText;
   std::function<bool(std::u16string_view)> OnFilterWord;
+  // After each run in the window, whatever its end (may be empty): the counts may have changed.
+  std::function<void()> OnRunEnded;
 };
 
 class TImportForm : public QWidget, private IImportView {
@@ -47,6 +49,9 @@ class TImportForm : public QWidget, private IImportView {
   void SetButtonCaptions(const QString& ok, const QString& cancel);
   // Asks for the folder; shows the window when one is chosen, closes it otherwise.
   void StartImport();
+  // Shows the window on `path` (a folder, or a file taken alone) and starts the run from the
+  // event loop, as if OK had been clicked.
+  void StartImportOf(const QString& path);
   // The same run over `folder`, unshown and without any question; reports the bar and every
   // finished log line through `progress` (may be null). True when the run finished. The window
   // stays open: the caller deletes it. A chat export run that could read no file has not finished.
@@ -73,6 +78,7 @@ class TImportForm : public QWidget, private IImportView {
   void CreateControls();
   // The folder of histories, or the export file or folder, to import; empty when none is chosen.
   QString AskForPath();
+  void ShowReadyFor(const QString& path);
   void btnOkClick();
   void btnCancelClick();
   // Takes back what the run just added, and saves at once.

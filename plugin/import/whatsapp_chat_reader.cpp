@@ -578,6 +578,8 @@ TWhatsAppReadResult ReadWhatsAppChat(IByteSource& source, bool dayFirst, IWhatsA
   return result;
 }
 
+bool OpensWhatsAppMessage(std::string_view line) { return ReadLineStart(line).has_value(); }
+
 TWhatsAppChatName WhatsAppChatName(std::string_view path) {
   std::string_view fileName = path.substr(path.rfind('/') + 1);
   // An unzipped iOS export: "WhatsApp Chat - Family/_chat.txt".

@@ -78,6 +78,10 @@ inline constexpr size_t MaxWhatsAppMessageUnits = 1 << 22;
 // message longer than MaxWhatsAppMessageUnits, which then throws EDamagedExport.
 TWhatsAppReadResult ReadWhatsAppChat(IByteSource& source, bool dayFirst, IWhatsAppChatSink& sink);
 
+// True when the line (UTF-8, without its end) opens a message or a notice: what tells a chat
+// export from other text.
+bool OpensWhatsAppMessage(std::string_view line);
+
 struct TWhatsAppChatName {
   std::u16string Name;
   bool Named = false;  // taken from a name the phone gave the export, not the user's own file name

@@ -8,6 +8,7 @@
 
 #include "platform/atomic_file_batch.h"
 #include "platform/files.h"
+#include "platform/local_time.h"
 #include "platform/utf.h"
 #include "plugin/common/error_log.h"
 
@@ -52,7 +53,25 @@ std::optional<TLocalStamp> LocalStamp(int year, int month, int day, int hour, in
 void TCountedLedger::Clear() {
   if (!FValues.empty()) ++FVersion;
   FValues.clear();
+  FChanged.clear();
   FNotedAccounts = {};
+}
+
+void TCountedLedger::NoteSaved(uint64_t version) {
+  FSavedVersion = version;
+  if (version == FVersion) FChanged.clear();
+}
+
+void TCountedLedger::RebaseOn(std::string_view bytes) {
+  auto changes = std::move(FChanged);
+  FChanged.clear();
+  FValues.clear();
+  ReadBytes(bytes);
+  NoteSaved(FVersion);
+  for (const auto& [key, value] : changes) {
+    if (value) Set(key, *value);
+    else Erase(key);
+  }
 }
 
 void TCountedLedger::NoteLiveCounting(uint8_t protocol, std::u16string_view accountKey) {
@@ -62,12 +81,7 @@ void TCountedLedger::NoteLiveCounting(uint8_t protocol, std::u16string_view acco
   }
   const std::string key = LiveStartKey(protocol, accountKey);
   if (!Find(key)) {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
-    Set(key, text);
+    Set(key, SortableLocalDateTime(std::time(nullptr)));
   }
   FNotedAccounts[FNextNoted] = {protocol, std::u16string(accountKey)};
   FNextNoted = (FNextNoted + 1) % FNotedAccounts.size();
@@ -98,12 +112,14 @@ void TCountedLedger::Set(std::string_view key, std::string_view value) {
   std::string& stored = FValues[OneLine(key)];
   if (stored == line && !stored.empty()) return;
   stored = std::move(line);
+  FChanged.insert_or_assign(OneLine(key), stored);
   ++FVersion;
 }
 
 void TCountedLedger::Erase(std::string_view key) {
   const auto found = FValues.find(OneLine(key));
   if (found == FValues.end()) return;
+  FChanged.insert_or_assign(found->first, std::nullopt);
   FValues.erase(found);
   ++FVersion;
 }

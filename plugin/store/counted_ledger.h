@@ -53,12 +53,17 @@ class TCountedLedger {
   // Moves on with every change of a value, so that a save writes the ledger only when it changed.
   uint64_t Version() const { return FVersion; }
   bool ChangedSinceSaved() const { return FVersion != FSavedVersion; }
-  void NoteSaved(uint64_t version) { FSavedVersion = version; }
+  void NoteSaved(uint64_t version);
+  // The file was written by another program since this ledger read or wrote it: its `bytes`
+  // become the values, and what this ledger set or erased since is done again on them.
+  void RebaseOn(std::string_view bytes);
 
  private:
   std::map<std::string, std::string, std::less<>> FValues;
   uint64_t FVersion = 0;
   uint64_t FSavedVersion = 0;
+  // The values set (or erased: none) since the ledger was read or written.
+  std::map<std::string, std::optional<std::string>, std::less<>> FChanged;
   // The last few accounts noted, known to have their start: a user writes in a few chats at once.
   struct TNotedAccount {
     uint8_t Protocol = 0;

@@ -23,12 +23,14 @@
 #include "platform/ansi_codepage.h"
 #include "platform/atomic_file_batch.h"
 #include "platform/content_digest.h"
+#include "platform/file_lock.h"
 #include "platform/files.h"
 #include "platform/text_file.h"
 #include "platform/utf.h"
 #include "plugin/common/error_log.h"
 #include "plugin/common/texts.h"
 #include "plugin/store/counted_ledger.h"
+#include "plugin/store/profile_sharing.h"
 #include "plugin/store/protocols.h"
 
 namespace lexovar {
@@ -329,6 +331,7 @@ void LoadStoreFile(uint8_t protocol, const LoadFolder& folder, const std::string
     // A damaged file stays changed, so that the next save writes its sound lines alone.
     if (ReadStoreFile(folder, name, buffers, words) > 0) KeepDamagedCopy(path);
     else words.NoteSaved(words.Version());
+    NoteFileAsOurs(path);
   } catch (const std::exception& error) {
     ReportFileFailure(u"Unable to read the store file", path, error.what());
     SetAsideUnreadable(path);
@@ -370,6 +373,50 @@ void SaveProtocol(uint8_t protocol, const std::string& folder, AccountTable& acc
     } catch (const std::exception& error) {
       ReportFileFailure(u"Unable to write the store file", path, error.what());
     }
+  }
+}
+
+// Held while the stores are read or written, so that no other program writes between this one's
+// reading again and writing. Without it (a file system without locks) the save goes on alone.
+// A save's list of renames, there only while it renames.
+std::string SaveJournal(const std::string& base) { return base + ".saving"; }
+
+// Taking it finishes first the renames of a program killed while saving, so that all its files
+// are new, not some.
+std::optional<TFileLock> LockProfile(const std::string& base) {
+  std::optional<TFileLock> lock;
+  try {
+    lock.emplace(base);
+    FinishInterruptedCommit(SaveJournal(base));
+  } catch (const std::exception& error) {
+    ReportFileFailure(u"Unable to lock the store folder", base, error.what());
+  }
+  return lock;
+}
+
+// Tables changed here whose files another program wrote since: its counts, with ours again on
+// them. A file that cannot be read now keeps the table as it is: ours is what the save writes.
+void RebaseOnFilesWrittenByOthers(const std::string& pluginFolder) {
+  for (uint8_t protocol = 0; protocol < ProtocolCount; ++protocol) {
+    if (!ProtocolStores()[protocol]) continue;
+    const std::string folder = ProtocolFolder(pluginFolder, protocol);
+    for (auto& [key, words] : *ProtocolStores()[protocol]) {
+      if (!words.ChangedSinceSaved()) continue;
+      const std::string path = folder + StoreFileName(key);
+      if (!WrittenByOthers(path)) continue;
+      try {
+        RebaseOnStoreFile(words, path);
+      } catch (const std::exception& error) {
+        ReportFileFailure(u"Unable to read again the store file", path, error.what());
+      }
+    }
+  }
+  const std::string ledger = CountedLedgerPath(pluginFolder);
+  if (!CountedLedger().ChangedSinceSaved() || !WrittenByOthers(ledger)) return;
+  try {
+    RebaseLedgerOnFile(ledger);
+  } catch (const std::exception& error) {
+    ReportFileFailure(u"Unable to read again the import ledger", ledger, error.what());
   }
 }
 
@@ -422,6 +469,8 @@ void LoadStores(const std::string& pluginFolder) {
     ReportErrorQuietly(u"Base directory does not exists.");
     CreateDirectoryOneLevel(base);
   }
+  const std::optional<TFileLock> lock = LockProfile(base);
+  StartFileNotes();
   LoadBuffers buffers;
   for (uint8_t protocol = 0; protocol < ProtocolCount; ++protocol) {
     std::string folderPath = ProtocolFolder(pluginFolder, protocol);
@@ -435,9 +484,50 @@ void LoadStores(const std::string& pluginFolder) {
     for (const std::string& name : names) LoadStoreFile(protocol, folder, name, buffers);
   }
   LoadCountedLedger(pluginFolder);
+  NoteFileAsOurs(CountedLedgerPath(pluginFolder));
+}
+
+bool ReloadStoresWrittenByOthers(const std::string& pluginFolder) {
+  const std::string base = BaseFolder(pluginFolder);
+  if (!DirectoryExists(base)) return false;
+  const std::optional<TFileLock> lock = LockProfile(base);
+  bool read = false;
+  LoadBuffers buffers;
+  for (uint8_t protocol = 0; protocol < ProtocolCount; ++protocol) {
+    const std::string folderPath = ProtocolFolder(pluginFolder, protocol);
+    const LoadFolder folder{folderPath, Descriptor(::open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))};
+    for (const std::string& name : ListFiles(folderPath, "*" + std::string(StoreFileExtension))) {
+      const std::string path = folderPath + name;
+      if (!WrittenByOthers(path)) continue;
+      read = true;
+      const std::optional<std::u16string> key = Utf8ToUtf16(std::string_view(name).substr(0, name.rfind('.')));
+      WordTable* words = key ? FindAccount(protocol, *key) : nullptr;
+      if (words == nullptr) {
+        LoadStoreFile(protocol, folder, name, buffers);
+        continue;
+      }
+      try {
+        RebaseOnStoreFile(*words, path);
+      } catch (const std::exception& error) {
+        ReportFileFailure(u"Unable to read again the store file", path, error.what());
+      }
+    }
+  }
+  const std::string ledger = CountedLedgerPath(pluginFolder);
+  if (!WrittenByOthers(ledger)) return read;
+  try {
+    RebaseLedgerOnFile(ledger);
+  } catch (const std::exception& error) {
+    ReportFileFailure(u"Unable to read again the import ledger", ledger, error.what());
+  }
+  return true;
 }
 
 void SaveStores(const std::string& pluginFolder) {
+  const std::string base = BaseFolder(pluginFolder);
+  CreateDirectories(base);
+  const std::optional<TFileLock> lock = LockProfile(base);
+  RebaseOnFilesWrittenByOthers(pluginFolder);
   AtomicFileBatch batch;
   std::vector<SavedTable> saved;
   for (uint8_t protocol = 0; protocol < ProtocolCount; ++protocol) {
@@ -449,18 +539,25 @@ void SaveStores(const std::string& pluginFolder) {
   for (const SavedTable& table : saved) files.push_back({table.Protocol, table.Key, table.Digest, false});
   if (Companion != nullptr) Companion->BeforeReplace(files);
   std::unordered_set<std::string> failed;
-  batch.Commit([&failed](const std::string& path, const std::string& message) {
-    ReportFileFailure(u"Unable to write the store file", path, message.c_str());
-    failed.insert(path);
-  });
+  batch.Commit(
+      [&failed](const std::string& path, const std::string& message) {
+        ReportFileFailure(u"Unable to write the store file", path, message.c_str());
+        failed.insert(path);
+      },
+      SaveJournal(base));
   // A file that could not be replaced keeps its table changed: the next save tries again.
   const auto written = [&failed](const std::string& path) { return !failed.contains(path); };
   for (size_t index = 0; index < saved.size(); ++index) {
     files[index].Written = written(saved[index].Path);
-    if (files[index].Written) saved[index].Words->NoteSaved(saved[index].Version);
+    if (!files[index].Written) continue;
+    saved[index].Words->NoteSaved(saved[index].Version);
+    NoteFileAsOurs(saved[index].Path);
   }
   if (Companion != nullptr) Companion->AfterReplace(files);
-  if (ledgerVersion && written(CountedLedgerPath(pluginFolder))) CountedLedger().NoteSaved(*ledgerVersion);
+  if (ledgerVersion && written(CountedLedgerPath(pluginFolder))) {
+    CountedLedger().NoteSaved(*ledgerVersion);
+    NoteFileAsOurs(CountedLedgerPath(pluginFolder));
+  }
 }
 
 }  // namespace lexovar

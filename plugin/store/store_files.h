@@ -47,6 +47,10 @@ void SetStoreSaveCompanion(TStoreSaveCompanion* companion);
 TStoreSaveCompanion* StoreSaveCompanion();
 // The digest the companion is given for a store file's bytes.
 uint64_t StoreFileDigest(std::string_view bytes);
+// Reads again the store files and the import ledger that another program wrote since this one
+// read or wrote them (accounts new to this program too), with this program's unsaved changes
+// done again on what it reads. True when anything was read. Never throws for bad input.
+bool ReloadStoresWrittenByOthers(const std::string& pluginFolder);
 
 // pluginFolder + "base/".
 std::string BaseFolder(const std::string& pluginFolder);

@@ -8,6 +8,8 @@
 #include <limits>
 #include <stdexcept>
 
+#include "plugin/store/profile_sharing.h"
+
 namespace lexovar {
 
 namespace {
@@ -99,6 +101,40 @@ struct WordTable::Impl {
   // Starts past SavedVersion: a new table has no file yet.
   uint64_t Version = 1;
   uint64_t SavedVersion = 0;
+  // What the file held when the table first changed after it was read or written, so that a
+  // save that finds the file written by another program meanwhile adds only this table's own
+  // changes to it: the count of each entry then (-1: the entry was removed), by entry number
+  // (entries appended since had no count); and the words then held whose entries are gone
+  // (a clear, a compaction). Only counts are kept: a few bytes a word, for changed tables alone.
+  bool HasBase = false;
+  std::vector<int32_t> BaseCounts;
+  std::vector<std::u16string> BaseWordsGone;
+
+  // Every change goes through here, before it is made.
+  void BeforeChange() {
+    if (Version == SavedVersion && !HasBase) TakeBase();
+    ++Version;
+  }
+
+  void TakeBase() {
+    HasBase = true;
+    BaseCounts.resize(Entries.size());
+    for (size_t entry = 0; entry < Entries.size(); ++entry) BaseCounts[entry] = Entries[entry].Removed ? -1 : Entries[entry].Count;
+  }
+
+  void DropBase() {
+    HasBase = false;
+    BaseCounts = {};
+    BaseWordsGone = {};
+  }
+
+  int32_t BaseCount(size_t entry) const { return entry < BaseCounts.size() ? BaseCounts[entry] : -1; }
+
+  // Entries about to go: the words among them that the file held are remembered as gone.
+  void NoteBaseWordsGone(bool onlyRemoved) {
+    for (size_t entry = 0; HasBase && entry < Entries.size(); ++entry)
+      if (BaseCount(entry) >= 0 && (!onlyRemoved || Entries[entry].Removed)) BaseWordsGone.emplace_back(WordOf(Entries[entry]));
+  }
 
   uint32_t OrderedEntry(size_t rank) const { return Order.empty() ? static_cast<uint32_t>(rank) : Order[rank]; }
 
@@ -228,6 +264,8 @@ struct WordTable::Impl {
   void CompactIfWorthwhile() {
     if (RemovedCount < 1024 || RemovedCount * 2 < Entries.size()) return;
     WriteOutOrder();
+    NoteBaseWordsGone(true);
+    std::vector<int32_t> baseCounts;
     std::vector<uint32_t> newNumber(Entries.size(), 0);
     std::vector<Entry> entries;
     TextPool pool;
@@ -236,6 +274,7 @@ struct WordTable::Impl {
       const Entry& old = Entries[entry];
       if (old.Removed) continue;
       newNumber[entry] = static_cast<uint32_t>(entries.size());
+      if (HasBase) baseCounts.push_back(BaseCount(entry));
       entries.push_back({static_cast<uint32_t>(pool.size()), old.Length, false, old.Count});
       pool.append(WordOf(old));
     }
@@ -249,6 +288,7 @@ struct WordTable::Impl {
     Order = std::move(order);
     OrderedCount = orderedCount;
     RemovedCount = 0;
+    BaseCounts = std::move(baseCounts);
     BuildIndex(Entries.size());
   }
 
@@ -285,7 +325,7 @@ WordTable::THashedWord WordTable::Hashed(std::u16string_view word) { return {wor
 bool WordTable::Add(std::u16string_view word) { return Add(Hashed(word)); }
 
 bool WordTable::Add(const THashedWord& word) {
-  ++FImpl->Version;
+  FImpl->BeforeChange();
   auto [entry, added] = FImpl->FindOrAdd(word.Text, word.Hash);
   if (entry->Count < std::numeric_limits<int32_t>::max()) ++entry->Count;
   return added;
@@ -293,7 +333,7 @@ bool WordTable::Add(const THashedWord& word) {
 
 void WordTable::Set(std::u16string_view word, int32_t count) {
   Impl& table = *FImpl;
-  ++table.Version;
+  table.BeforeChange();
   if (table.CanAppendInOrder(word)) {
     table.AppendInOrder(word, count);
     return;
@@ -303,7 +343,7 @@ void WordTable::Set(std::u16string_view word, int32_t count) {
 
 void WordTable::SetAll(const std::vector<TWordCount>& words) {
   Impl& table = *FImpl;
-  ++table.Version;
+  table.BeforeChange();
   size_t next = 0;
   if (!words.empty() && table.CanAppendInOrder(words.front().Word)) {
     // What Set does for words in ascending order, with one reservation for all of them.
@@ -327,7 +367,7 @@ bool WordTable::Remove(std::u16string_view word) {
   table.EnsureIndex();
   size_t slot = table.Probe(word, Impl::HashOf(word));
   if (table.Index[slot].EntryPlusOne == 0) return false;
-  ++table.Version;
+  table.BeforeChange();
   table.Entries[table.Index[slot].EntryPlusOne - 1].Removed = true;
   ++table.RemovedCount;
   table.RemoveFromIndex(slot);
@@ -337,14 +377,38 @@ bool WordTable::Remove(std::u16string_view word) {
 
 std::u16string_view WordTable::AdoptText(OwnedText text) {
   if (!FImpl->Entries.empty()) throw std::logic_error("only an empty word table adopts a text");
-  ++FImpl->Version;
+  FImpl->BeforeChange();
   FImpl->Pool.Adopt(std::move(text));
   return {FImpl->Pool.data(), FImpl->Pool.size()};
 }
 
 void WordTable::Clear() {
+  FImpl->BeforeChange();
+  FImpl->NoteBaseWordsGone(false);
+  FImpl->BaseCounts.clear();
   FImpl->Clear();
-  ++FImpl->Version;
+}
+
+void WordTable::AddCount(std::u16string_view word, int64_t delta) {
+  const int32_t* count = Find(word);
+  const int64_t result = std::min<int64_t>((count != nullptr ? *count : 0) + delta, std::numeric_limits<int32_t>::max());
+  if (result > 0) Set(word, static_cast<int32_t>(result));
+  else Remove(word);
+}
+
+void WordTable::ForEachChangeSinceSaved(const std::function<void(const TChange&)>& visit) const {
+  const Impl& table = *FImpl;
+  if (!ChangedSinceSaved()) return;
+  for (const std::u16string& word : table.BaseWordsGone) visit({word, 0, true});
+  for (size_t entry = 0; entry < table.Entries.size(); ++entry) {
+    const Impl::Entry& item = table.Entries[entry];
+    const int32_t base = table.HasBase ? table.BaseCount(entry) : -1;
+    if (item.Removed) {
+      if (base >= 0) visit({table.WordOf(item), 0, true});
+    } else if (item.Count != std::max(base, 0)) {
+      visit({table.WordOf(item), int64_t{item.Count} - std::max(base, 0), false});
+    }
+  }
 }
 
 size_t WordTable::Size() const { return FImpl->Entries.size() - FImpl->RemovedCount; }
@@ -370,7 +434,10 @@ std::vector<std::pair<std::u16string_view, int32_t>> WordTable::InOrder() const 
 
 uint64_t WordTable::Version() const { return FImpl->Version; }
 bool WordTable::ChangedSinceSaved() const { return FImpl->Version != FImpl->SavedVersion; }
-void WordTable::NoteSaved(uint64_t version) { FImpl->SavedVersion = version; }
+void WordTable::NoteSaved(uint64_t version) {
+  FImpl->SavedVersion = version;
+  if (version == FImpl->Version) FImpl->DropBase();
+}
 
 ProtocolSlots& ProtocolStores() {
   static ProtocolSlots slots;
@@ -379,6 +446,7 @@ ProtocolSlots& ProtocolStores() {
 
 void ReleaseStores() {
   for (auto& slot : ProtocolStores()) slot.reset();
+  ForgetFileNotes();
 }
 
 AccountTable& EnsureAccountTable(uint8_t protocol) {

@@ -77,6 +77,19 @@ class WordTable {
   // The table as it was at `version` is what its file holds now.
   void NoteSaved(uint64_t version);
 
+  // What changed since the table was last read or written, for a save that finds its file
+  // written by another program meanwhile: words removed (each before any count added to the
+  // same word), and each word's count added (negative when taken off). Nothing when unchanged.
+  struct TChange {
+    std::u16string_view Word;
+    int64_t Delta;
+    bool Removed;
+  };
+  void ForEachChangeSinceSaved(const std::function<void(const TChange&)>& visit) const;
+  // Adds `delta` (negative takes off) to the word's count, up to 2147483647; a count that
+  // reaches 0 or less removes the word.
+  void AddCount(std::u16string_view word, int64_t delta);
+
  private:
   struct Impl;
   std::unique_ptr<Impl> FImpl;

@@ -186,6 +186,8 @@ void TStatisticsForm::FillProtoAccounts() {
   FTotalWords = FindAccount(0, TotalAccount);
 }
 
+void TStatisticsForm::ShowCountsAgain() { Load1Account(); }
+
 void TStatisticsForm::Load1Account() {
   if (cmbProto->currentIndex() < 0 || cmbAccount->currentIndex() < 0) return;
   const uint8_t protocol = ProtocolNumber(TextOf(cmbProto->currentText()));

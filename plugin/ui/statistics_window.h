@@ -68,6 +68,9 @@ class TStatisticsForm : public TPluginWindow {
 
   // Shows the account's words with the search set to the word, as if the user had chosen the
   // account and searched for it (the insights window's word lookup leads here).
+  // The counts changed under the window (another program's save was read): the chosen account
+  // is shown again.
+  void ShowCountsAgain();
   void ShowAccountWord(const std::u16string& protocol, const std::u16string& account, const std::u16string& word);
 
   // What the plug-in keeps as settings when the window closes.

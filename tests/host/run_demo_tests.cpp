@@ -1,5 +1,5 @@
 // scripts/run-demo.sh on a temporary profile with this build: the first run counts the demo
-// messages, a later one keeps the counts; with a display the messenger stays open.
+// messages, a later one keeps the counts; with a display the front door stays open.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -58,10 +58,10 @@ TEST_F(RunDemo, CountsTheDemoOnceAndListsTheTopWordsWithoutADisplay) {
             lexovar::test::ReadBytes(LEXOVAR_PLUGIN_BUILD_DIR "LexovarII.so"));
 }
 
-// Under Xvfb the demo's chat window comes on the screen with the plug-in's button: a shell beside
+// Under Xvfb the demo's front door comes on the screen with the plug-in's icon: a shell beside
 // the demo asks the X server for the window until it is shown or the demo has ended, then looks
-// for the plug-in's icon in it. A demo that hangs before it fails at the process's time limit.
-TEST_F(RunDemo, OpensTheMessengerWithADisplay) {
+// for the icon in it. A demo that hangs before it fails at the process's time limit.
+TEST_F(RunDemo, OpensTheFrontDoorWithADisplay) {
   for (const char* tool : {"Xvfb", "xwininfo"})
     if (QStandardPaths::findExecutable(tool).isEmpty()) GTEST_SKIP() << tool << " is not installed";
   // Xvfb picks a free display itself and names it (-displayfd): two servers started at once, by
@@ -76,17 +76,17 @@ TEST_F(RunDemo, OpensTheMessengerWithADisplay) {
     export DISPLAY=":$(cat "$1/display")"
     "$0" "$1" > "$1/demo.out" 2>&1 &
     demo=$!
-    title='Boris (234567890) — ICQ'
+    title='Lexovar — your words'
     while kill -0 "$demo" 2>/dev/null; do
       if xwininfo -name "$title" 2>/dev/null | grep -q 'Map State: IsViewable'; then
         window=$(xwininfo -name "$title" | sed -n 's/.*Window id: \(0x[0-9a-f]*\).*/\1/p')
-        "$2" "$window" "$1/Plugins/LexovarII/main.ico" && echo "the chat shows the plug-in's button"
+        "$2" "$window" "$1/Plugins/LexovarII/main.ico" && echo "the front door shows the plug-in's icon"
         kill "$demo"
         exit 0
       fi
       sleep 0.1
     done
-    echo "the demo ended without showing the chat"
+    echo "the demo ended without showing the front door"
     exit 1)sh");
   QProcess process;
   process.setProcessEnvironment(DemoEnvironment());
@@ -99,10 +99,10 @@ TEST_F(RunDemo, OpensTheMessengerWithADisplay) {
   process.waitForFinished(10000);
   const QString seen = QString::fromUtf8(process.readAllStandardOutput());
   const std::string demo = lexovar::test::ReadBytes(profile.Path() + "demo.out");
-  ASSERT_TRUE(ended) << "the chat window never came: " << demo;
+  ASSERT_TRUE(ended) << "the front door never came: " << demo;
   EXPECT_EQ(process.exitCode(), 0) << seen.toStdString() << demo;
-  EXPECT_TRUE(seen.contains("the chat shows the plug-in's button")) << seen.toStdString();
-  EXPECT_NE(demo.find("Opening the messenger"), std::string::npos) << demo;
+  EXPECT_TRUE(seen.contains("the front door shows the plug-in's icon")) << seen.toStdString();
+  EXPECT_NE(demo.find("Opening Lexovar — your words"), std::string::npos) << demo;
 }
 
 }  // namespace

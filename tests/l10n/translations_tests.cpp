@@ -95,7 +95,9 @@ TEST(ShippedTranslations, HoldEveryIdWithItsPlaceHolders) {
           {LangId::MessagesImp, {2, 0}},
           {LangId::InsSaveFailed, {0, 1}},   {LangId::WriteFailed, {0, 2}},    {LangId::ReportMadeAt, {0, 1}},
           {LangId::ReportMadeBy, {0, 2}},    {LangId::ReportTopOfAll, {1, 0}}, {LangId::ReportChartTop, {1, 0}},
-          {LangId::ReportTopAccounts, {1, 0}}, {LangId::ReportAccountLine, {2, 0}}};
+          {LangId::ReportTopAccounts, {1, 0}}, {LangId::ReportAccountLine, {2, 0}},
+          {LangId::NoExportImp, {0, 1}},     {LangId::NothingReadImp, {0, 1}}, {LangId::UndoneImp, {0, 1}},
+          {LangId::UndoneWordsImp, {1, 2}},  {LangId::UndoneLedgerImp, {1, 0}}};
       const auto found = filled.find(id);
       const auto [numbers, texts] = found != filled.end() ? found->second : std::pair<size_t, size_t>{0, 0};
       EXPECT_EQ(Occurrences(text, u"%d"), numbers);

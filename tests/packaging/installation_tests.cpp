@@ -27,10 +27,10 @@ class InstalledProgram : public ::testing::Test {
 
 TEST_F(InstalledProgram, HoldsTheMessengerPluginMenuEntryManualAndDocumentsOnly) {
   const std::set<std::string> files = installation.Files();
-  for (const std::string& expected : std::vector<std::string>{"bin/lexovar-host", PluginFolder + "LexovarII.so", PluginFolder + "ysv.so", PluginFolder + "Translations.ini",
+  for (const std::string& expected : std::vector<std::string>{"bin/lexovar-host", "bin/lexovar", PluginFolder + "LexovarII.so", PluginFolder + "ysv.so", PluginFolder + "Translations.ini",
         PluginFolder + "main.ico", "share/applications/lexovar-host.desktop",
         "share/icons/hicolor/32x32/apps/lexovar-host.png", "share/man/man1/lexovar-host.1.gz",
-        "share/doc/lexovar/README.md", "share/doc/lexovar/copyright", "share/doc/lexovar/changelog.gz"}) {
+        "share/applications/lexovar.desktop", "share/man/man1/lexovar.1.gz", "share/doc/lexovar/README.md", "share/doc/lexovar/copyright", "share/doc/lexovar/changelog.gz"}) {
     EXPECT_TRUE(files.count(expected)) << expected;
   }
   // Whatever data the build lays beside its plug-in is installed with it.
@@ -38,18 +38,19 @@ TEST_F(InstalledProgram, HoldsTheMessengerPluginMenuEntryManualAndDocumentsOnly)
     if (data.starts_with("base/") || data.ends_with(".log")) continue;
     EXPECT_TRUE(files.count(PluginFolder + data)) << data;
   }
-  const std::regex allowed("bin/lexovar-host|lib/lexovar/LexovarII/.+|share/applications/lexovar-host\\.desktop|"
+  const std::regex allowed("bin/lexovar-host|bin/lexovar|lib/lexovar/LexovarII/.+|share/applications/lexovar(-host)?\\.desktop|"
                            "share/icons/hicolor/[0-9]+x[0-9]+/apps/lexovar-host\\.png|share/man/man1/.+\\.1\\.gz|"
                            "share/doc/lexovar/.+");
   for (const std::string& file : files) EXPECT_TRUE(std::regex_match(file, allowed)) << "installed, but not ours to install: " << file;
 
   const QImage icon(QString::fromStdString(installation.Prefix() + "share/icons/hicolor/32x32/apps/lexovar-host.png"));
   EXPECT_EQ(icon.size(), QSize(32, 32));
-  if (Installed("desktop-file-validate")) {
+  for (const char* entry : {"lexovar-host.desktop", "lexovar.desktop"}) {
+    if (!Installed("desktop-file-validate")) break;
     const ProgramRun check = RunProgram("desktop-file-validate",
-                                        {QString::fromStdString(installation.Prefix() + "share/applications/lexovar-host.desktop")});
-    EXPECT_EQ(check.exitCode, 0) << check.out << check.errors;
-    EXPECT_EQ(check.out + check.errors, "") << "no hint either";
+                                        {QString::fromStdString(installation.Prefix() + "share/applications/" + entry)});
+    EXPECT_EQ(check.exitCode, 0) << entry << check.out << check.errors;
+    EXPECT_EQ(check.out + check.errors, "") << entry << ": no hint either";
   }
 }
 

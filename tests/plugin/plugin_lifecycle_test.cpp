@@ -68,18 +68,20 @@ TEST(PluginLifecycle, FirstRunSetsUpTheRecordAndTheBaseFolderAndQuitWritesTheSto
 }
 
 // The stores are read from disk once per process: a second run or an enable keeps what is in
-// memory, so a file changed on disk meanwhile is overwritten at the quit.
+// memory, the word counted before it too. A file changed on disk meanwhile is another program's
+// save: the quit adds this one's counts to it.
 TEST(PluginLifecycle, StoresAreReadOnceWhateverFollowsTheFirstRun) {
   for (Id between : {Id{HostMessageId::Enable}, Id{HostMessageId::Disable, HostMessageId::Enable},
                      Id{HostMessageId::Run, HostMessageId::Run}}) {
     THostHarness host;
     WriteBytes(host.PluginFolder() + "base/ICQ/1 - A.dat", Utf16LeFileBytes(u"Word=5\r\n"));
     host.Start();
+    host.ChatMessage(u"ICQ", u"1", u"A", u"word");
     WriteBytes(host.PluginFolder() + "base/ICQ/1 - A.dat", Utf16LeFileBytes(u"Word=50\r\n"));
     SendAll(host, between);
     host.ChatMessage(u"ICQ", u"1", u"A", u"word");
     host.Quit();
-    EXPECT_EQ(host.StoreLines("ICQ", "1 - A"), std::vector<std::u16string>{u"Word=6"});
+    EXPECT_EQ(host.StoreLines("ICQ", "1 - A"), std::vector<std::u16string>{u"Word=52"});
   }
 }
 
