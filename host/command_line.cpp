@@ -28,7 +28,7 @@ int ReadPort(const std::string& text) {
 
 void SetMode(HostCommand& command, HostCommand::Mode mode, const std::string& input) {
   if (command.mode != HostCommand::Mode::Window) {
-    throw std::invalid_argument("--replay, --insights, --export-csv, --report, --add-account, --send, the "
+    throw std::invalid_argument("--replay, --insights, --timeline, --export-csv, --report, --add-account, --send, the "
                                 "--import commands and --undo-last-import exclude each other");
   }
   command.mode = mode;
@@ -99,6 +99,16 @@ HostCommand ParseCommandLine(const std::vector<std::string>& arguments) {
       SetMode(command, HostCommand::Mode::ImportText, value);
     } else if (option == "--insights") {
       SetMode(command, HostCommand::Mode::Insights, value);
+    } else if (option == "--timeline") {
+      SetMode(command, HostCommand::Mode::Timeline, value);
+    } else if (option == "--word") {
+      command.word = value;
+    } else if (option == "--by") {
+      command.by = value;
+    } else if (option == "--from") {
+      command.from = value;
+    } else if (option == "--to") {
+      command.to = value;
     } else if (option == "--import-telegram") {
       SetMode(command, HostCommand::Mode::ImportTelegram, value);
     } else if (option == "--import-whatsapp") {
@@ -151,6 +161,9 @@ HostCommand ParseCommandLine(const std::vector<std::string>& arguments) {
     throw std::invalid_argument("--versus belongs to --insights");
   if (reportAccountsGiven && command.mode != HostCommand::Mode::Report)
     throw std::invalid_argument("--report-accounts belongs to --report");
+  const bool periodGiven = !command.word.empty() || !command.by.empty() || !command.from.empty() || !command.to.empty();
+  if (periodGiven && command.mode != HostCommand::Mode::Timeline)
+    throw std::invalid_argument("--word, --by, --from and --to belong to --timeline");
   if (command.mode == HostCommand::Mode::Window && command.top > 0) command.mode = HostCommand::Mode::TopOnly;
   return command;
 }
@@ -175,6 +188,8 @@ Usage:
   lexovar-host --profile DIR --insights ACCOUNT [--group forms|case] [--versus OTHER]
         print the vocabulary figures and key words of ACCOUNT; with --versus only the key words of
         ACCOUNT against OTHER's words
+  lexovar-host --profile DIR --timeline ACCOUNT [--word WORD] [--by day|week|month|year] [--from DATE] [--to DATE]
+                                                    print words, distinct and new words of ACCOUNT per period
   lexovar-host --profile DIR --add-account jabber JID --password-file FILE [--server HOST] [--port N]
                 [--accept-certificate SHA256]     add a Jabber account (the password read from FILE)
   lexovar-host --profile DIR --send JID TEXT        send TEXT to JID through the Jabber account

@@ -8,7 +8,7 @@ namespace lexovar::host {
 
 struct HostCommand {
   enum class Mode {
-    Window, Replay, ImportHistory, ImportText, ImportTelegram, ImportWhatsApp, TopOnly, Insights, ExportCsv, Report,
+    Window, Replay, ImportHistory, ImportText, ImportTelegram, ImportWhatsApp, TopOnly, Insights, ExportCsv, Report, Timeline,
     Help, Version, AddJabberAccount, SendJabber, UndoLastImport };
   Mode mode = Mode::Window;
   std::string profile;  // empty: the default profile (DefaultProfileFolder)
@@ -34,6 +34,8 @@ struct HostCommand {
   std::string group;
   std::string versus;  // --versus OTHER: the insights' key words against OTHER alone
   size_t reportAccounts = 50;      // the accounts the report shows in detail
+  // --timeline ACCOUNT [--word WORD] [--by day|week|month|year] [--from DATE] [--to DATE]; empty: not given
+  std::string word, by, from, to;
 };
 
 // Reads the arguments after the program name. Throws std::invalid_argument with a message for

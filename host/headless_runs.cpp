@@ -133,3 +133,15 @@ bool PrintInsights(PluginHost& host, const std::string& account, const std::stri
 }
 
 }  // namespace lexovar::host
+
+namespace lexovar::host {
+
+bool PrintTimeline(PluginHost& host, const HostCommand& command, std::ostream& out, std::ostream& errors) {
+  const auto printLine = [&](std::u16string_view line) { out << Utf16ToUtf8(line) << "\n"; };
+  std::vector<std::u16string> arguments;
+  for (const std::string* argument : {&command.input, &command.word, &command.by, &command.from, &command.to})
+    arguments.push_back(Utf8ToUtf16OrEmpty(*argument));
+  return host.Query(HeadlessQueryKind::Timeline, arguments, printLine, PrintTo(errors));
+}
+
+}  // namespace lexovar::host

@@ -5,6 +5,7 @@
 #include <ostream>
 #include <string>
 
+#include "host/command_line.h"
 #include "host/plugin_host.h"
 
 namespace lexovar::host {
@@ -37,6 +38,8 @@ bool PrintMostUsedWords(PluginHost& host, size_t count, std::ostream& out, std::
 // `versus` (or "") and `group` (or "") as HostCommand has them.
 bool PrintInsights(PluginHost& host, const std::string& account, const std::string& versus, const std::string& group,
                    std::ostream& out, std::ostream& errors);
+// Asks the running plug-in for the timeline of the command's account and prints its lines.
+bool PrintTimeline(PluginHost& host, const HostCommand& command, std::ostream& out, std::ostream& errors);
 // Asks the plug-in to write the account's words as CSV to `file`; with "-" it prints the lines
 // that the plug-in answers on `out` instead, each ended by CR LF as in the file. False (with the
 // reason on `errors`) when it could not.

@@ -107,6 +107,9 @@ int RunWithPlugin(const HostCommand& command, lexovar::host::PluginHost& host) {
     case HostCommand::Mode::Insights:
       if (!lexovar::host::PrintInsights(host, command.input, command.versus, command.group, std::cout, std::cerr)) status = EXIT_FAILURE;
       break;
+    case HostCommand::Mode::Timeline:
+      if (!lexovar::host::PrintTimeline(host, command, std::cout, std::cerr)) status = EXIT_FAILURE;
+      break;
     case HostCommand::Mode::SendJabber:
       if (!SendThroughJabber(host, command, {{command.sendTo, {}, lexovar::Utf8ToUtf16OrEmpty(command.sendText), false}}))
         status = EXIT_FAILURE;

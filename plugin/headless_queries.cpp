@@ -20,6 +20,8 @@
 #include "plugin/store/store_files.h"
 #include "plugin/store/word_ranking.h"
 #include "plugin/store/word_store.h"
+#include "plugin/timeline/timeline_periods.h"
+#include "platform/unicode_case.h"
 #include "platform/local_time.h"
 #include "platform/utf.h"
 
@@ -114,6 +116,36 @@ void AnswerReport(const TQipPlugin& plugin, const std::vector<std::u16string>& a
   WriteReport(file, ProtocolStores(), plugin.ReportOptionsNow(static_cast<size_t>(accounts)));
 }
 
+std::optional<std::u16string> OptionalArgument(const std::vector<std::u16string>& arguments, size_t index) {
+  if (index >= arguments.size() || arguments[index].empty()) return std::nullopt;
+  return arguments[index];
+}
+
+std::optional<int32_t> OptionalDate(const std::vector<std::u16string>& arguments, size_t index, bool last) {
+  const auto text = OptionalArgument(arguments, index);
+  if (!text) return std::nullopt;
+  const auto day = DayOfDateText(*text, last);
+  if (!day) throw std::runtime_error("The date " + Utf16ToUtf8(*text) + " is not YYYY-MM-DD, YYYY-MM or YYYY.");
+  return day;
+}
+
+void AnswerTimeline(const TQipPlugin&, const std::vector<std::u16string>& arguments, const QueryLineSink& line) {
+  const std::u16string& name = RequireArgument(arguments, 0, "the account");
+  const TNamedAccount account = RequireNamedAccount(name);
+  TTimelineQuery query{account.Protocol, account.Key};
+  // Words are counted with an upper-case first letter.
+  query.Word = OptionalArgument(arguments, 1);
+  if (query.Word) (*query.Word)[0] = UpperUnit((*query.Word)[0]);
+  if (const auto by = OptionalArgument(arguments, 2)) {
+    const auto kind = PeriodKindNamed(*by);
+    if (!kind) throw std::runtime_error("The period is not day, week, month or year.");
+    query.By = *kind;
+  }
+  query.From = OptionalDate(arguments, 3, false);
+  query.To = OptionalDate(arguments, 4, true);
+  for (const std::u16string& text : TimelineLines(OpenedTimeline(), &RequireAccount(name), query)) line(text);
+}
+
 void AnswerUndoLastImport(const TQipPlugin& plugin, const std::vector<std::u16string>&, const QueryLineSink& line) {
   for (const std::u16string& text : TakeBackLastImport([&plugin](std::u16string_view id) { return plugin.Translate(id); })) {
     line(text);
@@ -144,7 +176,8 @@ void AnswerAccounts(const TQipPlugin& plugin, const std::vector<std::u16string>&
   }
 }
 
-constexpr std::array<std::pair<intptr_t, QueryHandler>, 6> Handlers{{
+constexpr std::array<std::pair<intptr_t, QueryHandler>, 7> Handlers{{
+    {HeadlessQueryKind::Timeline, &AnswerTimeline},
     {HeadlessQueryKind::MostUsedWords, &AnswerMostUsedWords},
     {HeadlessQueryKind::Insights, &AnswerInsights},
     {HeadlessQueryKind::ExportCsv, &AnswerExportCsv},

@@ -180,6 +180,11 @@ constexpr intptr_t UndoLastImport = 5;
 // counts), the distinct words, and when its store file was last written ("YYYY-MM-DD hh:mm:ss",
 // local time; empty when it has not been written yet).
 constexpr intptr_t Accounts = 6;
+// Arguments: the account ("PROTOCOL/KEY" or "_total"), then optionally a word, the period ("day",
+// "week", "month" (the default) or "year"), the first and the last date (YYYY-MM-DD, YYYY-MM or
+// YYYY); an empty argument is left out. Lines: "PERIOD<TAB>WORDS<TAB>DISTINCT<TAB>NEW" (with a
+// word "PERIOD<TAB>COUNT"), oldest first, "undated" before them for counts older than the timeline.
+constexpr intptr_t Timeline = 7;
 }  // namespace HeadlessQueryKind
 
 // Message 901, Arg2. Both callbacks may be null; texts are zero-terminated UTF-16 and valid only

@@ -24,6 +24,7 @@
 #include "plugin/settings/autosave_period.h"
 #include "plugin/settings/settings_record.h"
 #include "plugin/store/store_files.h"
+#include "plugin/timeline/timeline_file.h"
 #include "plugin/store/word_store.h"
 #include "plugin/ui/dialogs.h"
 #include "plugin/ui/statistics_window.h"
@@ -147,7 +148,10 @@ void TQipPlugin::Start() {
   InitResources();
   LoadSettings();
   ApplyAutoSave();
-  if (!FStoresLoaded) LoadStores(FFolder);
+  if (!FStoresLoaded) {
+    LoadStores(FFolder);
+    OpenTimeline(FFolder);
+  }
   FStoresLoaded = true;
   WatchStoreFolders();
 }
@@ -204,6 +208,7 @@ void TQipPlugin::ReleaseResources(bool withStores) {
   // Stores released from memory are read again at the next run, or its quit would replace every
   // file by the words counted since.
   if (withStores) {
+    CloseTimeline();
     ReleaseStores();
     FStoresLoaded = false;
   }

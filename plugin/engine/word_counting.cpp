@@ -8,6 +8,7 @@
 #include "plugin/common/texts.h"
 #include "plugin/store/protocols.h"
 #include "plugin/store/word_store.h"
+#include "plugin/timeline/pending_timeline.h"
 
 namespace lexovar {
 
@@ -99,24 +100,26 @@ bool IsIgnoredWord(std::u16string_view token, const TSettings& settings) {
 void CountWords(std::u16string& cleanedText, uint8_t protocol, std::u16string_view key, const TSettings& settings) {
   WordTable& total = EnsureAccount(0, TotalAccount);
   WordTable& account = EnsureAccount(protocol, key);
+  TDatedMessage dated = PendingTimeline().MessageNow(protocol, key);
   ForEachWord(
       cleanedText, [&settings](std::u16string_view token) { return IsIgnoredWord(token, settings); },
       [&](std::u16string_view word) {
         const WordTable::THashedWord hashed = WordTable::Hashed(word);
         account.Add(hashed);
         total.Add(hashed);
+        dated.Add(hashed);
       });
 }
 
 void CountImportedText(std::u16string text, std::u16string_view key, uint8_t protocol,
                        const TCleanTextCallback& cleanText, const TFilterWordCallback& filterWord,
-                       int64_t& wordCount, int64_t& newWordCount) {
-  CountImportedTextInPlace(text, key, protocol, cleanText, filterWord, wordCount, newWordCount);
+                       int64_t& wordCount, int64_t& newWordCount, std::optional<WallClockSeconds> written) {
+  CountImportedTextInPlace(text, key, protocol, cleanText, filterWord, wordCount, newWordCount, written);
 }
 
 void CountImportedTextInPlace(std::u16string& text, std::u16string_view key, uint8_t protocol,
                               const TCleanTextCallback& cleanText, const TFilterWordCallback& filterWord,
-                              int64_t& wordCount, int64_t& newWordCount) {
+                              int64_t& wordCount, int64_t& newWordCount, std::optional<WallClockSeconds> written) {
   // An import hands over the texts of one conversation in a row: their key is stripped once.
   static std::u16string lastKey, strippedKey;
   if (key != lastKey) {
@@ -127,6 +130,8 @@ void CountImportedTextInPlace(std::u16string& text, std::u16string_view key, uin
   // The tables are looked up with the first counted word (which creates them), not for every word.
   WordTable* total = nullptr;
   WordTable* account = nullptr;
+  std::optional<TDatedMessage> dated;
+  if (written) dated = PendingTimeline().Message(protocol, strippedKey, *written);
   ForEachWord(text, filterWord, [&](std::u16string_view word) {
     ++wordCount;
     if (account == nullptr) {
@@ -136,6 +141,7 @@ void CountImportedTextInPlace(std::u16string& text, std::u16string_view key, uin
     const WordTable::THashedWord hashed = WordTable::Hashed(word);
     if (account->Add(hashed)) ++newWordCount;
     total->Add(hashed);
+    if (dated) dated->Add(hashed);
   });
 }
 

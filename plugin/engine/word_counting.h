@@ -6,10 +6,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "plugin/settings/settings.h"
+#include "plugin/timeline/calendar.h"
 
 namespace lexovar {
 
@@ -24,8 +26,8 @@ bool IsIgnoredWord(std::u16string_view token, const TSettings& settings);
 bool ReadsAsInt32(std::u16string_view token);
 
 // The live road: makes sure that `_total` of protocol 0 and the account `key` of `protocol` exist
-// (even when no word counts), then counts every word of `cleanedText` into both. The text's
-// tokens get their capital first letter in place.
+// (even when no word counts), then counts every word of `cleanedText` into both, dated now. The
+// text's tokens get their capital first letter in place.
 void CountWords(std::u16string& cleanedText, uint8_t protocol, std::u16string_view key, const TSettings& settings);
 
 using TCleanTextCallback = std::function<void(std::u16string& text)>;
@@ -35,14 +37,15 @@ using TFilterWordCallback = std::function<bool(std::u16string_view token)>;
 // loses the characters that file names cannot hold, the text is cleaned by `cleanText` (whose
 // exception leaves with nothing of the text counted), and each token that `filterWord` keeps adds
 // one to `wordCount` and is counted into `key` and `_total`, creating either entry only with its
-// first counted word; a word new to the account adds one to `newWordCount`.
+// first counted word; a word new to the account adds one to `newWordCount`. The words are dated
+// `written` when the message has a date.
 void CountImportedText(std::u16string text, std::u16string_view key, uint8_t protocol,
                        const TCleanTextCallback& cleanText, const TFilterWordCallback& filterWord,
-                       int64_t& wordCount, int64_t& newWordCount);
+                       int64_t& wordCount, int64_t& newWordCount, std::optional<WallClockSeconds> written = std::nullopt);
 // The same on the caller's text, cleaned and cut in place: a reader that keeps one buffer for
 // every message allocates nothing per message.
 void CountImportedTextInPlace(std::u16string& text, std::u16string_view key, uint8_t protocol,
                               const TCleanTextCallback& cleanText, const TFilterWordCallback& filterWord,
-                              int64_t& wordCount, int64_t& newWordCount);
+                              int64_t& wordCount, int64_t& newWordCount, std::optional<WallClockSeconds> written = std::nullopt);
 
 }  // namespace lexovar

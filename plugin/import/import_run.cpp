@@ -365,10 +365,12 @@ void TImportRun::CountOwnMessage(std::string_view encodedText, std::u16string_vi
   CountImportedText(text, accountKey, protocol);
 }
 
-void TImportRun::CountImportedText(std::u16string& text, std::u16string_view accountKey, uint8_t protocol) {
+void TImportRun::CountImportedText(std::u16string& text, std::u16string_view accountKey, uint8_t protocol,
+                                   std::optional<TLocalStamp> written) {
   if (protocol != FLastNotedAccount.first || accountKey != FLastNotedAccount.second) NoteCountedAccount(protocol, accountKey);
   lexovar::CountImportedTextInPlace(text, accountKey, protocol, FCounting.OnCleanText, FCounting.OnFilterWord,
-                                    FWordCount, FNewWordCount);
+                                    FWordCount, FNewWordCount,
+                                    written ? std::optional(WallClockOfStamp(*written)) : std::nullopt);
 }
 
 namespace {
@@ -446,6 +448,7 @@ void TImportRun::OwnBlockStarted(std::u16string_view header, std::u16string_view
   FCountedFile.Add(accountKey);
   FCountedFile.Add(u"\n");
   FCountedFile.Add(header);
+  FBlockWritten = TextHistoryHeaderTime(header);
   // While checking, LineRead settles at this header line and stops there when it can.
   if (FChecking) return;
   FCountingBlock = IsNewItem(FCountedFile.Items() - 1 >= FSkipItems && !CountedLive(header, accountKey));
@@ -456,7 +459,7 @@ void TImportRun::CountOwnLine(std::u16string& line, std::u16string_view accountK
   if (FChecking || !FCountingBlock) return;
   // The first lines of the block that an earlier import cut short were counted by it.
   if (FCountedFile.Items() - 1 == FSkipItems && FCountedFile.OpenItemLines() <= FSkipLines) return;
-  CountImportedText(line, accountKey, TextHistoryProtocol);
+  CountImportedText(line, accountKey, TextHistoryProtocol, FBlockWritten);
 }
 
 bool TImportRun::LineRead() {

@@ -158,7 +158,9 @@ class TImportRun final : private IHistoryFileSink,
   void ReportDecoderMissing(const std::string& libraryPath);
   void Finish();
   void FinishFileLine(const char16_t* stringId);
-  void CountImportedText(std::u16string& text, std::u16string_view accountKey, uint8_t protocol);
+  // `written`: the message's local date and time, YYYYMMDDhhmmss, when the source gives one.
+  void CountImportedText(std::u16string& text, std::u16string_view accountKey, uint8_t protocol,
+                         std::optional<TLocalStamp> written = std::nullopt);
   // Keeps the account's words as they were before the run's first count in it, once per run.
   void NoteCountedAccount(uint8_t protocol, std::u16string_view accountKey);
   // Makes what this run added, counts and ledger, the last import that can be taken back.
@@ -255,6 +257,8 @@ class TImportRun final : private IHistoryFileSink,
   bool FLiveStartLooked = false;         // FLiveStart holds the ledger's answer for FLiveStartAccount
   std::u16string FLiveStartAccount;
   std::optional<TLocalStamp> FLiveStart;
+  // When the own block being read was written.
+  std::optional<TLocalStamp> FBlockWritten;
 };
 
 }  // namespace lexovar

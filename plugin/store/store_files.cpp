@@ -22,6 +22,7 @@
 
 #include "platform/ansi_codepage.h"
 #include "platform/atomic_file_batch.h"
+#include "platform/content_digest.h"
 #include "platform/file_lock.h"
 #include "platform/files.h"
 #include "platform/text_file.h"
@@ -347,9 +348,14 @@ struct SavedTable {
   std::string Path;
   WordTable* Words;
   uint64_t Version;
+  uint8_t Protocol;
+  std::u16string_view Key;
+  uint64_t Digest;
 };
 
-void SaveProtocol(const std::string& folder, AccountTable& accounts, AtomicFileBatch& batch, std::vector<SavedTable>& saved) {
+TStoreSaveCompanion* Companion = nullptr;
+
+void SaveProtocol(uint8_t protocol, const std::string& folder, AccountTable& accounts, AtomicFileBatch& batch, std::vector<SavedTable>& saved) {
   const bool anyChanged = std::any_of(accounts.begin(), accounts.end(), [](const auto& account) { return account.second.ChangedSinceSaved(); });
   if (!anyChanged) return;
   if (!CreateDirectories(folder)) {
@@ -360,8 +366,10 @@ void SaveProtocol(const std::string& folder, AccountTable& accounts, AtomicFileB
     if (!words.ChangedSinceSaved()) continue;
     std::string path = folder + StoreFileName(key);
     try {
-      batch.Add(path, StoreFileBytes(words));
-      saved.push_back({std::move(path), &words, words.Version()});
+      std::string bytes = StoreFileBytes(words);
+      const uint64_t digest = Companion != nullptr ? StoreFileDigest(bytes) : 0;
+      batch.Add(path, std::move(bytes));
+      saved.push_back({std::move(path), &words, words.Version(), protocol, key, digest});
     } catch (const std::exception& error) {
       ReportFileFailure(u"Unable to write the store file", path, error.what());
     }
@@ -413,6 +421,15 @@ void RebaseOnFilesWrittenByOthers(const std::string& pluginFolder) {
 }
 
 }  // namespace
+
+void SetStoreSaveCompanion(TStoreSaveCompanion* companion) { Companion = companion; }
+TStoreSaveCompanion* StoreSaveCompanion() { return Companion; }
+
+uint64_t StoreFileDigest(std::string_view bytes) {
+  TContentDigest digest;
+  digest.Add(bytes);
+  return digest.Value();
+}
 
 std::string BaseFolder(const std::string& pluginFolder) { return pluginFolder + "base/"; }
 
@@ -515,9 +532,12 @@ void SaveStores(const std::string& pluginFolder) {
   std::vector<SavedTable> saved;
   for (uint8_t protocol = 0; protocol < ProtocolCount; ++protocol) {
     const auto& accounts = ProtocolStores()[protocol];
-    if (accounts) SaveProtocol(ProtocolFolder(pluginFolder, protocol), *accounts, batch, saved);
+    if (accounts) SaveProtocol(protocol, ProtocolFolder(pluginFolder, protocol), *accounts, batch, saved);
   }
   const std::optional<uint64_t> ledgerVersion = AddCountedLedger(pluginFolder, batch);
+  std::vector<TSavedAccountFile> files;
+  for (const SavedTable& table : saved) files.push_back({table.Protocol, table.Key, table.Digest, false});
+  if (Companion != nullptr) Companion->BeforeReplace(files);
   std::unordered_set<std::string> failed;
   batch.Commit(
       [&failed](const std::string& path, const std::string& message) {
@@ -527,11 +547,13 @@ void SaveStores(const std::string& pluginFolder) {
       SaveJournal(base));
   // A file that could not be replaced keeps its table changed: the next save tries again.
   const auto written = [&failed](const std::string& path) { return !failed.contains(path); };
-  for (const SavedTable& table : saved) {
-    if (!written(table.Path)) continue;
-    table.Words->NoteSaved(table.Version);
-    NoteFileAsOurs(table.Path);
+  for (size_t index = 0; index < saved.size(); ++index) {
+    files[index].Written = written(saved[index].Path);
+    if (!files[index].Written) continue;
+    saved[index].Words->NoteSaved(saved[index].Version);
+    NoteFileAsOurs(saved[index].Path);
   }
+  if (Companion != nullptr) Companion->AfterReplace(files);
   if (ledgerVersion && written(CountedLedgerPath(pluginFolder))) {
     CountedLedger().NoteSaved(*ledgerVersion);
     NoteFileAsOurs(CountedLedgerPath(pluginFolder));

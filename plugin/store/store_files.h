@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "plugin/store/word_store.h"
 
@@ -25,6 +26,27 @@ void LoadStores(const std::string& pluginFolder);
 // the next one.
 void SaveStores(const std::string& pluginFolder);
 
+// A record kept beside the stores and written in the same save (the timeline). Before any file
+// of a save is replaced it is told which account files the save writes, with a digest of each
+// file's bytes; after, which of them are in place. Between the two a crash may leave any of the
+// files old or new: the digest tells which.
+struct TSavedAccountFile {
+  uint8_t Protocol;
+  std::u16string_view Key;
+  uint64_t Digest;
+  bool Written;
+};
+class TStoreSaveCompanion {
+ public:
+  virtual ~TStoreSaveCompanion() = default;
+  virtual void BeforeReplace(const std::vector<TSavedAccountFile>& files) = 0;
+  virtual void AfterReplace(const std::vector<TSavedAccountFile>& files) = 0;
+};
+// Null for none. The companion's errors are its own: it must not throw.
+void SetStoreSaveCompanion(TStoreSaveCompanion* companion);
+TStoreSaveCompanion* StoreSaveCompanion();
+// The digest the companion is given for a store file's bytes.
+uint64_t StoreFileDigest(std::string_view bytes);
 // Reads again the store files and the import ledger that another program wrote since this one
 // read or wrote them (accounts new to this program too), with this program's unsaved changes
 // done again on what it reads. True when anything was read. Never throws for bad input.

@@ -21,6 +21,7 @@
 #include "plugin/insights/common_words.h"
 #include "plugin/export/csv_file.h"
 #include "plugin/l10n/text_ids.h"
+#include "plugin/timeline/pending_timeline.h"
 #include "plugin/store/protocols.h"
 #include "plugin/store/word_store.h"
 #include "plugin/ui/drop_down_combo.h"
@@ -198,6 +199,8 @@ void TStatisticsForm::Load1Account() {
   if (words == nullptr) return;
   if (!FAllEntries) FAllEntries.emplace().reserve(ReservedEntries);
   FAccountWords = words;
+  FAccountProtocol = protocol;
+  FAccountKey = TextOf(cmbAccount->currentText());
   // Sorting the counts before the texts are made moves no text; a stable sort keeps equal counts
   // in the table's word order.
   auto inOrder = words->InOrder();
@@ -459,6 +462,7 @@ void TStatisticsForm::DeleteWord(std::u16string_view word, int32_t loadedCount) 
   const int32_t* now = FAccountWords != nullptr ? FAccountWords->Find(word) : nullptr;
   const int32_t count = now != nullptr ? *now : loadedCount;
   if (now != nullptr) FAccountWords->Remove(word);
+  PendingTimeline().WordRemoved(FAccountProtocol, FAccountKey, word);
   TakeOffTotal(word, count);
 }
 
@@ -470,6 +474,7 @@ void TStatisticsForm::ClearAll() {
   if (FAccountWords != FTotalWords)
     for (const auto& [word, count] : FAccountWords->InOrder()) TakeOffTotal(word, count);
   FAccountWords->Clear();
+  PendingTimeline().AccountCleared(FAccountProtocol, FAccountKey);
   Load1Account();
 }
 

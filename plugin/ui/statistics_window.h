@@ -181,6 +181,9 @@ class TStatisticsForm : public TPluginWindow {
   TStatisticsModel* FModel;
 
   WordTable* FAccountWords = nullptr;
+  // The shown account, for the timeline of what is deleted from it.
+  uint8_t FAccountProtocol = 0;
+  std::u16string FAccountKey;
   WordTable* FTotalWords = nullptr;
   std::optional<std::vector<std::u16string>> FAllEntries;
   std::vector<std::u16string> FShownEntries;

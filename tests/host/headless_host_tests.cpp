@@ -97,6 +97,42 @@ TEST_F(HeadlessHost, PrintsTheInsightsOfAnAccount) {
   EXPECT_EQ(nobodyElse.exitCode, 1);
 }
 
+// Own blocks of a text history on Mon 30 Dec 2024, Thu 2 Jan 2025 and Wed 15 Jan 2025, worked
+// out by hand by month, ISO week and day.
+TEST_F(HeadlessHost, PrintsTheTimelineOfAnAccountByPeriod) {
+  const std::string folder = profile.Path() + "texts/";
+  lexovar::test::WriteBytes(folder + "300.txt",
+                            "QIP2005 history\r\n"
+                            "--------------------------------------<-\r\nAnna (09:00:00 1/12/2024)\r\nhello\r\n"
+                            "-------------------------------------->-\r\nMe (10:00:00 30/12/2024)\r\napple banana apple\r\n"
+                            "-------------------------------------->-\r\nMe (11:00:00 2/01/2025)\r\nbanana cherry\r\n"
+                            "-------------------------------------->-\r\nMe (09:00:00 15/01/2025)\r\ncherry cherry date\r\n");
+  const QString path = QString::fromStdString(profile.Path());
+  const HostRun import = RunHost({"--profile", path, "--import-text", QString::fromStdString(folder)});
+  ASSERT_EQ(import.exitCode, 0) << import.errors.toStdString();
+  struct TCase {
+    QStringList Options;
+    const char* Lines;
+  };
+  const TCase cases[] = {
+      {{}, "2024-12\t3\t2\t2\n2025-01\t5\t3\t2\n"},
+      {{"--by", "week"}, "2025-W01\t5\t3\t3\n2025-W03\t3\t2\t1\n"},
+      {{"--by", "year", "--to", "2024"}, "2024\t3\t2\t2\n"},
+      {{"--word", "cherry", "--by", "day"}, "2025-01-02\t1\n2025-01-15\t2\n"},
+      {{"--by", "day", "--from", "2025-01-02", "--to", "2025-01-14"}, "2025-01-02\t2\t2\t1\n"},
+  };
+  for (const TCase& test : cases) {
+    const HostRun run = RunHost(QStringList{"--profile", path, "--timeline", "ICQ/300 - Anna"} + test.Options);
+    EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
+    EXPECT_EQ(run.out.toStdString(), test.Lines) << test.Options.join(' ').toStdString();
+  }
+  const HostRun badDate = RunHost({"--profile", path, "--timeline", "_total", "--from", "2025-02-30"});
+  EXPECT_EQ(badDate.exitCode, 1);
+  EXPECT_TRUE(badDate.errors.contains("2025-02-30")) << badDate.errors.toStdString();
+  const HostRun stray = RunHost({"--profile", path, "--top", "3", "--by", "day"});
+  EXPECT_EQ(stray.exitCode, 2) << "--by belongs to --timeline";
+}
+
 TEST_F(HeadlessHost, AddsToTheCountsOfEarlierRuns) {
   const std::string replay = profile.Path() + "messages.txt";
   lexovar::test::WriteBytes(replay, "chat\tICQ\t200\tBoris\tagain\n");

@@ -1,0 +1,118 @@
+// The timeline of one account by period.
+#include "plugin/timeline/timeline_periods.h"
+
+#include <algorithm>
+#include <map>
+
+#include "plugin/common/texts.h"
+
+namespace lexovar {
+
+namespace {
+
+struct TPeriodFigures {
+  int64_t Words = 0;
+  int64_t Distinct = 0;
+  int64_t New = 0;
+};
+
+int64_t StoreCount(const WordTable* store, std::u16string_view word) {
+  const int32_t* count = store != nullptr ? store->Find(word) : nullptr;
+  return count != nullptr ? std::max<int32_t>(*count, 0) : 0;
+}
+
+// Reads the rows of one word after another (they come grouped by word, days ascending).
+class TPeriodTally {
+ public:
+  TPeriodTally(const WordTable* store, const TTimelineQuery& query) : FStore(store), FQuery(query) {}
+
+  void Row(std::u16string_view word, int32_t day, int64_t count) {
+    if (word != FWord) {
+      FinishWord();
+      FWord = word;
+      FFirstPeriod = PeriodStart(day, FQuery.By);
+      FLastPeriod.reset();
+    }
+    FDated += count;
+    if (FQuery.From && day < *FQuery.From) return;
+    if (FQuery.To && day > *FQuery.To) return;
+    const int32_t period = PeriodStart(day, FQuery.By);
+    TPeriodFigures& figures = FPeriods[period];
+    figures.Words += count;
+    if (FLastPeriod != period) ++figures.Distinct;
+    FLastPeriod = period;
+  }
+
+  void FinishWord() {
+    if (FWord.empty() && FDated == 0) return;
+    const int64_t stored = StoreCount(FStore, FWord);
+    // Counts of the word older than the timeline: its first use lies before it.
+    if (stored <= FDated) {
+      if (const auto found = FPeriods.find(FFirstPeriod); found != FPeriods.end() && InRange(FFirstPeriod)) ++found->second.New;
+      if (stored > 0) ++FFullyDatedWords;
+    }
+    FDatedInStore += std::min(stored, FDated);
+    FDated = 0;
+    FWord.clear();
+  }
+
+  const std::map<int32_t, TPeriodFigures>& Periods() const { return FPeriods; }
+  // Store counts the timeline does not date, and the words that have some.
+  int64_t UndatedWords(int64_t storeWords) const { return storeWords - FDatedInStore; }
+  int64_t UndatedDistinct(int64_t storeDistinct) const { return storeDistinct - FFullyDatedWords; }
+
+ private:
+  // A period's figures exist only for days in range; the first period of a word out of range
+  // counts as new nowhere.
+  bool InRange(int32_t period) const { return !FQuery.From || period >= PeriodStart(*FQuery.From, FQuery.By); }
+
+  const WordTable* FStore;
+  const TTimelineQuery& FQuery;
+  std::map<int32_t, TPeriodFigures> FPeriods;
+  std::u16string FWord;
+  int64_t FDated = 0;
+  int32_t FFirstPeriod = 0;
+  std::optional<int32_t> FLastPeriod;
+  int64_t FDatedInStore = 0;
+  int64_t FFullyDatedWords = 0;
+};
+
+std::u16string Line(std::u16string period, std::initializer_list<int64_t> values) {
+  for (int64_t value : values) (period += u'\t') += IntToText(value);
+  return period;
+}
+
+}  // namespace
+
+std::vector<std::u16string> TimelineLines(const TTimelineFile* timeline, const WordTable* store, const TTimelineQuery& query) {
+  TPeriodTally tally(store, query);
+  if (timeline != nullptr)
+    timeline->ForEachCount(query.Protocol, query.Key, query.Word,
+                           [&tally](std::u16string_view word, int32_t day, int64_t count) { tally.Row(word, day, count); });
+  tally.FinishWord();
+  std::vector<std::u16string> lines;
+  if (!query.From && !query.To) {
+    int64_t storeWords = 0, storeDistinct = 0;
+    if (query.Word) {
+      storeWords = StoreCount(store, *query.Word);
+      storeDistinct = storeWords > 0 ? 1 : 0;
+    } else if (store != nullptr) {
+      for (const auto& [word, count] : store->InOrder()) {
+        if (count <= 0) continue;
+        storeWords += count;
+        ++storeDistinct;
+      }
+    }
+    const int64_t undated = tally.UndatedWords(storeWords);
+    const int64_t undatedDistinct = tally.UndatedDistinct(storeDistinct);
+    if (undated > 0) lines.push_back(query.Word ? Line(u"undated", {undated}) : Line(u"undated", {undated, undatedDistinct, undatedDistinct}));
+  }
+  for (const auto& [period, figures] : tally.Periods()) {
+    if (figures.Words == 0) continue;
+    std::u16string text = PeriodText(period, query.By);
+    lines.push_back(query.Word ? Line(std::move(text), {figures.Words}) : Line(std::move(text), {figures.Words, figures.Distinct, figures.New}));
+  }
+  return lines;
+}
+
+}  // namespace lexovar

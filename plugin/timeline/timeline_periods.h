@@ -1,0 +1,32 @@
+// The timeline of one account by period: words written, distinct words and new words (first
+// used ever) per day, week, month or year, or one word's count per period.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "plugin/store/word_store.h"
+#include "plugin/timeline/calendar.h"
+#include "plugin/timeline/timeline_file.h"
+
+namespace lexovar {
+
+struct TTimelineQuery {
+  uint8_t Protocol = 0;
+  std::u16string Key;
+  // The word as counted (its first unit upper-case); none for every word.
+  std::optional<std::u16string> Word;
+  TPeriodKind By = TPeriodKind::Month;
+  // Days, both included.
+  std::optional<int32_t> From, To;
+};
+
+// "PERIOD<TAB>WORDS<TAB>DISTINCT<TAB>NEW" (with a word: "PERIOD<TAB>COUNT"), oldest first, one
+// line per period with words. Without a from or to, the counts of the store older than the
+// timeline come first as "undated"; a word with undated counts is new in none of the periods.
+// `store` is the account's word table (null when it has none); without a timeline every count
+// is undated.
+std::vector<std::u16string> TimelineLines(const TTimelineFile* timeline, const WordTable* store, const TTimelineQuery& query);
+
+}  // namespace lexovar
