@@ -129,10 +129,20 @@ void PlainRead(const StoreFixture& fixture) {
   }
 }
 
+// A save writes only the accounts changed since the last one: a change that leaves the words as
+// they were makes every file due again, so that each save writes them all.
+void ChangeEveryAccount() {
+  for (auto& [key, words] : *ProtocolStores()[2]) {
+    words.AddCount(u"Benchmark", 1);
+    words.AddCount(u"Benchmark", -1);
+  }
+}
+
 void SaveStoresBench(benchmark::State& state) {
   const StoreFixture& fixture = Fixture(state);
   Spent store, plain, plainDurable;
   for (auto _ : state) {
+    ChangeEveryAccount();
     Spent spent = Measure([&] { SaveStores(fixture.Folder()); });
     state.SetIterationTime(spent.Wall);
     store += spent;
