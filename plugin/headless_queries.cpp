@@ -21,7 +21,7 @@
 #include "plugin/store/word_ranking.h"
 #include "plugin/store/word_store.h"
 #include "plugin/timeline/timeline_periods.h"
-#include "platform/unicode_case.h"
+#include "platform/unicode_text.h"
 #include "platform/local_time.h"
 #include "platform/utf.h"
 
@@ -116,16 +116,11 @@ void AnswerReport(const TQipPlugin& plugin, const std::vector<std::u16string>& a
   WriteReport(file, ProtocolStores(), plugin.ReportOptionsNow(static_cast<size_t>(accounts)));
 }
 
-std::optional<std::u16string> OptionalArgument(const std::vector<std::u16string>& arguments, size_t index) {
-  if (index >= arguments.size() || arguments[index].empty()) return std::nullopt;
-  return arguments[index];
-}
-
 std::optional<int32_t> OptionalDate(const std::vector<std::u16string>& arguments, size_t index, bool last) {
-  const auto text = OptionalArgument(arguments, index);
-  if (!text) return std::nullopt;
-  const auto day = DayOfDateText(*text, last);
-  if (!day) throw std::runtime_error("The date " + Utf16ToUtf8(*text) + " is not YYYY-MM-DD, YYYY-MM or YYYY.");
+  const std::u16string& text = OptionalArgument(arguments, index);
+  if (text.empty()) return std::nullopt;
+  const auto day = DayOfDateText(text, last);
+  if (!day) throw std::runtime_error("The date " + Utf16ToUtf8(text) + " is not YYYY-MM-DD, YYYY-MM or YYYY.");
   return day;
 }
 
@@ -134,10 +129,12 @@ void AnswerTimeline(const TQipPlugin&, const std::vector<std::u16string>& argume
   const TNamedAccount account = RequireNamedAccount(name);
   TTimelineQuery query{account.Protocol, account.Key};
   // Words are counted with an upper-case first letter.
-  query.Word = OptionalArgument(arguments, 1);
-  if (query.Word) (*query.Word)[0] = UpperUnit((*query.Word)[0]);
-  if (const auto by = OptionalArgument(arguments, 2)) {
-    const auto kind = PeriodKindNamed(*by);
+  if (std::u16string word = OptionalArgument(arguments, 1); !word.empty()) {
+    TitleCaseFirstLetter(word.data(), word.data() + word.size());
+    query.Word = std::move(word);
+  }
+  if (const std::u16string& by = OptionalArgument(arguments, 2); !by.empty()) {
+    const auto kind = PeriodKindNamed(by);
     if (!kind) throw std::runtime_error("The period is not day, week, month or year.");
     query.By = *kind;
   }
