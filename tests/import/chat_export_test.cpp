@@ -802,7 +802,9 @@ TEST_F(ChatExportRun, WhatIsNoChatExportIsSaidSo) {
                                                         [](std::u16string all, const std::u16string& line) { return all + line + u"\n"; }));
     EXPECT_NE(log.find(test.Name.empty() ? "no export in" : "nothing read in"), std::string::npos) << log;
     const size_t fault = log.find("    fault: ");
-    if (!test.Name.empty()) EXPECT_NE(fault == std::string::npos ? fault : log.find(test.Reason, fault), std::string::npos) << log;
+    if (!test.Name.empty()) {
+      EXPECT_NE(fault == std::string::npos ? fault : log.find(test.Reason, fault), std::string::npos) << log;
+    }
   }
 }
 
