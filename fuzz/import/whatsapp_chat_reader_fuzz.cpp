@@ -22,7 +22,10 @@ class TCheckingSink : public lexovar::IWhatsAppChatSink {
     FLimit = survey.Messages;
   }
   void MessageRead(const lexovar::TWhatsAppMessage& message) override {
-    Require(FSenders.contains(std::u16string(message.Sender)) && ++FMessages <= FLimit && !message.Text.empty());
+    // A message without words (a placeholder, or nothing left of its text) is handed on too: its
+    // minute keeps its place among the messages counted; one with words has a text.
+    Require(FSenders.contains(std::u16string(message.Sender)) && ++FMessages <= FLimit &&
+            (!message.HasWords || !message.Text.empty()));
   }
   bool Progress(uint64_t) override { return true; }
 
