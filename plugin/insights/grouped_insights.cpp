@@ -42,7 +42,8 @@ TShownWords ShownWordsOf(const TWordCounts& words, const TInsightsChoice& choice
   if (choice.Hidden == nullptr || choice.Hidden->Size() == 0) return shown;
   const TWordCounts& listed = shown.List();
   shown.Hidden.resize(listed.size());
-  for (size_t i = 0; i < listed.size(); ++i) shown.Hidden[i] = choice.Hidden->Contains(shown.ShownOf(listed[i].first));
+  for (size_t i = 0; i < listed.size(); ++i)
+    shown.Hidden[i] = choice.Hidden->Contains(shown.Grouped() ? shown.Families.Shown[i] : listed[i].first);
   return shown;
 }
 
