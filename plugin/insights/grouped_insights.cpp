@@ -22,6 +22,14 @@ int64_t DistinctWords(const TWordCounts& words) {
   return std::count_if(words.begin(), words.end(), [](const auto& word) { return word.second > 0; });
 }
 
+TShownKeyWords ShownKeyWordsAgainst(const TShownWords& account, const TShownWords& other, size_t limit) {
+  TShownKeyWords shown;
+  shown.KeyWords = KeyWordsAgainst(account.List(), other.List(), limit, account.HiddenFlags());
+  shown.Cutoff = KeyWordThresholdFor(DistinctWords(account.List()));
+  shown.KeyWordKeys = NameByShownForms(account, shown.KeyWords);
+  return shown;
+}
+
 }  // namespace
 
 std::u16string_view TShownWords::ShownOf(std::u16string_view word) const {
@@ -64,15 +72,13 @@ std::unique_ptr<TShownInsights> ShownInsightsOf(const TWordCounts& account, cons
   return shown;
 }
 
-std::unique_ptr<TShownKeyWords> ShownKeyWordsAgainst(const TWordCounts& account, const TWordCounts& other,
-                                                     const TInsightsChoice& choice, size_t limit) {
-  auto shown = std::make_unique<TShownKeyWords>();
-  shown->Account = ShownWordsOf(account, choice);
-  shown->Other = ShownWordsOf(other, TInsightsChoice{choice.Grouping, nullptr, choice.LatinLanguage});
-  const TWordCounts& accountWords = shown->Account.List();
-  shown->KeyWords = KeyWordsAgainst(accountWords, shown->Other.List(), limit, shown->Account.HiddenFlags());
-  shown->Cutoff = KeyWordThresholdFor(DistinctWords(accountWords));
-  shown->KeyWordKeys = NameByShownForms(shown->Account, shown->KeyWords);
+std::unique_ptr<TShownComparison> ShownComparisonOf(const TWordCounts& first, const TWordCounts& second,
+                                                    const TInsightsChoice& choice, size_t limit) {
+  auto shown = std::make_unique<TShownComparison>();
+  shown->First = ShownWordsOf(first, choice);
+  shown->Second = ShownWordsOf(second, choice);
+  shown->FirstKeyWords = ShownKeyWordsAgainst(shown->First, shown->Second, limit);
+  shown->SecondKeyWords = ShownKeyWordsAgainst(shown->Second, shown->First, limit);
   return shown;
 }
 

@@ -14,7 +14,7 @@ namespace lexovar {
 
 struct TComparePage::TResult {
   TWordSnapshot First, Second;
-  std::unique_ptr<TShownKeyWords> FirstKeyWords, SecondKeyWords;
+  std::unique_ptr<TShownComparison> Comparison;
 };
 
 namespace {
@@ -114,8 +114,7 @@ void TComparePage::Recompute() {
   RunInBackground<TResult>(
       this, "Comparison",
       [result, choice, common = FCommon] {
-        result->FirstKeyWords = ShownKeyWordsAgainst(result->First.Words, result->Second.Words, choice);
-        result->SecondKeyWords = ShownKeyWordsAgainst(result->Second.Words, result->First.Words, choice);
+        result->Comparison = ShownComparisonOf(result->First.Words, result->Second.Words, choice);
         return std::shared_ptr<const TResult>(result);
       },
       [this, number](std::shared_ptr<const TResult> done) {
@@ -128,8 +127,9 @@ void TComparePage::Recompute() {
 
 void TComparePage::Show(const TResult& result) {
   const QString forms = FTranslate(u"InsFamilyForms");
-  FillKeyWordTable(tblFirstKeyWords, result.FirstKeyWords->KeyWords, FTexts, FamilyFormsTip(result.FirstKeyWords->Account, result.FirstKeyWords->KeyWordKeys, forms));
-  FillKeyWordTable(tblSecondKeyWords, result.SecondKeyWords->KeyWords, FTexts, FamilyFormsTip(result.SecondKeyWords->Account, result.SecondKeyWords->KeyWordKeys, forms));
+  const TShownComparison& shown = *result.Comparison;
+  FillKeyWordTable(tblFirstKeyWords, shown.FirstKeyWords.KeyWords, FTexts, FamilyFormsTip(shown.First, shown.FirstKeyWords.KeyWordKeys, forms));
+  FillKeyWordTable(tblSecondKeyWords, shown.SecondKeyWords.KeyWords, FTexts, FamilyFormsTip(shown.Second, shown.SecondKeyWords.KeyWordKeys, forms));
 }
 
 }  // namespace lexovar
