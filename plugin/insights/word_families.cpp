@@ -303,10 +303,11 @@ TWordFamilies GroupWordsLike(const TWordCounts& words, const TKnownFamilies& kno
   }, nullptr);
 }
 
-TWordCounts FamiliesByUse(const TWordFamilies& families) {
+TWordCounts FamiliesByUse(const TWordFamilies& families, const std::vector<bool>* hidden) {
   TWordCounts rows;
   rows.reserve(families.Words.size());
-  for (size_t i = 0; i < families.Words.size(); ++i) rows.emplace_back(families.Shown[i], families.Words[i].second);
+  for (size_t i = 0; i < families.Words.size(); ++i)
+    if (hidden == nullptr || !(*hidden)[i]) rows.emplace_back(families.Shown[i], families.Words[i].second);
   std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.second != b.second ? a.second > b.second : a.first < b.first; });
   return rows;
 }

@@ -104,7 +104,8 @@ TWordFamilies GroupWordsLike(const TWordCounts& words, const TKnownFamilies& kno
                              const std::string& latinLanguage);
 
 // The families named by their most used form with the count of all their forms: most used first,
-// equal counts in the order of those names (the order of every listing of words).
-TWordCounts FamiliesByUse(const TWordFamilies& families);
+// equal counts in the order of those names (the order of every listing of words). `hidden`: one
+// flag per family, those flagged left out; null: none.
+TWordCounts FamiliesByUse(const TWordFamilies& families, const std::vector<bool>* hidden = nullptr);
 
 }  // namespace lexovar
