@@ -6,6 +6,8 @@
 #include <QHeaderView>
 #include <QTableWidget>
 
+#include "plugin/insights_ui/insights_controls.h"
+
 namespace lexovar {
 
 namespace {
@@ -30,14 +32,7 @@ class TNumberItem : public QTableWidgetItem {
 }  // namespace
 
 QTableWidget* MakeKeyWordTable(QWidget* parent, const char* name) {
-  auto* table = new QTableWidget(parent);
-  table->setObjectName(QString::fromLatin1(name));
-  table->setColumnCount(Columns);
-  table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  table->setSelectionBehavior(QAbstractItemView::SelectRows);
-  table->setSelectionMode(QAbstractItemView::SingleSelection);
-  table->verticalHeader()->hide();
-  table->horizontalHeader()->setStretchLastSection(true);
+  QTableWidget* table = MakeTable(parent, name, Columns);
   table->setSortingEnabled(true);
   return table;
 }
