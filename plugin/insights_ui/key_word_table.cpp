@@ -7,6 +7,7 @@
 #include <QTableWidget>
 
 #include "plugin/insights_ui/insights_controls.h"
+#include "plugin/ui/family_forms_text.h"
 
 namespace lexovar {
 
@@ -75,11 +76,7 @@ std::function<QString(size_t)> FamilyFormsTip(const TShownWords& words, const st
                                               const QString& format) {
   return [&words, &keys, format](size_t row) {
     const TWordCounts forms = row < keys.size() ? words.FormsOf(keys[row]) : TWordCounts();
-    if (forms.size() < 2) return QString();
-    QStringList parts;
-    for (const auto& [form, count] : forms)
-      parts << QString::fromUtf16(form.data(), static_cast<qsizetype>(form.size())) + QStringLiteral(" ") + QString::number(count);
-    return QString(format).replace(QStringLiteral("%s"), parts.join(QStringLiteral(", ")));
+    return forms.size() < 2 ? QString() : FamilyFormsText(format, forms);
   };
 }
 
