@@ -24,6 +24,7 @@ struct TLineStart {
   int First = 0, Second = 0, Year = 0;
   int Hour = 0, Minute = 0, SecondOfMinute = 0;
   bool Meridiem = false, Pm = false;
+  bool DottedTime = false;  // "23.59": a 24-hour clock, which " - " or "]" must close at once
   char Separator = '/';
   bool YearFirst = false;  // "2020-12-31": the order is known
   std::string_view Body;  // "Name: text", or a notice
@@ -112,14 +113,17 @@ void ReadMeridiem(TScanner& scanner, TLineStart& start) {
   }
 }
 
+// "23:59", "23:59:41", or with dots as Indonesian phones write ("23.59", "23.59.41").
 bool ReadTime(TScanner& scanner, TLineStart& start) {
   const auto hour = scanner.Number(1, 2);
-  if (!hour || !scanner.Skip(':')) return false;
+  const auto separator = scanner.OneOf(":.");
+  if (!hour || !separator) return false;
   const auto minute = scanner.Number(2, 2);
   if (!minute) return false;
   start.Hour = *hour;
   start.Minute = *minute;
-  if (scanner.Skip(':')) {
+  start.DottedTime = *separator == '.';
+  if (scanner.Skip(*separator)) {
     const auto second = scanner.Number(2, 2);
     if (!second) return false;
     start.SecondOfMinute = *second;
@@ -167,7 +171,7 @@ std::optional<TLineStart> ReadLineStart(std::string_view line) {
   // "31/12/2020, 23:59", "2020-12-31 23:59", "31/12/2020 à 23:59" (French).
   if (!scanner.SkipAny({" \xC3\xA0 ", " ", "\xC2\xA0"})) return std::nullopt;
   if (!ReadTime(scanner, start)) return std::nullopt;
-  ReadMeridiem(scanner, start);
+  if (!start.DottedTime) ReadMeridiem(scanner, start);
   const bool closed = bracketed ? scanner.Skip("] ") : scanner.SkipAny({" - ", " \xE2\x80\x93 "});
   if (!closed) return std::nullopt;
   scanner.SkipMarks();

@@ -500,6 +500,9 @@ TEST(WhatsAppReader, ReadsTheShapesOfOtherLanguagesAsOneMessage) {
       "31/12/2020 \xC3\xA0 23:59 - Ana: hola\n",
       "2020-12-31 23:59 - Ana: hola\n",
       "[31.12.20, 23:59:41] Ana: hola\n",
+      "31/12/20 23.59 - Ana: hola\n",
+      "31/12/20, 23.59 - Ana: hola\n",
+      "[31.12.20 23.59.41] Ana: hola\n",
   };
   std::optional<uint64_t> identity;
   for (const std::string& shape : shapes) {
@@ -511,6 +514,11 @@ TEST(WhatsAppReader, ReadsTheShapesOfOtherLanguagesAsOneMessage) {
   }
   EXPECT_NE(ReadChat("31/12/20, 11:58 p. m. - Ana: hola\n").Sink.Identities[0], *identity);
   EXPECT_NE(ReadChat("31/12/20, 11:59 p. m. - Ana: hol\n").Sink.Identities[0], *identity);
+  // A dotted time opens a message only where a clock would stand.
+  for (std::string_view text : {"31.12.20 23.59 p. m. - Ana: hola", "31.12.20 23.5 - Ana: hola", "31.12.20 23.59: Ana",
+                                "31.12.20 23.59.4 - Ana", "1.5 12.50 - price"}) {
+    EXPECT_FALSE(OpensWhatsAppMessage(text)) << text;
+  }
 }
 
 // Placeholders say that a message had no words, in each language and case; the edited marker is
