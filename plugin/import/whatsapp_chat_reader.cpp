@@ -486,20 +486,53 @@ bool HasAny(std::string_view text, std::span<const std::string_view> phrases) {
 
 bool IsGroupNotice(std::string_view notice) { return HasAny(notice, GroupNoticePhrases); }
 
-// The quoted names of a notice, in "straight" or “curly” quotes.
+// The quotes that phones put around a group's name, each with the marks that may close it.
+struct TQuotes {
+  std::string_view Open, Close, OtherClose;
+};
+constexpr TQuotes NameQuotes[] = {
+    {"\"", "\"", {}},
+    {"\xE2\x80\x9C", "\xE2\x80\x9D", {}},              // “…”
+    {"\xE2\x80\x9E", "\xE2\x80\x9C", "\xE2\x80\x9D"},  // „…“ „…”
+    {"\xC2\xAB", "\xC2\xBB", {}},                      // «…»
+    {"\xE2\x80\xB9", "\xE2\x80\xBA", {}},              // ‹…›
+    {"\xE3\x80\x8C", "\xE3\x80\x8D", {}},              // 「…」
+};
+
+// The spaces that French puts inside its quotes: plain, no-break or narrow no-break.
+std::string_view TrimmedQuoteSpaces(std::string_view name) {
+  bool trimmed = true;
+  while (trimmed) {
+    trimmed = false;
+    for (std::string_view space : {" ", "\xC2\xA0", "\xE2\x80\xAF"}) {
+      if (name.starts_with(space)) name.remove_prefix(space.size()), trimmed = true;
+      if (name.ends_with(space)) name.remove_suffix(space.size()), trimmed = true;
+    }
+  }
+  return name;
+}
+
+// The quoted names of a notice, in "straight", “curly”, „German“, « French » or 「CJK」 quotes.
 std::vector<std::string_view> QuotedNames(std::string_view notice) {
   std::vector<std::string_view> names;
   size_t position = 0;
   while (position < notice.size()) {
-    const size_t straight = notice.find('"', position), curly = notice.find("\xE2\x80\x9C", position);
-    const bool isCurly = curly < straight;
-    const size_t open = std::min(straight, curly);
-    if (open == std::string_view::npos) break;
-    const size_t start = open + (isCurly ? 3 : 1);
-    const size_t close = notice.find(isCurly ? "\xE2\x80\x9D" : "\"", start);
+    const TQuotes* quotes = nullptr;
+    size_t open = std::string_view::npos;
+    for (const TQuotes& candidate : NameQuotes) {
+      const size_t found = notice.find(candidate.Open, position);
+      if (found < open) open = found, quotes = &candidate;
+    }
+    if (!quotes) break;
+    const size_t start = open + quotes->Open.size();
+    size_t close = std::string_view::npos, closeSize = 0;
+    for (std::string_view mark : {quotes->Close, quotes->OtherClose}) {
+      const size_t found = mark.empty() ? std::string_view::npos : notice.find(mark, start);
+      if (found < close) close = found, closeSize = mark.size();
+    }
     if (close == std::string_view::npos) break;
-    names.push_back(notice.substr(start, close - start));
-    position = close + (isCurly ? 3 : 1);
+    names.push_back(TrimmedQuoteSpaces(notice.substr(start, close - start)));
+    position = close + closeSize;
   }
   return names;
 }

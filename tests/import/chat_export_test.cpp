@@ -545,6 +545,25 @@ TEST(WhatsAppReader, PlaceholdersOfEveryLanguageHaveNoWords) {
   EXPECT_EQ(ReadChat("31/12/2020, 10:00 - Me: the image omitted a cat\n").Sink.Messages.size(), 1u);
 }
 
+// The name a group was created with, in the quotes of each language.
+TEST(WhatsAppReader, TheGroupNameIsTakenFromAnyQuotes) {
+  const std::pair<std::string, std::u16string> notices[] = {
+      {"12/03/24, 14:05 - Anna created group \"Friends\"", u"Friends"},
+      {"12.03.24, 14:05 - Anna hat die Gruppe \xE2\x80\x9E" "Freunde\xE2\x80\x9C erstellt", u"Freunde"},
+      {"12.03.24, 14:05 - Anna hat die Gruppe \xE2\x80\x9E" "Freunde\xE2\x80\x9D erstellt", u"Freunde"},
+      {"12/03/2024 \xC3\xA0 14:05 - Marie a cr\xC3\xA9\xC3\xA9 le groupe \xC2\xAB Les Amis \xC2\xBB", u"Les Amis"},
+      {"12/03/2024 \xC3\xA0 14:05 - Marie a cr\xC3\xA9\xC3\xA9 le groupe \xC2\xAB\xE2\x80\xAFLes Amis\xC2\xA0\xC2\xBB", u"Les Amis"},
+      {"12/03/2024 \xC3\xA0 14:05 - Marie a cr\xC3\xA9\xC3\xA9 le groupe \xC2\xAB" "Les Amis\xC2\xBB", u"Les Amis"},
+      {"12/03/24, 14:05 - Ana criou o grupo \xE2\x80\xB9" "Amigos\xE2\x80\xBA", u"Amigos"},
+      {"12/03/24, 14:05 - Anna created group \xE3\x80\x8C\xE5\x8F\x8B\xE9\x81\x94\xE3\x80\x8D", u"\u53CB\u9054"},
+      {"12/03/24, 14:05 - Anna changed the group name from \xC2\xAB" "A\xC2\xBB to \"B\"", u"A"},
+      {"12.03.24, 14:05 - Anna hat die Gruppe \xE2\x80\x9E" "Freunde erstellt", u""},
+  };
+  for (const auto& [notice, name] : notices) {
+    EXPECT_EQ(ReadChat(notice + "\n12/03/24, 14:06 - Anna: hi\n").Survey.EarliestGroupName, name) << notice;
+  }
+}
+
 // A later export of a chat counts only what is new, however the dates were read, whichever phone
 // wrote it and whatever was deleted since.
 TEST_F(ChatExportRun, ALaterExportCountsOnlyNewMessages) {
