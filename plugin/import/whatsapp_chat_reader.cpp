@@ -292,10 +292,10 @@ constexpr std::u16string_view EditedMarkers[] = {
     u"<dit bericht is bewerkt>"};
 
 // A file attached on the phone: "<attached: 00000012-PHOTO.jpg>" or "IMG-1.jpg (file attached)".
-constexpr std::u16string_view AttachedOpenings[] = {u"<attached: ", u"<прикреплено: ", u"<angehängt: ",
-                                                    u"<adjunto: ", u"<anexado: ", u"<pièce jointe : ",
-                                                    u"<pièce jointe: ", u"<allegato: ", u"<ek: ",
-                                                    u"<terlampir: ", u"<bijgevoegd: "};
+constexpr std::u16string_view AttachedOpenings[] = {
+    u"<attached: ", u"<прикреплено: ", u"<вложение: ", u"<angehängt: ", u"<anhang: ", u"<adjunto: ", u"<anexado: ",
+    u"<anexo: ", u"<pièce jointe : ", u"<pièce jointe: ", u"<allegato: ", u"<ek: ", u"<terlampir: ",
+    u"<lampiran: ", u"<bijgevoegd: ", u"<bijlage: "};
 constexpr std::u16string_view AttachedEndings[] = {
     u"(file attached)", u"(файл добавлен)", u"(datei angehängt)", u"(archivo adjunto)", u"(arquivo anexado)",
     u"(fichier joint)", u"(file allegato)", u"(dosya ekli)", u"(file terlampir)", u"(bestand bijgevoegd)"};

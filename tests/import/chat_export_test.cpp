@@ -530,7 +530,9 @@ TEST(WhatsAppReader, PlaceholdersOfEveryLanguageHaveNoWords) {
       "<Media weggelaten>", "Diese Nachricht wurde gel\xC3\xB6scht", "Se elimin\xC3\xB3 este mensaje.",
       "Esta mensagem foi apagada", "Ce message a \xC3\xA9t\xC3\xA9 supprim\xC3\xA9", "Questo messaggio \xC3\xA8 stato eliminato",
       "Bu mesaj silindi", "Pesan ini telah dihapus", "Dit bericht is verwijderd", "\xD0\x92\xD1\x8B \xD1\x83\xD0\xB4\xD0\xB0\xD0\xBB\xD0\xB8\xD0\xBB\xD0\xB8 \xD0\xB4\xD0\xB0\xD0\xBD\xD0\xBD\xD0\xBE\xD0\xB5 \xD1\x81\xD0\xBE\xD0\xBE\xD0\xB1\xD1\x89\xD0\xB5\xD0\xBD\xD0\xB8\xD0\xB5",
-      "IMG-1.jpg (Datei angeh\xC3\xA4ngt)", "<adjunto: 0001-PHOTO.jpg>", "image omitted"};
+      "IMG-1.jpg (Datei angeh\xC3\xA4ngt)", "<adjunto: 0001-PHOTO.jpg>", "image omitted",
+      "\xE2\x80\x8E<Anhang: 00000012-PHOTO-2024-03-12-14-10-00.jpg>", "\xE2\x80\x8E<anexo: 00000003-PHOTO-2024-03-12-14-10-00.jpg>",
+      "<lampiran: a.pdf>", "<bijlage: a.pdf>", "<\xD0\x92\xD0\xBB\xD0\xBE\xD0\xB6\xD0\xB5\xD0\xBD\xD0\xB8\xD0\xB5: a.jpg>"};
   for (const char* placeholder : placeholders) {
     const TWhatsAppRead read = ReadChat(std::string("31/12/2020, 10:00 - Me: ") + placeholder + "\n");
     EXPECT_TRUE(read.Sink.Messages.empty()) << placeholder;
@@ -543,6 +545,7 @@ TEST(WhatsAppReader, PlaceholdersOfEveryLanguageHaveNoWords) {
   }
   // Words about media are words.
   EXPECT_EQ(ReadChat("31/12/2020, 10:00 - Me: the image omitted a cat\n").Sink.Messages.size(), 1u);
+  EXPECT_EQ(ReadChat("31/12/2020, 10:00 - Me: <Anhang: siehe oben> bitte\n").Sink.Messages.size(), 1u);
 }
 
 // The name a group was created with, in the quotes of each language.
