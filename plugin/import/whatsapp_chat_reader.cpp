@@ -283,13 +283,14 @@ constexpr std::u16string_view Placeholders[] = {
     u"sticker weggelaten", u"dit bericht is verwijderd", u"je hebt dit bericht verwijderd",
     u"gemiste spraakoproep", u"gemiste video-oproep"};
 
-// The marker that a message was edited, which phones append to its text (lower case).
+// The marker that a message was edited, which phones append to its text (lower case, without
+// the closing ">" and the full stop that some phones put before it).
 constexpr std::u16string_view EditedMarkers[] = {
-    u"<this message was edited>", u"<сообщение изменено>", u"<это сообщение изменено>", u"<изменено>",
-    u"<diese nachricht wurde bearbeitet>", u"<se editó este mensaje.>", u"<se editó este mensaje>",
-    u"<mensaje editado>", u"<mensagem editada>", u"<essa mensagem foi editada>", u"<ce message a été modifié>",
-    u"<questo messaggio è stato modificato>", u"<bu mesaj düzenlendi>", u"<pesan ini telah diedit>",
-    u"<dit bericht is bewerkt>"};
+    u"<this message was edited", u"<сообщение изменено", u"<это сообщение изменено", u"<изменено",
+    u"<diese nachricht wurde bearbeitet", u"<se editó este mensaje", u"<mensaje editado", u"<mensagem editada",
+    u"<essa mensagem foi editada", u"<ce message a été modifié", u"<questo messaggio è stato modificato",
+    u"<messaggio modificato", u"<bu mesaj düzenlendi", u"<pesan ini telah diedit", u"<pesan ini diedit",
+    u"<dit bericht is bewerkt"};
 
 // A file attached on the phone: "<attached: 00000012-PHOTO.jpg>" or "IMG-1.jpg (file attached)".
 constexpr std::u16string_view AttachedOpenings[] = {
@@ -318,9 +319,11 @@ void DropEditedMarker(std::u16string& text) {
   // Every marker ends in ">"; most texts do not.
   if (!text.ends_with(u'>')) return;
   const TLowered tail(std::u16string_view(text).substr(text.size() - std::min(text.size(), LongestPlaceholder)));
+  std::u16string_view inside = tail.View().substr(0, tail.View().size() - 1);
+  if (inside.ends_with(u'.')) inside.remove_suffix(1);
   for (std::u16string_view marker : EditedMarkers) {
-    if (tail.View().ends_with(marker)) {
-      text.erase(text.size() - marker.size());
+    if (inside.ends_with(marker)) {
+      text.erase(text.size() - (tail.View().size() - inside.size()) - marker.size());
       Trim(text);
       return;
     }

@@ -539,7 +539,10 @@ TEST(WhatsAppReader, PlaceholdersOfEveryLanguageHaveNoWords) {
     EXPECT_EQ(read.Sink.Identities.size(), 1u) << placeholder;
   }
   for (const char* edited : {"fixed <Diese Nachricht wurde bearbeitet>", "fixed <se edit\xC3\xB3 este mensaje.>",
-                             "fixed <Dit bericht is bewerkt>", "fixed <this message was edited>"}) {
+                             "fixed <Dit bericht is bewerkt>", "fixed <this message was edited>",
+                             "fixed <Diese Nachricht wurde bearbeitet.>", "fixed <Pesan ini diedit>",
+                             "fixed <Messaggio modificato>",
+                             "fixed <Bu mesaj d\xC3\xBCzenlendi.>", "fixed\xE2\x80\x8E <Ce message a \xC3\xA9t\xC3\xA9 modifi\xC3\xA9>"}) {
     EXPECT_EQ(ReadChat(std::string("31/12/2020, 10:00 - Me: ") + edited + "\n").Sink.Messages,
               (TSentMessages{{u"Me", u"fixed"}})) << edited;
   }
