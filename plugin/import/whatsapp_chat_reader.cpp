@@ -255,8 +255,9 @@ constexpr std::u16string_view Placeholders[] = {
     u"verpasster videoanruf",
     // Spanish
     u"<multimedia omitido>", u"imagen omitida", u"video omitido", u"audio omitido", u"sticker omitido",
-    u"gif omitido", u"documento omitido", u"tarjeta de contacto omitida", u"se eliminó este mensaje",
-    u"eliminaste este mensaje", u"este mensaje fue eliminado", u"llamada perdida", u"videollamada perdida",
+    u"pegatina omitida", u"gif omitido", u"documento omitido", u"tarjeta de contacto omitida",
+    u"se eliminó este mensaje", u"eliminaste este mensaje", u"este mensaje fue eliminado", u"llamada perdida",
+    u"videollamada perdida",
     // Portuguese
     u"<mídia oculta>", u"\u2039mídia oculta\u203A", u"<arquivo de mídia oculto>", u"imagem ocultada",
     u"vídeo omitido", u"áudio ocultado", u"figurinha omitida", u"documento omitido", u"mensagem apagada",

@@ -532,7 +532,8 @@ TEST(WhatsAppReader, PlaceholdersOfEveryLanguageHaveNoWords) {
       "Bu mesaj silindi", "Pesan ini telah dihapus", "Dit bericht is verwijderd", "\xD0\x92\xD1\x8B \xD1\x83\xD0\xB4\xD0\xB0\xD0\xBB\xD0\xB8\xD0\xBB\xD0\xB8 \xD0\xB4\xD0\xB0\xD0\xBD\xD0\xBD\xD0\xBE\xD0\xB5 \xD1\x81\xD0\xBE\xD0\xBE\xD0\xB1\xD1\x89\xD0\xB5\xD0\xBD\xD0\xB8\xD0\xB5",
       "IMG-1.jpg (Datei angeh\xC3\xA4ngt)", "<adjunto: 0001-PHOTO.jpg>", "image omitted",
       "\xE2\x80\x8E<Anhang: 00000012-PHOTO-2024-03-12-14-10-00.jpg>", "\xE2\x80\x8E<anexo: 00000003-PHOTO-2024-03-12-14-10-00.jpg>",
-      "<lampiran: a.pdf>", "<bijlage: a.pdf>", "<\xD0\x92\xD0\xBB\xD0\xBE\xD0\xB6\xD0\xB5\xD0\xBD\xD0\xB8\xD0\xB5: a.jpg>"};
+      "<lampiran: a.pdf>", "<bijlage: a.pdf>", "<\xD0\x92\xD0\xBB\xD0\xBE\xD0\xB6\xD0\xB5\xD0\xBD\xD0\xB8\xD0\xB5: a.jpg>",
+      "\xE2\x80\x8Epegatina omitida", "GIF omitted", "Contact card omitted"};
   for (const char* placeholder : placeholders) {
     const TWhatsAppRead read = ReadChat(std::string("31/12/2020, 10:00 - Me: ") + placeholder + "\n");
     EXPECT_TRUE(read.Sink.Messages.empty()) << placeholder;
