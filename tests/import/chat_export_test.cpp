@@ -778,11 +778,12 @@ TEST_F(ChatExportRun, AnImportTakenBackLeavesEverythingAsBefore) {
 }
 
 // Exports in folders below the chosen one; groups of the same name, Saved Messages and deleted
-// accounts each in an account of their own; mentions are not words; two senders of the same
-// name are told apart by their ids.
+// accounts each in an account of their own; mentions, e-mail addresses and phone and card numbers
+// are not words; two senders of the same name are told apart by their ids.
 TEST_F(ChatExportRun, TelegramChatsAndSendersAreToldApart) {
   TTelegramExportMessage mention = Said(2, "Alex", "");
-  mention.Text = {{"mention", "@bob"}, {"plain", " hello "}, {"mention_name", "Bobby"}};
+  mention.Text = {{"mention", "@bob"},           {"plain", " hello "},       {"mention_name", "Bobby"},
+                  {"email", "zed@mail.example"}, {"phone", "+49 30 1234567"}, {"bank_card", "4111 1111 1111 1111"}};
   const TTelegramExportChat family{"Family", "private_group", 11, {Said(1, "Alex", "first family"), mention}};
   const TTelegramExportChat otherFamily{"Family", "private_group", 12, {Said(1, "Alex", "second family")}};
   const TTelegramExportChat saved{"", "saved_messages", 13, {Said(1, "Alex", "note to self")}};
@@ -795,7 +796,9 @@ TEST_F(ChatExportRun, TelegramChatsAndSendersAreToldApart) {
       {TelegramProtocol, u"13 - Saved Messages", u"Note"}, {TelegramProtocol, u"14 - Deleted account", u"Gone"},
       {0, u"_total", u"Hello"}};
   for (const auto& [protocol, account, word] : counted) EXPECT_EQ(CountOf(protocol, account, word), 1) << Utf16ToUtf8(account);
-  for (std::u16string_view mentioned : {u"Bob", u"@bob", u"Bobby"}) EXPECT_EQ(CountOf(0, u"_total", mentioned), 0);
+  for (std::u16string_view mentioned : {u"Bob", u"@bob", u"Bobby", u"Zed", u"Mail", u"Example", u"Zed@mail.example"}) {
+    EXPECT_EQ(CountOf(0, u"_total", mentioned), 0) << Utf16ToUtf8(mentioned);
+  }
 
   TTelegramExportMessage otherAlex = Said(2, "Alex", "theirs");
   otherAlex.FromId = "user7";
