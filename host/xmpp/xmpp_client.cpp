@@ -266,7 +266,7 @@ struct XmppClient::Callbacks {
     if (query != nullptr) client->OnRoster(query, false);
     // Presence after the roster, so that the contacts' presence finds them.
     client->Send(xmpp_presence_new(client->FContext));
-    for (const auto& [room, state] : client->FRooms) client->SendRoomJoin(room, state.nick);
+    for (auto& [room, state] : client->FRooms) client->SendRoomJoin(room, state);
     client->AskServerFeatures();
     client->FReachedOnline = true;
     client->FStage = Stage::Online;
@@ -701,9 +701,11 @@ void XmppClient::SendPresenceTo(const QString& to, const char* type) {
   Send(presence);
 }
 
-void XmppClient::SendRoomJoin(const QString& room, const QString& nick) {
+// A refusal holds until the room is asked again: a nickname taken then may be free now.
+void XmppClient::SendRoomJoin(const QString& room, Room& state) {
+  state.refusal.clear();
   xmpp_stanza_t* presence = xmpp_presence_new(FContext);
-  xmpp_stanza_set_to(presence, Utf8(room + "/" + nick).c_str());
+  xmpp_stanza_set_to(presence, Utf8(room + "/" + state.nick).c_str());
   xmpp_stanza_t* muc = Adopt(presence, NewElement(FContext, "x", kMucNamespace));
   // The room's past is not ours to show again on every join.
   xmpp_stanza_t* history = Adopt(muc, NewElement(FContext, "history"));
@@ -713,8 +715,8 @@ void XmppClient::SendRoomJoin(const QString& room, const QString& nick) {
 
 void XmppClient::JoinRoom(const QString& room, const QString& nick) {
   const QString key = QString::fromStdString(NormalizedBareJid(Utf8(room)));
-  FRooms[key] = Room{nick, false, {}};
-  if (FState == ConnectionState::Online) SendRoomJoin(key, nick);
+  Room& state = FRooms[key] = Room{nick, false, {}};
+  if (FState == ConnectionState::Online) SendRoomJoin(key, state);
 }
 
 bool XmppClient::Joined(const QString& room) const {
@@ -849,7 +851,9 @@ void XmppClient::OnRoomPresence(Room& room, const QString& roomJid, const QStrin
   }
   if (!self) return;
   room.joined = type != "unavailable";
-  if (room.joined) Flush();
+  if (!room.joined) return;
+  room.refusal.clear();
+  Flush();
 }
 
 void XmppClient::OnMessageError(xmpp_stanza_t* stanza) {

@@ -186,7 +186,7 @@ class XmppClient : public QObject {
   QString NewId() const;
   void Send(_xmpp_stanza_t* stanza);  // releases it
   void SendPresenceTo(const QString& to, const char* type);
-  void SendRoomJoin(const QString& room, const QString& nick);
+  void SendRoomJoin(const QString& room, Room& state);
   QString Queue(const QString& to, const QString& text, bool conference);
   void SendRosterSet(const QString& jid, const QString& name, bool remove);
   void AskServerFeatures();

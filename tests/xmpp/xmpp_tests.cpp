@@ -306,6 +306,33 @@ TEST_F(Jabber, MessagesTheServerBouncesAreNotCountedAndSendSaysWhy) {
   EXPECT_TRUE(alice.refused.begin()->second.contains("not in the room")) << alice.refused.begin()->second.toStdString();
 }
 
+// A join refused for a taken nickname is asked again on the next connection; once the room lets
+// us in, its messages go out and count again.
+TEST_F(Jabber, ARoomRefusedForATakenNicknameIsJoinedOnTheNextConnection) {
+  const QString clash = "clash@conference.localhost";
+  Peer bob(*server, "bob", "bob-secret");
+  Peer alice(*server, "alice", "alice-secret");
+  ASSERT_TRUE(bob.Online());
+  ASSERT_TRUE(alice.Online());
+  bob.client->JoinRoom(clash, "alice");
+  ASSERT_TRUE(WaitUntil([&] { return bob.client->Joined(clash); }));
+  QString roomRefusal;
+  QObject::connect(alice.client.get(), &XmppClient::RoomRefused, [&](const QString&, const QString& why) { roomRefusal = why; });
+  alice.client->JoinRoom(clash, "alice");
+  ASSERT_TRUE(WaitUntil([&] { return !roomRefusal.isEmpty(); }));
+  const QString refused = alice.client->SendToRoom(clash, "while refused");
+  ASSERT_TRUE(WaitUntil([&] { return alice.refused.contains(refused); }));
+
+  bob.client->LeaveRoom(clash);
+  alice.client->Disconnect();
+  ASSERT_TRUE(WaitUntil([&] { return alice.client->State() == ConnectionState::Offline; }));
+  ASSERT_TRUE(alice.Online());
+  ASSERT_TRUE(WaitUntil([&] { return alice.client->Joined(clash); }));
+  const QString sent = alice.client->SendToRoom(clash, "joined again");
+  ASSERT_TRUE(WaitUntil([&] { return alice.taken.contains(sent) || alice.refused.contains(sent); }));
+  EXPECT_EQ(alice.taken[sent], 1) << alice.refused[sent].toStdString();
+}
+
 TEST_F(Jabber, ForgedAnswersFromAnotherClientChangeNothing) {
   Peer alice(*server, "alice", "alice-secret");
   ASSERT_TRUE(alice.Online());
