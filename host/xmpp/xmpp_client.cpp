@@ -502,22 +502,10 @@ void XmppClient::OnDisconnected(int error, const QString& streamError, bool cont
                          : !FLastError.empty()  ? Text(FLastError.c_str())
                          : error != 0           ? Text(std::strerror(error))
                                                 : QString("the connection was closed");
-  // The message at fault, when the server closes the connection for what it was sent, is among
-  // those not yet confirmed: they go out one by one, and the one that ends the connection alone
-  // is taken out of the queue instead of being sent on every reconnection.
+  // A connection the client gave up on (a stalled login, a server gone silent) says nothing
+  // about what was sent on it.
   std::vector<std::pair<OutgoingMessage, QString>> refused;
-  std::vector<std::deque<Waiting>::iterator> open;
-  for (auto it = FOutgoing.begin(); it != FOutgoing.end(); ++it) {
-    if (it->written) open.push_back(it);
-  }
-  if (open.size() == 1 && open.front()->sequence <= FCarefulThrough) {
-    if (contentRefused || ++open.front()->lostAlone >= kLossesBeforeRefusal) {
-      refused.emplace_back(open.front()->message, "the server ended the connection on it: " + reason);
-      FOutgoing.erase(open.front());
-    }
-  } else if (!open.empty()) {
-    FCarefulThrough = std::max(FCarefulThrough, open.back()->sequence);
-  }
+  if (FGiveUpReason.empty()) refused = TakeOutMessageAtFault(reason, contentRefused);
   for (auto& waiting : FOutgoing) waiting.written = false;
   for (auto& [jid, room] : FRooms) room.joined = false;
   for (auto& [jid, contact] : FRoster) contact.presence.clear();
@@ -549,6 +537,26 @@ void XmppClient::OnDisconnected(int error, const QString& streamError, bool cont
                 QString("No connection to the server of %1 (%2).").arg(Text(FAccount.jid.c_str()), Text(FLastError.c_str())));
   }
   ScheduleReconnect();
+}
+
+// The message at fault, when the server closes the connection for what it was sent, is among
+// those not yet confirmed: they go out one by one, and the one that ends the connection alone
+// is taken out of the queue instead of being sent on every reconnection.
+std::vector<std::pair<OutgoingMessage, QString>> XmppClient::TakeOutMessageAtFault(const QString& reason, bool contentRefused) {
+  std::vector<std::pair<OutgoingMessage, QString>> refused;
+  std::vector<std::deque<Waiting>::iterator> open;
+  for (auto it = FOutgoing.begin(); it != FOutgoing.end(); ++it) {
+    if (it->written) open.push_back(it);
+  }
+  if (open.size() == 1 && open.front()->sequence <= FCarefulThrough) {
+    if (contentRefused || ++open.front()->lostAlone >= kLossesBeforeRefusal) {
+      refused.emplace_back(open.front()->message, "the server ended the connection on it: " + reason);
+      FOutgoing.erase(open.front());
+    }
+  } else if (!open.empty()) {
+    FCarefulThrough = std::max(FCarefulThrough, open.back()->sequence);
+  }
+  return refused;
 }
 
 QString CertificateRefusal(const CertificateInfo& certificate) {

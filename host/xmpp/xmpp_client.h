@@ -176,6 +176,7 @@ class XmppClient : public QObject {
   void OnConnected();
   void OnDisconnected(int error, const QString& streamError = {}, bool contentRefused = false);
   void NoteStage();
+  std::vector<std::pair<OutgoingMessage, QString>> TakeOutMessageAtFault(const QString& reason, bool contentRefused);
   void Watch();
   void GiveUpOnConnection(const std::string& reason);
   void ScheduleReconnect();

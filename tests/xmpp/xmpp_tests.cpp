@@ -224,6 +224,35 @@ TEST_F(Jabber, NamesTheStageOfAStalledLoginAndNoticesAFrozenServerByItsPings) {
   ASSERT_TRUE(WaitUntil([&] { return alice.taken.size() == 1; }, 30000)) << "sent again once the server is back";
 }
 
+// The client's own give-ups are no sign that a message is at fault: a message on its way each
+// time the server stalls is sent again once it answers, however often that happens.
+TEST_F(Jabber, AMessageCaughtInRepeatedStallsIsSentOnceTheServerAnswers) {
+  Peer alice(*server, "alice", "alice-secret", Patience{.answer = std::chrono::milliseconds(1000)});
+  Peer bob(*server, "bob", "bob-secret");
+  ASSERT_TRUE(alice.Online());
+  ASSERT_TRUE(bob.Online());
+  // Each new session stalls just as the message goes out on it, until the fourth.
+  int stalls = 0;
+  QObject::connect(alice.client.get(), &XmppClient::StateChanged, [&](ConnectionState state) {
+    if (state == ConnectionState::Online && stalls < 3) {
+      ++stalls;
+      server->Freeze(true);
+    } else if (state == ConnectionState::WaitingToReconnect) {
+      server->Freeze(false);
+    }
+  });
+  ++stalls;
+  server->Freeze(true);
+  const QString id = alice.client->SendChat(QString::fromStdString(Jid("bob")), "through the stalls");
+  const bool settled = WaitUntil([&] { return alice.taken.contains(id) || alice.refused.contains(id); }, 60000);
+  server->Freeze(false);
+  ASSERT_TRUE(settled);
+  EXPECT_EQ(stalls, 3);
+  EXPECT_EQ(alice.taken[id], 1) << alice.refused[id].toStdString();
+  ASSERT_TRUE(WaitUntil([&] { return !bob.received.empty(); }));
+  EXPECT_EQ(bob.Texts(), std::vector<QString>{"through the stalls"});
+}
+
 TEST_F(Jabber, RefusesAnUntrustedCertificateWithoutAskingHeadless) {
   AddAccount("alice", "alice-secret", {});
   const HostRun unknown = Send(Jid("bob"), "never sent");
