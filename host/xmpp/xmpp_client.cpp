@@ -683,15 +683,11 @@ void XmppClient::OnPong(const std::string& id) {
   if (ping == FPings.end()) return;
   const uint64_t covered = ping->second.covered;
   FPings.erase(ping);
-  while (!FOutgoing.empty() && FOutgoing.front().written && FOutgoing.front().sequence <= covered) {
-    const OutgoingMessage message = FOutgoing.front().message;
-    FOutgoing.pop_front();
-    emit Taken(message);
-  }
-  // Messages the server took out of order (a room joined late) are found past the front.
+  // The queue is in sequence order; messages still waiting among those covered (a room joined
+  // late) stay.
   std::vector<OutgoingMessage> taken;
-  for (auto it = FOutgoing.begin(); it != FOutgoing.end();) {
-    if (it->written && it->sequence <= covered) {
+  for (auto it = FOutgoing.begin(); it != FOutgoing.end() && it->sequence <= covered;) {
+    if (it->written) {
       taken.push_back(it->message);
       it = FOutgoing.erase(it);
     } else {
