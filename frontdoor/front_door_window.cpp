@@ -277,14 +277,14 @@ void FrontDoorWindow::Refresh() {
       },
       [](std::u16string_view) {});
   FPages->setCurrentIndex(FModel->rowCount() == 0 ? 0 : 1);
-  for (int row = 0; row < FFilter->rowCount(); ++row) {
+  // The rows were all replaced, so choosing one changes the current row and shows its figures.
+  bool rowChosen = false;
+  for (int row = 0; row < FFilter->rowCount() && !rowChosen; ++row) {
     const QModelIndex index = FFilter->index(row, AccountColumn);
-    if (index.data(NameRole).toString() == chosen || (chosen.isEmpty() && row == 0)) {
-      FAccounts->setCurrentIndex(index);
-      break;
-    }
+    rowChosen = index.data(NameRole).toString() == chosen || (chosen.isEmpty() && row == 0);
+    if (rowChosen) FAccounts->setCurrentIndex(index);
   }
-  ShowFigures();
+  if (!rowChosen) ShowFigures();
   emit AccountsShown();
 }
 
