@@ -43,8 +43,8 @@ struct Figure {
   const char16_t* name;
   FrontText caption;
 };
-constexpr std::array<Figure, 8> Figures{{{u"words", FrontText::FigureWords},
-                                         {u"distinct", FrontText::FigureDistinct},
+constexpr std::array<Figure, 8> Figures{{{u"words", FrontText::WordsWritten},
+                                         {u"distinct", FrontText::DistinctWords},
                                          {u"once", FrontText::FigureOnce},
                                          {u"ttr", FrontText::FigureTtr},
                                          {u"guiraud", FrontText::FigureGuiraud},
