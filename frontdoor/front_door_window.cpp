@@ -2,10 +2,13 @@
 #include "frontdoor/front_door_window.h"
 
 #include <array>
+#include <exception>
 #include <utility>
 
+#include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -360,6 +363,29 @@ void FrontDoorWindow::OpenMessenger() {
       !QProcess::startDetached(FSetup.messengerProgram, {QStringLiteral("--profile"), FSetup.profile})) {
     FDialogs.ShowMessage(this, Text(FrontText::Title), Text(FrontText::MessengerMissing));
   }
+}
+
+int RunFrontDoor(host::PluginHost& host, IFrontDoorDialogs& dialogs, FrontDoorSetup setup,
+                 const std::function<int(FrontDoorWindow&)>& use) {
+  int result = 0;
+  std::exception_ptr failure;
+  try {
+    FrontDoorWindow window(host, dialogs, std::move(setup));
+    window.show();
+    result = use(window);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  try {
+    host.Shutdown();
+  } catch (...) {
+    if (!failure) failure = std::current_exception();
+  }
+  // The plug-in's windows go before its code does.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  host.Unload();
+  if (failure) std::rethrow_exception(failure);
+  return result;
 }
 
 }  // namespace lexovar::frontdoor
