@@ -110,7 +110,6 @@ class XmppClient : public QObject {
   void Connect();
   void Disconnect();
   ConnectionState State() const { return FState; }
-  Stage CurrentStage() const { return FStage; }
   // libstrophe's last error, in its words: the reason of a failed connection.
   QString LastError() const { return QString::fromStdString(FLastError); }
 
