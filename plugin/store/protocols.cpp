@@ -20,17 +20,22 @@ namespace {
 using NameAndNumber = std::pair<std::u16string_view, uint8_t>;
 
 // In key order, as the lookup expects.
-constexpr std::array<NameAndNumber, 12> ProtocolNames{{
+constexpr std::array<NameAndNumber, 17> ProtocolNames{{
     {u"Agent", 4},
     {u"Conference", 6},
+    {u"Discord", 11},
+    {u"Facebook Messenger", 12},
     {u"Google Talk", 8},
     {u"ICQ", 2},
     {u"IRC", 5},
+    {u"Instagram", 13},
     {u"Jabber", 3},
     {u"Live Journal", 7},
     {u"Mail.ru Agent", 4},
     {u"None", 0},
     {u"QIP", 1},
+    {u"Signal", 14},
+    {u"Slack", 15},
     {u"Telegram", 9},
     {u"WhatsApp", 10},
 }};
@@ -39,7 +44,7 @@ constexpr std::array<NameAndNumber, 12> ProtocolNames{{
 // later are appended, so that no number or folder of an older store changes.
 constexpr std::array<std::u16string_view, ProtocolCount> DisplayNames{
     u"None", u"QIP", u"ICQ", u"Jabber", u"Mail.ru Agent", u"IRC", u"Conference", u"Live Journal", u"Google Talk",
-    u"Telegram", u"WhatsApp"};
+    u"Telegram", u"WhatsApp", u"Discord", u"Facebook Messenger", u"Instagram", u"Signal", u"Slack"};
 
 constexpr std::array<NameAndNumber, 4> FilePrefixes{{
     {u"inficq", 2},

@@ -16,7 +16,12 @@ uint8_t ProtocolNumber(std::u16string_view name);
 inline constexpr uint8_t ConferenceProtocol = 6;
 inline constexpr uint8_t TelegramProtocol = 9;
 inline constexpr uint8_t WhatsAppProtocol = 10;
-// The display name of a protocol number 0 to 10 ("Mail.ru Agent" for 4); throws
+inline constexpr uint8_t DiscordProtocol = 11;
+inline constexpr uint8_t FacebookMessengerProtocol = 12;
+inline constexpr uint8_t InstagramProtocol = 13;
+inline constexpr uint8_t SignalProtocol = 14;
+inline constexpr uint8_t SlackProtocol = 15;
+// The display name of a protocol number below ProtocolCount ("Mail.ru Agent" for 4); throws
 // std::out_of_range for any other number.
 std::u16string ProtocolName(uint8_t protocol);
 // The protocol of a history file whose name begins with the lower-case prefix ("jabberqip",

@@ -6,6 +6,7 @@
 #include "platform/files.h"
 #include "plugin/common/error_log.h"
 #include "plugin/store/protocols.h"
+#include "plugin/store/word_store.h"
 #include "tests/support/test_support.h"
 
 namespace lexovar {
@@ -42,14 +43,16 @@ TEST_F(ProtocolsTest, UnknownNamesAreLoggedVerbatimAndGiveZero) {
 TEST(Protocols, NamesByNumber) {
   const std::u16string_view names[] = {u"None", u"QIP",        u"ICQ",          u"Jabber",     u"Mail.ru Agent",
                                        u"IRC",  u"Conference", u"Live Journal", u"Google Talk", u"Telegram",
-                                       u"WhatsApp"};
-  for (uint8_t number = 0; number < 11; ++number) {
+                                       u"WhatsApp", u"Discord",   u"Facebook Messenger", u"Instagram", u"Signal",
+                                       u"Slack"};
+  static_assert(std::size(names) == ProtocolCount);
+  for (uint8_t number = 0; number < ProtocolCount; ++number) {
     EXPECT_EQ(ProtocolName(number), names[number]);
     if (number > 0 && number != 4) {
       EXPECT_EQ(ProtocolNumber(names[number]), number);
     }
   }
-  EXPECT_THROW(ProtocolName(11), std::out_of_range);
+  EXPECT_THROW(ProtocolName(ProtocolCount), std::out_of_range);
 }
 
 TEST(Protocols, FilePrefixes) {
