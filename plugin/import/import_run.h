@@ -106,11 +106,9 @@ class TImportRun final : private IHistoryFileSink,
   void FinishChatLine(const char16_t* stringId);
   void AddNoteLine(const char16_t* stringId, std::initializer_list<std::u16string_view> values);
   bool IsChosenUser(std::string_view name, std::string_view id) const;
-  // The ledger's place for the chat being read, and what it says was counted there.
-  void OpenChatLedger(std::string key);
-  // True when a message at `position` (a Telegram id, a WhatsApp time and rank) is new, noting
-  // it as read; an own message is tallied as new or already counted.
-  bool IsNewMessage(std::pair<int64_t, int64_t> position, bool own);
+  // Telegram: the last message of the chat being read that was counted for a sender before this
+  // run, from the ledger at the sender's first message.
+  std::pair<int64_t, int64_t> SenderCounted(std::string_view senderId);
   // Writes the chat's last read position to the ledger (after every chat, fault or cancel);
   // `close`: the chat is done. Also called just before each save, so that the counts saved and
   // the ledger are always in step.
@@ -226,9 +224,13 @@ class TImportRun final : private IHistoryFileSink,
   bool FChatOpen = false;
   int64_t FNotUtf8Messages = 0;
   bool FCountAgain = false;
-  std::string FLedgerKey;                     // empty: no chat open in the ledger
-  std::pair<int64_t, int64_t> FLedgerCounted;  // the last position counted before this run
-  std::pair<int64_t, int64_t> FLedgerRead;     // the last position read in this run
+  std::string FLedgerKey;  // empty: no chat open in the ledger
+  // Telegram: the last message id counted in the chat before this run, as kept before each
+  // sender's record was; each sender counted, by id, with the last counted for them; the last
+  // message read in this run.
+  std::pair<int64_t, int64_t> FLedgerCounted;
+  std::map<std::string, std::pair<int64_t, int64_t>, std::less<>> FSendersCounted;
+  std::pair<int64_t, int64_t> FLedgerRead;
   // WhatsApp: what was counted of each chosen name's messages in the chat being read (in the order
   // of FChosenUsers), under its ledger key; and, from before identities were kept, the time of the
   // last message counted in the chat.

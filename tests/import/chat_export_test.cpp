@@ -743,6 +743,40 @@ TEST_F(ChatExportRun, AnImportTakenBackLeavesEverythingAsBefore) {
   EXPECT_EQ(CountOf(0, u"_total", u"Word"), 1);
 }
 
+// Each word ends counted as often as it was written, however the user is named from run to run
+// and whichever export of a chat comes first.
+TEST_F(ChatExportRun, EveryWordIsCountedAsOftenAsItWasWritten) {
+  TTelegramExport account = AlexsTelegram();
+  const std::string accountPath = Put("account/result.json", WriteTelegramExport(account));
+  const std::string chatPath = Put("chat/result.json", WriteTelegramExport({false, 0, {account.Chats[0]}}));
+  const auto runs = [&](std::vector<std::pair<std::string, std::u16string>> steps) {
+    return [this, steps] {
+      for (const auto& [path, me] : steps) ASSERT_TRUE(Run(TelegramSource, path, me)) << path;
+    };
+  };
+  struct TCase {
+    const char* What;
+    std::function<void()> Runs;
+    uint8_t Protocol;
+    std::u16string Account, Word;
+    int Written;
+  };
+  const TCase cases[] = {
+      {"a one-chat export, then the account's", runs({{chatPath, u"Alex"}, {accountPath, u""}}), TelegramProtocol, u"1001 - Anna", u"Привет", 1},
+      {"the account's export, then a one-chat export", runs({{accountPath, u""}, {chatPath, u"Alex"}}), TelegramProtocol, u"1001 - Anna", u"Привет", 1},
+      {"the user by name, as listed, by id", runs({{chatPath, u"Alex"}, {chatPath, u"Alex [user42]"}, {chatPath, u"user42"}}),
+       TelegramProtocol, u"1001 - Anna", u"Привет", 1},
+      {"a second name added", runs({{chatPath, u"Alex"}, {chatPath, u"Alex\nAlexander"}}), TelegramProtocol, u"1001 - Anna", u"Привет", 1},
+  };
+  for (const TCase& test : cases) {
+    SCOPED_TRACE(test.What);
+    ReleaseStores();
+    CountedLedger().Clear();
+    test.Runs();
+    EXPECT_EQ(CountOf(test.Protocol, test.Account, test.Word), test.Written);
+  }
+}
+
 // Exports in folders below the chosen one; groups of the same name, Saved Messages and deleted
 // accounts each in an account of their own; mentions are not words; two senders of the same
 // name are told apart by their ids.
