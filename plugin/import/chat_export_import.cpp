@@ -310,6 +310,9 @@ bool TImportRun::ReadWhatsAppFile(const std::string& path, const TWhatsAppSurvey
   if (!result.Finished) return false;
   FNotUtf8Messages = static_cast<int64_t>(result.NotUtf8Messages);
   FinishChatLine(u"OkImp");
+  // The chat's time from before identities were kept is within them once the chat was read whole;
+  // a chat stopped or saved part way still needs it.
+  if (FCountedUpToTime && !FOwnCounted.empty()) CountedLedger().Erase(FLedgerKey);
   RecordChatLedger();
   return true;
 }
@@ -327,7 +330,7 @@ bool TImportRun::OpenWhatsAppLedger(const std::string& path, const std::string& 
   FLedgerKey = chatKey;
   const std::pair<int64_t, int64_t> counted = ReadPosition(CountedLedger().Find(chatKey));
   FCountedUpToTime.reset();
-  if (!locate && counted != NothingCounted) FCountedUpToTime = counted.first;
+  if (counted != NothingCounted) FCountedUpToTime = counted.first;
   if (!locate || FCountAgain) return true;
   std::unique_ptr<IByteSource> source = OpenChatSource(path);
   TCountedMessagesLocator locator(FChosenUsers, FOwnCounted, [this] { return LetMessagesRun(false); });
@@ -485,7 +488,7 @@ void TImportRun::MessageRead(const TWhatsAppMessage& message) {
   const std::optional<size_t> chosen = ChosenUserIndex(message.Sender);
   if (!chosen) return;
   bool before = FOwnCounted[*chosen].second.CountedBefore(message.Identity);
-  if (FCountedUpToTime) before = message.Time <= *FCountedUpToTime;
+  if (FCountedUpToTime) before = before || message.Time <= *FCountedUpToTime;
   if (FCountAgain) before = false;
   if (!message.HasWords) return;
   ++(before ? FCountedBefore : FNewMessages);
@@ -499,8 +502,6 @@ void TImportRun::RecordChatLedger(bool close) {
       std::string value = own.Value();
       if (!value.empty()) CountedLedger().Set(key, value);
     }
-    // The chat's time from before identities were kept is now within them.
-    if (FCountedUpToTime && !FOwnCounted.empty()) CountedLedger().Erase(FLedgerKey);
   } else {
     for (const auto& [senderId, counted] : FSendersCounted) {
       const std::pair<int64_t, int64_t> read = std::max(counted, FLedgerRead);

@@ -1,10 +1,13 @@
 // The chat exports: the WhatsApp line shapes and the Telegram shapes as the readers see them, and
 // the import run that counts the user's own words of them into the store, chooses accounts,
 // asks who the user is, and reads on past bad input.
+#include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -743,8 +746,9 @@ TEST_F(ChatExportRun, AnImportTakenBackLeavesEverythingAsBefore) {
   EXPECT_EQ(CountOf(0, u"_total", u"Word"), 1);
 }
 
-// Each word ends counted as often as it was written, however the user is named from run to run
-// and whichever export of a chat comes first.
+// Each word ends counted as often as it was written, however the user is named from run to run,
+// whichever export of a chat comes first, and wherever an import of a chat that an older ledger
+// knows by its last time is stopped or killed after a save.
 TEST_F(ChatExportRun, EveryWordIsCountedAsOftenAsItWasWritten) {
   TTelegramExport account = AlexsTelegram();
   const std::string accountPath = Put("account/result.json", WriteTelegramExport(account));
@@ -752,6 +756,50 @@ TEST_F(ChatExportRun, EveryWordIsCountedAsOftenAsItWasWritten) {
   const auto runs = [&](std::vector<std::pair<std::string, std::u16string>> steps) {
     return [this, steps] {
       for (const auto& [path, me] : steps) ASSERT_TRUE(Run(TelegramSource, path, me)) << path;
+    };
+  };
+  std::string whatsapp = "01/03/2021, 09:00 - Anna: hi\n";
+  for (int minute = 1; minute <= 8; ++minute) whatsapp += "01/03/2021, 09:0" + std::to_string(minute) + " - Me: word" + (minute == 8 ? " late\n" : "\n");
+  const std::string whatsappPath = Put("whatsapp/WhatsApp Chat with Anna.txt", whatsapp);
+  // The ledger as imports wrote it before identities were kept: the chat's last time counted.
+  const auto olderLedger = [lastTime = ReadChat(whatsapp).Sink.Times.back()] {
+    std::vector<std::string> identities;
+    for (const auto& [key, value] : CountedLedger().Values()) {
+      if (key.starts_with("whatsapp ") && key.find(" :: ") != std::string::npos) identities.push_back(key);
+    }
+    for (const std::string& key : identities) {
+      CountedLedger().Erase(key);
+      CountedLedger().Set(key.substr(0, key.find(" :: ")), std::to_string(lastTime) + " 0");
+    }
+  };
+  // An import saved at every turn and stopped at its first own message, then loaded from that
+  // save when `savedIn` is given, as after a kill.
+  const auto stoppedImport = [this, whatsappPath](const std::string& savedIn) {
+    const std::unique_ptr<TImportRun> run = NewRun(WhatsAppSource);
+    run->SetPumpInterval(std::chrono::milliseconds(0));
+    run->SetDirectory(whatsappPath);
+    run->SetChosenUser(u"Me");
+    FView.OnLetMessagesRun = [&run, savedIn] {
+      CountedLedger().BeforeSave();
+      const auto& values = CountedLedger().Values();
+      if (std::none_of(values.begin(), values.end(), [](const auto& value) { return value.first.ends_with(" :: Me"); })) return;
+      if (!savedIn.empty()) SaveStores(savedIn);
+      run->Cancel();
+    };
+    run->Run();
+    FView.OnLetMessagesRun = nullptr;
+    if (savedIn.empty()) return;
+    ReleaseStores();
+    CountedLedger().Clear();
+    LoadStores(savedIn);
+  };
+  const test::TemporaryFolder saved;
+  const auto stoppedAfterOlderLedger = [&](const std::string& savedIn) {
+    return [&, savedIn] {
+      ASSERT_TRUE(Run(WhatsAppSource, whatsappPath, u"Me"));
+      olderLedger();
+      stoppedImport(savedIn);
+      ASSERT_TRUE(Run(WhatsAppSource, whatsappPath, u"Me"));
     };
   };
   struct TCase {
@@ -767,6 +815,8 @@ TEST_F(ChatExportRun, EveryWordIsCountedAsOftenAsItWasWritten) {
       {"the user by name, as listed, by id", runs({{chatPath, u"Alex"}, {chatPath, u"Alex [user42]"}, {chatPath, u"user42"}}),
        TelegramProtocol, u"1001 - Anna", u"Привет", 1},
       {"a second name added", runs({{chatPath, u"Alex"}, {chatPath, u"Alex\nAlexander"}}), TelegramProtocol, u"1001 - Anna", u"Привет", 1},
+      {"an older ledger's chat, stopped part way", stoppedAfterOlderLedger(""), WhatsAppProtocol, u"Anna - Anna", u"Late", 1},
+      {"an older ledger's chat, killed after a save", stoppedAfterOlderLedger(saved.Path()), WhatsAppProtocol, u"Anna - Anna", u"Late", 1},
   };
   for (const TCase& test : cases) {
     SCOPED_TRACE(test.What);
