@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "plugin/engine/word_counting.h"
 #include "plugin/import/counted_file.h"
 #include "plugin/import/counted_messages.h"
 #include "plugin/import/decoder_library.h"
@@ -22,6 +23,7 @@
 #include "plugin/import/telegram_export_reader.h"
 #include "plugin/import/text_history_reader.h"
 #include "plugin/import/whatsapp_chat_reader.h"
+#include "plugin/store/counted_ledger.h"
 
 namespace lexovar {
 
@@ -159,8 +161,6 @@ class TImportRun final : private IHistoryFileSink,
   // `written`: the message's local date and time, YYYYMMDDhhmmss, when the source gives one.
   void CountImportedText(std::u16string& text, std::u16string_view accountKey, uint8_t protocol,
                          std::optional<TLocalStamp> written = std::nullopt);
-  // Keeps the account's words as they were before the run's first count in it, once per run.
-  void NoteCountedAccount(uint8_t protocol, std::u16string_view accountKey);
   // Makes what this run added, counts and ledger, the last import that can be taken back.
   void UpdateLastImport();
   void ShowDone(uint64_t done);
@@ -249,11 +249,10 @@ class TImportRun final : private IHistoryFileSink,
   bool FRewritten = false;
   // While a history file or text history is counted: what its ledger record must not fall short of.
   std::optional<TEarlierCount> FFileBeingCounted;
-  // What the run found before it counted, to tell what it added: the ledger, and each account it
-  // counted in (by protocol and stored key), its words in order.
-  std::map<std::string, std::string, std::less<>> FLedgerBefore;
-  std::map<std::pair<uint8_t, std::u16string>, std::vector<std::pair<std::u16string, int32_t>>> FAccountsBefore;
-  std::pair<uint8_t, std::u16string> FLastNotedAccount{0, u""};
+  // What the run added, so that it can be taken back: the words it counted in each account, and
+  // the ledger's values as they were before the run's first change of each.
+  TCountedWordsTally FCountedWords;
+  TCountedLedger::TEarlierValues FLedgerBefore;
   bool FAddedSomething = false;
   bool FCountingBlock = false;
   bool FLiveStartLooked = false;         // FLiveStart holds the ledger's answer for FLiveStartAccount

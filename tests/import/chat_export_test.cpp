@@ -10,6 +10,7 @@
 #include <memory>
 #include <numeric>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -747,8 +748,8 @@ TEST_F(ChatExportRun, AnImportTakenBackLeavesEverythingAsBefore) {
 }
 
 // Each word ends counted as often as it was written, however the user is named from run to run,
-// whichever export of a chat comes first, and wherever an import of a chat that an older ledger
-// knows by its last time is stopped or killed after a save.
+// whichever export of a chat comes first, wherever an import of a chat that an older ledger knows
+// by its last time is stopped or killed after a save, and when an import is taken back.
 TEST_F(ChatExportRun, EveryWordIsCountedAsOftenAsItWasWritten) {
   TTelegramExport account = AlexsTelegram();
   const std::string accountPath = Put("account/result.json", WriteTelegramExport(account));
@@ -809,6 +810,22 @@ TEST_F(ChatExportRun, EveryWordIsCountedAsOftenAsItWasWritten) {
     std::u16string Account, Word;
     int Written;
   };
+  // A live message counted once the import has counted in the chat's account, then the import
+  // taken back.
+  const auto liveDuringTakenBackImport = [&] {
+    bool counted = false;
+    FView.OnLetMessagesRun = [&] {
+      if (CountOf(WhatsAppProtocol, u"Anna - Anna", u"Word") == 0 || std::exchange(counted, true)) return;
+      std::u16string text = u"live";
+      CountWords(text, WhatsAppProtocol, u"Anna - Anna", FSettings);
+      CountedLedger().NoteLiveCounting(WhatsAppProtocol, u"Anna - Anna");
+    };
+    ASSERT_TRUE(Run(WhatsAppSource, whatsappPath, u"Me"));
+    FView.OnLetMessagesRun = nullptr;
+    TakeBackLastImport(Translate);
+    EXPECT_EQ(CountOf(0, u"_total", u"Word"), 0) << "the import's words are taken back";
+    EXPECT_TRUE(CountedLedger().LiveCountingStart(WhatsAppProtocol, u"Anna - Anna")) << "live counting's start stays";
+  };
   const TCase cases[] = {
       {"a one-chat export, then the account's", runs({{chatPath, u"Alex"}, {accountPath, u""}}), TelegramProtocol, u"1001 - Anna", u"Привет", 1},
       {"the account's export, then a one-chat export", runs({{accountPath, u""}, {chatPath, u"Alex"}}), TelegramProtocol, u"1001 - Anna", u"Привет", 1},
@@ -817,6 +834,7 @@ TEST_F(ChatExportRun, EveryWordIsCountedAsOftenAsItWasWritten) {
       {"a second name added", runs({{chatPath, u"Alex"}, {chatPath, u"Alex\nAlexander"}}), TelegramProtocol, u"1001 - Anna", u"Привет", 1},
       {"an older ledger's chat, stopped part way", stoppedAfterOlderLedger(""), WhatsAppProtocol, u"Anna - Anna", u"Late", 1},
       {"an older ledger's chat, killed after a save", stoppedAfterOlderLedger(saved.Path()), WhatsAppProtocol, u"Anna - Anna", u"Late", 1},
+      {"counted live during an import taken back", liveDuringTakenBackImport, WhatsAppProtocol, u"Anna - Anna", u"Live", 1},
   };
   for (const TCase& test : cases) {
     SCOPED_TRACE(test.What);
