@@ -30,8 +30,6 @@ constexpr std::array<TwoLanguages, static_cast<size_t>(FrontText::Count)> Texts{
     {u"&Import", u"&Импорт"},
     {u"Open the &messenger", u"Открыть &мессенджер"},
     {u"Richness of %1", u"Богатство словаря: %1"},
-    {u"Words written", u"Написано слов"},
-    {u"Distinct words", u"Разных слов"},
     {u"Words used once", u"Слов, использованных один раз"},
     {u"Type–token ratio", u"Доля разных слов"},
     {u"Guiraud's R", u"R Гиро"},

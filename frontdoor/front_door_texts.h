@@ -11,7 +11,7 @@ using host::HostLanguage;
 
 enum class FrontText {
   Title, AllAccounts, Account, WordsWritten, DistinctWords, LastChange, NotSavedYet, Search, Statistics, Insights,
-  Report, Export, ImportFile, ImportFolder, Import, OpenMessenger, Figures, FigureWords, FigureDistinct, FigureOnce,
+  Report, Export, ImportFile, ImportFolder, Import, OpenMessenger, Figures, FigureOnce,
   FigureTtr, FigureGuiraud, FigureHerdan, FigureYule, FigureHonore, FirstRunGuide, NotImportable, ImportRunning,
   ChooseImportFile, ChooseImportFolder, ImportFileFilter, MessengerMissing, DropHint, PluginMissing,
   Count

@@ -2,10 +2,13 @@
 #include "frontdoor/front_door_window.h"
 
 #include <array>
+#include <exception>
 #include <utility>
 
+#include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -43,8 +46,8 @@ struct Figure {
   const char16_t* name;
   FrontText caption;
 };
-constexpr std::array<Figure, 8> Figures{{{u"words", FrontText::FigureWords},
-                                         {u"distinct", FrontText::FigureDistinct},
+constexpr std::array<Figure, 8> Figures{{{u"words", FrontText::WordsWritten},
+                                         {u"distinct", FrontText::DistinctWords},
                                          {u"once", FrontText::FigureOnce},
                                          {u"ttr", FrontText::FigureTtr},
                                          {u"guiraud", FrontText::FigureGuiraud},
@@ -277,14 +280,14 @@ void FrontDoorWindow::Refresh() {
       },
       [](std::u16string_view) {});
   FPages->setCurrentIndex(FModel->rowCount() == 0 ? 0 : 1);
-  for (int row = 0; row < FFilter->rowCount(); ++row) {
+  // The rows were all replaced, so choosing one changes the current row and shows its figures.
+  bool rowChosen = false;
+  for (int row = 0; row < FFilter->rowCount() && !rowChosen; ++row) {
     const QModelIndex index = FFilter->index(row, AccountColumn);
-    if (index.data(NameRole).toString() == chosen || (chosen.isEmpty() && row == 0)) {
-      FAccounts->setCurrentIndex(index);
-      break;
-    }
+    rowChosen = index.data(NameRole).toString() == chosen || (chosen.isEmpty() && row == 0);
+    if (rowChosen) FAccounts->setCurrentIndex(index);
   }
-  ShowFigures();
+  if (!rowChosen) ShowFigures();
   emit AccountsShown();
 }
 
@@ -360,6 +363,29 @@ void FrontDoorWindow::OpenMessenger() {
       !QProcess::startDetached(FSetup.messengerProgram, {QStringLiteral("--profile"), FSetup.profile})) {
     FDialogs.ShowMessage(this, Text(FrontText::Title), Text(FrontText::MessengerMissing));
   }
+}
+
+int RunFrontDoor(host::PluginHost& host, IFrontDoorDialogs& dialogs, FrontDoorSetup setup,
+                 const std::function<int(FrontDoorWindow&)>& use) {
+  int result = 0;
+  std::exception_ptr failure;
+  try {
+    FrontDoorWindow window(host, dialogs, std::move(setup));
+    window.show();
+    result = use(window);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  try {
+    host.Shutdown();
+  } catch (...) {
+    if (!failure) failure = std::current_exception();
+  }
+  // The plug-in's windows go before its code does.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  host.Unload();
+  if (failure) std::rethrow_exception(failure);
+  return result;
 }
 
 }  // namespace lexovar::frontdoor

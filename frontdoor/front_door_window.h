@@ -3,6 +3,8 @@
 // dropping an export on the window. It asks the plug-in for everything through the contract.
 #pragma once
 
+#include <functional>
+
 #include <QStringList>
 #include <QWidget>
 
@@ -94,5 +96,11 @@ class FrontDoorWindow : public QWidget {
   QFormLayout* FFigures = nullptr;
   QList<QPushButton*> FAccountButtons;
 };
+
+// Shows the front door on `host` (the plug-in started), hands it to `use`, then closes it and lets
+// the plug-in go: shut down, its deferred deletions run, unloaded. Returns what `use` returned;
+// an exception from `use` or from shutting down is thrown again once the plug-in is unloaded.
+int RunFrontDoor(host::PluginHost& host, IFrontDoorDialogs& dialogs, FrontDoorSetup setup,
+                 const std::function<int(FrontDoorWindow&)>& use);
 
 }  // namespace lexovar::frontdoor

@@ -7,7 +7,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QEvent>
 #include <QFileInfo>
 #include <QIcon>
 #include <QMessageBox>
@@ -59,19 +58,12 @@ int Run(const Arguments& arguments, int argc, char** argv) {
     QMessageBox::critical(nullptr, lexovar::frontdoor::Text(language, lexovar::frontdoor::FrontText::Title), text);
     return EXIT_FAILURE;
   }
-  int status = EXIT_SUCCESS;
-  {
-    lexovar::frontdoor::FrontDoorWindow window(
-        host, lexovar::frontdoor::StandardFrontDoorDialogs(),
-        {language, QString::fromStdString(paths.Root()), MessengerProgram()});
-    window.show();
-    if (!arguments.imports.isEmpty()) window.Import(arguments.imports);
-    status = application.exec();
-  }
-  host.Shutdown();
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  host.Unload();
-  return status;
+  return lexovar::frontdoor::RunFrontDoor(host, lexovar::frontdoor::StandardFrontDoorDialogs(),
+                                         {language, QString::fromStdString(paths.Root()), MessengerProgram()},
+                                         [&](lexovar::frontdoor::FrontDoorWindow& window) {
+                                           if (!arguments.imports.isEmpty()) window.Import(arguments.imports);
+                                           return application.exec();
+                                         });
 }
 
 }  // namespace

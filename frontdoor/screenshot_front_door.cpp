@@ -7,7 +7,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QEvent>
 #include <QIcon>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -37,20 +36,15 @@ bool Take(const std::string& profile, HostLanguage language, const QString& path
   lexovar::host::PluginHost host{lexovar::host::ProfilePaths(profile), language};
   host.Start();
   NoDialogs dialogs;
-  bool saved = false;
-  {
-    lexovar::frontdoor::FrontDoorWindow window(host, dialogs, {language, QString::fromStdString(profile), {}});
-    window.show();
-    auto* list = window.findChild<QTableView*>("accountList");
-    if (chosenRow > 0 && list->model()->rowCount() > chosenRow) list->setCurrentIndex(list->model()->index(chosenRow, 0));
-    Pause(300);
-    saved = window.grab().save(path);
-    std::cout << path.toStdString() << "\n";
-  }
-  host.Shutdown();
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  host.Unload();
-  return saved;
+  return lexovar::frontdoor::RunFrontDoor(
+             host, dialogs, {language, QString::fromStdString(profile), {}}, [&](lexovar::frontdoor::FrontDoorWindow& window) {
+               auto* list = window.findChild<QTableView*>("accountList");
+               if (chosenRow > 0 && list->model()->rowCount() > chosenRow) list->setCurrentIndex(list->model()->index(chosenRow, 0));
+               Pause(300);
+               const bool saved = window.grab().save(path);
+               std::cout << path.toStdString() << "\n";
+               return saved ? 1 : 0;
+             }) == 1;
 }
 
 }  // namespace

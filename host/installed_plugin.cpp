@@ -29,14 +29,24 @@ void CopyWithTime(const fs::path& from, const fs::path& to, fs::file_time_type t
 
 }  // namespace
 
-std::string InstalledPluginFolder() {
+namespace {
+
+// The plug-in folder at `relative` from the running program's folder, ending with "/"; empty when
+// it holds no plug-in.
+std::string PluginFolderFromProgram(const char* relative) {
   std::error_code error;
   const fs::path program = fs::read_symlink("/proc/self/exe", error);
   if (error) return {};
-  const fs::path folder = (program.parent_path() / LEXOVAR_PLUGIN_FROM_PROGRAM).lexically_normal();
+  const fs::path folder = (program.parent_path() / relative).lexically_normal();
   if (!fs::is_regular_file(folder / "LexovarII.so", error)) return {};
   return folder.string() + "/";
 }
+
+}  // namespace
+
+std::string InstalledPluginFolder() { return PluginFolderFromProgram(LEXOVAR_PLUGIN_FROM_PROGRAM); }
+
+std::string BuiltPluginFolder() { return PluginFolderFromProgram("../Plugins/LexovarII"); }
 
 std::vector<std::string> RefreshPluginCopy(const std::string& installed, const std::string& profileCopy) {
   std::vector<std::string> problems;
@@ -57,8 +67,16 @@ std::vector<std::string> RefreshPluginCopy(const std::string& installed, const s
 
 std::string PreparedProfile(const std::string& named, std::vector<std::string>& problems) {
   const std::string profile = named.empty() ? DefaultProfileFolder(std::getenv("XDG_DATA_HOME"), std::getenv("HOME")) : named;
-  const std::string installed = InstalledPluginFolder();
-  if (!installed.empty()) problems = RefreshPluginCopy(installed, ProfilePaths(profile).PluginFolder());
+  const std::string copy = ProfilePaths(profile).PluginFolder();
+  if (const std::string installed = InstalledPluginFolder(); !installed.empty()) {
+    problems = RefreshPluginCopy(installed, copy);
+    return profile;
+  }
+  // A program run from its build folder fills a profile that has no plug-in yet, and leaves one
+  // that has it as it is: the profile may be a test's, with files taken out on purpose.
+  std::error_code error;
+  const std::string built = BuiltPluginFolder();
+  if (!built.empty() && !fs::exists(copy + "LexovarII.so", error)) problems = RefreshPluginCopy(built, copy);
   return profile;
 }
 

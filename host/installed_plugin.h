@@ -11,6 +11,9 @@ namespace lexovar::host {
 // The installed plug-in folder found from the running program's place, ending with "/"; empty
 // when the program does not run from an installation (a build folder, for one).
 std::string InstalledPluginFolder();
+// The plug-in folder of the build beside a program run from its build folder (build/host/,
+// build/frontdoor/: build/Plugins/LexovarII/); empty elsewhere.
+std::string BuiltPluginFolder();
 
 // Copies every file of `installed` (subfolders too) into `profileCopy` where the copy lacks it or
 // holds an older one; the copy takes the installed file's time, so an upgrade is seen as newer.
@@ -20,8 +23,9 @@ std::string InstalledPluginFolder();
 std::vector<std::string> RefreshPluginCopy(const std::string& installed, const std::string& profileCopy);
 
 // The profile named on the command line (`named`), or the default one when it is empty. An
-// installed program fills a new profile with the installed plug-in and refreshes an older copy;
-// the copies that failed reach `problems`.
+// installed program fills a new profile with the installed plug-in and refreshes an older copy; a
+// program run from its build folder fills a profile without a plug-in from the build's; the copies
+// that failed reach `problems`.
 std::string PreparedProfile(const std::string& named, std::vector<std::string>& problems);
 
 }  // namespace lexovar::host

@@ -57,6 +57,9 @@ bool AtomicFileBatch::FlushFileSystems(const FailureHandler& onFailure) {
 void AtomicFileBatch::Commit(const FailureHandler& onFailure, const std::string& journal) {
   // One rename is all or nothing by itself.
   if (FPending.size() < 2) return Commit(onFailure);
+  // The journal names the temporaries only once they are on disk: a journal that outlived a
+  // power cut must never rename empty files over good ones.
+  if (!FlushFileSystems(onFailure)) return;
   std::string renames;
   for (const Pending& pending : FPending) renames.append(pending.TemporaryPath).append(1, '\0').append(pending.Path).append(1, '\0');
   try {
@@ -64,7 +67,7 @@ void AtomicFileBatch::Commit(const FailureHandler& onFailure, const std::string&
   } catch (const std::exception& error) {
     onFailure(journal, error.what());
   }
-  Commit(onFailure);
+  RenameAll(onFailure);
   ::unlink(journal.c_str());
 }
 
@@ -83,14 +86,16 @@ void FinishInterruptedCommit(const std::string& journal) {
 }
 
 void AtomicFileBatch::Commit(const FailureHandler& onFailure) {
-  if (FlushFileSystems(onFailure)) {
-    for (const Pending& pending : FPending) {
-      if (::rename(pending.TemporaryPath.c_str(), pending.Path.c_str()) == 0) continue;
-      onFailure(pending.Path, std::string("Cannot replace: ") + std::strerror(errno));
-      ::unlink(pending.TemporaryPath.c_str());
-    }
-    FPending.clear();
+  if (FlushFileSystems(onFailure)) RenameAll(onFailure);
+}
+
+void AtomicFileBatch::RenameAll(const FailureHandler& onFailure) {
+  for (const Pending& pending : FPending) {
+    if (::rename(pending.TemporaryPath.c_str(), pending.Path.c_str()) == 0) continue;
+    onFailure(pending.Path, std::string("Cannot replace: ") + std::strerror(errno));
+    ::unlink(pending.TemporaryPath.c_str());
   }
+  FPending.clear();
 }
 
 }  // namespace lexovar

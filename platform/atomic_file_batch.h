@@ -47,6 +47,8 @@ class AtomicFileBatch {
 
   void NoteFileSystem(int descriptor, const std::string& path);
   bool FlushFileSystems(const FailureHandler& onFailure);
+  // Renames each flushed temporary over its file and forgets them all.
+  void RenameAll(const FailureHandler& onFailure);
 };
 
 // Does the renames that a program killed while committing left listed in `journal`, and removes

@@ -79,8 +79,8 @@ void AnswerInsights(const TQipPlugin& plugin, const std::vector<std::u16string>&
     const WordTable& other = RequireAccount(versus);
     if (&other == &account) throw std::runtime_error("An account compared with itself has no key words.");
     const TWordCounts otherWords = other.InOrder();
-    const auto shown = ShownKeyWordsAgainst(accountWords, otherWords, choice);
-    for (const TKeyWord& key : shown->KeyWords) line(KeyWordLine(key));
+    const auto shown = ShownComparisonOf(accountWords, otherWords, choice);
+    for (const TKeyWord& key : shown->FirstKeyWords.KeyWords) line(KeyWordLine(key));
     return;
   }
   const WordTable& total = RequireTotals();

@@ -1,8 +1,8 @@
 // Word families against bare passes over the same words, as ratios in one run: grouping an
 // account of 1,000,000 distinct words into families (goal at most 3 bare passes over them), and
 // all the insights of that account beside a total of 5,000,000 with families on (goal at most 8
-// bare passes over both lists) and without. LEXOVAR_FAMILIES_BENCH_WORDS sets the total's size.
-#include <cstdio>
+// bare passes over both lists; bench/ui/insights_bench measures them without families).
+// LEXOVAR_FAMILIES_BENCH_WORDS sets the total's size.
 #include <cstdlib>
 #include <string>
 
@@ -23,10 +23,7 @@ size_t TotalWords() {
   return words != nullptr ? std::strtoul(words, nullptr, 10) : 5000000;
 }
 
-const bench::TBenchLists& Lists() {
-  static const bench::TBenchLists lists = bench::MakeBenchLists(TotalWords(), AccountEvery);
-  return lists;
-}
+const bench::TBenchLists& Lists() { return bench::SharedBenchLists(TotalWords(), AccountEvery); }
 
 void BM_BarePassAccount(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(bench::BarePass(Lists().Account));
@@ -43,13 +40,6 @@ void BM_BarePassBoth(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(bench::BarePass(Lists().Account) + bench::BarePass(Lists().Total));
 }
 
-void BM_InsightsWithoutFamilies(benchmark::State& state) {
-  for (auto _ : state) {
-    const auto shown = ShownInsightsOf(Lists().Account, &Lists().Total, {});
-    benchmark::DoNotOptimize(shown->Insights.KeyWords.data());
-  }
-}
-
 void BM_InsightsWithFamilies(benchmark::State& state) {
   for (auto _ : state) {
     const auto shown = ShownInsightsOf(Lists().Account, &Lists().Total, {.Grouping = Families});
@@ -60,19 +50,7 @@ void BM_InsightsWithFamilies(benchmark::State& state) {
 BENCHMARK(BM_BarePassAccount)->Unit(benchmark::kMillisecond)->Repetitions(3);
 BENCHMARK(BM_GroupAccountIntoFamilies)->Unit(benchmark::kMillisecond)->Repetitions(3);
 BENCHMARK(BM_BarePassBoth)->Unit(benchmark::kMillisecond)->Repetitions(3);
-BENCHMARK(BM_InsightsWithoutFamilies)->Unit(benchmark::kMillisecond)->Repetitions(3);
 BENCHMARK(BM_InsightsWithFamilies)->Unit(benchmark::kMillisecond)->Repetitions(3);
-
-void PrintRatio(const bench::BestTimeReporter& reporter, const char* what, const char* measured, const char* peer,
-                double goal) {
-  const double bare = reporter.Time(peer);
-  if (bare <= 0) return;
-  const double ratio = reporter.Time(measured) / bare;
-  if (goal > 0)
-    std::printf("%s = %.2f bare passes (goal <= %.0f): %s\n", what, ratio, goal, ratio <= goal ? "met" : "MISSED");
-  else
-    std::printf("%s = %.2f bare passes\n", what, ratio);
-}
 
 }  // namespace
 }  // namespace lexovar
@@ -82,9 +60,8 @@ int main(int argc, char** argv) {
   lexovar::Lists();
   lexovar::bench::BestTimeReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  lexovar::PrintRatio(reporter, "Grouping the account into families", "BM_GroupAccountIntoFamilies", "BM_BarePassAccount", 3);
-  lexovar::PrintRatio(reporter, "Insights with families", "BM_InsightsWithFamilies", "BM_BarePassBoth", 8);
-  lexovar::PrintRatio(reporter, "Insights without families", "BM_InsightsWithoutFamilies", "BM_BarePassBoth", 0);
+  lexovar::bench::PrintRatio(reporter, "Grouping the account into families", "BM_GroupAccountIntoFamilies", "BM_BarePassAccount", 3);
+  lexovar::bench::PrintRatio(reporter, "Insights with families", "BM_InsightsWithFamilies", "BM_BarePassBoth", 8);
   benchmark::Shutdown();
   return 0;
 }

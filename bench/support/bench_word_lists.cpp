@@ -37,6 +37,11 @@ TBenchLists MakeBenchLists(size_t totalWords, size_t accountEvery) {
   return made;
 }
 
+const TBenchLists& SharedBenchLists(size_t totalWords, size_t accountEvery) {
+  static const TBenchLists lists = MakeBenchLists(totalWords, accountEvery);
+  return lists;
+}
+
 int64_t BarePass(const TWordCounts& words) {
   int64_t sum = 0;
   for (const auto& [word, count] : words) sum += count + static_cast<int64_t>(word.size());

@@ -16,6 +16,8 @@ struct TBenchLists {
 };
 
 TBenchLists MakeBenchLists(size_t totalWords, size_t accountEvery);
+// The lists made on the first call and kept for the process; later calls' sizes are not read.
+const TBenchLists& SharedBenchLists(size_t totalWords, size_t accountEvery);
 
 // One pass that touches every word and count: the peer of the ratios.
 int64_t BarePass(const TWordCounts& words);

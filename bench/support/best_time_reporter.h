@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -31,5 +32,18 @@ class BestTimeReporter : public benchmark::ConsoleReporter {
  private:
   std::map<std::string, double> FTimes;
 };
+
+// Prints the best time of `measured` in bare passes (the best time of `peer`), against `goal`
+// when above 0; nothing when the peer did not run.
+inline void PrintRatio(const BestTimeReporter& reporter, const char* what, const char* measured, const char* peer,
+                       double goal) {
+  const double bare = reporter.Time(peer);
+  if (bare <= 0) return;
+  const double ratio = reporter.Time(measured) / bare;
+  if (goal > 0)
+    std::printf("%s = %.2f bare passes (goal <= %.0f): %s\n", what, ratio, goal, ratio <= goal ? "met" : "MISSED");
+  else
+    std::printf("%s = %.2f bare passes\n", what, ratio);
+}
 
 }  // namespace lexovar::bench

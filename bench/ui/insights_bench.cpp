@@ -1,6 +1,5 @@
 // All the insights of an account of 1,000,000 distinct words beside a total of 5,000,000,
 // against one bare pass over the same words (summing their counts), as a ratio in one run.
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,10 +16,7 @@ namespace {
 constexpr size_t TotalWords = 5000000;
 constexpr size_t AccountEvery = 5;  // every fifth word of the total is also the account's
 
-const bench::TBenchLists& Lists() {
-  static const bench::TBenchLists lists = bench::MakeBenchLists(TotalWords, AccountEvery);
-  return lists;
-}
+const bench::TBenchLists& Lists() { return bench::SharedBenchLists(TotalWords, AccountEvery); }
 
 using bench::BarePass;
 
@@ -48,11 +44,7 @@ int main(int argc, char** argv) {
   lexovar::Lists();
   lexovar::bench::BestTimeReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  const double bare = reporter.Time("BM_BarePass");
-  if (bare > 0) {
-    const double ratio = reporter.Time("BM_AllInsights") / bare;
-    std::printf("All insights / one bare pass = %.2f passes (goal <= 5): %s\n", ratio, ratio <= 5 ? "met" : "MISSED");
-  }
+  lexovar::bench::PrintRatio(reporter, "All insights", "BM_AllInsights", "BM_BarePass", 5);
   benchmark::Shutdown();
   return 0;
 }

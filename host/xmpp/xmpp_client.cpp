@@ -266,7 +266,7 @@ struct XmppClient::Callbacks {
     if (query != nullptr) client->OnRoster(query, false);
     // Presence after the roster, so that the contacts' presence finds them.
     client->Send(xmpp_presence_new(client->FContext));
-    for (const auto& [room, state] : client->FRooms) client->SendRoomJoin(room, state.nick);
+    for (auto& [room, state] : client->FRooms) client->SendRoomJoin(room, state);
     client->AskServerFeatures();
     client->FReachedOnline = true;
     client->FStage = Stage::Online;
@@ -502,22 +502,10 @@ void XmppClient::OnDisconnected(int error, const QString& streamError, bool cont
                          : !FLastError.empty()  ? Text(FLastError.c_str())
                          : error != 0           ? Text(std::strerror(error))
                                                 : QString("the connection was closed");
-  // The message at fault, when the server closes the connection for what it was sent, is among
-  // those not yet confirmed: they go out one by one, and the one that ends the connection alone
-  // is taken out of the queue instead of being sent on every reconnection.
+  // A connection the client gave up on (a stalled login, a server gone silent) says nothing
+  // about what was sent on it.
   std::vector<std::pair<OutgoingMessage, QString>> refused;
-  std::vector<std::deque<Waiting>::iterator> open;
-  for (auto it = FOutgoing.begin(); it != FOutgoing.end(); ++it) {
-    if (it->written) open.push_back(it);
-  }
-  if (open.size() == 1 && open.front()->sequence <= FCarefulThrough) {
-    if (contentRefused || ++open.front()->lostAlone >= kLossesBeforeRefusal) {
-      refused.emplace_back(open.front()->message, "the server ended the connection on it: " + reason);
-      FOutgoing.erase(open.front());
-    }
-  } else if (!open.empty()) {
-    FCarefulThrough = std::max(FCarefulThrough, open.back()->sequence);
-  }
+  if (FGiveUpReason.empty()) refused = TakeOutMessageAtFault(reason, contentRefused);
   for (auto& waiting : FOutgoing) waiting.written = false;
   for (auto& [jid, room] : FRooms) room.joined = false;
   for (auto& [jid, contact] : FRoster) contact.presence.clear();
@@ -549,6 +537,26 @@ void XmppClient::OnDisconnected(int error, const QString& streamError, bool cont
                 QString("No connection to the server of %1 (%2).").arg(Text(FAccount.jid.c_str()), Text(FLastError.c_str())));
   }
   ScheduleReconnect();
+}
+
+// The message at fault, when the server closes the connection for what it was sent, is among
+// those not yet confirmed: they go out one by one, and the one that ends the connection alone
+// is taken out of the queue instead of being sent on every reconnection.
+std::vector<std::pair<OutgoingMessage, QString>> XmppClient::TakeOutMessageAtFault(const QString& reason, bool contentRefused) {
+  std::vector<std::pair<OutgoingMessage, QString>> refused;
+  std::vector<std::deque<Waiting>::iterator> open;
+  for (auto it = FOutgoing.begin(); it != FOutgoing.end(); ++it) {
+    if (it->written) open.push_back(it);
+  }
+  if (open.size() == 1 && open.front()->sequence <= FCarefulThrough) {
+    if (contentRefused || ++open.front()->lostAlone >= kLossesBeforeRefusal) {
+      refused.emplace_back(open.front()->message, "the server ended the connection on it: " + reason);
+      FOutgoing.erase(open.front());
+    }
+  } else if (!open.empty()) {
+    FCarefulThrough = std::max(FCarefulThrough, open.back()->sequence);
+  }
+  return refused;
 }
 
 QString CertificateRefusal(const CertificateInfo& certificate) {
@@ -675,15 +683,11 @@ void XmppClient::OnPong(const std::string& id) {
   if (ping == FPings.end()) return;
   const uint64_t covered = ping->second.covered;
   FPings.erase(ping);
-  while (!FOutgoing.empty() && FOutgoing.front().written && FOutgoing.front().sequence <= covered) {
-    const OutgoingMessage message = FOutgoing.front().message;
-    FOutgoing.pop_front();
-    emit Taken(message);
-  }
-  // Messages the server took out of order (a room joined late) are found past the front.
+  // The queue is in sequence order; messages still waiting among those covered (a room joined
+  // late) stay.
   std::vector<OutgoingMessage> taken;
-  for (auto it = FOutgoing.begin(); it != FOutgoing.end();) {
-    if (it->written && it->sequence <= covered) {
+  for (auto it = FOutgoing.begin(); it != FOutgoing.end() && it->sequence <= covered;) {
+    if (it->written) {
       taken.push_back(it->message);
       it = FOutgoing.erase(it);
     } else {
@@ -701,9 +705,11 @@ void XmppClient::SendPresenceTo(const QString& to, const char* type) {
   Send(presence);
 }
 
-void XmppClient::SendRoomJoin(const QString& room, const QString& nick) {
+// A refusal holds until the room is asked again: a nickname taken then may be free now.
+void XmppClient::SendRoomJoin(const QString& room, Room& state) {
+  state.refusal.clear();
   xmpp_stanza_t* presence = xmpp_presence_new(FContext);
-  xmpp_stanza_set_to(presence, Utf8(room + "/" + nick).c_str());
+  xmpp_stanza_set_to(presence, Utf8(room + "/" + state.nick).c_str());
   xmpp_stanza_t* muc = Adopt(presence, NewElement(FContext, "x", kMucNamespace));
   // The room's past is not ours to show again on every join.
   xmpp_stanza_t* history = Adopt(muc, NewElement(FContext, "history"));
@@ -713,8 +719,8 @@ void XmppClient::SendRoomJoin(const QString& room, const QString& nick) {
 
 void XmppClient::JoinRoom(const QString& room, const QString& nick) {
   const QString key = QString::fromStdString(NormalizedBareJid(Utf8(room)));
-  FRooms[key] = Room{nick, false, {}};
-  if (FState == ConnectionState::Online) SendRoomJoin(key, nick);
+  Room& state = FRooms[key] = Room{nick, false, {}};
+  if (FState == ConnectionState::Online) SendRoomJoin(key, state);
 }
 
 bool XmppClient::Joined(const QString& room) const {
@@ -849,7 +855,9 @@ void XmppClient::OnRoomPresence(Room& room, const QString& roomJid, const QStrin
   }
   if (!self) return;
   room.joined = type != "unavailable";
-  if (room.joined) Flush();
+  if (!room.joined) return;
+  room.refusal.clear();
+  Flush();
 }
 
 void XmppClient::OnMessageError(xmpp_stanza_t* stanza) {

@@ -110,7 +110,6 @@ class XmppClient : public QObject {
   void Connect();
   void Disconnect();
   ConnectionState State() const { return FState; }
-  Stage CurrentStage() const { return FStage; }
   // libstrophe's last error, in its words: the reason of a failed connection.
   QString LastError() const { return QString::fromStdString(FLastError); }
 
@@ -176,6 +175,7 @@ class XmppClient : public QObject {
   void OnConnected();
   void OnDisconnected(int error, const QString& streamError = {}, bool contentRefused = false);
   void NoteStage();
+  std::vector<std::pair<OutgoingMessage, QString>> TakeOutMessageAtFault(const QString& reason, bool contentRefused);
   void Watch();
   void GiveUpOnConnection(const std::string& reason);
   void ScheduleReconnect();
@@ -186,7 +186,7 @@ class XmppClient : public QObject {
   QString NewId() const;
   void Send(_xmpp_stanza_t* stanza);  // releases it
   void SendPresenceTo(const QString& to, const char* type);
-  void SendRoomJoin(const QString& room, const QString& nick);
+  void SendRoomJoin(const QString& room, Room& state);
   QString Queue(const QString& to, const QString& text, bool conference);
   void SendRosterSet(const QString& jid, const QString& name, bool remove);
   void AskServerFeatures();

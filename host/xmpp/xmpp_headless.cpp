@@ -101,13 +101,11 @@ bool SendThroughJabber(host::PluginHost& host, const host::ProfilePaths& paths, 
   auto finishWhenAllAnswered = [&] {
     if (taken + refused == messages.size()) finish(refused == 0);
   };
+  // The login has the client's own limit, and a first connection that fails is final: the
+  // patience here is for the server's answers once the messages are queued.
   QObject::connect(&patience, &QTimer::timeout, [&] {
-    if (!queued) {
-      errors << "Timed out " << StageName(client.CurrentStage()) << ": no login within 30 s.\n";
-    } else {
-      errors << "Timed out while sending: the server confirmed " << taken << " of " << messages.size()
-             << " messages and then nothing for 30 s.\n";
-    }
+    errors << "Timed out while sending: the server confirmed " << taken << " of " << messages.size()
+           << " messages and then nothing for 30 s.\n";
     finish(false);
   });
   QObject::connect(&client, &XmppClient::Failed, [&](Failure failure, const QString& message) {
@@ -132,6 +130,7 @@ bool SendThroughJabber(host::PluginHost& host, const host::ProfilePaths& paths, 
   QObject::connect(&client, &XmppClient::StateChanged, [&](ConnectionState state) {
     if (state != ConnectionState::Online || queued) return;
     queued = true;
+    patience.start(kPatienceMilliseconds);
     const QString nick = QString::fromStdString(NodeOf(account.jid));
     std::set<QString> rooms;
     for (size_t i = 0; i < messages.size(); ++i) {
@@ -143,7 +142,6 @@ bool SendThroughJabber(host::PluginHost& host, const host::ProfilePaths& paths, 
     }
   });
   if (messages.empty()) return true;
-  patience.start(kPatienceMilliseconds);
   client.Connect();
   loop.exec();
   client.Disconnect();

@@ -55,6 +55,12 @@ class TSourceStream {
 // Where a value sits in the export; everything else is passed over with a depth count only.
 enum class TRole { Root, PersonalInformation, ChatsHolder, ChatList, Chat, Messages, Message, TextParts, TextPart };
 
+// Text parts that are not the sender's words: "@name" and a mention by name are the other
+// person's name; an address, a phone number or a card number is no word of any language.
+bool IsLeftOutPart(std::string_view type) {
+  return type == "mention" || type == "mention_name" || type == "email" || type == "phone" || type == "bank_card";
+}
+
 class THandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, THandler> {
  public:
   THandler(ITelegramExportSink& sink, const TSourceStream& stream) : FSink(sink), FStream(stream) {}
@@ -185,9 +191,8 @@ class THandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, THandler
         break;
       case TRole::TextPart:
         if (FKey == "text" && isString && !FPartLeftOut) FText.append(text);
-        // "@name" and a mention by name are the other person's name, not the sender's words; the
-        // type may come after the text.
-        if (FKey == "type" && isString && (text == "mention" || text == "mention_name")) {
+        // The type may come after the text.
+        if (FKey == "type" && isString && IsLeftOutPart(text)) {
           FPartLeftOut = true;
           FText.resize(FPartStart);
         }
@@ -205,7 +210,7 @@ class THandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, THandler
   TTelegramMessage FMessage;
   std::string FFrom, FFromId, FText;
   size_t FPartStart = 0;      // where the text part being read begins in FText
-  bool FPartLeftOut = false;  // the part is a mention
+  bool FPartLeftOut = false;  // the part is a mention, an address or a number
   bool FFoundAny = false;
   bool FCancelled = false;
 };

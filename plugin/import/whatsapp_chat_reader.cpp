@@ -24,6 +24,7 @@ struct TLineStart {
   int First = 0, Second = 0, Year = 0;
   int Hour = 0, Minute = 0, SecondOfMinute = 0;
   bool Meridiem = false, Pm = false;
+  bool DottedTime = false;  // "23.59": a 24-hour clock, which " - " or "]" must close at once
   char Separator = '/';
   bool YearFirst = false;  // "2020-12-31": the order is known
   std::string_view Body;  // "Name: text", or a notice
@@ -112,14 +113,17 @@ void ReadMeridiem(TScanner& scanner, TLineStart& start) {
   }
 }
 
+// "23:59", "23:59:41", or with dots as Indonesian phones write ("23.59", "23.59.41").
 bool ReadTime(TScanner& scanner, TLineStart& start) {
   const auto hour = scanner.Number(1, 2);
-  if (!hour || !scanner.Skip(':')) return false;
+  const auto separator = scanner.OneOf(":.");
+  if (!hour || !separator) return false;
   const auto minute = scanner.Number(2, 2);
   if (!minute) return false;
   start.Hour = *hour;
   start.Minute = *minute;
-  if (scanner.Skip(':')) {
+  start.DottedTime = *separator == '.';
+  if (scanner.Skip(*separator)) {
     const auto second = scanner.Number(2, 2);
     if (!second) return false;
     start.SecondOfMinute = *second;
@@ -167,7 +171,7 @@ std::optional<TLineStart> ReadLineStart(std::string_view line) {
   // "31/12/2020, 23:59", "2020-12-31 23:59", "31/12/2020 à 23:59" (French).
   if (!scanner.SkipAny({" \xC3\xA0 ", " ", "\xC2\xA0"})) return std::nullopt;
   if (!ReadTime(scanner, start)) return std::nullopt;
-  ReadMeridiem(scanner, start);
+  if (!start.DottedTime) ReadMeridiem(scanner, start);
   const bool closed = bracketed ? scanner.Skip("] ") : scanner.SkipAny({" - ", " \xE2\x80\x93 "});
   if (!closed) return std::nullopt;
   scanner.SkipMarks();
@@ -251,8 +255,9 @@ constexpr std::u16string_view Placeholders[] = {
     u"verpasster videoanruf",
     // Spanish
     u"<multimedia omitido>", u"imagen omitida", u"video omitido", u"audio omitido", u"sticker omitido",
-    u"gif omitido", u"documento omitido", u"tarjeta de contacto omitida", u"se eliminó este mensaje",
-    u"eliminaste este mensaje", u"este mensaje fue eliminado", u"llamada perdida", u"videollamada perdida",
+    u"pegatina omitida", u"gif omitido", u"documento omitido", u"tarjeta de contacto omitida",
+    u"se eliminó este mensaje", u"eliminaste este mensaje", u"este mensaje fue eliminado", u"llamada perdida",
+    u"videollamada perdida",
     // Portuguese
     u"<mídia oculta>", u"\u2039mídia oculta\u203A", u"<arquivo de mídia oculto>", u"imagem ocultada",
     u"vídeo omitido", u"áudio ocultado", u"figurinha omitida", u"documento omitido", u"mensagem apagada",
@@ -279,19 +284,20 @@ constexpr std::u16string_view Placeholders[] = {
     u"sticker weggelaten", u"dit bericht is verwijderd", u"je hebt dit bericht verwijderd",
     u"gemiste spraakoproep", u"gemiste video-oproep"};
 
-// The marker that a message was edited, which phones append to its text (lower case).
+// The marker that a message was edited, which phones append to its text (lower case, without
+// the closing ">" and the full stop that some phones put before it).
 constexpr std::u16string_view EditedMarkers[] = {
-    u"<this message was edited>", u"<сообщение изменено>", u"<это сообщение изменено>", u"<изменено>",
-    u"<diese nachricht wurde bearbeitet>", u"<se editó este mensaje.>", u"<se editó este mensaje>",
-    u"<mensaje editado>", u"<mensagem editada>", u"<essa mensagem foi editada>", u"<ce message a été modifié>",
-    u"<questo messaggio è stato modificato>", u"<bu mesaj düzenlendi>", u"<pesan ini telah diedit>",
-    u"<dit bericht is bewerkt>"};
+    u"<this message was edited", u"<сообщение изменено", u"<это сообщение изменено", u"<изменено",
+    u"<diese nachricht wurde bearbeitet", u"<se editó este mensaje", u"<mensaje editado", u"<mensagem editada",
+    u"<essa mensagem foi editada", u"<ce message a été modifié", u"<questo messaggio è stato modificato",
+    u"<messaggio modificato", u"<bu mesaj düzenlendi", u"<pesan ini telah diedit", u"<pesan ini diedit",
+    u"<dit bericht is bewerkt"};
 
 // A file attached on the phone: "<attached: 00000012-PHOTO.jpg>" or "IMG-1.jpg (file attached)".
-constexpr std::u16string_view AttachedOpenings[] = {u"<attached: ", u"<прикреплено: ", u"<angehängt: ",
-                                                    u"<adjunto: ", u"<anexado: ", u"<pièce jointe : ",
-                                                    u"<pièce jointe: ", u"<allegato: ", u"<ek: ",
-                                                    u"<terlampir: ", u"<bijgevoegd: "};
+constexpr std::u16string_view AttachedOpenings[] = {
+    u"<attached: ", u"<прикреплено: ", u"<вложение: ", u"<angehängt: ", u"<anhang: ", u"<adjunto: ", u"<anexado: ",
+    u"<anexo: ", u"<pièce jointe : ", u"<pièce jointe: ", u"<allegato: ", u"<ek: ", u"<terlampir: ",
+    u"<lampiran: ", u"<bijgevoegd: ", u"<bijlage: "};
 constexpr std::u16string_view AttachedEndings[] = {
     u"(file attached)", u"(файл добавлен)", u"(datei angehängt)", u"(archivo adjunto)", u"(arquivo anexado)",
     u"(fichier joint)", u"(file allegato)", u"(dosya ekli)", u"(file terlampir)", u"(bestand bijgevoegd)"};
@@ -314,9 +320,11 @@ void DropEditedMarker(std::u16string& text) {
   // Every marker ends in ">"; most texts do not.
   if (!text.ends_with(u'>')) return;
   const TLowered tail(std::u16string_view(text).substr(text.size() - std::min(text.size(), LongestPlaceholder)));
+  std::u16string_view inside = tail.View().substr(0, tail.View().size() - 1);
+  if (inside.ends_with(u'.')) inside.remove_suffix(1);
   for (std::u16string_view marker : EditedMarkers) {
-    if (tail.View().ends_with(marker)) {
-      text.erase(text.size() - marker.size());
+    if (inside.ends_with(marker)) {
+      text.erase(text.size() - (tail.View().size() - inside.size()) - marker.size());
       Trim(text);
       return;
     }
@@ -482,20 +490,53 @@ bool HasAny(std::string_view text, std::span<const std::string_view> phrases) {
 
 bool IsGroupNotice(std::string_view notice) { return HasAny(notice, GroupNoticePhrases); }
 
-// The quoted names of a notice, in "straight" or “curly” quotes.
+// The quotes that phones put around a group's name, each with the marks that may close it.
+struct TQuotes {
+  std::string_view Open, Close, OtherClose;
+};
+constexpr TQuotes NameQuotes[] = {
+    {"\"", "\"", {}},
+    {"\xE2\x80\x9C", "\xE2\x80\x9D", {}},              // “…”
+    {"\xE2\x80\x9E", "\xE2\x80\x9C", "\xE2\x80\x9D"},  // „…“ „…”
+    {"\xC2\xAB", "\xC2\xBB", {}},                      // «…»
+    {"\xE2\x80\xB9", "\xE2\x80\xBA", {}},              // ‹…›
+    {"\xE3\x80\x8C", "\xE3\x80\x8D", {}},              // 「…」
+};
+
+// The spaces that French puts inside its quotes: plain, no-break or narrow no-break.
+std::string_view TrimmedQuoteSpaces(std::string_view name) {
+  bool trimmed = true;
+  while (trimmed) {
+    trimmed = false;
+    for (std::string_view space : {" ", "\xC2\xA0", "\xE2\x80\xAF"}) {
+      if (name.starts_with(space)) name.remove_prefix(space.size()), trimmed = true;
+      if (name.ends_with(space)) name.remove_suffix(space.size()), trimmed = true;
+    }
+  }
+  return name;
+}
+
+// The quoted names of a notice, in "straight", “curly”, „German“, « French » or 「CJK」 quotes.
 std::vector<std::string_view> QuotedNames(std::string_view notice) {
   std::vector<std::string_view> names;
   size_t position = 0;
   while (position < notice.size()) {
-    const size_t straight = notice.find('"', position), curly = notice.find("\xE2\x80\x9C", position);
-    const bool isCurly = curly < straight;
-    const size_t open = std::min(straight, curly);
-    if (open == std::string_view::npos) break;
-    const size_t start = open + (isCurly ? 3 : 1);
-    const size_t close = notice.find(isCurly ? "\xE2\x80\x9D" : "\"", start);
+    const TQuotes* quotes = nullptr;
+    size_t open = std::string_view::npos;
+    for (const TQuotes& candidate : NameQuotes) {
+      const size_t found = notice.find(candidate.Open, position);
+      if (found < open) open = found, quotes = &candidate;
+    }
+    if (!quotes) break;
+    const size_t start = open + quotes->Open.size();
+    size_t close = std::string_view::npos, closeSize = 0;
+    for (std::string_view mark : {quotes->Close, quotes->OtherClose}) {
+      const size_t found = mark.empty() ? std::string_view::npos : notice.find(mark, start);
+      if (found < close) close = found, closeSize = mark.size();
+    }
     if (close == std::string_view::npos) break;
-    names.push_back(notice.substr(start, close - start));
-    position = close + (isCurly ? 3 : 1);
+    names.push_back(TrimmedQuoteSpaces(notice.substr(start, close - start)));
+    position = close + closeSize;
   }
   return names;
 }

@@ -22,6 +22,14 @@ int64_t DistinctWords(const TWordCounts& words) {
   return std::count_if(words.begin(), words.end(), [](const auto& word) { return word.second > 0; });
 }
 
+TShownKeyWords ShownKeyWordsAgainst(const TShownWords& account, const TShownWords& other, size_t limit) {
+  TShownKeyWords shown;
+  shown.KeyWords = KeyWordsAgainst(account.List(), other.List(), limit, account.HiddenFlags());
+  shown.Cutoff = KeyWordThresholdFor(DistinctWords(account.List()));
+  shown.KeyWordKeys = NameByShownForms(account, shown.KeyWords);
+  return shown;
+}
+
 }  // namespace
 
 std::u16string_view TShownWords::ShownOf(std::u16string_view word) const {
@@ -35,43 +43,57 @@ TWordCounts TShownWords::FormsOf(std::u16string_view key) const {
   return TWordCounts(Families.Forms.begin() + Families.FormStart[family], Families.Forms.begin() + Families.FormStart[family + 1]);
 }
 
+namespace {
+
+void HideCommonWords(TShownWords& shown, const TCommonWords* hidden) {
+  if (hidden == nullptr || hidden->Size() == 0) return;
+  const TWordCounts& listed = shown.List();
+  shown.Hidden.resize(listed.size());
+  for (size_t i = 0; i < listed.size(); ++i)
+    shown.Hidden[i] = hidden->Contains(shown.Grouped() ? shown.Families.Shown[i] : listed[i].first);
+}
+
+}  // namespace
+
 TShownWords ShownWordsOf(const TWordCounts& words, const TInsightsChoice& choice) {
   TShownWords shown;
   shown.Given = &words;
   if (choice.Grouping.Any()) shown.Families = GroupWords(words, choice.Grouping, choice.LatinLanguage);
-  if (choice.Hidden == nullptr || choice.Hidden->Size() == 0) return shown;
-  const TWordCounts& listed = shown.List();
-  shown.Hidden.resize(listed.size());
-  for (size_t i = 0; i < listed.size(); ++i) shown.Hidden[i] = choice.Hidden->Contains(shown.ShownOf(listed[i].first));
+  HideCommonWords(shown, choice.Hidden);
   return shown;
 }
 
 std::unique_ptr<TShownInsights> ShownInsightsOf(const TWordCounts& account, const TWordCounts* total,
                                                 const TInsightsChoice& choice) {
   auto shown = std::make_unique<TShownInsights>();
-  shown->Account = ShownWordsOf(account, choice);
-  const TWordCounts& accountWords = shown->Account.List();
-  const std::vector<bool>* hidden = shown->Account.HiddenFlags();
   if (total == nullptr) {
-    shown->Insights = InsightsOf(accountWords, accountWords, hidden);
+    shown->Account = ShownWordsOf(account, choice);
   } else {
-    shown->Total = ShownWordsOf(*total, TInsightsChoice{choice.Grouping, nullptr, choice.LatinLanguage});
-    shown->Insights = InsightsOf(accountWords, shown->Total.List(), hidden);
+    // The account's words are nearly all the total's: the total is grouped first and lends them their keys.
+    shown->Total.Given = total;
+    shown->Account.Given = &account;
+    if (choice.Grouping.Any()) {
+      TKnownFamilies known;
+      shown->Total.Families = GroupWordsRecording(*total, choice.Grouping, choice.LatinLanguage, known);
+      known.Families = &shown->Total.Families;
+      shown->Account.Families = GroupWordsLike(account, known, choice.Grouping, choice.LatinLanguage);
+    }
+    HideCommonWords(shown->Account, choice.Hidden);
   }
+  const TWordCounts& accountWords = shown->Account.List();
+  shown->Insights = InsightsOf(accountWords, total == nullptr ? accountWords : shown->Total.List(), shown->Account.HiddenFlags());
   shown->KeyWordKeys = NameByShownForms(shown->Account, shown->Insights.KeyWords);
   for (auto& [word, count] : shown->Insights.TopWords) word = shown->Account.ShownOf(word);
   return shown;
 }
 
-std::unique_ptr<TShownKeyWords> ShownKeyWordsAgainst(const TWordCounts& account, const TWordCounts& other,
-                                                     const TInsightsChoice& choice, size_t limit) {
-  auto shown = std::make_unique<TShownKeyWords>();
-  shown->Account = ShownWordsOf(account, choice);
-  shown->Other = ShownWordsOf(other, TInsightsChoice{choice.Grouping, nullptr, choice.LatinLanguage});
-  const TWordCounts& accountWords = shown->Account.List();
-  shown->KeyWords = KeyWordsAgainst(accountWords, shown->Other.List(), limit, shown->Account.HiddenFlags());
-  shown->Cutoff = KeyWordThresholdFor(DistinctWords(accountWords));
-  shown->KeyWordKeys = NameByShownForms(shown->Account, shown->KeyWords);
+std::unique_ptr<TShownComparison> ShownComparisonOf(const TWordCounts& first, const TWordCounts& second,
+                                                    const TInsightsChoice& choice, size_t limit) {
+  auto shown = std::make_unique<TShownComparison>();
+  shown->First = ShownWordsOf(first, choice);
+  shown->Second = ShownWordsOf(second, choice);
+  shown->FirstKeyWords = ShownKeyWordsAgainst(shown->First, shown->Second, limit);
+  shown->SecondKeyWords = ShownKeyWordsAgainst(shown->Second, shown->First, limit);
   return shown;
 }
 

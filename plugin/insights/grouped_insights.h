@@ -46,14 +46,19 @@ struct TShownInsights {
 std::unique_ptr<TShownInsights> ShownInsightsOf(const TWordCounts& account, const TWordCounts* total,
                                                 const TInsightsChoice& choice);
 
-// What sets `account` apart from `other`, as shown.
+// What sets one person apart from another, as shown.
 struct TShownKeyWords {
-  TShownWords Account, Other;
   std::vector<TKeyWord> KeyWords;
   std::vector<std::u16string_view> KeyWordKeys;
   double Cutoff = 0;  // the G2 they passed
 };
-std::unique_ptr<TShownKeyWords> ShownKeyWordsAgainst(const TWordCounts& account, const TWordCounts& other,
-                                                     const TInsightsChoice& choice, size_t limit = KeyWordLimit);
+// Two people side by side: each one's words grouped once, and each one's key words against the
+// other's words. Views in the key words point into the families held here and into the words given.
+struct TShownComparison {
+  TShownWords First, Second;
+  TShownKeyWords FirstKeyWords, SecondKeyWords;
+};
+std::unique_ptr<TShownComparison> ShownComparisonOf(const TWordCounts& first, const TWordCounts& second,
+                                                    const TInsightsChoice& choice, size_t limit = KeyWordLimit);
 
 }  // namespace lexovar

@@ -220,9 +220,10 @@ uint64_t KeyPrefix(std::u16string_view key) {
   return prefix;
 }
 
-}  // namespace
-
-TWordFamilies GroupWords(const TWordCounts& words, TWordGrouping grouping, const std::string& latinLanguage) {
+// Groups `words`, `appendKey(i, keys)` appending the key of word i; `familyOfWord`, when given,
+// receives each word's family.
+template <typename AppendKey>
+TWordFamilies GroupByKeys(const TWordCounts& words, AppendKey appendKey, std::vector<uint32_t>* familyOfWord) {
   struct Entry {
     uint64_t Prefix;
     uint32_t KeyStart, KeyLength, Word;
@@ -230,13 +231,12 @@ TWordFamilies GroupWords(const TWordCounts& words, TWordGrouping grouping, const
   TWordFamilies families;
   families.KeyText = std::make_unique<std::u16string>();
   std::u16string& keys = *families.KeyText;
-  TFamilyKeys keyer(grouping, latinLanguage);
   std::vector<Entry> entries;
   entries.reserve(words.size());
   for (size_t i = 0; i < words.size(); ++i) {
     if (words[i].second <= 0) continue;
     const size_t start = keys.size();
-    keyer.AppendKey(words[i].first, keys);
+    appendKey(i, keys);
     entries.push_back({0, static_cast<uint32_t>(start), static_cast<uint32_t>(keys.size() - start), static_cast<uint32_t>(i)});
   }
   const std::u16string_view all(keys);
@@ -250,6 +250,7 @@ TWordFamilies GroupWords(const TWordCounts& words, TWordGrouping grouping, const
     return countA != countB ? countA > countB : wordA < wordB;
   });
   families.Forms.reserve(entries.size());
+  if (familyOfWord != nullptr) familyOfWord->assign(words.size(), NoFamily);
   for (size_t first = 0; first < entries.size();) {
     const std::u16string_view key = keyOf(entries[first]);
     families.FormStart.push_back(static_cast<uint32_t>(families.Forms.size()));
@@ -258,6 +259,7 @@ TWordFamilies GroupWords(const TWordCounts& words, TWordGrouping grouping, const
     size_t next = first;
     for (; next < entries.size() && keyOf(entries[next]) == key; ++next) {
       sum = AddCounts(sum, words[entries[next].Word].second);
+      if (familyOfWord != nullptr) (*familyOfWord)[entries[next].Word] = static_cast<uint32_t>(families.Words.size());
       families.Forms.push_back(words[entries[next].Word]);
     }
     families.Words.emplace_back(key, sum);
@@ -267,10 +269,45 @@ TWordFamilies GroupWords(const TWordCounts& words, TWordGrouping grouping, const
   return families;
 }
 
-TWordCounts FamiliesByUse(const TWordFamilies& families) {
+}  // namespace
+
+TWordFamilies GroupWords(const TWordCounts& words, TWordGrouping grouping, const std::string& latinLanguage) {
+  TFamilyKeys keyer(grouping, latinLanguage);
+  return GroupByKeys(words, [&](size_t i, std::u16string& keys) { keyer.AppendKey(words[i].first, keys); }, nullptr);
+}
+
+TWordFamilies GroupWordsRecording(const TWordCounts& words, TWordGrouping grouping, const std::string& latinLanguage,
+                                  TKnownFamilies& known) {
+  TFamilyKeys keyer(grouping, latinLanguage);
+  known.Words = &words;
+  TWordFamilies families =
+      GroupByKeys(words, [&](size_t i, std::u16string& keys) { keyer.AppendKey(words[i].first, keys); }, &known.FamilyOfWord);
+  return families;
+}
+
+TWordFamilies GroupWordsLike(const TWordCounts& words, const TKnownFamilies& known, TWordGrouping grouping,
+                             const std::string& latinLanguage) {
+  TFamilyKeys keyer(grouping, latinLanguage);
+  const TWordCounts& knownWords = *known.Words;
+  size_t next = 0;
+  // The words come in ascending order, so the known words are walked once beside them.
+  return GroupByKeys(words, [&](size_t i, std::u16string& keys) {
+    const std::u16string_view word = words[i].first;
+    while (next < knownWords.size() && knownWords[next].first < word) ++next;
+    const uint32_t family = next < knownWords.size() && knownWords[next].first == word ? known.FamilyOfWord[next] : NoFamily;
+    if (family != NoFamily) {
+      keys += known.Families->Words[family].first;
+      return;
+    }
+    keyer.AppendKey(word, keys);
+  }, nullptr);
+}
+
+TWordCounts FamiliesByUse(const TWordFamilies& families, const std::vector<bool>* hidden) {
   TWordCounts rows;
   rows.reserve(families.Words.size());
-  for (size_t i = 0; i < families.Words.size(); ++i) rows.emplace_back(families.Shown[i], families.Words[i].second);
+  for (size_t i = 0; i < families.Words.size(); ++i)
+    if (hidden == nullptr || !(*hidden)[i]) rows.emplace_back(families.Shown[i], families.Words[i].second);
   std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.second != b.second ? a.second > b.second : a.first < b.first; });
   return rows;
 }

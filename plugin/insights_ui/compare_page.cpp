@@ -7,6 +7,7 @@
 #include <QTableWidget>
 
 #include "plugin/insights_ui/background_task.h"
+#include "plugin/insights_ui/insights_controls.h"
 #include "plugin/store/protocols.h"
 #include "plugin/store/word_store.h"
 
@@ -14,18 +15,8 @@ namespace lexovar {
 
 struct TComparePage::TResult {
   TWordSnapshot First, Second;
-  std::unique_ptr<TShownKeyWords> FirstKeyWords, SecondKeyWords;
+  std::unique_ptr<TShownComparison> Comparison;
 };
-
-namespace {
-
-QString ToQString(std::u16string_view text) { return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())); }
-
-std::u16string_view TextOf(const QString& text) {
-  return {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<size_t>(text.size())};
-}
-
-}  // namespace
 
 TComparePage::TComparePage(std::function<QString(std::u16string_view)> translate, QWidget* parent)
     : QWidget(parent), FTranslate(std::move(translate)) {
@@ -72,22 +63,11 @@ void TComparePage::SetCaptions(const TKeyWordTexts& texts) {
 }
 
 void TComparePage::FillProtocols() {
-  cmbOtherProto->clear();
-  for (int protocol = 0; protocol < ProtocolCount; ++protocol)
-    if (ProtocolStores()[static_cast<size_t>(protocol)] != nullptr)
-      cmbOtherProto->addItem(ToQString(ProtocolName(static_cast<uint8_t>(protocol))));
-  cmbOtherProto->setCurrentIndex(-1);
+  lexovar::FillProtocols(cmbOtherProto);
   cmbOtherAccount->clear();
 }
 
-void TComparePage::FillAccounts() {
-  cmbOtherAccount->clear();
-  if (cmbOtherProto->currentIndex() < 0) return;
-  const AccountTable* accounts = ProtocolStores()[ProtocolNumber(TextOf(cmbOtherProto->currentText()))].get();
-  if (accounts == nullptr) return;
-  for (const auto& [key, words] : *accounts) cmbOtherAccount->addItem(ToQString(key));
-  cmbOtherAccount->setCurrentIndex(-1);
-}
+void TComparePage::FillAccounts() { lexovar::FillAccounts(cmbOtherProto, cmbOtherAccount); }
 
 void TComparePage::SetFirst(uint8_t protocol, const std::u16string& account, const TInsightsChoice& choice,
                             std::shared_ptr<const TCommonWords> common) {
@@ -114,8 +94,7 @@ void TComparePage::Recompute() {
   RunInBackground<TResult>(
       this, "Comparison",
       [result, choice, common = FCommon] {
-        result->FirstKeyWords = ShownKeyWordsAgainst(result->First.Words, result->Second.Words, choice);
-        result->SecondKeyWords = ShownKeyWordsAgainst(result->Second.Words, result->First.Words, choice);
+        result->Comparison = ShownComparisonOf(result->First.Words, result->Second.Words, choice);
         return std::shared_ptr<const TResult>(result);
       },
       [this, number](std::shared_ptr<const TResult> done) {
@@ -128,8 +107,9 @@ void TComparePage::Recompute() {
 
 void TComparePage::Show(const TResult& result) {
   const QString forms = FTranslate(u"InsFamilyForms");
-  FillKeyWordTable(tblFirstKeyWords, result.FirstKeyWords->KeyWords, FTexts, FamilyFormsTip(result.FirstKeyWords->Account, result.FirstKeyWords->KeyWordKeys, forms));
-  FillKeyWordTable(tblSecondKeyWords, result.SecondKeyWords->KeyWords, FTexts, FamilyFormsTip(result.SecondKeyWords->Account, result.SecondKeyWords->KeyWordKeys, forms));
+  const TShownComparison& shown = *result.Comparison;
+  FillKeyWordTable(tblFirstKeyWords, shown.FirstKeyWords.KeyWords, FTexts, FamilyFormsTip(shown.First, shown.FirstKeyWords.KeyWordKeys, forms));
+  FillKeyWordTable(tblSecondKeyWords, shown.SecondKeyWords.KeyWords, FTexts, FamilyFormsTip(shown.Second, shown.SecondKeyWords.KeyWordKeys, forms));
 }
 
 }  // namespace lexovar

@@ -28,6 +28,7 @@
 #include "plugin/insights_ui/background_task.h"
 #include "plugin/insights_ui/compare_page.h"
 #include "plugin/insights_ui/insights_charts.h"
+#include "plugin/insights_ui/insights_controls.h"
 #include "plugin/store/protocols.h"
 #include "plugin/store/word_store.h"
 
@@ -41,28 +42,11 @@ struct TInsightsForm::TResult {
 
 namespace {
 
-QString ToQString(std::u16string_view text) { return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())); }
-
-std::u16string_view TextOf(const QString& text) {
-  return {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<size_t>(text.size())};
-}
-
 template <typename Control>
 Control* MakeControl(QWidget* parent, const char* name) {
   auto* control = new Control(parent);
   control->setObjectName(QString::fromLatin1(name));
   return control;
-}
-
-QTableWidget* MakeTable(QWidget* parent, const char* name, int columns) {
-  auto* table = MakeControl<QTableWidget>(parent, name);
-  table->setColumnCount(columns);
-  table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  table->setSelectionBehavior(QAbstractItemView::SelectRows);
-  table->setSelectionMode(QAbstractItemView::SingleSelection);
-  table->verticalHeader()->hide();
-  table->horizontalHeader()->setStretchLastSection(true);
-  return table;
 }
 
 // Figures stand right-aligned, so that their digits line up; words and names left-aligned,
@@ -315,10 +299,7 @@ void TInsightsForm::Setup(const TInsightsSetup& setup) {
   FLatinWordsLanguage = setup.LatinWordsLanguage;
   btnOk->setText(ToQString(setup.OkCaption));
   SetCaptions();
-  cmbProto->clear();
-  for (int protocol = 0; protocol < ProtocolCount; ++protocol)
-    if (ProtocolStores()[static_cast<size_t>(protocol)] != nullptr)
-      cmbProto->addItem(ToQString(ProtocolName(static_cast<uint8_t>(protocol))));
+  FillProtocols(cmbProto);
   cmbProto->setCurrentIndex(cmbProto->findText(ToQString(setup.Protocol), Qt::MatchExactly | Qt::MatchCaseSensitive));
   FillProtoAccounts();
   cmbAccount->setCurrentIndex(cmbAccount->findText(ToQString(setup.Account), Qt::MatchExactly | Qt::MatchCaseSensitive));
@@ -331,14 +312,7 @@ void TInsightsForm::Setup(const TInsightsSetup& setup) {
   Recompute();
 }
 
-void TInsightsForm::FillProtoAccounts() {
-  cmbAccount->clear();
-  if (cmbProto->currentIndex() < 0) return;
-  const AccountTable* accounts = ProtocolStores()[ProtocolNumber(TextOf(cmbProto->currentText()))].get();
-  if (accounts == nullptr) return;
-  for (const auto& [key, words] : *accounts) cmbAccount->addItem(ToQString(key));
-  cmbAccount->setCurrentIndex(-1);
-}
+void TInsightsForm::FillProtoAccounts() { FillAccounts(cmbProto, cmbAccount); }
 
 const TCommonWords* TInsightsForm::CommonWords() {
   if (!FCommonWordsRead) FCommonWords = ReadCommonWordsOrLog(FCommonWordsPath);

@@ -6,6 +6,9 @@
 #include <QHeaderView>
 #include <QTableWidget>
 
+#include "plugin/insights_ui/insights_controls.h"
+#include "plugin/ui/family_forms_text.h"
+
 namespace lexovar {
 
 namespace {
@@ -30,14 +33,7 @@ class TNumberItem : public QTableWidgetItem {
 }  // namespace
 
 QTableWidget* MakeKeyWordTable(QWidget* parent, const char* name) {
-  auto* table = new QTableWidget(parent);
-  table->setObjectName(QString::fromLatin1(name));
-  table->setColumnCount(Columns);
-  table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  table->setSelectionBehavior(QAbstractItemView::SelectRows);
-  table->setSelectionMode(QAbstractItemView::SingleSelection);
-  table->verticalHeader()->hide();
-  table->horizontalHeader()->setStretchLastSection(true);
+  QTableWidget* table = MakeTable(parent, name, Columns);
   table->setSortingEnabled(true);
   return table;
 }
@@ -80,11 +76,7 @@ std::function<QString(size_t)> FamilyFormsTip(const TShownWords& words, const st
                                               const QString& format) {
   return [&words, &keys, format](size_t row) {
     const TWordCounts forms = row < keys.size() ? words.FormsOf(keys[row]) : TWordCounts();
-    if (forms.size() < 2) return QString();
-    QStringList parts;
-    for (const auto& [form, count] : forms)
-      parts << QString::fromUtf16(form.data(), static_cast<qsizetype>(form.size())) + QStringLiteral(" ") + QString::number(count);
-    return QString(format).replace(QStringLiteral("%s"), parts.join(QStringLiteral(", ")));
+    return forms.size() < 2 ? QString() : FamilyFormsText(format, forms);
   };
 }
 

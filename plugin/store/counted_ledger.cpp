@@ -11,6 +11,7 @@
 #include "platform/local_time.h"
 #include "platform/utf.h"
 #include "plugin/common/error_log.h"
+#include "plugin/store/word_store.h"
 
 namespace lexovar {
 
@@ -199,7 +200,7 @@ bool TLastImport::ReadBytes(std::string_view bytes) {
       LedgerBefore.emplace_back(std::string(first), std::string(second));
     } else if (kind == "ledger-absent" && !rest.empty()) {
       LedgerBefore.emplace_back(std::string(rest), std::nullopt);
-    } else if (kind == "account" && protocol && std::stoi(std::string(first)) < 11 && Utf8ToUtf16(second)) {
+    } else if (kind == "account" && protocol && std::stoi(std::string(first)) < ProtocolCount && Utf8ToUtf16(second)) {
       Accounts.push_back({static_cast<uint8_t>(std::stoi(std::string(first))), *Utf8ToUtf16(second), {}});
     } else if (kind == "word" && !Accounts.empty() && numbered && number > 0 && Utf8ToUtf16(first)) {
       Accounts.back().Added.emplace_back(*Utf8ToUtf16(first), static_cast<int32_t>(number));
@@ -255,7 +256,6 @@ void LoadCountedLedger(const std::string& pluginFolder) {
 
 std::optional<uint64_t> AddCountedLedger(const std::string& pluginFolder, AtomicFileBatch& batch) {
   const TCountedLedger& ledger = CountedLedger();
-  ledger.BeforeSave();
   TLastImport& lastImport = LastImport();
   if (lastImport.Unsaved && (!lastImport.Empty() || FileExists(LastImportPath(pluginFolder)))) {
     try {

@@ -328,9 +328,13 @@ void LoadStoreFile(uint8_t protocol, const LoadFolder& folder, const std::string
   }
   WordTable words;
   try {
-    // A damaged file stays changed, so that the next save writes its sound lines alone.
-    if (ReadStoreFile(folder, name, buffers, words) > 0) KeepDamagedCopy(path);
-    else words.NoteSaved(words.Version());
+    const size_t damagedLines = ReadStoreFile(folder, name, buffers, words);
+    words.NoteSaved(words.Version());
+    // A damaged file stays due, so that the next save writes its sound lines alone.
+    if (damagedLines > 0) {
+      KeepDamagedCopy(path);
+      words.MarkChanged();
+    }
     NoteFileAsOurs(path);
   } catch (const std::exception& error) {
     ReportFileFailure(u"Unable to read the store file", path, error.what());
@@ -394,6 +398,19 @@ std::optional<TFileLock> LockProfile(const std::string& base) {
   return lock;
 }
 
+// The ledger another program wrote since this one read or wrote it, with this one's own keys
+// set again on it; true when it was written by another.
+bool RebaseLedgerIfWrittenByOthers(const std::string& pluginFolder) {
+  const std::string ledger = CountedLedgerPath(pluginFolder);
+  if (!WrittenByOthers(ledger)) return false;
+  try {
+    RebaseLedgerOnFile(ledger);
+  } catch (const std::exception& error) {
+    ReportFileFailure(u"Unable to read again the import ledger", ledger, error.what());
+  }
+  return true;
+}
+
 // Tables changed here whose files another program wrote since: its counts, with ours again on
 // them. A file that cannot be read now keeps the table as it is: ours is what the save writes.
 void RebaseOnFilesWrittenByOthers(const std::string& pluginFolder) {
@@ -411,13 +428,7 @@ void RebaseOnFilesWrittenByOthers(const std::string& pluginFolder) {
       }
     }
   }
-  const std::string ledger = CountedLedgerPath(pluginFolder);
-  if (!CountedLedger().ChangedSinceSaved() || !WrittenByOthers(ledger)) return;
-  try {
-    RebaseLedgerOnFile(ledger);
-  } catch (const std::exception& error) {
-    ReportFileFailure(u"Unable to read again the import ledger", ledger, error.what());
-  }
+  if (CountedLedger().ChangedSinceSaved()) RebaseLedgerIfWrittenByOthers(pluginFolder);
 }
 
 }  // namespace
@@ -513,20 +524,15 @@ bool ReloadStoresWrittenByOthers(const std::string& pluginFolder) {
       }
     }
   }
-  const std::string ledger = CountedLedgerPath(pluginFolder);
-  if (!WrittenByOthers(ledger)) return read;
-  try {
-    RebaseLedgerOnFile(ledger);
-  } catch (const std::exception& error) {
-    ReportFileFailure(u"Unable to read again the import ledger", ledger, error.what());
-  }
-  return true;
+  return RebaseLedgerIfWrittenByOthers(pluginFolder) || read;
 }
 
 void SaveStores(const std::string& pluginFolder) {
   const std::string base = BaseFolder(pluginFolder);
   CreateDirectories(base);
   const std::optional<TFileLock> lock = LockProfile(base);
+  // A running import sets its ledger keys now: before the choice of reading the ledger again.
+  CountedLedger().BeforeSave();
   RebaseOnFilesWrittenByOthers(pluginFolder);
   AtomicFileBatch batch;
   std::vector<SavedTable> saved;

@@ -434,6 +434,7 @@ std::vector<std::pair<std::u16string_view, int32_t>> WordTable::InOrder() const 
 
 uint64_t WordTable::Version() const { return FImpl->Version; }
 bool WordTable::ChangedSinceSaved() const { return FImpl->Version != FImpl->SavedVersion; }
+void WordTable::MarkChanged() { FImpl->BeforeChange(); }
 void WordTable::NoteSaved(uint64_t version) {
   FImpl->SavedVersion = version;
   if (version == FImpl->Version) FImpl->DropBase();

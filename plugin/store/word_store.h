@@ -76,6 +76,10 @@ class WordTable {
   bool ChangedSinceSaved() const;
   // The table as it was at `version` is what its file holds now.
   void NoteSaved(uint64_t version);
+  // Makes the table due for the next save with nothing changed in it: its file holds more than
+  // the table (damaged lines) and is to be written again, yet a save that finds the file written
+  // by another program meanwhile has nothing of this table's own to add to it.
+  void MarkChanged();
 
   // What changed since the table was last read or written, for a save that finds its file
   // written by another program meanwhile: words removed (each before any count added to the

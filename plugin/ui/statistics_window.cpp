@@ -204,12 +204,13 @@ void TStatisticsForm::Load1Account() {
   // Sorting the counts before the texts are made moves no text; a stable sort keeps equal counts
   // in the table's word order.
   auto inOrder = words->InOrder();
-  if (const TCommonWords* common = chkHideCommon->isChecked() ? CommonWords() : nullptr) inOrder = common->Without(inOrder);
+  const TCommonWords* common = chkHideCommon->isChecked() ? CommonWords() : nullptr;
   FAllEntries->clear();
   FFamilyForms.clear();
   if (const TWordGrouping grouping = GroupingChosen(); grouping.Any()) {
-    LoadFamilies(inOrder, grouping);
+    LoadFamilies(inOrder, {grouping, common, FLatinWordsLanguage});
   } else {
+    if (common != nullptr) inOrder = common->Without(inOrder);
     std::vector<uint32_t> byCount(inOrder.size());
     std::iota(byCount.begin(), byCount.end(), 0);
     std::stable_sort(byCount.begin(), byCount.end(),
@@ -229,15 +230,18 @@ const TCommonWords* TStatisticsForm::CommonWords() {
 
 TWordGrouping TStatisticsForm::GroupingChosen() const { return {chkGroupForms->isChecked(), chkGroupCase->isChecked()}; }
 
-void TStatisticsForm::LoadFamilies(const TWordCounts& inOrder, TWordGrouping grouping) {
-  const TWordFamilies families = GroupWords(inOrder, grouping, FLatinWordsLanguage);
+// Grouped first, then a family hidden when its shown form is common, as in the insights window.
+void TStatisticsForm::LoadFamilies(const TWordCounts& inOrder, const TInsightsChoice& choice) {
+  const TShownWords shown = ShownWordsOf(inOrder, choice);
+  const TWordFamilies& families = shown.Families;
+  const std::vector<bool>* hidden = shown.HiddenFlags();
   for (size_t family = 0; family < families.Words.size(); ++family) {
-    if (families.FormCount(family) < 2) continue;
+    if (families.FormCount(family) < 2 || (hidden != nullptr && (*hidden)[family])) continue;
     auto& forms = FFamilyForms[std::u16string(families.Shown[family])];
     for (uint32_t form = families.FormStart[family]; form < families.FormStart[family + 1]; ++form)
       forms.emplace_back(families.Forms[form].first, families.Forms[form].second);
   }
-  for (const auto& [word, count] : FamiliesByUse(families)) FAllEntries->push_back(MakeEntry(word, count));
+  for (const auto& [word, count] : FamiliesByUse(families, hidden)) FAllEntries->push_back(MakeEntry(word, count));
 }
 
 // Grouping changes only the rows, never the stored counts; the rows are loaded again.

@@ -16,7 +16,7 @@
 #include <QCollator>
 #include <QString>
 
-#include "plugin/insights/word_families.h"
+#include "plugin/insights/grouped_insights.h"
 #include "plugin/ui/dialogs.h"
 #include "plugin/ui/plugin_window.h"
 
@@ -129,7 +129,7 @@ class TStatisticsForm : public TPluginWindow {
   void GroupingClick();
   TWordGrouping GroupingChosen() const;
   // The rows of the words in order, each family as one row, most used first.
-  void LoadFamilies(const TWordCounts& inOrder, TWordGrouping grouping);
+  void LoadFamilies(const TWordCounts& inOrder, const TInsightsChoice& choice);
   // Deletes one word from the account and takes it off the total.
   void DeleteWord(std::u16string_view word, int32_t loadedCount);
   const TCommonWords* CommonWords();

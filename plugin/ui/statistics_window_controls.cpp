@@ -17,6 +17,7 @@
 
 #include "plugin/common/texts.h"
 #include "plugin/ui/drop_down_combo.h"
+#include "plugin/ui/family_forms_text.h"
 #include "plugin/ui/link_label.h"
 #include "plugin/ui/sort_arrow_header.h"
 #include "plugin/ui/spin_edit.h"
@@ -70,9 +71,7 @@ void TStatisticsForm::CreateControls() {
   FModel->SetWordToolTip([this](const std::u16string& entry) {
     const auto family = FFamilyForms.find(EntryWord(entry));
     if (family == FFamilyForms.end()) return QString();
-    QStringList forms;
-    for (const auto& [form, count] : family->second) forms << QString::fromStdU16String(form) + QStringLiteral(" ") + QString::number(count);
-    return Translate(u"InsFamilyForms").replace(QStringLiteral("%s"), forms.join(QStringLiteral(", ")));
+    return FamilyFormsText(Translate(u"InsFamilyForms"), family->second);
   });
   lvStat->setModel(FModel);
   lvStat->setShowGrid(true);

@@ -195,6 +195,27 @@ TEST(FrontDoor, ButtonsOpenThePluginsWindowsOnTheChosenAccount) {
     if (widget != door.window.get()) widget->close();
 }
 
+// A plug-in that cannot save its options on the way out is still shut down, and the failure
+// reaches the caller (the program's exit status) once the plug-in is let go.
+TEST(FrontDoor, RunningEndsWithThePluginShutDownAndTellsWhenItsOptionsCannotBeSaved) {
+  SKIP_WITHOUT_PLUGIN();
+  FrontDoor door;
+  door.Chat(u"300", u"Anna", u"alpha beta alpha");
+  const std::string options = host::ProfilePaths(door.profile.Path()).OptionsFile();
+  std::filesystem::remove(options);
+  std::filesystem::create_directories(options + "/in the way");  // no file can take its place
+  bool ran = false;
+  EXPECT_THROW(RunFrontDoor(door.host, door.dialogs, {HostLanguage::English, QString::fromStdString(door.profile.Path()), {}},
+                            [&](FrontDoorWindow& window) {
+                              window.findChild<QPushButton*>("statisticsButton")->click();
+                              ran = window.isVisible();
+                              return 0;
+                            }),
+               std::runtime_error);
+  EXPECT_TRUE(ran);
+  EXPECT_FALSE(door.host.IsRunning());
+}
+
 // Copies a file of the demo under another name: the kind must come from the content.
 QString Renamed(const lexovar::test::TemporaryFolder& folder, const std::string& demoFile, const std::string& name) {
   std::filesystem::copy_file(std::string(LEXOVAR_DEMO_DIR) + demoFile, folder.Path() + name);

@@ -290,6 +290,20 @@ TEST_F(HeadlessHost, ReadOnlyCommandsWriteNoStoreFile) {
   }
 }
 
+// Run from the build folder, the host fills a new profile with the build's plug-in, so that
+// `build/host/lexovar-host --profile NEW` works at once.
+TEST(HeadlessHostFromTheBuild, FillsANewProfileWithTheBuiltPlugin) {
+  lexovar::test::TemporaryFolder folder;
+  const std::string profile = folder.Path() + "new/";
+  const std::string replay = folder.Path() + "messages.txt";
+  lexovar::test::WriteBytes(replay, "chat\tICQ\t100\tAnn\thello there\n");
+  const HostRun run = RunHost({"--profile", QString::fromStdString(profile), "--replay", QString::fromStdString(replay),
+                               "--top", "1"});
+  EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
+  EXPECT_TRUE(std::filesystem::exists(profile + "Plugins/LexovarII/LexovarII.so"));
+  EXPECT_TRUE(run.out.contains("Hello")) << run.out.toStdString();
+}
+
 TEST(HeadlessHostErrors, ReportsWhatItCannotDo) {
   HostProfile profile;
   const QString path = QString::fromStdString(profile.Path());

@@ -504,6 +504,9 @@ TEST(WhatsAppReader, ReadsTheShapesOfOtherLanguagesAsOneMessage) {
       "31/12/2020 \xC3\xA0 23:59 - Ana: hola\n",
       "2020-12-31 23:59 - Ana: hola\n",
       "[31.12.20, 23:59:41] Ana: hola\n",
+      "31/12/20 23.59 - Ana: hola\n",
+      "31/12/20, 23.59 - Ana: hola\n",
+      "[31.12.20 23.59.41] Ana: hola\n",
   };
   std::optional<uint64_t> identity;
   for (const std::string& shape : shapes) {
@@ -515,6 +518,11 @@ TEST(WhatsAppReader, ReadsTheShapesOfOtherLanguagesAsOneMessage) {
   }
   EXPECT_NE(ReadChat("31/12/20, 11:58 p. m. - Ana: hola\n").Sink.Identities[0], *identity);
   EXPECT_NE(ReadChat("31/12/20, 11:59 p. m. - Ana: hol\n").Sink.Identities[0], *identity);
+  // A dotted time opens a message only where a clock would stand.
+  for (std::string_view text : {"31.12.20 23.59 p. m. - Ana: hola", "31.12.20 23.5 - Ana: hola", "31.12.20 23.59: Ana",
+                                "31.12.20 23.59.4 - Ana", "1.5 12.50 - price"}) {
+    EXPECT_FALSE(OpensWhatsAppMessage(text)) << text;
+  }
 }
 
 // Placeholders say that a message had no words, in each language and case; the edited marker is
@@ -526,19 +534,45 @@ TEST(WhatsAppReader, PlaceholdersOfEveryLanguageHaveNoWords) {
       "<Media weggelaten>", "Diese Nachricht wurde gel\xC3\xB6scht", "Se elimin\xC3\xB3 este mensaje.",
       "Esta mensagem foi apagada", "Ce message a \xC3\xA9t\xC3\xA9 supprim\xC3\xA9", "Questo messaggio \xC3\xA8 stato eliminato",
       "Bu mesaj silindi", "Pesan ini telah dihapus", "Dit bericht is verwijderd", "\xD0\x92\xD1\x8B \xD1\x83\xD0\xB4\xD0\xB0\xD0\xBB\xD0\xB8\xD0\xBB\xD0\xB8 \xD0\xB4\xD0\xB0\xD0\xBD\xD0\xBD\xD0\xBE\xD0\xB5 \xD1\x81\xD0\xBE\xD0\xBE\xD0\xB1\xD1\x89\xD0\xB5\xD0\xBD\xD0\xB8\xD0\xB5",
-      "IMG-1.jpg (Datei angeh\xC3\xA4ngt)", "<adjunto: 0001-PHOTO.jpg>", "image omitted"};
+      "IMG-1.jpg (Datei angeh\xC3\xA4ngt)", "<adjunto: 0001-PHOTO.jpg>", "image omitted",
+      "\xE2\x80\x8E<Anhang: 00000012-PHOTO-2024-03-12-14-10-00.jpg>", "\xE2\x80\x8E<anexo: 00000003-PHOTO-2024-03-12-14-10-00.jpg>",
+      "<lampiran: a.pdf>", "<bijlage: a.pdf>", "<\xD0\x92\xD0\xBB\xD0\xBE\xD0\xB6\xD0\xB5\xD0\xBD\xD0\xB8\xD0\xB5: a.jpg>",
+      "\xE2\x80\x8Epegatina omitida", "GIF omitted", "Contact card omitted"};
   for (const char* placeholder : placeholders) {
     const TWhatsAppRead read = ReadChat(std::string("31/12/2020, 10:00 - Me: ") + placeholder + "\n");
     EXPECT_TRUE(read.Sink.Messages.empty()) << placeholder;
     EXPECT_EQ(read.Sink.Identities.size(), 1u) << placeholder;
   }
   for (const char* edited : {"fixed <Diese Nachricht wurde bearbeitet>", "fixed <se edit\xC3\xB3 este mensaje.>",
-                             "fixed <Dit bericht is bewerkt>", "fixed <this message was edited>"}) {
+                             "fixed <Dit bericht is bewerkt>", "fixed <this message was edited>",
+                             "fixed <Diese Nachricht wurde bearbeitet.>", "fixed <Pesan ini diedit>",
+                             "fixed <Messaggio modificato>",
+                             "fixed <Bu mesaj d\xC3\xBCzenlendi.>", "fixed\xE2\x80\x8E <Ce message a \xC3\xA9t\xC3\xA9 modifi\xC3\xA9>"}) {
     EXPECT_EQ(ReadChat(std::string("31/12/2020, 10:00 - Me: ") + edited + "\n").Sink.Messages,
               (TSentMessages{{u"Me", u"fixed"}})) << edited;
   }
   // Words about media are words.
   EXPECT_EQ(ReadChat("31/12/2020, 10:00 - Me: the image omitted a cat\n").Sink.Messages.size(), 1u);
+  EXPECT_EQ(ReadChat("31/12/2020, 10:00 - Me: <Anhang: siehe oben> bitte\n").Sink.Messages.size(), 1u);
+}
+
+// The name a group was created with, in the quotes of each language.
+TEST(WhatsAppReader, TheGroupNameIsTakenFromAnyQuotes) {
+  const std::pair<std::string, std::u16string> notices[] = {
+      {"12/03/24, 14:05 - Anna created group \"Friends\"", u"Friends"},
+      {"12.03.24, 14:05 - Anna hat die Gruppe \xE2\x80\x9E" "Freunde\xE2\x80\x9C erstellt", u"Freunde"},
+      {"12.03.24, 14:05 - Anna hat die Gruppe \xE2\x80\x9E" "Freunde\xE2\x80\x9D erstellt", u"Freunde"},
+      {"12/03/2024 \xC3\xA0 14:05 - Marie a cr\xC3\xA9\xC3\xA9 le groupe \xC2\xAB Les Amis \xC2\xBB", u"Les Amis"},
+      {"12/03/2024 \xC3\xA0 14:05 - Marie a cr\xC3\xA9\xC3\xA9 le groupe \xC2\xAB\xE2\x80\xAFLes Amis\xC2\xA0\xC2\xBB", u"Les Amis"},
+      {"12/03/2024 \xC3\xA0 14:05 - Marie a cr\xC3\xA9\xC3\xA9 le groupe \xC2\xAB" "Les Amis\xC2\xBB", u"Les Amis"},
+      {"12/03/24, 14:05 - Ana criou o grupo \xE2\x80\xB9" "Amigos\xE2\x80\xBA", u"Amigos"},
+      {"12/03/24, 14:05 - Anna created group \xE3\x80\x8C\xE5\x8F\x8B\xE9\x81\x94\xE3\x80\x8D", u"\u53CB\u9054"},
+      {"12/03/24, 14:05 - Anna changed the group name from \xC2\xAB" "A\xC2\xBB to \"B\"", u"A"},
+      {"12.03.24, 14:05 - Anna hat die Gruppe \xE2\x80\x9E" "Freunde erstellt", u""},
+  };
+  for (const auto& [notice, name] : notices) {
+    EXPECT_EQ(ReadChat(notice + "\n12/03/24, 14:06 - Anna: hi\n").Survey.EarliestGroupName, name) << notice;
+  }
 }
 
 // A later export of a chat counts only what is new, however the dates were read, whichever phone
@@ -846,11 +880,12 @@ TEST_F(ChatExportRun, EveryWordIsCountedAsOftenAsItWasWritten) {
 }
 
 // Exports in folders below the chosen one; groups of the same name, Saved Messages and deleted
-// accounts each in an account of their own; mentions are not words; two senders of the same
-// name are told apart by their ids.
+// accounts each in an account of their own; mentions, e-mail addresses and phone and card numbers
+// are not words; two senders of the same name are told apart by their ids.
 TEST_F(ChatExportRun, TelegramChatsAndSendersAreToldApart) {
   TTelegramExportMessage mention = Said(2, "Alex", "");
-  mention.Text = {{"mention", "@bob"}, {"plain", " hello "}, {"mention_name", "Bobby"}};
+  mention.Text = {{"mention", "@bob"},           {"plain", " hello "},       {"mention_name", "Bobby"},
+                  {"email", "zed@mail.example"}, {"phone", "+49 30 1234567"}, {"bank_card", "4111 1111 1111 1111"}};
   const TTelegramExportChat family{"Family", "private_group", 11, {Said(1, "Alex", "first family"), mention}};
   const TTelegramExportChat otherFamily{"Family", "private_group", 12, {Said(1, "Alex", "second family")}};
   const TTelegramExportChat saved{"", "saved_messages", 13, {Said(1, "Alex", "note to self")}};
@@ -863,7 +898,9 @@ TEST_F(ChatExportRun, TelegramChatsAndSendersAreToldApart) {
       {TelegramProtocol, u"13 - Saved Messages", u"Note"}, {TelegramProtocol, u"14 - Deleted account", u"Gone"},
       {0, u"_total", u"Hello"}};
   for (const auto& [protocol, account, word] : counted) EXPECT_EQ(CountOf(protocol, account, word), 1) << Utf16ToUtf8(account);
-  for (std::u16string_view mentioned : {u"Bob", u"@bob", u"Bobby"}) EXPECT_EQ(CountOf(0, u"_total", mentioned), 0);
+  for (std::u16string_view mentioned : {u"Bob", u"@bob", u"Bobby", u"Zed", u"Mail", u"Example", u"Zed@mail.example"}) {
+    EXPECT_EQ(CountOf(0, u"_total", mentioned), 0) << Utf16ToUtf8(mentioned);
+  }
 
   TTelegramExportMessage otherAlex = Said(2, "Alex", "theirs");
   otherAlex.FromId = "user7";

@@ -179,18 +179,19 @@ TEST(KeyWords, LimitTiesAndNoReference) {
 TEST(KeyWords, TwoPeopleAgainstEachOther) {
   const TWordCounts anna{{u"Cat", 30}, {u"Tea", 10}, {u"The", 50}};
   const TWordCounts boris{{u"Dog", 30}, {u"Tea", 40}, {u"The", 50}};
-  const auto annaKey = ShownKeyWordsAgainst(anna, boris, {});
-  ASSERT_EQ(annaKey->KeyWords.size(), 1u);
-  EXPECT_EQ(annaKey->KeyWords[0].Word, u"Cat");
-  EXPECT_TRUE(annaKey->KeyWords[0].OnlyHere);
+  const auto shown = ShownComparisonOf(anna, boris, {});
+  const TShownKeyWords& annaKey = shown->FirstKeyWords;
+  ASSERT_EQ(annaKey.KeyWords.size(), 1u);
+  EXPECT_EQ(annaKey.KeyWords[0].Word, u"Cat");
+  EXPECT_TRUE(annaKey.KeyWords[0].OnlyHere);
   // Cat: a = 30, b = 0, c = 90, d = 120: G2 = 2 * 30 ln(210 / 90).
-  EXPECT_NEAR(annaKey->KeyWords[0].G2, 60 * std::log(210.0 / 90), 1e-9);
-  EXPECT_NEAR(annaKey->Cutoff, KeyWordThresholdFor(3), 1e-12);
-  const auto borisKey = ShownKeyWordsAgainst(boris, anna, {});
-  ASSERT_EQ(borisKey->KeyWords.size(), 2u);
-  EXPECT_EQ(borisKey->KeyWords[0].Word, u"Dog");
-  EXPECT_EQ(borisKey->KeyWords[1].Word, u"Tea");
-  EXPECT_EQ(borisKey->KeyWords[1].ReferenceCount, 10);
+  EXPECT_NEAR(annaKey.KeyWords[0].G2, 60 * std::log(210.0 / 90), 1e-9);
+  EXPECT_NEAR(annaKey.Cutoff, KeyWordThresholdFor(3), 1e-12);
+  const TShownKeyWords& borisKey = shown->SecondKeyWords;
+  ASSERT_EQ(borisKey.KeyWords.size(), 2u);
+  EXPECT_EQ(borisKey.KeyWords[0].Word, u"Dog");
+  EXPECT_EQ(borisKey.KeyWords[1].Word, u"Tea");
+  EXPECT_EQ(borisKey.KeyWords[1].ReferenceCount, 10);
 }
 
 // "Hide common words" takes words out of the lists shown, never out of the figures.

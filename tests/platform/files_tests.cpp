@@ -159,6 +159,30 @@ TEST(Files, AtomicFileBatchReplacesOnlyAtCommitAndKeepsTheOthersWhenOneFails) {
   EXPECT_THAT(ListFiles(folder.Path(), "*"), UnorderedElementsAre("a.dat", "b.dat"));
 }
 
+// The journal of renames is written only once the temporaries are on disk: a journal that
+// outlives a power cut must not name temporaries that never reached it.
+TEST(Files, AtomicFileBatchWritesNoJournalWhenTheFlushFails) {
+  test::TemporaryFolder folder;
+  const std::string files = folder.Path() + "files/", journal = folder.Path() + ".saving";
+  std::filesystem::create_directories(files);
+  AtomicFileBatch batch;
+  batch.Add(files + "a.dat", "new a");
+  batch.Add(files + "b.dat", "new b");
+  // The folder gone, its file system cannot be flushed.
+  std::filesystem::remove_all(files);
+  std::vector<std::string> failed;
+  bool journalSeen = false;
+  batch.Commit(
+      [&](const std::string& path, const std::string&) {
+        failed.push_back(path);
+        journalSeen = journalSeen || FileExists(journal);
+      },
+      journal);
+  EXPECT_THAT(failed, UnorderedElementsAre(files + "a.dat", files + "b.dat"));
+  EXPECT_FALSE(journalSeen);
+  EXPECT_FALSE(FileExists(journal));
+}
+
 TEST(Files, AppendToFileCreatesThenAppends) {
   test::TemporaryFolder folder;
   const std::string path = folder.Path() + "Errors.log";

@@ -62,6 +62,8 @@ TEST_F(SharedSave, AddsItsOwnChangesToWhatAnotherProgramSaved) {
     std::function<void(WordTable&)> edit;
     Counts others;
     Counts expected;
+    // Lines appended to the file this program loads.
+    std::u16string damage = u"";
   } cases[] = {
       {"counts", [](WordTable& words) { words.Add(u"Apple"); words.Add(u"Fig"); },
        {{u"Apple", 7}, {u"Pear", 3}, {u"Plum", 2}, {u"Kiwi", 1}},
@@ -75,13 +77,16 @@ TEST_F(SharedSave, AddsItsOwnChangesToWhatAnotherProgramSaved) {
       {"deleted, then counted again", [](WordTable& words) { words.Remove(u"Plum"); words.Add(u"Plum"); },
        {{u"Apple", 5}, {u"Pear", 3}, {u"Plum", 9}}, {{u"Apple", 5}, {u"Pear", 3}, {u"Plum", 1}}},
       {"the file removed meanwhile", [](WordTable& words) { words.Add(u"Apple"); }, {}, {{u"Apple", 1}}},
+      {"loaded from a damaged file, counted", [](WordTable& words) { words.Add(u"Apple"); },
+       {{u"Apple", 7}, {u"Pear", 3}, {u"Plum", 2}, {u"Kiwi", 1}},
+       {{u"Apple", 8}, {u"Pear", 3}, {u"Plum", 2}, {u"Kiwi", 1}}, u"Quince=x\r\n"},
   };
   for (const auto& change : cases) {
     SCOPED_TRACE(change.name);
     ReleaseStores();
     std::filesystem::remove_all(Folder() + "base");
     std::filesystem::create_directories(Folder() + "base/ICQ");
-    test::WriteBytes(File(), StoreFileBytes(TableOf(before)));
+    test::WriteBytes(File(), StoreFileBytes(TableOf(before)) + test::Utf16Le(change.damage));
     LoadStores(Folder());
     change.edit(*FindAccount(2, u"100 - Ann"));
     if (change.others.empty()) std::filesystem::remove(File());
@@ -114,18 +119,30 @@ TEST_F(SharedSave, DeletionsSurviveTheTablesCompaction) {
 }
 
 TEST_F(SharedSave, TheImportLedgerKeepsTheOtherProgramsKeysAndItsOwn) {
-  std::filesystem::create_directories(Folder() + "base");
-  const std::string ledger = Folder() + "base/counted.txt";
-  test::WriteBytes(ledger, "a\t1\nb\t1\n");
-  LoadStores(Folder());
-  CountedLedger().Set("b", "2");
-  CountedLedger().Erase("a");
-  CountedLedger().Set("mine", "3");
-  test::WriteBytes(ledger + ".other", "a\t1\nb\t1\ntheirs\t4\n");
-  std::filesystem::rename(ledger + ".other", ledger);
-  SaveStores(Folder());
-  const std::string saved = test::ReadBytes(ledger);
-  EXPECT_EQ(saved.substr(saved.find('\n') + 1), "b\t2\nmine\t3\ntheirs\t4\n");
+  const auto ownKeys = [] {
+    CountedLedger().Set("b", "2");
+    CountedLedger().Erase("a");
+    CountedLedger().Set("mine", "3");
+  };
+  // An import running when the save begins sets its keys from the save itself, on a ledger
+  // with nothing changed before.
+  for (const bool setBySave : {false, true}) {
+    SCOPED_TRACE(setBySave ? "set by a running import" : "set before the save");
+    ReleaseStores();
+    std::filesystem::remove_all(Folder() + "base");
+    std::filesystem::create_directories(Folder() + "base");
+    const std::string ledger = Folder() + "base/counted.txt";
+    test::WriteBytes(ledger, "a\t1\nb\t1\n");
+    LoadStores(Folder());
+    if (setBySave) CountedLedger().SetBeforeSave(ownKeys);
+    else ownKeys();
+    test::WriteBytes(ledger + ".other", "a\t1\nb\t1\ntheirs\t4\n");
+    std::filesystem::rename(ledger + ".other", ledger);
+    SaveStores(Folder());
+    CountedLedger().SetBeforeSave({});
+    const std::string saved = test::ReadBytes(ledger);
+    EXPECT_EQ(saved.substr(saved.find('\n') + 1), "b\t2\nmine\t3\ntheirs\t4\n");
+  }
 }
 
 TEST_F(SharedSave, ReadsTheOtherProgramsSaveWithItsOwnUnsavedCountsKept) {

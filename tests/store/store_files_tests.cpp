@@ -20,14 +20,7 @@ namespace {
 
 using Ordered = std::vector<std::pair<std::u16string, int32_t>>;
 
-std::string Utf16Le(std::u16string_view text) {
-  std::string bytes;
-  for (char16_t unit : text) {
-    bytes.push_back(static_cast<char>(unit & 0xFF));
-    bytes.push_back(static_cast<char>(unit >> 8));
-  }
-  return bytes;
-}
+using test::Utf16Le;
 
 std::string Utf16Be(std::u16string_view text) {
   std::string bytes;

@@ -77,14 +77,7 @@ void THarnessService::UseSettings(std::u16string_view settingsText, std::u16stri
   ReplaceWideString(&FRecord.PatternsText, patternsText);
 }
 
-std::string Utf16LeFileBytes(std::u16string_view lines) {
-  std::string bytes = "\xFF\xFE";
-  for (char16_t unit : lines) {
-    bytes += static_cast<char>(unit & 0xFF);
-    bytes += static_cast<char>(unit >> 8);
-  }
-  return bytes;
-}
+std::string Utf16LeFileBytes(std::u16string_view lines) { return "\xFF\xFE" + test::Utf16Le(lines); }
 
 std::vector<intptr_t> THarnessService::SentIds() const {
   std::vector<intptr_t> ids;

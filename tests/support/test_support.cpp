@@ -62,6 +62,15 @@ std::string ReadBytes(const std::string& path) {
   return content.str();
 }
 
+std::string Utf16Le(std::u16string_view text) {
+  std::string bytes;
+  for (char16_t unit : text) {
+    bytes.push_back(static_cast<char>(unit & 0xFF));
+    bytes.push_back(static_cast<char>(unit >> 8));
+  }
+  return bytes;
+}
+
 std::set<std::string> DefinedDynamicSymbols(const std::string& library) {
   std::unique_ptr<FILE, int (*)(FILE*)> nm(popen(("nm -D --defined-only '" + library + "' 2>/dev/null").c_str(), "r"),
                                            pclose);

@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 
 #include <gtest/gtest-printers.h>
 
@@ -42,6 +43,8 @@ class TemporaryFolder {
 // Writes bytes to a file, creating its folders.
 void WriteBytes(const std::string& path, const std::string& bytes);
 std::string ReadBytes(const std::string& path);
+// Text as UTF-16LE bytes, without a byte order mark: the store files' lines.
+std::string Utf16Le(std::u16string_view text);
 // What tells a file replaced or rewritten from one left alone: its inode and modification time.
 struct FileStamp {
   uint64_t Inode = 0;

@@ -746,6 +746,24 @@ TEST_F(StatWindowTest, GroupedFormsAreOneRowThatDeletesAllItsForms) {
   EXPECT_EQ(Total(u"Файлов"), -1);
 }
 
+// With both boxes the forms are grouped first and a family is hidden when the form naming it is
+// common, as in the insights window: a common form inside a family still counts in its row.
+TEST_F(StatWindowTest, HiddenCommonWordsAndGroupedFormsAgreeWithTheInsights) {
+  Count(2, u"100 - Ann", {{u"Cats", 5}, {u"Cat", 1}, {u"Tea", 2}, {u"Teas", 3}, {u"The", 4}});
+  test::TemporaryFolder folder;
+  test::WriteBytes(folder.Path() + "CommonWords.txt", "[English]\nthe\ncat\nteas\n");
+  TStatisticsSetup setup = AutoOpen(u"ICQ", u"100 - Ann");
+  setup.ShowMore = true;
+  setup.HideCommonWords = true;
+  setup.CommonWordsPath = folder.Path() + "CommonWords.txt";
+  Open(setup);
+  EXPECT_EQ(Column(0), (QStringList{"Cats", "Tea"}));
+  Find<QCheckBox>("chkGroupForms")->click();
+  EXPECT_EQ(Column(0), (QStringList{"Cats"})) << "the family named Teas is hidden, The alone is";
+  EXPECT_EQ(Column(1), (QStringList{"6"})) << "Cat counts in its family";
+  EXPECT_FALSE(Model()->index(0, 0).data(Qt::ToolTipRole).toString().isEmpty());
+}
+
 // The export writes every word the filter and the search let through, past the "show first"
 // cut, in the order of the rows shown, each with its frequency rank.
 TEST_F(StatWindowTest, ExportWritesTheShownRowsAndRemembersTheFolder) {

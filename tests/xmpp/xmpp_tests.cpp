@@ -224,6 +224,35 @@ TEST_F(Jabber, NamesTheStageOfAStalledLoginAndNoticesAFrozenServerByItsPings) {
   ASSERT_TRUE(WaitUntil([&] { return alice.taken.size() == 1; }, 30000)) << "sent again once the server is back";
 }
 
+// The client's own give-ups are no sign that a message is at fault: a message on its way each
+// time the server stalls is sent again once it answers, however often that happens.
+TEST_F(Jabber, AMessageCaughtInRepeatedStallsIsSentOnceTheServerAnswers) {
+  Peer alice(*server, "alice", "alice-secret", Patience{.answer = std::chrono::milliseconds(1000)});
+  Peer bob(*server, "bob", "bob-secret");
+  ASSERT_TRUE(alice.Online());
+  ASSERT_TRUE(bob.Online());
+  // Each new session stalls just as the message goes out on it, until the fourth.
+  int stalls = 0;
+  QObject::connect(alice.client.get(), &XmppClient::StateChanged, [&](ConnectionState state) {
+    if (state == ConnectionState::Online && stalls < 3) {
+      ++stalls;
+      server->Freeze(true);
+    } else if (state == ConnectionState::WaitingToReconnect) {
+      server->Freeze(false);
+    }
+  });
+  ++stalls;
+  server->Freeze(true);
+  const QString id = alice.client->SendChat(QString::fromStdString(Jid("bob")), "through the stalls");
+  const bool settled = WaitUntil([&] { return alice.taken.contains(id) || alice.refused.contains(id); }, 60000);
+  server->Freeze(false);
+  ASSERT_TRUE(settled);
+  EXPECT_EQ(stalls, 3);
+  EXPECT_EQ(alice.taken[id], 1) << alice.refused[id].toStdString();
+  ASSERT_TRUE(WaitUntil([&] { return !bob.received.empty(); }));
+  EXPECT_EQ(bob.Texts(), std::vector<QString>{"through the stalls"});
+}
+
 TEST_F(Jabber, RefusesAnUntrustedCertificateWithoutAskingHeadless) {
   AddAccount("alice", "alice-secret", {});
   const HostRun unknown = Send(Jid("bob"), "never sent");
@@ -304,6 +333,33 @@ TEST_F(Jabber, MessagesTheServerBouncesAreNotCountedAndSendSaysWhy) {
   alice.client->SendToRoom("elsewhere@conference.localhost", "nobody hears");
   ASSERT_TRUE(WaitUntil([&] { return !alice.refused.empty(); }));
   EXPECT_TRUE(alice.refused.begin()->second.contains("not in the room")) << alice.refused.begin()->second.toStdString();
+}
+
+// A join refused for a taken nickname is asked again on the next connection; once the room lets
+// us in, its messages go out and count again.
+TEST_F(Jabber, ARoomRefusedForATakenNicknameIsJoinedOnTheNextConnection) {
+  const QString clash = "clash@conference.localhost";
+  Peer bob(*server, "bob", "bob-secret");
+  Peer alice(*server, "alice", "alice-secret");
+  ASSERT_TRUE(bob.Online());
+  ASSERT_TRUE(alice.Online());
+  bob.client->JoinRoom(clash, "alice");
+  ASSERT_TRUE(WaitUntil([&] { return bob.client->Joined(clash); }));
+  QString roomRefusal;
+  QObject::connect(alice.client.get(), &XmppClient::RoomRefused, [&](const QString&, const QString& why) { roomRefusal = why; });
+  alice.client->JoinRoom(clash, "alice");
+  ASSERT_TRUE(WaitUntil([&] { return !roomRefusal.isEmpty(); }));
+  const QString refused = alice.client->SendToRoom(clash, "while refused");
+  ASSERT_TRUE(WaitUntil([&] { return alice.refused.contains(refused); }));
+
+  bob.client->LeaveRoom(clash);
+  alice.client->Disconnect();
+  ASSERT_TRUE(WaitUntil([&] { return alice.client->State() == ConnectionState::Offline; }));
+  ASSERT_TRUE(alice.Online());
+  ASSERT_TRUE(WaitUntil([&] { return alice.client->Joined(clash); }));
+  const QString sent = alice.client->SendToRoom(clash, "joined again");
+  ASSERT_TRUE(WaitUntil([&] { return alice.taken.contains(sent) || alice.refused.contains(sent); }));
+  EXPECT_EQ(alice.taken[sent], 1) << alice.refused[sent].toStdString();
 }
 
 TEST_F(Jabber, ForgedAnswersFromAnotherClientChangeNothing) {
