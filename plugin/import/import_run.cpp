@@ -17,6 +17,7 @@
 #include "plugin/engine/word_counting.h"
 #include "plugin/import/protocol_from_file_name.h"
 #include "plugin/store/counted_ledger.h"
+#include "plugin/store/import_claim.h"
 #include "plugin/store/protocols.h"
 #include "plugin/store/word_store.h"
 
@@ -78,6 +79,14 @@ void TImportRun::SetDirectory(const std::string& folder) {
 }
 
 void TImportRun::Run() {
+  FRefused = !ClaimProfileForImport(FPluginFolder);
+  if (FRefused) {
+    FAddedSomething = false;
+    const std::u16string line = FOnTranslate(u"ImportElsewhereImp");
+    FView.AddLogLine(line);
+    FView.FinishLogLine(u"", line);
+    return;
+  }
   FLedgerBefore.clear();
   CountedLedger().NoteEarlierValuesIn(&FLedgerBefore);
   FCountedWords.Clear();
@@ -90,6 +99,7 @@ void TImportRun::Run() {
   struct TStopBeforeSave {
     TImportRun& Run;
     ~TStopBeforeSave() {
+      ImportRunEnded();
       CountedLedger().SetBeforeSave({});
       CountedLedger().NoteEarlierValuesIn(nullptr);
       Run.UpdateLastImport();

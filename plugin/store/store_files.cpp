@@ -31,6 +31,7 @@
 #include "plugin/common/error_log.h"
 #include "plugin/common/texts.h"
 #include "plugin/store/counted_ledger.h"
+#include "plugin/store/import_claim.h"
 #include "plugin/store/profile_sharing.h"
 #include "plugin/store/protocols.h"
 
@@ -568,6 +569,7 @@ void SaveStores(const std::string& pluginFolder) {
     CountedLedger().NoteSaved(*ledgerVersion);
     NoteFileAsOurs(CountedLedgerPath(pluginFolder));
   }
+  if (failed.empty()) LetImportClaimGoAfterSave();
 }
 
 }  // namespace lexovar
