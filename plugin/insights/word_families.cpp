@@ -303,12 +303,29 @@ TWordFamilies GroupWordsLike(const TWordCounts& words, const TKnownFamilies& kno
   }, nullptr);
 }
 
+std::vector<uint32_t> FamiliesInUseOrder(const TWordFamilies& families, const std::vector<bool>* hidden, size_t limit) {
+  std::vector<uint32_t> order;
+  order.reserve(families.Words.size());
+  for (size_t i = 0; i < families.Words.size(); ++i)
+    if (hidden == nullptr || !(*hidden)[i]) order.push_back(static_cast<uint32_t>(i));
+  const auto moreUsed = [&families](uint32_t a, uint32_t b) {
+    const int32_t countA = families.Words[a].second, countB = families.Words[b].second;
+    return countA != countB ? countA > countB : families.Shown[a] < families.Shown[b];
+  };
+  if (limit < order.size()) {
+    std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(limit), order.end(), moreUsed);
+    order.resize(limit);
+  } else {
+    std::sort(order.begin(), order.end(), moreUsed);
+  }
+  return order;
+}
+
 TWordCounts FamiliesByUse(const TWordFamilies& families, const std::vector<bool>* hidden) {
   TWordCounts rows;
-  rows.reserve(families.Words.size());
-  for (size_t i = 0; i < families.Words.size(); ++i)
-    if (hidden == nullptr || !(*hidden)[i]) rows.emplace_back(families.Shown[i], families.Words[i].second);
-  std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.second != b.second ? a.second > b.second : a.first < b.first; });
+  const std::vector<uint32_t> order = FamiliesInUseOrder(families, hidden);
+  rows.reserve(order.size());
+  for (const uint32_t family : order) rows.emplace_back(families.Shown[family], families.Words[family].second);
   return rows;
 }
 
