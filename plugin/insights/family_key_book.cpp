@@ -100,8 +100,9 @@ class TKeyBook {
     merged.reserve(FEntries.size() + added.size());
     std::merge(FEntries.begin(), FEntries.end(), added.begin(), added.end(), std::back_inserter(merged),
                [this](const TEntry& a, const TEntry& b) { return WordOf(a) < WordOf(b); });
+    // Ranked before it takes the place of the entries, so that a failure leaves the book as it was.
+    Rank(merged);
     FEntries = std::move(merged);
-    Rank();
     return true;
   }
 
@@ -135,20 +136,20 @@ class TKeyBook {
   }
 
   // Gives every entry the place of its key among the distinct keys.
-  void Rank() {
+  void Rank(std::vector<TEntry>& entries) const {
     struct Keyed {
       uint64_t Prefix;
       uint32_t Entry;
     };
-    std::vector<Keyed> order(FEntries.size());
-    for (uint32_t i = 0; i < order.size(); ++i) order[i] = {KeyPrefix(KeyOf(FEntries[i])), i};
-    std::sort(order.begin(), order.end(), [this](const Keyed& a, const Keyed& b) {
-      return a.Prefix != b.Prefix ? a.Prefix < b.Prefix : KeyOf(FEntries[a.Entry]) < KeyOf(FEntries[b.Entry]);
+    std::vector<Keyed> order(entries.size());
+    for (uint32_t i = 0; i < order.size(); ++i) order[i] = {KeyPrefix(KeyOf(entries[i])), i};
+    std::sort(order.begin(), order.end(), [&](const Keyed& a, const Keyed& b) {
+      return a.Prefix != b.Prefix ? a.Prefix < b.Prefix : KeyOf(entries[a.Entry]) < KeyOf(entries[b.Entry]);
     });
     uint32_t rank = 0;
     for (size_t i = 0; i < order.size(); ++i) {
-      if (i > 0 && KeyOf(FEntries[order[i].Entry]) != KeyOf(FEntries[order[i - 1].Entry])) ++rank;
-      FEntries[order[i].Entry].Rank = rank;
+      if (i > 0 && KeyOf(entries[order[i].Entry]) != KeyOf(entries[order[i - 1].Entry])) ++rank;
+      entries[order[i].Entry].Rank = rank;
     }
   }
 

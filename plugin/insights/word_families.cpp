@@ -226,6 +226,14 @@ namespace {
 
 // Groups `words`, `appendKey(i, keys)` appending the key of word i; `familyOfWord`, when given,
 // receives each word's family.
+// Room for the keys of `words`: a key is rarely longer than its word, so that they are not grown
+// step by step.
+size_t UnitsOf(const TWordCounts& words) {
+  size_t units = 0;
+  for (const auto& [word, count] : words) units += word.size();
+  return units + units / 8;
+}
+
 template <typename AppendKey>
 TWordFamilies GroupByKeys(const TWordCounts& words, AppendKey appendKey, std::vector<uint32_t>* familyOfWord) {
   struct Entry {
@@ -237,10 +245,7 @@ TWordFamilies GroupByKeys(const TWordCounts& words, AppendKey appendKey, std::ve
   std::u16string& keys = *families.KeyText;
   std::vector<Entry> entries;
   entries.reserve(words.size());
-  // A key is rarely longer than its word: room for all of them at once, not grown step by step.
-  size_t units = 0;
-  for (const auto& [word, count] : words) units += word.size();
-  keys.reserve(units + units / 8);
+  keys.reserve(UnitsOf(words));
   for (size_t i = 0; i < words.size(); ++i) {
     if (words[i].second <= 0) continue;
     const size_t start = keys.size();
@@ -290,7 +295,9 @@ TWordFamilies FamiliesOfBooked(const TWordCounts& words, const TBookedList& book
   families.KeyText = std::make_unique<std::u16string>();
   std::u16string& keys = *families.KeyText;
   // The key text first, all of it, so that the views into it stay valid.
+  keys.reserve(UnitsOf(words));
   std::vector<std::pair<uint32_t, uint32_t>> keyPlaces;
+  keyPlaces.reserve(order.size());
   for (size_t i = 0; i < order.size(); ++i) {
     if (i > 0 && rankAt(i) == rankAt(i - 1)) continue;
     const std::u16string_view key = booked.KeyOf(wordAt(i));
