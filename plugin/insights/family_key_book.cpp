@@ -64,7 +64,7 @@ class TKeyBook {
       highest = std::max(highest, rank);
     }
     std::vector<uint64_t> sorted(order.size());
-    for (int shift = 32; shift == 32 || (highest >> (shift - 32)) != 0; shift += Bits) {
+    for (int shift = 32; shift < 64 && (shift == 32 || (highest >> (shift - 32)) != 0); shift += Bits) {
       std::array<size_t, Mask + 2> start{};
       for (const uint64_t entry : order) ++start[(entry >> shift & Mask) + 1];
       for (size_t digit = 1; digit < start.size(); ++digit) start[digit] += start[digit - 1];
