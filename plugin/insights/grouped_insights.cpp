@@ -40,7 +40,8 @@ TWordCounts TShownWords::FormsOf(std::u16string_view key) const {
   if (!Grouped()) return {};
   const size_t family = Families.FamilyOf(key);
   if (family == Families.Words.size()) return {};
-  return TWordCounts(Families.Forms.begin() + Families.FormStart[family], Families.Forms.begin() + Families.FormStart[family + 1]);
+  const auto forms = Families.FormsOf(family);
+  return TWordCounts(forms.begin(), forms.end());
 }
 
 namespace {
