@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <limits>
 #include <mutex>
 
@@ -10,7 +11,7 @@ namespace lexovar {
 
 namespace {
 
-constexpr uint32_t NoEntry = UINT32_MAX;
+constexpr uint32_t NoEntry = UINT32_MAX;  // a word not booked: its count is not above 0
 
 class TKeyBook {
  public:
@@ -23,6 +24,7 @@ class TKeyBook {
     FLatinLanguage = latinLanguage;
     std::u16string().swap(FText);
     std::vector<TEntry>().swap(FEntries);
+    FRanks = 0;
   }
 
   // Each counted word's entry in `found` (one per word of the list), or false when the list is
@@ -32,49 +34,28 @@ class TKeyBook {
     missing.clear();
     size_t next = 0;
     std::u16string_view previous;
-    bool first = true;
+    bool first = true, previousMissing = false;
     for (size_t i = 0; i < words.size(); ++i) {
       const auto& [word, count] = words[i];
       if (count <= 0) continue;
-      if (!first && !(previous < word)) return false;
+      // The book's next word, right after the word found last: the list goes on in word order, and
+      // when it holds the same words as the book (the total grouped again) one comparison does.
+      const bool atNext = next < FEntries.size() && Same(WordOf(FEntries[next]), word);
+      if (!first && (!atNext || previousMissing) && !(previous < word)) return false;
       first = false;
       previous = word;
-      next = Seek(word, next);
-      if (next < FEntries.size() && WordOf(FEntries[next]) == word) {
-        found[i] = static_cast<uint32_t>(next++);
-      } else {
+      if (!atNext) next = Seek(word, next);
+      previousMissing = !atNext && !(next < FEntries.size() && Same(WordOf(FEntries[next]), word));
+      if (previousMissing) {
         missing.push_back(static_cast<uint32_t>(i));
+      } else {
+        found[i] = static_cast<uint32_t>(next++);
       }
     }
     return true;
   }
 
-  // The counted words (those with an entry in `found`) as (rank << 32 | index), in the order of
-  // their ranks, equal ranks in the list's order: a radix sort by twelve bits of the rank at a time.
-  std::vector<uint64_t> InRankOrder(const std::vector<uint32_t>& found) const {
-    constexpr int Bits = 12;
-    constexpr uint64_t Mask = (1u << Bits) - 1;
-    std::vector<uint64_t> order;
-    order.reserve(found.size());
-    uint32_t highest = 0;
-    for (size_t i = 0; i < found.size(); ++i) {
-      if (found[i] == NoEntry) continue;
-      const uint32_t rank = FEntries[found[i]].Rank;
-      order.push_back(uint64_t{rank} << 32 | i);
-      highest = std::max(highest, rank);
-    }
-    std::vector<uint64_t> sorted(order.size());
-    for (int shift = 32; shift < 64 && (shift == 32 || (highest >> (shift - 32)) != 0); shift += Bits) {
-      std::array<size_t, Mask + 2> start{};
-      for (const uint64_t entry : order) ++start[(entry >> shift & Mask) + 1];
-      for (size_t digit = 1; digit < start.size(); ++digit) start[digit] += start[digit - 1];
-      for (const uint64_t entry : order) sorted[start[entry >> shift & Mask]++] = entry;
-      order.swap(sorted);
-    }
-    return order;
-  }
-
-  std::u16string_view KeyOfEntry(uint32_t entry) const { return KeyOf(FEntries[entry]); }
+  TBookedList Lend(const std::vector<uint32_t>& found) const { return TBookedList(FText, FEntries, FRanks, found); }
 
   bool HasRoomFor(size_t words) const { return FEntries.size() + words <= KeyBookWords; }
 
@@ -107,10 +88,11 @@ class TKeyBook {
   }
 
  private:
-  struct TEntry {
-    uint32_t WordStart, WordLength, KeyStart, KeyLength;
-    uint32_t Rank;
-  };
+  using TEntry = TBookEntry;
+
+  static bool Same(std::u16string_view a, std::u16string_view b) {
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0;
+  }
 
   std::u16string_view WordOf(const TEntry& entry) const {
     return std::u16string_view(FText).substr(entry.WordStart, entry.WordLength);
@@ -136,7 +118,7 @@ class TKeyBook {
   }
 
   // Gives every entry the place of its key among the distinct keys.
-  void Rank(std::vector<TEntry>& entries) const {
+  void Rank(std::vector<TEntry>& entries) {
     struct Keyed {
       uint64_t Prefix;
       uint32_t Entry;
@@ -151,12 +133,14 @@ class TKeyBook {
       if (i > 0 && KeyOf(entries[order[i].Entry]) != KeyOf(entries[order[i - 1].Entry])) ++rank;
       entries[order[i].Entry].Rank = rank;
     }
+    FRanks = order.empty() ? 0 : rank + 1;
   }
 
   TWordGrouping FGrouping;
   std::string FLatinLanguage;
   std::u16string FText;           // each booked word followed by its key
   std::vector<TEntry> FEntries;   // in word order
+  uint32_t FRanks = 0;            // the distinct keys
 };
 
 std::mutex BookLock;
@@ -166,6 +150,25 @@ TKeyBook& Book() {
 }
 
 }  // namespace
+
+// A radix sort of (rank, index) by twelve bits of the rank at a time.
+std::vector<uint64_t> TBookedList::InKeyOrder() const {
+  constexpr int Bits = 12;
+  constexpr uint64_t Mask = (1u << Bits) - 1;
+  std::vector<uint64_t> order;
+  order.reserve(FEntryOfWord.size());
+  for (uint32_t i = 0; i < FEntryOfWord.size(); ++i)
+    if (Booked(i)) order.push_back(uint64_t{RankOf(i)} << 32 | i);
+  std::vector<uint64_t> sorted(order.size());
+  for (int shift = 32; shift < 64 && (shift == 32 || (FRanks >> (shift - 32)) != 0); shift += Bits) {
+    std::array<size_t, Mask + 2> start{};
+    for (const uint64_t entry : order) ++start[(entry >> shift & Mask) + 1];
+    for (size_t digit = 1; digit < start.size(); ++digit) start[digit] += start[digit - 1];
+    for (const uint64_t entry : order) sorted[start[entry >> shift & Mask]++] = entry;
+    order.swap(sorted);
+  }
+  return order;
+}
 
 bool WithBookedKeys(const TWordCounts& words, TWordGrouping grouping, const std::string& latinLanguage,
                     const std::function<void(const TBookedList&)>& use) {
@@ -188,9 +191,7 @@ bool WithBookedKeys(const TWordCounts& words, TWordGrouping grouping, const std:
     }
     book.Look(words, found, missing);
   }
-  const std::vector<uint64_t> inKeyOrder = book.InRankOrder(found);
-  const std::function<std::u16string_view(uint32_t)> keyOfEntry = [&book](uint32_t entry) { return book.KeyOfEntry(entry); };
-  use(TBookedList(inKeyOrder, found, keyOfEntry));
+  use(book.Lend(found));
   return true;
 }
 

@@ -17,22 +17,38 @@
 
 namespace lexovar {
 
+// A booked word: where it and its key are in the book's text, and the place of its key among the
+// book's distinct keys (its rank; equal keys, equal ranks).
+struct TBookEntry {
+  uint32_t WordStart, WordLength, KeyStart, KeyLength;
+  uint32_t Rank;
+};
+
 // What the book lends for one list while no other thread changes it.
 class TBookedList {
  public:
-  TBookedList(const std::vector<uint64_t>& inKeyOrder, const std::vector<uint32_t>& entryOfWord,
-              const std::function<std::u16string_view(uint32_t entry)>& keyOfEntry)
-      : FInKeyOrder(inKeyOrder), FEntryOfWord(entryOfWord), FKeyOfEntry(keyOfEntry) {}
-  // The counted words as (rank << 32 | the word's index in the list), in the order of their keys
-  // (equal keys have equal ranks), equal keys in the list's order.
-  const std::vector<uint64_t>& InKeyOrder() const { return FInKeyOrder; }
-  // The key of the word at `index` in the list.
-  std::u16string_view KeyOf(uint32_t index) const { return FKeyOfEntry(FEntryOfWord[index]); }
+  TBookedList(const std::u16string& text, const std::vector<TBookEntry>& entries, uint32_t ranks,
+              const std::vector<uint32_t>& entryOfWord)
+      : FText(text), FEntries(entries), FRanks(ranks), FEntryOfWord(entryOfWord) {}
+  // How many distinct keys the book holds: every rank is below it.
+  uint32_t Ranks() const { return FRanks; }
+  // Whether the word at `index` in the list was counted (its count above 0) and so booked.
+  bool Booked(uint32_t index) const { return FEntryOfWord[index] != UINT32_MAX; }
+  // The rank and the key of a booked word of the list.
+  uint32_t RankOf(uint32_t index) const { return FEntries[FEntryOfWord[index]].Rank; }
+  std::u16string_view KeyOf(uint32_t index) const {
+    const TBookEntry& entry = FEntries[FEntryOfWord[index]];
+    return std::u16string_view(FText).substr(entry.KeyStart, entry.KeyLength);
+  }
+  // The booked words as (rank << 32 | the word's index in the list), in the order of their keys,
+  // equal keys in the list's order.
+  std::vector<uint64_t> InKeyOrder() const;
 
  private:
-  const std::vector<uint64_t>& FInKeyOrder;
+  const std::u16string& FText;
+  const std::vector<TBookEntry>& FEntries;
+  uint32_t FRanks;
   const std::vector<uint32_t>& FEntryOfWord;
-  const std::function<std::u16string_view(uint32_t entry)>& FKeyOfEntry;
 };
 
 // The book holds at most this many words; past it lists with new words are grouped without it.

@@ -70,14 +70,13 @@ std::unique_ptr<TShownInsights> ShownInsightsOf(const TWordCounts& account, cons
   if (total == nullptr) {
     shown->Account = ShownWordsOf(account, choice);
   } else {
-    // The account's words are nearly all the total's: the total is grouped first and lends them their keys.
+    // The total first: the account's words are nearly all its words, so that they are all booked
+    // at once. The total's forms are never shown: its families' counts are enough.
     shown->Total.Given = total;
     shown->Account.Given = &account;
     if (choice.Grouping.Any()) {
-      TKnownFamilies known;
-      shown->Total.Families = GroupWordsRecording(*total, choice.Grouping, choice.LatinLanguage, known);
-      known.Families = &shown->Total.Families;
-      shown->Account.Families = GroupWordsLike(account, known, choice.Grouping, choice.LatinLanguage);
+      shown->Total.Families = FamilyCountsOf(*total, choice.Grouping, choice.LatinLanguage);
+      shown->Account.Families = GroupWords(account, choice.Grouping, choice.LatinLanguage);
     }
     HideCommonWords(shown->Account, choice.Hidden);
   }

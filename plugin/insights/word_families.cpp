@@ -288,7 +288,7 @@ TWordFamilies GroupByKeys(const TWordCounts& words, AppendKey appendKey, std::ve
 // The families of a list in word order from its words' booked keys: the same as GroupByKeys
 // gives, the order of the keys taken from their ranks.
 TWordFamilies FamiliesOfBooked(const TWordCounts& words, const TBookedList& booked, std::vector<uint32_t>* familyOfWord) {
-  const std::vector<uint64_t>& order = booked.InKeyOrder();
+  const std::vector<uint64_t> order = booked.InKeyOrder();
   auto rankAt = [&order](size_t i) { return static_cast<uint32_t>(order[i] >> 32); };
   auto wordAt = [&order](size_t i) { return static_cast<uint32_t>(order[i]); };
   TWordFamilies families;
@@ -334,13 +334,52 @@ TWordFamilies FamiliesOfBooked(const TWordCounts& words, const TBookedList& book
   return families;
 }
 
-// Groups a list by the process's key book; nothing when the book cannot serve it.
+// The keys and counts of the families of a list from its words' booked keys, summed by rank: the
+// words need no ordering.
+TWordFamilies FamilyCountsOfBooked(const TWordCounts& words, const TBookedList& booked) {
+  constexpr uint32_t NoWord = UINT32_MAX;
+  std::vector<int32_t> sums(booked.Ranks(), 0);
+  std::vector<uint32_t> wordOfRank(booked.Ranks(), NoWord);
+  for (uint32_t i = 0; i < words.size(); ++i) {
+    if (!booked.Booked(i)) continue;
+    const uint32_t rank = booked.RankOf(i);
+    sums[rank] = AddCounts(sums[rank], words[i].second);
+    wordOfRank[rank] = i;
+  }
+  TWordFamilies families;
+  families.KeyText = std::make_unique<std::u16string>();
+  std::u16string& keys = *families.KeyText;
+  // The key text first, all of it, so that the views into it stay valid.
+  keys.reserve(UnitsOf(words));
+  std::vector<uint32_t> keyEnds;
+  for (const uint32_t word : wordOfRank) {
+    if (word == NoWord) continue;
+    keys += booked.KeyOf(word);
+    keyEnds.push_back(static_cast<uint32_t>(keys.size()));
+  }
+  const std::u16string_view all(keys);
+  families.Words.reserve(keyEnds.size());
+  size_t family = 0;
+  for (uint32_t rank = 0; rank < wordOfRank.size(); ++rank) {
+    if (wordOfRank[rank] == NoWord) continue;
+    const uint32_t start = family == 0 ? 0 : keyEnds[family - 1];
+    families.Words.emplace_back(all.substr(start, keyEnds[family] - start), sums[rank]);
+    ++family;
+  }
+  return families;
+}
+
+// Groups a list by the process's key book, with its forms or only the families' keys and counts;
+// nothing when the book cannot serve it.
 std::optional<TWordFamilies> GroupByBook(const TWordCounts& words, TWordGrouping grouping, const std::string& latinLanguage,
-                                         std::vector<uint32_t>* familyOfWord) {
+                                         std::vector<uint32_t>* familyOfWord, bool withForms = true) {
   std::optional<TWordFamilies> families;
   if (!grouping.Any()) return families;
-  WithBookedKeys(words, grouping, latinLanguage,
-                 [&](const TBookedList& booked) { families = FamiliesOfBooked(words, booked, familyOfWord); });
+  WithBookedKeys(words, grouping, latinLanguage, [&](const TBookedList& booked) {
+    // Summing by rank passes over every rank of the book: for a list that holds most of them.
+    const bool byRank = !withForms && booked.Ranks() / 4 <= words.size();
+    families = byRank ? FamilyCountsOfBooked(words, booked) : FamiliesOfBooked(words, booked, familyOfWord);
+  });
   return families;
 }
 
@@ -350,6 +389,19 @@ TWordFamilies GroupWords(const TWordCounts& words, TWordGrouping grouping, const
   if (auto booked = GroupByBook(words, grouping, latinLanguage, nullptr)) return std::move(*booked);
   TFamilyKeys keyer(grouping, latinLanguage);
   return GroupByKeys(words, [&](size_t i, std::u16string& keys) { keyer.AppendKey(words[i].first, keys); }, nullptr);
+}
+
+TWordFamilies FamilyCountsOf(const TWordCounts& words, TWordGrouping grouping, const std::string& latinLanguage) {
+  TWordFamilies families;
+  if (auto booked = GroupByBook(words, grouping, latinLanguage, nullptr, false)) {
+    families = std::move(*booked);
+  } else {
+    families = GroupWords(words, grouping, latinLanguage);
+  }
+  families.Shown = {};
+  families.FormStart = {};
+  families.Forms = {};
+  return families;
 }
 
 TWordFamilies GroupWordsRecording(const TWordCounts& words, TWordGrouping grouping, const std::string& latinLanguage,

@@ -89,6 +89,11 @@ struct TWordFamilies {
 // into `words`' text, which must outlive the result. With no grouping each word is its own family.
 TWordFamilies GroupWords(const TWordCounts& words, TWordGrouping grouping, const std::string& latinLanguage = "english");
 
+// The families of `words` as GroupWords gives them with their keys and counts only (Words and
+// KeyText; no forms, Shown or FormStart): for a list whose forms are never shown, such as the
+// total beside an account.
+TWordFamilies FamilyCountsOf(const TWordCounts& words, TWordGrouping grouping, const std::string& latinLanguage = "english");
+
 // What a grouped list knows of its words: each word's family (NoFamily for those left out), so
 // that another list grouped the same way takes the keys of the words both hold instead of
 // stemming them again.

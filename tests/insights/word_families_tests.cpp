@@ -136,6 +136,7 @@ TEST(GroupWords, AListGroupsAlikeWhateverWasGroupedBefore) {
     const auto& [words, grouping, language] = steps[step];
     const TWordFamilies families = GroupWords(*words, grouping, language);
     const auto expected = PlainFamilies(*words, grouping, language);
+    EXPECT_EQ(FamilyCountsOf(*words, grouping, language).Words, families.Words) << "step " << step;
     ASSERT_EQ(families.Words.size(), expected.size()) << "step " << step;
     size_t family = 0;
     for (const auto& [key, plain] : expected) {
