@@ -79,23 +79,12 @@ struct ListedWords {
   TWordCounts Counted() const { return Grouped() ? Families.Words : Table->InOrder(); }
 };
 
-ListedWords WordsAsCounted(const WordTable& table) { return {&table, {}, {}}; }
-
-// The total's families, each word's family recorded in `known` for the accounts to take.
-ListedWords TotalFamilies(const WordTable& table, const ReportOptions& options, TKnownFamilies& known) {
+// The words of a table as the options list them. The total is grouped first, so that the
+// accounts' words, nearly all of them the total's, are stemmed once for the whole report.
+ListedWords ListedWordsOf(const WordTable& table, const ReportOptions& options) {
+  if (!options.Grouping.Any()) return {&table, {}, {}};
   ListedWords listed{&table, table.InOrder(), {}};
-  listed.Families = GroupWordsRecording(listed.InOrder, options.Grouping, options.LatinLanguage, known);
-  return listed;
-}
-
-// An account's words as the options list them; a grouped account takes the keys of the words the
-// total holds from the total's families (`known`, empty when there is no total).
-ListedWords AccountWords(const WordTable& table, const ReportOptions& options, const TKnownFamilies& known) {
-  if (!options.Grouping.Any()) return WordsAsCounted(table);
-  ListedWords listed{&table, table.InOrder(), {}};
-  listed.Families = known.Families != nullptr
-                        ? GroupWordsLike(listed.InOrder, known, options.Grouping, options.LatinLanguage)
-                        : GroupWords(listed.InOrder, options.Grouping, options.LatinLanguage);
+  listed.Families = GroupWords(listed.InOrder, options.Grouping, options.LatinLanguage);
   return listed;
 }
 
@@ -230,13 +219,7 @@ class ReportWriter {
   std::string Write() {
     const std::vector<AccountSummary> accounts = AccountsByWords(FStores);
     const WordTable* total = TotalWords(FStores);
-    if (total != nullptr) {
-      FTotal = FOptions.Grouping.Any() ? TotalFamilies(*total, FOptions, FKnown) : WordsAsCounted(*total);
-      if (FTotal.Grouped()) {
-        FKnown.Words = &FTotal.InOrder;
-        FKnown.Families = &FTotal.Families;
-      }
-    }
+    if (total != nullptr) FTotal = ListedWordsOf(*total, FOptions);
     OpenDocument();
     Summary(accounts, total);
     if (total != nullptr) TopWordsOfAll();
@@ -426,7 +409,7 @@ class ReportWriter {
     Text(FormatText(T(LangId::ReportAccountLine), {NumberText(account.Totals.Written),
                                                     NumberText(static_cast<int64_t>(account.Totals.Distinct))}));
     Out += "</p>";
-    const ListedWords words = AccountWords(*account.Words, FOptions, FKnown);
+    const ListedWords words = ListedWordsOf(*account.Words, FOptions);
     Richness(words);
     Charts(words, MostUsedOf(words, ReportChartWords).Words);
     if (total != nullptr) Own(KeyWordsAgainst(words, FTotal, totalWords));
@@ -435,8 +418,7 @@ class ReportWriter {
 
   const ProtocolSlots& FStores;
   const ReportOptions& FOptions;
-  ListedWords FTotal;     // the total's words or families, when there is a total
-  TKnownFamilies FKnown;  // the family of each of the total's words, for the accounts to take
+  ListedWords FTotal;  // the total's words or families, when there is a total
   std::string Out;
 };
 
