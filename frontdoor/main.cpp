@@ -44,7 +44,7 @@ int Run(const Arguments& arguments, int argc, char** argv) {
   QApplication application(argc, argv);
   std::vector<std::string> problems;
   const std::string profile = lexovar::host::PreparedProfile(arguments.profile, problems);
-  const lexovar::host::ProfilePaths paths(profile);
+  const lexovar::ProfilePaths paths(profile);
   const auto language = lexovar::host::LoadLanguage(paths.LanguageFile(), problems);
   for (const auto& problem : problems) std::cerr << "lexovar: " << problem << "\n";
   // The plug-in's own icon stands for the program too.

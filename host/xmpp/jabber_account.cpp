@@ -9,8 +9,8 @@
 
 #include <QString>
 
-#include "host/record_lines.h"
-#include "host/text_escapes.h"
+#include "platform/record_lines.h"
+#include "platform/text_escapes.h"
 #include "platform/files.h"
 #include "platform/utf.h"
 
@@ -77,8 +77,8 @@ int ReadPort(const std::string& text) {
 
 std::vector<JabberAccount> LoadJabberAccounts(const std::string& path, std::vector<std::string>& problems) {
   std::vector<JabberAccount> accounts;
-  const auto found = host::ReadRecordFile(path, [&](std::string_view line) {
-    const auto fields = host::ReadEscapedFields(line, 6);
+  const auto found = ReadRecordFile(path, [&](std::string_view line) {
+    const auto fields = ReadEscapedFields(line, 6);
     if (Utf16ToUtf8(fields[0]) != "jabber") throw std::invalid_argument("a line starts with \"jabber\" and a tab");
     JabberAccount account;
     account.jid = Utf16ToUtf8(fields[1]);
@@ -99,7 +99,7 @@ std::vector<JabberAccount> LoadJabberAccounts(const std::string& path, std::vect
 void SaveJabberAccounts(const std::string& path, const std::vector<JabberAccount>& accounts) {
   std::string out = "# Lexovar host: Jabber accounts (the passwords are kept elsewhere)\n";
   for (const auto& account : accounts) {
-    out += host::EscapedRecord("jabber", {Utf8ToUtf16OrEmpty(account.jid), Utf8ToUtf16OrEmpty(account.server),
+    out += EscapedRecord("jabber", {Utf8ToUtf16OrEmpty(account.jid), Utf8ToUtf16OrEmpty(account.server),
                                           Utf8ToUtf16OrEmpty(account.port == 0 ? "" : std::to_string(account.port)),
                                           Utf8ToUtf16OrEmpty(account.resource),
                                           Utf8ToUtf16OrEmpty(account.acceptedFingerprint)});
@@ -110,8 +110,8 @@ void SaveJabberAccounts(const std::string& path, const std::vector<JabberAccount
 
 BlockedJids LoadBlockedJids(const std::string& path, std::vector<std::string>& problems) {
   BlockedJids blocked;
-  const auto found = host::ReadRecordFile(path, [&](std::string_view line) {
-    const auto fields = host::ReadEscapedFields(line, 3);
+  const auto found = ReadRecordFile(path, [&](std::string_view line) {
+    const auto fields = ReadEscapedFields(line, 3);
     if (Utf16ToUtf8(fields[0]) != "blocked") throw std::invalid_argument("a line starts with \"blocked\" and a tab");
     blocked[NormalizedBareJid(Utf16ToUtf8(fields[1]))].insert(NormalizedBareJid(Utf16ToUtf8(fields[2])));
   });
@@ -122,7 +122,7 @@ BlockedJids LoadBlockedJids(const std::string& path, std::vector<std::string>& p
 void SaveBlockedJids(const std::string& path, const BlockedJids& blocked) {
   std::string out = "# Lexovar host: JIDs blocked by each Jabber account\n";
   for (const auto& [account, jids] : blocked) {
-    for (const auto& jid : jids) out += host::EscapedRecord("blocked", {Utf8ToUtf16OrEmpty(account), Utf8ToUtf16OrEmpty(jid)});
+    for (const auto& jid : jids) out += EscapedRecord("blocked", {Utf8ToUtf16OrEmpty(account), Utf8ToUtf16OrEmpty(jid)});
   }
   CreateDirectories(FolderOf(path));
   WriteFileAtomically(path, out);
