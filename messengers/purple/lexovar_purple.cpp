@@ -79,6 +79,26 @@ void CloseProfile() {
   State.Counting.reset();
 }
 
+struct TPartner {
+  std::string Id;
+  std::string Name;  // when the buddy list has no alias
+};
+
+// A direct message's partner: an IRC nick on its server; else the partner as libpurple knows them
+// everywhere (an XMPP contact's bare address, whichever device wrote), except someone in a room,
+// who is known only there (room@service/nick) and by the nick.
+TPartner Partner(PurpleAccount* account, const std::string& protocolId, const std::string& name) {
+  if (protocolId == "prpl-irc") return {name + "@" + std::string(IrcServer(purple_account_get_username(account))), name};
+  const char* normalizedName = purple_normalize(account, name.c_str());  // a buffer the next call reuses
+  if (normalizedName == nullptr) return {name, name};
+  const std::string normalized = normalizedName;
+  const size_t slash = name.find('/');
+  if (slash != std::string::npos &&
+      purple_find_conversation_with_account(PURPLE_CONV_TYPE_CHAT, normalized.c_str(), account) != nullptr)
+    return {name, name.substr(slash + 1)};
+  return {normalized, normalized};
+}
+
 // The message as the core entry takes it: who it went to, under which protocol, its plain text.
 TSentMessage SentMessage(PurpleConversation* conversation, const std::string& plainText) {
   PurpleAccount* account = purple_conversation_get_account(conversation);
@@ -86,22 +106,21 @@ TSentMessage SentMessage(PurpleConversation* conversation, const std::string& pl
   const char* user = purple_account_get_username(account);
   const char* connectServer = purple_account_get_string(account, "connect_server", "");
   const std::string name = purple_conversation_get_name(conversation);
-  // IRC names a partner or a channel only within its server.
-  const std::string onServer = protocolId == "prpl-irc" ? name + "@" + std::string(IrcServer(user)) : name;
   TSentMessage message;
   message.Protocol = StoreProtocolName(protocolId, user, connectServer != nullptr ? connectServer : "");
   message.UnixTime = std::time(nullptr);
   message.Text = Utf8ToUtf16Replacing(plainText);
   if (purple_conversation_get_type(conversation) == PURPLE_CONV_TYPE_CHAT) {
     message.Conference = true;
-    message.AccountName = Utf8ToUtf16Replacing(onServer);
+    // IRC names a channel only within its server.
+    message.AccountName = Utf8ToUtf16Replacing(protocolId == "prpl-irc" ? name + "@" + std::string(IrcServer(user)) : name);
     return message;
   }
-  const char* normalized = purple_normalize(account, name.c_str());
-  message.AccountId = Utf8ToUtf16Replacing(protocolId == "prpl-irc" || normalized == nullptr ? onServer : normalized);
+  const TPartner partner = Partner(account, protocolId, name);
   PurpleBuddy* buddy = purple_find_buddy(account, name.c_str());
-  const char* alias = buddy != nullptr ? purple_buddy_get_alias(buddy) : purple_conversation_get_title(conversation);
-  message.AccountName = Utf8ToUtf16Replacing(alias != nullptr && alias[0] != '\0' ? alias : name.c_str());
+  const char* alias = buddy != nullptr ? purple_buddy_get_alias(buddy) : nullptr;
+  message.AccountId = Utf8ToUtf16Replacing(partner.Id);
+  message.AccountName = Utf8ToUtf16Replacing(alias != nullptr && alias[0] != '\0' ? alias : partner.Name.c_str());
   return message;
 }
 

@@ -8,7 +8,7 @@
 //   im NAME WHO TEXT                       sends TEXT (HTML) to WHO
 //   join NAME ROOM                         joins a room (XMPP room@service/nick, IRC #channel) -> joined NAME CONV
 //   say NAME CONV TEXT                     says TEXT in the chat CONV
-//   leave NAME CONV                        leaves the chat CONV                     -> left NAME CONV
+//   leave NAME CONV                        leaves the chat CONV; its conversation stays
 //   save                                   asks lexovar-purple to save              -> saved
 //   quit                                   quits libpurple (lexovar-purple saves) and exits
 // Reports besides: `wrote NAME CONV FLAGS TEXT` for each message written into a conversation,
@@ -91,10 +91,6 @@ void ChatJoined(PurpleConversation* conversation, gpointer) {
   Report({"joined", NameOf(purple_conversation_get_account(conversation)), purple_conversation_get_name(conversation)});
 }
 
-void ChatLeft(PurpleConversation* conversation, gpointer) {
-  Report({"left", NameOf(purple_conversation_get_account(conversation)), purple_conversation_get_name(conversation)});
-}
-
 PurpleAccount* AddAccount(const std::string& name, const std::string& user, const char* protocol, int port) {
   PurpleAccount* account = purple_account_new(user.c_str(), protocol);
   purple_account_set_int(account, "port", port);
@@ -132,7 +128,8 @@ void Obey(const std::vector<std::string>& command) {
   if (verb == "jabber") {
     account = AddAccount(argument(1), argument(2), "prpl-jabber", std::atoi(argument(4).c_str()));
     purple_account_set_password(account, argument(3).c_str());
-    purple_account_set_string(account, "connect_server", "127.0.0.1");
+    // The certificate names localhost; the name resolves to the loopback only.
+    purple_account_set_string(account, "connect_server", "localhost");
     purple_account_set_enabled(account, UiId, TRUE);
   } else if (verb == "irc") {
     account = AddAccount(argument(1), argument(2) + "@127.0.0.1", "prpl-irc", std::atoi(argument(3).c_str()));
@@ -191,7 +188,6 @@ void ConnectReports() {
   purple_signal_connect(conversations, "wrote-im-msg", &handle, PURPLE_CALLBACK(Wrote), nullptr);
   purple_signal_connect(conversations, "wrote-chat-msg", &handle, PURPLE_CALLBACK(Wrote), nullptr);
   purple_signal_connect(conversations, "chat-joined", &handle, PURPLE_CALLBACK(ChatJoined), nullptr);
-  purple_signal_connect(conversations, "chat-left", &handle, PURPLE_CALLBACK(ChatLeft), nullptr);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@ using Counts = std::map<std::string, int>;
 
 constexpr int Sent = 0x0001;
 constexpr int Received = 0x0002;
+constexpr int System = 0x0004;
 constexpr int Delayed = 0x0400;
 const std::string Room = "lounge@conference.localhost";
 
@@ -83,10 +84,10 @@ TEST_F(PurpleXmppTest, EachSentMessageCountsOnceThroughEchoFailureAndReconnect) 
   SayInRoom(client, "alice", "bob", "Meeting tomorrow");
   SayInRoom(client, "bob", "alice", "Sounds fine");
 
-  // Said after leaving the room: libpurple reports it sent, the server never had it.
+  // Said after leaving the room: libpurple reports it sent, yet no room has it.
   mark = client.Mark();
   client.Send({"leave", "alice", Room});
-  client.WaitFor([](const ReportLine& line) { return line[0] == "left" && line[1] == "alice"; }, mark);
+  client.WaitForWrite("bob", "Alice left the room", System, mark);
   client.Send({"say", "alice", Room, "Never delivered"});
   // Back in the room, its history is replayed: Alice's earlier message comes again, delayed.
   mark = client.Mark();
@@ -133,25 +134,26 @@ TEST_F(PurpleXmppTest, EachSentMessageCountsOnceThroughEchoFailureAndReconnect) 
   EXPECT_EQ(words, 13);
 }
 
-// The same account signed in twice and in the room under one nick: what the other session says
-// comes back written as sent. It is counted again only when the user asks for other devices.
-TEST_F(PurpleXmppTest, MessagesFromAnotherSessionCountOnlyWhenAsked) {
+// The same account signed in on a second device, in the room under the same nick: what that
+// device says comes back written as sent here too. It is counted here only when the user asks.
+TEST_F(PurpleXmppTest, MessagesFromAnotherDeviceCountOnlyWhenAsked) {
+  lexovar::test::TemporaryFolder phoneProfile;
+  PurpleClient phone(phoneProfile.Path(), Certificate());
+  SignIn(phone, "phone", "alice@localhost/phone", "secret-a");
+  Join(phone, "phone", "Alice");
   for (const bool countOtherDevices : {false, true}) {
     SCOPED_TRACE(countOtherDevices);
     lexovar::test::TemporaryFolder profile;
-    PurpleClient client(profile.Path(), Certificate(), countOtherDevices);
-    SignIn(client, "desk", "alice@localhost/desk", "secret-a");
-    SignIn(client, "phone", "alice@localhost/phone", "secret-a");
-    Join(client, "desk", "Alice");
-    Join(client, "phone", "Alice");
-    const std::size_t mark = client.Mark();
-    client.Send({"say", "phone", Room, "Typed elsewhere"});
-    client.WaitForWrite("desk", "Typed elsewhere", Sent, mark);
-    client.WaitForWrite("phone", "Typed elsewhere", Sent, mark);
-    client.Quit();
-    const int expected = countOtherDevices ? 2 : 1;
-    EXPECT_EQ(StoreCounts(profile.Path(), "Conference", Room).value_or(Counts{}),
-              (Counts{{"Typed", expected}, {"Elsewhere", expected}}));
+    PurpleClient desk(profile.Path(), Certificate(), countOtherDevices);
+    SignIn(desk, "desk", "alice@localhost/desk", "secret-a");
+    Join(desk, "desk", "Alice");
+    const std::string text = countOtherDevices ? "Typed elsewhere again" : "Typed elsewhere";
+    const std::size_t mark = desk.Mark();
+    phone.Send({"say", "phone", Room, text});
+    desk.WaitForWrite("desk", text, Sent, mark);
+    desk.Quit();
+    const Counts expected = countOtherDevices ? Counts{{"Typed", 1}, {"Elsewhere", 1}, {"Again", 1}} : Counts{};
+    EXPECT_EQ(StoreCounts(profile.Path(), "Conference", Room).value_or(Counts{}), expected);
   }
 }
 
