@@ -5,7 +5,8 @@ packages=(qt6-base-dev libpcre2-dev libicu-dev libgtest-dev libgmock-dev libbenc
           ninja-build pkg-config g++ ccache xvfb xauth fonts-dejavu-core clang libclang-rt-14-dev
           qt6-translations-l10n qt6-charts-dev rapidjson-dev libarchive-dev libxml2-dev
           libstrophe-dev libsecret-1-dev libxxhash-dev libsqlite3-dev prosody openssl lintian
-          desktop-file-utils dpkg-dev file x11-utils libstemmer-dev)
+          desktop-file-utils dpkg-dev file x11-utils libstemmer-dev
+          libpurple-dev finch pidgin libpurple-bin python3-dbus tmux dbus ngircd)
 missing=()
 for package in "${packages[@]}"; do
   # Installed means unpacked and configured: a removed package whose configuration files stay
