@@ -12,6 +12,7 @@
 #include <weechat-plugin.h>
 
 #include "messengers/weechat/own_line.h"
+#include "platform/dynamic_library.h"
 #include "platform/files.h"
 #include "platform/utf.h"
 #include "plugin/common/texts.h"
@@ -73,8 +74,11 @@ const TTexts& Texts() { return RussianLocale() ? Russian : English; }
 class TCounting final : public IQueryContext {
  public:
   explicit TCounting(const std::string& profile) : FLive(profile) {
-    // The translations of the report: the profile's copy of the plug-in, else the installed one.
-    for (const std::string& file : {FLive.PluginFolder() + "Translations.ini", std::string(LEXOVAR_INSTALLED_TRANSLATIONS)}) {
+    // The translations of the report: the profile's copy of the plug-in, else the installed one
+    // (found from this module's place), else the build's (a module loaded from its build folder).
+    const std::string installed = FolderOf(ModuleFileName(nullptr, reinterpret_cast<const void*>(&weechat_plugin_init))) +
+                                  "/" LEXOVAR_PLUGIN_DATA_FROM_MODULE "/Translations.ini";
+    for (const std::string& file : {FLive.PluginFolder() + "Translations.ini", installed, std::string(LEXOVAR_BUILT_TRANSLATIONS)}) {
       if (!FileExists(file)) continue;
       FTranslations.Open(file);
       break;
