@@ -115,6 +115,18 @@ size_t CountWords(std::u16string& cleanedText, uint8_t protocol, std::u16string_
   return counted;
 }
 
+WordTable& TCountedWordsTally::Account(uint8_t protocol, std::u16string_view storedKey) {
+  if (FLast == FAccounts.end() || FLast->first.first != protocol || FLast->first.second != storedKey) {
+    FLast = FAccounts.try_emplace({protocol, std::u16string(storedKey)}).first;
+  }
+  return FLast->second;
+}
+
+void TCountedWordsTally::Clear() {
+  FAccounts.clear();
+  FLast = FAccounts.end();
+}
+
 void CountImportedText(std::u16string text, std::u16string_view key, uint8_t protocol,
                        const TCleanTextCallback& cleanText, const TFilterWordCallback& filterWord,
                        int64_t& wordCount, int64_t& newWordCount, std::optional<WallClockSeconds> written) {
@@ -123,7 +135,8 @@ void CountImportedText(std::u16string text, std::u16string_view key, uint8_t pro
 
 void CountImportedTextInPlace(std::u16string& text, std::u16string_view key, uint8_t protocol,
                               const TCleanTextCallback& cleanText, const TFilterWordCallback& filterWord,
-                              int64_t& wordCount, int64_t& newWordCount, std::optional<WallClockSeconds> written) {
+                              int64_t& wordCount, int64_t& newWordCount, std::optional<WallClockSeconds> written,
+                              TCountedWordsTally* tally) {
   // An import hands over the texts of one conversation in a row: their key is stripped once.
   static std::u16string lastKey, strippedKey;
   if (key != lastKey) {
@@ -134,6 +147,7 @@ void CountImportedTextInPlace(std::u16string& text, std::u16string_view key, uin
   // The tables are looked up with the first counted word (which creates them), not for every word.
   WordTable* total = nullptr;
   WordTable* account = nullptr;
+  WordTable* tallied = nullptr;
   std::optional<TDatedMessage> dated;
   if (written) dated = PendingTimeline().Message(protocol, strippedKey, *written);
   ForEachWord(text, filterWord, [&](std::u16string_view word) {
@@ -141,10 +155,12 @@ void CountImportedTextInPlace(std::u16string& text, std::u16string_view key, uin
     if (account == nullptr) {
       total = &EnsureAccount(0, TotalAccount);
       account = &EnsureAccount(protocol, strippedKey);
+      if (tally != nullptr) tallied = &tally->Account(protocol, strippedKey);
     }
     const WordTable::THashedWord hashed = WordTable::Hashed(word);
     if (account->Add(hashed)) ++newWordCount;
     total->Add(hashed);
+    if (tallied != nullptr) tallied->Add(hashed);
     if (dated) dated->Add(hashed);
   });
 }

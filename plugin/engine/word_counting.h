@@ -6,11 +6,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "plugin/settings/settings.h"
+#include "plugin/store/word_store.h"
 #include "plugin/timeline/calendar.h"
 
 namespace lexovar {
@@ -35,12 +37,30 @@ size_t CountWords(std::u16string& cleanedText, uint8_t protocol, std::u16string_
 using TCleanTextCallback = std::function<void(std::u16string& text)>;
 using TFilterWordCallback = std::function<bool(std::u16string_view token)>;
 
+// The words an import counted in each account (as stored, `_total` left out), so that the import
+// can be taken back without what was counted live or merged in meanwhile.
+class TCountedWordsTally {
+ public:
+  using TAccounts = std::map<std::pair<uint8_t, std::u16string>, WordTable>;
+  TCountedWordsTally() = default;
+  TCountedWordsTally(const TCountedWordsTally&) = delete;  // keeps an iterator into its map
+  TCountedWordsTally& operator=(const TCountedWordsTally&) = delete;
+  // Cheap when asked again for the account asked last: an import counts one chat at a time.
+  WordTable& Account(uint8_t protocol, std::u16string_view storedKey);
+  const TAccounts& Accounts() const { return FAccounts; }
+  void Clear();
+
+ private:
+  TAccounts FAccounts;
+  TAccounts::iterator FLast = FAccounts.end();
+};
+
 // The import's counting of one message text (CountImportedText of the import window): the key
 // loses the characters that file names cannot hold, the text is cleaned by `cleanText` (whose
 // exception leaves with nothing of the text counted), and each token that `filterWord` keeps adds
 // one to `wordCount` and is counted into `key` and `_total`, creating either entry only with its
 // first counted word; a word new to the account adds one to `newWordCount`. The words are dated
-// `written` when the message has a date.
+// `written` when the message has a date, and added to `tally` when one is given.
 void CountImportedText(std::u16string text, std::u16string_view key, uint8_t protocol,
                        const TCleanTextCallback& cleanText, const TFilterWordCallback& filterWord,
                        int64_t& wordCount, int64_t& newWordCount, std::optional<WallClockSeconds> written = std::nullopt);
@@ -48,6 +68,7 @@ void CountImportedText(std::u16string text, std::u16string_view key, uint8_t pro
 // every message allocates nothing per message.
 void CountImportedTextInPlace(std::u16string& text, std::u16string_view key, uint8_t protocol,
                               const TCleanTextCallback& cleanText, const TFilterWordCallback& filterWord,
-                              int64_t& wordCount, int64_t& newWordCount, std::optional<WallClockSeconds> written = std::nullopt);
+                              int64_t& wordCount, int64_t& newWordCount, std::optional<WallClockSeconds> written = std::nullopt,
+                              TCountedWordsTally* tally = nullptr);
 
 }  // namespace lexovar

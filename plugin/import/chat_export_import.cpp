@@ -310,6 +310,9 @@ bool TImportRun::ReadWhatsAppFile(const std::string& path, const TWhatsAppSurvey
   if (!result.Finished) return false;
   FNotUtf8Messages = static_cast<int64_t>(result.NotUtf8Messages);
   FinishChatLine(u"OkImp");
+  // The chat's time from before identities were kept is within them once the chat was read whole;
+  // a chat stopped or saved part way still needs it.
+  if (FCountedUpToTime && !FOwnCounted.empty()) CountedLedger().Erase(FLedgerKey);
   RecordChatLedger();
   return true;
 }
@@ -327,7 +330,7 @@ bool TImportRun::OpenWhatsAppLedger(const std::string& path, const std::string& 
   FLedgerKey = chatKey;
   const std::pair<int64_t, int64_t> counted = ReadPosition(CountedLedger().Find(chatKey));
   FCountedUpToTime.reset();
-  if (!locate && counted != NothingCounted) FCountedUpToTime = counted.first;
+  if (counted != NothingCounted) FCountedUpToTime = counted.first;
   if (!locate || FCountAgain) return true;
   std::unique_ptr<IByteSource> source = OpenChatSource(path);
   TCountedMessagesLocator locator(FChosenUsers, FOwnCounted, [this] { return LetMessagesRun(false); });
@@ -444,19 +447,36 @@ void TImportRun::ChatStarted(const TTelegramChat& chat) {
   FChatKey = group ? TelegramGroupKey(name, chat.Id) : ChatAccountKey(IntToText(chat.Id), Utf8ToUtf16Replacing(name));
   FChatProtocol = group ? ConferenceProtocol : TelegramProtocol;
   StartChatLine(name);
-  // What was counted is the chosen user's: another user chosen later is counted from the start.
-  // A chat counted before this was kept keeps its record.
+  // Each sender counted is kept under their id, however they were named or found. Before that, a
+  // chat was kept under the names chosen (an export that does not say whose it is) or alone (one
+  // that does): a sender without a record of their own takes that one.
   const std::string chatKey = "telegram " + std::to_string(chat.Id);
   std::string users;
   for (const std::string& user : FChosenUsersUtf8) users += (users.empty() ? "" : "\x1F") + user;
   const std::string userKey = chatKey + " :: " + users;
   const bool perUser = FOwnerId.empty() && (CountedLedger().Find(userKey) || !CountedLedger().Find(chatKey));
-  OpenChatLedger(perUser ? userKey : chatKey);
+  FLedgerKey = chatKey;
+  FLedgerCounted = ReadPosition(CountedLedger().Find(perUser ? userKey : chatKey));
+  FLedgerRead = NothingCounted;
+  FSendersCounted.clear();
+}
+
+std::pair<int64_t, int64_t> TImportRun::SenderCounted(std::string_view senderId) {
+  auto found = FSendersCounted.find(senderId);
+  if (found == FSendersCounted.end()) {
+    const std::optional<std::string_view> kept = CountedLedger().Find(FLedgerKey + " :: " + std::string(senderId));
+    found = FSendersCounted.emplace(senderId, kept ? ReadPosition(kept) : FLedgerCounted).first;
+  }
+  return found->second;
 }
 
 void TImportRun::MessageRead(const TTelegramMessage& message) {
-  const bool own = !message.Service && !message.Forwarded && IsChosenUser(message.From, message.FromId);
-  if (IsNewMessage({message.Id, 0}, own) && own) CountChatText(message.Text);
+  const std::pair<int64_t, int64_t> position{message.Id, 0};
+  FLedgerRead = std::max(FLedgerRead, position);
+  if (message.Service || message.Forwarded || !IsChosenUser(message.From, message.FromId)) return;
+  const bool fresh = FCountAgain || position > SenderCounted(message.FromId);
+  ++(fresh ? FNewMessages : FCountedBefore);
+  if (fresh) CountChatText(message.Text);
 }
 
 void TImportRun::ChatFinished() {
@@ -468,24 +488,11 @@ void TImportRun::MessageRead(const TWhatsAppMessage& message) {
   const std::optional<size_t> chosen = ChosenUserIndex(message.Sender);
   if (!chosen) return;
   bool before = FOwnCounted[*chosen].second.CountedBefore(message.Identity);
-  if (FCountedUpToTime) before = message.Time <= *FCountedUpToTime;
+  if (FCountedUpToTime) before = before || message.Time <= *FCountedUpToTime;
   if (FCountAgain) before = false;
   if (!message.HasWords) return;
   ++(before ? FCountedBefore : FNewMessages);
   if (!before) CountImportedText(message.Text, FChatKey, FChatProtocol);
-}
-
-void TImportRun::OpenChatLedger(std::string key) {
-  FLedgerKey = std::move(key);
-  FLedgerCounted = ReadPosition(CountedLedger().Find(FLedgerKey));
-  FLedgerRead = FLedgerCounted;
-}
-
-bool TImportRun::IsNewMessage(std::pair<int64_t, int64_t> position, bool own) {
-  const bool fresh = FCountAgain || position > FLedgerCounted;
-  FLedgerRead = std::max(FLedgerRead, position);
-  if (own) ++(fresh ? FNewMessages : FCountedBefore);
-  return fresh;
 }
 
 void TImportRun::RecordChatLedger(bool close) {
@@ -495,13 +502,16 @@ void TImportRun::RecordChatLedger(bool close) {
       std::string value = own.Value();
       if (!value.empty()) CountedLedger().Set(key, value);
     }
-    // The chat's time from before identities were kept is now within them.
-    if (FCountedUpToTime && !FOwnCounted.empty()) CountedLedger().Erase(FLedgerKey);
-  } else if (FLedgerRead != NothingCounted) {
-    CountedLedger().Set(FLedgerKey, std::to_string(FLedgerRead.first) + " " + std::to_string(FLedgerRead.second));
+  } else {
+    for (const auto& [senderId, counted] : FSendersCounted) {
+      const std::pair<int64_t, int64_t> read = std::max(counted, FLedgerRead);
+      CountedLedger().Set(FLedgerKey + " :: " + senderId, std::to_string(read.first) + " " + std::to_string(read.second));
+    }
   }
-  if (close) FLedgerKey.clear();
-  if (close) FOwnCounted.clear();
+  if (!close) return;
+  FLedgerKey.clear();
+  FOwnCounted.clear();
+  FSendersCounted.clear();
 }
 
 void TImportRun::CountChatText(std::string_view utf8Text) {

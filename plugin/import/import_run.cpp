@@ -2,8 +2,10 @@
 #include "plugin/import/import_run.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <utility>
 
@@ -15,6 +17,7 @@
 #include "plugin/engine/word_counting.h"
 #include "plugin/import/protocol_from_file_name.h"
 #include "plugin/store/counted_ledger.h"
+#include "plugin/store/import_claim.h"
 #include "plugin/store/protocols.h"
 #include "plugin/store/word_store.h"
 
@@ -76,9 +79,17 @@ void TImportRun::SetDirectory(const std::string& folder) {
 }
 
 void TImportRun::Run() {
-  FLedgerBefore = CountedLedger().Values();
-  FAccountsBefore.clear();
-  FLastNotedAccount = {0, u""};
+  FRefused = !ClaimProfileForImport(FPluginFolder);
+  if (FRefused) {
+    FAddedSomething = false;
+    const std::u16string line = FOnTranslate(u"ImportElsewhereImp");
+    FView.AddLogLine(line);
+    FView.FinishLogLine(u"", line);
+    return;
+  }
+  FLedgerBefore.clear();
+  CountedLedger().NoteEarlierValuesIn(&FLedgerBefore);
+  FCountedWords.Clear();
   FAddedSomething = false;
   CountedLedger().SetBeforeSave([this] {
     RecordChatLedger(false);
@@ -88,7 +99,9 @@ void TImportRun::Run() {
   struct TStopBeforeSave {
     TImportRun& Run;
     ~TStopBeforeSave() {
+      ImportRunEnded();
       CountedLedger().SetBeforeSave({});
+      CountedLedger().NoteEarlierValuesIn(nullptr);
       Run.UpdateLastImport();
     }
   } stopBeforeSave{*this};
@@ -367,61 +380,34 @@ void TImportRun::CountOwnMessage(std::string_view encodedText, std::u16string_vi
 
 void TImportRun::CountImportedText(std::u16string& text, std::u16string_view accountKey, uint8_t protocol,
                                    std::optional<TLocalStamp> written) {
-  if (protocol != FLastNotedAccount.first || accountKey != FLastNotedAccount.second) NoteCountedAccount(protocol, accountKey);
   lexovar::CountImportedTextInPlace(text, accountKey, protocol, FCounting.OnCleanText, FCounting.OnFilterWord,
                                     FWordCount, FNewWordCount,
-                                    written ? std::optional(WallClockOfStamp(*written)) : std::nullopt);
-}
-
-namespace {
-
-std::vector<std::pair<std::u16string, int32_t>> WordsOf(uint8_t protocol, std::u16string_view storedKey) {
-  std::vector<std::pair<std::u16string, int32_t>> words;
-  if (const WordTable* table = FindAccount(protocol, storedKey)) {
-    for (const auto& [word, count] : table->InOrder()) words.emplace_back(word, count);
-  }
-  return words;
-}
-
-// What `after` holds more than `before`, both in word order.
-std::vector<std::pair<std::u16string, int32_t>> AddedWords(const std::vector<std::pair<std::u16string, int32_t>>& before,
-                                                            const std::vector<std::pair<std::u16string_view, int32_t>>& after) {
-  std::vector<std::pair<std::u16string, int32_t>> added;
-  auto old = before.begin();
-  for (const auto& [word, count] : after) {
-    while (old != before.end() && std::u16string_view(old->first) < word) ++old;
-    const int32_t was = old != before.end() && old->first == word ? old->second : 0;
-    if (count > was) added.emplace_back(word, count - was);
-  }
-  return added;
-}
-
-}  // namespace
-
-void TImportRun::NoteCountedAccount(uint8_t protocol, std::u16string_view accountKey) {
-  FLastNotedAccount = {protocol, std::u16string(accountKey)};
-  for (auto key : {std::pair<uint8_t, std::u16string>{0, std::u16string(TotalAccount)}, std::pair{protocol, StripFileNameChars(accountKey)}}) {
-    if (!FAccountsBefore.contains(key)) FAccountsBefore.emplace(key, WordsOf(key.first, key.second));
-  }
+                                    written ? std::optional(WallClockOfStamp(*written)) : std::nullopt, &FCountedWords);
 }
 
 void TImportRun::UpdateLastImport() {
   TLastImport record;
   record.Source = FDirectory + (FSingleFile && !FFiles.empty() ? FFiles.front() : "");
-  for (const auto& [key, before] : FAccountsBefore) {
-    const WordTable* table = FindAccount(key.first, key.second);
-    if (table == nullptr) continue;
-    std::vector<std::pair<std::u16string, int32_t>> added = AddedWords(before, table->InOrder());
-    if (!added.empty()) record.Accounts.push_back({key.first, key.second, std::move(added)});
+  // `_total` took every word that the accounts took.
+  std::map<std::u16string_view, int64_t> total;
+  std::vector<TLastImport::TAccountWords> accounts;
+  for (const auto& [account, words] : FCountedWords.Accounts()) {
+    TLastImport::TAccountWords added{account.first, account.second, {}};
+    for (const auto& [word, count] : words.InOrder()) {
+      added.Added.emplace_back(word, count);
+      total[word] += count;
+    }
+    if (!added.Added.empty()) accounts.push_back(std::move(added));
   }
-  const auto& now = CountedLedger().Values();
-  for (const auto& [key, value] : now) {
-    const auto was = FLedgerBefore.find(key);
-    if (was == FLedgerBefore.end()) record.LedgerBefore.emplace_back(key, std::nullopt);
-    else if (was->second != value) record.LedgerBefore.emplace_back(key, was->second);
+  if (!total.empty()) {
+    record.Accounts.push_back({0, std::u16string(TotalAccount), {}});
+    for (const auto& [word, count] : total) {
+      record.Accounts.back().Added.emplace_back(word, static_cast<int32_t>(std::min<int64_t>(count, INT32_MAX)));
+    }
   }
-  for (const auto& [key, value] : FLedgerBefore) {
-    if (!now.contains(key)) record.LedgerBefore.emplace_back(key, value);
+  std::move(accounts.begin(), accounts.end(), std::back_inserter(record.Accounts));
+  for (const auto& [key, earlier] : FLedgerBefore) {
+    if (CountedLedger().Find(key) != earlier) record.LedgerBefore.emplace_back(key, earlier);
   }
   // A run that changed nothing (it asked who the user is, or found nothing new) leaves the last
   // import as it was.

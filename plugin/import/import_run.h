@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "plugin/engine/word_counting.h"
 #include "plugin/import/counted_file.h"
 #include "plugin/import/counted_messages.h"
 #include "plugin/import/decoder_library.h"
@@ -22,6 +23,7 @@
 #include "plugin/import/telegram_export_reader.h"
 #include "plugin/import/text_history_reader.h"
 #include "plugin/import/whatsapp_chat_reader.h"
+#include "plugin/store/counted_ledger.h"
 
 namespace lexovar {
 
@@ -75,6 +77,8 @@ class TImportRun final : private IHistoryFileSink,
   bool DecoderMissing() const { return FDecoderMissing; }
   // A chat export run that could read no file (none was an export, or there was none).
   bool NothingRead() const { return FNothingRead; }
+  // Another program was importing into the profile, or had not saved its import: nothing was read.
+  bool Refused() const { return FRefused; }
   // Words counted in the current (or last) file, and those of them new to their account.
   int64_t WordCount() const { return FWordCount; }
   int64_t NewWordCount() const { return FNewWordCount; }
@@ -106,11 +110,9 @@ class TImportRun final : private IHistoryFileSink,
   void FinishChatLine(const char16_t* stringId);
   void AddNoteLine(const char16_t* stringId, std::initializer_list<std::u16string_view> values);
   bool IsChosenUser(std::string_view name, std::string_view id) const;
-  // The ledger's place for the chat being read, and what it says was counted there.
-  void OpenChatLedger(std::string key);
-  // True when a message at `position` (a Telegram id, a WhatsApp time and rank) is new, noting
-  // it as read; an own message is tallied as new or already counted.
-  bool IsNewMessage(std::pair<int64_t, int64_t> position, bool own);
+  // Telegram: the last message of the chat being read that was counted for a sender before this
+  // run, from the ledger at the sender's first message.
+  std::pair<int64_t, int64_t> SenderCounted(std::string_view senderId);
   // Writes the chat's last read position to the ledger (after every chat, fault or cancel);
   // `close`: the chat is done. Also called just before each save, so that the counts saved and
   // the ledger are always in step.
@@ -161,8 +163,6 @@ class TImportRun final : private IHistoryFileSink,
   // `written`: the message's local date and time, YYYYMMDDhhmmss, when the source gives one.
   void CountImportedText(std::u16string& text, std::u16string_view accountKey, uint8_t protocol,
                          std::optional<TLocalStamp> written = std::nullopt);
-  // Keeps the account's words as they were before the run's first count in it, once per run.
-  void NoteCountedAccount(uint8_t protocol, std::u16string_view accountKey);
   // Makes what this run added, counts and ledger, the last import that can be taken back.
   void UpdateLastImport();
   void ShowDone(uint64_t done);
@@ -218,6 +218,7 @@ class TImportRun final : private IHistoryFileSink,
   bool FChosenUserUnsure = false;  // taken from the kind's last choice, not yet seen in this export
   bool FChosenNamesChecked = false;
   uint64_t FFilesRead = 0;  // chat export files read without a fault
+  bool FRefused = false;
   bool FNothingRead = false;  // Telegram: the file's senders show the chosen name is one sender's
   TSenderCounts FSendersToChoose;
   std::string FOwnerId;                 // the Telegram account's own "user123"
@@ -226,9 +227,13 @@ class TImportRun final : private IHistoryFileSink,
   bool FChatOpen = false;
   int64_t FNotUtf8Messages = 0;
   bool FCountAgain = false;
-  std::string FLedgerKey;                     // empty: no chat open in the ledger
-  std::pair<int64_t, int64_t> FLedgerCounted;  // the last position counted before this run
-  std::pair<int64_t, int64_t> FLedgerRead;     // the last position read in this run
+  std::string FLedgerKey;  // empty: no chat open in the ledger
+  // Telegram: the last message id counted in the chat before this run, as kept before each
+  // sender's record was; each sender counted, by id, with the last counted for them; the last
+  // message read in this run.
+  std::pair<int64_t, int64_t> FLedgerCounted;
+  std::map<std::string, std::pair<int64_t, int64_t>, std::less<>> FSendersCounted;
+  std::pair<int64_t, int64_t> FLedgerRead;
   // WhatsApp: what was counted of each chosen name's messages in the chat being read (in the order
   // of FChosenUsers), under its ledger key; and, from before identities were kept, the time of the
   // last message counted in the chat.
@@ -247,11 +252,10 @@ class TImportRun final : private IHistoryFileSink,
   bool FRewritten = false;
   // While a history file or text history is counted: what its ledger record must not fall short of.
   std::optional<TEarlierCount> FFileBeingCounted;
-  // What the run found before it counted, to tell what it added: the ledger, and each account it
-  // counted in (by protocol and stored key), its words in order.
-  std::map<std::string, std::string, std::less<>> FLedgerBefore;
-  std::map<std::pair<uint8_t, std::u16string>, std::vector<std::pair<std::u16string, int32_t>>> FAccountsBefore;
-  std::pair<uint8_t, std::u16string> FLastNotedAccount{0, u""};
+  // What the run added, so that it can be taken back: the words it counted in each account, and
+  // the ledger's values as they were before the run's first change of each.
+  TCountedWordsTally FCountedWords;
+  TCountedLedger::TEarlierValues FLedgerBefore;
   bool FAddedSomething = false;
   bool FCountingBlock = false;
   bool FLiveStartLooked = false;         // FLiveStart holds the ledger's answer for FLiveStartAccount

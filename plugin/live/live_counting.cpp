@@ -13,6 +13,7 @@
 #include "plugin/guarded_call.h"
 #include "plugin/settings/autosave_period.h"
 #include "plugin/settings/settings_record.h"
+#include "plugin/store/protocols.h"
 #include "plugin/store/store_files.h"
 #include "plugin/store/word_store.h"
 #include "plugin/timeline/calendar.h"
@@ -105,6 +106,11 @@ std::string TLiveCounting::DefaultProfileFolder() {
   } catch (const std::exception& error) {
     throw EPluginError(error.what());
   }
+}
+
+std::u16string TLiveCounting::AccountName(const TSentMessage& message) {
+  if (message.Conference) return ProtocolName(ConferenceProtocol) + u"/" + StripFileNameChars(message.AccountName);
+  return message.Protocol + u"/" + StripFileNameChars(ChatAccountKey(message.AccountId, message.AccountName));
 }
 
 const std::string& TLiveCounting::PluginFolder() const { return FState->Folder; }

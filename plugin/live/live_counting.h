@@ -39,6 +39,8 @@ class TLiveCounting {
   int AutoSaveSeconds() const;               // from the settings; 0 means no autosave
   static std::string DefaultProfileFolder(); // the profile the front door opens when none is named
 
+  // The account a message counts into, as queries name it: "PROTOCOL/KEY".
+  static std::u16string AccountName(const TSentMessage& message);
   // The plug-in's folder of the profile (ends with "/").
   const std::string& PluginFolder() const;
   // The settings and patterns in force (as read at the start).

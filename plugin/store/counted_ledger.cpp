@@ -70,8 +70,8 @@ void TCountedLedger::RebaseOn(std::string_view bytes) {
   ReadBytes(bytes);
   NoteSaved(FVersion);
   for (const auto& [key, value] : changes) {
-    if (value) Set(key, *value);
-    else Erase(key);
+    if (value) Store(key, *value);
+    else Remove(key);
   }
 }
 
@@ -82,7 +82,7 @@ void TCountedLedger::NoteLiveCounting(uint8_t protocol, std::u16string_view acco
   }
   const std::string key = LiveStartKey(protocol, accountKey);
   if (!Find(key)) {
-    Set(key, SortableLocalDateTime(std::time(nullptr)));
+    Store(key, SortableLocalDateTime(std::time(nullptr)));
   }
   FNotedAccounts[FNextNoted] = {protocol, std::u16string(accountKey)};
   FNextNoted = (FNextNoted + 1) % FNotedAccounts.size();
@@ -109,15 +109,34 @@ std::optional<std::string_view> TCountedLedger::Find(std::string_view key) const
 }
 
 void TCountedLedger::Set(std::string_view key, std::string_view value) {
-  std::string line = OneLine(value);
-  std::string& stored = FValues[OneLine(key)];
-  if (stored == line && !stored.empty()) return;
-  stored = std::move(line);
-  FChanged.insert_or_assign(OneLine(key), stored);
-  ++FVersion;
+  const std::string line = OneLine(key);
+  NoteEarlierValue(line);
+  Store(line, value);
 }
 
 void TCountedLedger::Erase(std::string_view key) {
+  const std::string line = OneLine(key);
+  NoteEarlierValue(line);
+  Remove(line);
+}
+
+void TCountedLedger::NoteEarlierValue(const std::string& key) {
+  if (FEarlierValues == nullptr || FEarlierValues->contains(key)) return;
+  const auto found = FValues.find(key);
+  FEarlierValues->emplace(key, found == FValues.end() ? std::nullopt : std::optional<std::string>(found->second));
+}
+
+void TCountedLedger::Store(std::string_view key, std::string_view value) {
+  std::string line = OneLine(value);
+  std::string oneLineKey = OneLine(key);
+  std::string& stored = FValues[oneLineKey];
+  if (stored == line && !stored.empty()) return;
+  stored = std::move(line);
+  FChanged.insert_or_assign(std::move(oneLineKey), stored);
+  ++FVersion;
+}
+
+void TCountedLedger::Remove(std::string_view key) {
   const auto found = FValues.find(OneLine(key));
   if (found == FValues.end()) return;
   FChanged.insert_or_assign(found->first, std::nullopt);

@@ -50,6 +50,12 @@ class TCountedLedger {
   void BeforeSave() const {
     if (FBeforeSave) FBeforeSave();
   }
+  // While an import runs: the value each key held before the import's first Set or Erase of it
+  // (nothing: absent), so that the import can be taken back. Live counting's notes and a save's
+  // merge of another program's values are not the import's and are not noted. Null: none noted.
+  using TEarlierValues = std::map<std::string, std::optional<std::string>, std::less<>>;
+  void NoteEarlierValuesIn(TEarlierValues* earlier) { FEarlierValues = earlier; }
+
   // Moves on with every change of a value, so that a save writes the ledger only when it changed.
   uint64_t Version() const { return FVersion; }
   bool ChangedSinceSaved() const { return FVersion != FSavedVersion; }
@@ -72,6 +78,11 @@ class TCountedLedger {
   std::array<TNotedAccount, 4> FNotedAccounts;
   size_t FNextNoted = 0;
   std::function<void()> FBeforeSave;
+  TEarlierValues* FEarlierValues = nullptr;
+
+  void NoteEarlierValue(const std::string& key);
+  void Store(std::string_view key, std::string_view value);
+  void Remove(std::string_view key);
 };
 
 // What the last import added, so that it can be taken back once: the words it counted in each

@@ -1,12 +1,16 @@
 // The chat exports: the WhatsApp line shapes and the Telegram shapes as the readers see them, and
 // the import run that counts the user's own words of them into the store, chooses accounts,
 // asks who the user is, and reads on past bad input.
+#include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <numeric>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -775,6 +779,104 @@ TEST_F(ChatExportRun, AnImportTakenBackLeavesEverythingAsBefore) {
   FindAccount(WhatsAppProtocol, u"Bob - Bob")->Remove(u"Bobs");  // edited in the statistics
   EXPECT_THROW(TakeBackLastImport(Translate), std::runtime_error);
   EXPECT_EQ(CountOf(0, u"_total", u"Word"), 1);
+}
+
+// Each word ends counted as often as it was written, however the user is named from run to run,
+// whichever export of a chat comes first, wherever an import of a chat that an older ledger knows
+// by its last time is stopped or killed after a save, and when an import is taken back.
+TEST_F(ChatExportRun, EveryWordIsCountedAsOftenAsItWasWritten) {
+  TTelegramExport account = AlexsTelegram();
+  const std::string accountPath = Put("account/result.json", WriteTelegramExport(account));
+  const std::string chatPath = Put("chat/result.json", WriteTelegramExport({false, 0, {account.Chats[0]}}));
+  const auto runs = [&](std::vector<std::pair<std::string, std::u16string>> steps) {
+    return [this, steps] {
+      for (const auto& [path, me] : steps) ASSERT_TRUE(Run(TelegramSource, path, me)) << path;
+    };
+  };
+  std::string whatsapp = "01/03/2021, 09:00 - Anna: hi\n";
+  for (int minute = 1; minute <= 8; ++minute) whatsapp += "01/03/2021, 09:0" + std::to_string(minute) + " - Me: word" + (minute == 8 ? " late\n" : "\n");
+  const std::string whatsappPath = Put("whatsapp/WhatsApp Chat with Anna.txt", whatsapp);
+  // The ledger as imports wrote it before identities were kept: the chat's last time counted.
+  const auto olderLedger = [lastTime = ReadChat(whatsapp).Sink.Times.back()] {
+    std::vector<std::string> identities;
+    for (const auto& [key, value] : CountedLedger().Values()) {
+      if (key.starts_with("whatsapp ") && key.find(" :: ") != std::string::npos) identities.push_back(key);
+    }
+    for (const std::string& key : identities) {
+      CountedLedger().Erase(key);
+      CountedLedger().Set(key.substr(0, key.find(" :: ")), std::to_string(lastTime) + " 0");
+    }
+  };
+  // An import saved at every turn and stopped at its first own message, then loaded from that
+  // save when `savedIn` is given, as after a kill.
+  const auto stoppedImport = [this, whatsappPath](const std::string& savedIn) {
+    const std::unique_ptr<TImportRun> run = NewRun(WhatsAppSource);
+    run->SetPumpInterval(std::chrono::milliseconds(0));
+    run->SetDirectory(whatsappPath);
+    run->SetChosenUser(u"Me");
+    FView.OnLetMessagesRun = [&run, savedIn] {
+      CountedLedger().BeforeSave();
+      const auto& values = CountedLedger().Values();
+      if (std::none_of(values.begin(), values.end(), [](const auto& value) { return value.first.ends_with(" :: Me"); })) return;
+      if (!savedIn.empty()) SaveStores(savedIn);
+      run->Cancel();
+    };
+    run->Run();
+    FView.OnLetMessagesRun = nullptr;
+    if (savedIn.empty()) return;
+    ReleaseStores();
+    CountedLedger().Clear();
+    LoadStores(savedIn);
+  };
+  const test::TemporaryFolder saved;
+  const auto stoppedAfterOlderLedger = [&](const std::string& savedIn) {
+    return [&, savedIn] {
+      ASSERT_TRUE(Run(WhatsAppSource, whatsappPath, u"Me"));
+      olderLedger();
+      stoppedImport(savedIn);
+      ASSERT_TRUE(Run(WhatsAppSource, whatsappPath, u"Me"));
+    };
+  };
+  struct TCase {
+    const char* What;
+    std::function<void()> Runs;
+    uint8_t Protocol;
+    std::u16string Account, Word;
+    int Written;
+  };
+  // A live message counted once the import has counted in the chat's account, then the import
+  // taken back.
+  const auto liveDuringTakenBackImport = [&] {
+    bool counted = false;
+    FView.OnLetMessagesRun = [&] {
+      if (CountOf(WhatsAppProtocol, u"Anna - Anna", u"Word") == 0 || std::exchange(counted, true)) return;
+      std::u16string text = u"live";
+      CountWords(text, WhatsAppProtocol, u"Anna - Anna", FSettings);
+      CountedLedger().NoteLiveCounting(WhatsAppProtocol, u"Anna - Anna");
+    };
+    ASSERT_TRUE(Run(WhatsAppSource, whatsappPath, u"Me"));
+    FView.OnLetMessagesRun = nullptr;
+    TakeBackLastImport(Translate);
+    EXPECT_EQ(CountOf(0, u"_total", u"Word"), 0) << "the import's words are taken back";
+    EXPECT_TRUE(CountedLedger().LiveCountingStart(WhatsAppProtocol, u"Anna - Anna")) << "live counting's start stays";
+  };
+  const TCase cases[] = {
+      {"a one-chat export, then the account's", runs({{chatPath, u"Alex"}, {accountPath, u""}}), TelegramProtocol, u"1001 - Anna", u"Привет", 1},
+      {"the account's export, then a one-chat export", runs({{accountPath, u""}, {chatPath, u"Alex"}}), TelegramProtocol, u"1001 - Anna", u"Привет", 1},
+      {"the user by name, as listed, by id", runs({{chatPath, u"Alex"}, {chatPath, u"Alex [user42]"}, {chatPath, u"user42"}}),
+       TelegramProtocol, u"1001 - Anna", u"Привет", 1},
+      {"a second name added", runs({{chatPath, u"Alex"}, {chatPath, u"Alex\nAlexander"}}), TelegramProtocol, u"1001 - Anna", u"Привет", 1},
+      {"an older ledger's chat, stopped part way", stoppedAfterOlderLedger(""), WhatsAppProtocol, u"Anna - Anna", u"Late", 1},
+      {"an older ledger's chat, killed after a save", stoppedAfterOlderLedger(saved.Path()), WhatsAppProtocol, u"Anna - Anna", u"Late", 1},
+      {"counted live during an import taken back", liveDuringTakenBackImport, WhatsAppProtocol, u"Anna - Anna", u"Live", 1},
+  };
+  for (const TCase& test : cases) {
+    SCOPED_TRACE(test.What);
+    ReleaseStores();
+    CountedLedger().Clear();
+    test.Runs();
+    EXPECT_EQ(CountOf(test.Protocol, test.Account, test.Word), test.Written);
+  }
 }
 
 // Exports in folders below the chosen one; groups of the same name, Saved Messages and deleted

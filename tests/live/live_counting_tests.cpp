@@ -19,12 +19,14 @@
 #include "plugin/timeline/calendar.h"
 #include "plugin/timeline/timeline_file.h"
 #include "tests/host/host_profile.h"
+#include "tests/support/stored_counts.h"
 
 namespace lexovar {
 namespace {
 
 using lexovar::test::ReadBytes;
 using lexovar::test::SpawnQuietly;
+using lexovar::test::StoredCount;
 using lexovar::test::TemporaryFolder;
 using lexovar::test::WriteBytes;
 
@@ -33,16 +35,6 @@ constexpr int64_t SomeNoon = 1709640000;
 
 TSentMessage Chat(std::u16string text, std::u16string protocol = u"IRC") {
   return {std::move(protocol), u"bob@irc.example", u"bob", false, SomeNoon, std::move(text)};
-}
-
-// A word's count in a store file as the plug-in reads it; 0 when absent.
-int64_t StoredCount(const std::string& pluginFolder, uint8_t protocol, std::u16string_view key, std::u16string_view word) {
-  const std::string path = ProtocolFolder(pluginFolder, protocol) + StoreFileName(key);
-  if (access(path.c_str(), F_OK) != 0) return 0;
-  WordTable words;
-  ReadStoreBytes(ReadBytes(path), words, "test");
-  const int32_t* count = words.Find(word);
-  return count != nullptr ? *count : 0;
 }
 
 void WriteOptionsRecord(const std::string& profile, const TSettings& settings, std::u16string_view patterns) {
@@ -73,9 +65,9 @@ TEST(LiveCounting, CountsChatsAndConferencesDatedByTheirTimeAndNotesTheLiveStart
     EXPECT_TRUE(CountedLedger().LiveCountingStart(ProtocolNumber(u"IRC"), u"bob@irc.example - bob").has_value());
   }
   // The destructor saved; the files hold the counts.
-  EXPECT_EQ(StoredCount(folder, ProtocolNumber(u"IRC"), u"bob@irc.example - bob", u"Hello"), 2);
-  EXPECT_EQ(StoredCount(folder, ConferenceProtocol, u"#rust@libera", u"Rustaceans"), 1);
-  EXPECT_EQ(StoredCount(folder, 0, TotalAccount, u"Hello"), 3);
+  EXPECT_EQ(StoredCount(folder, u"IRC", u"bob@irc.example - bob", u"Hello"), 2);
+  EXPECT_EQ(StoredCount(folder, u"Conference", u"#rust@libera", u"Rustaceans"), 1);
+  EXPECT_EQ(StoredCount(folder, u"None", TotalAccount, u"Hello"), 3);
 }
 
 TEST(LiveCounting, TakesTheSettingsAndPatternsOfTheOptionsRecord) {
@@ -91,9 +83,9 @@ TEST(LiveCounting, TakesTheSettingsAndPatternsOfTheOptionsRecord) {
   EXPECT_EQ(live.AutoSaveSeconds(), 180);
   live.Count(Chat(u"the secretplan works fine"));
   live.Save();
-  EXPECT_EQ(StoredCount(live.PluginFolder(), 0, TotalAccount, u"The"), 0) << "short word";
-  EXPECT_EQ(StoredCount(live.PluginFolder(), 0, TotalAccount, u"Secretplan"), 0) << "removed by the pattern";
-  EXPECT_EQ(StoredCount(live.PluginFolder(), 0, TotalAccount, u"Works"), 1);
+  EXPECT_EQ(StoredCount(live.PluginFolder(), u"None", TotalAccount, u"The"), 0) << "short word";
+  EXPECT_EQ(StoredCount(live.PluginFolder(), u"None", TotalAccount, u"Secretplan"), 0) << "removed by the pattern";
+  EXPECT_EQ(StoredCount(live.PluginFolder(), u"None", TotalAccount, u"Works"), 1);
 }
 
 TEST(LiveCounting, AMissingOrDamagedOptionsRecordGivesTheDefaults) {
@@ -164,10 +156,10 @@ TEST(LiveCounting, TwoMessengersAndTheHostCountIntoOneProfileExactly) {
   EXPECT_EQ(ExitStatus(host), 0);
 
   const std::string folder = profile.PluginFolder();
-  EXPECT_EQ(StoredCount(folder, ProtocolNumber(u"IRC"), u"ann@server - ann", u"Alpha"), CountedLive);
-  EXPECT_EQ(StoredCount(folder, ProtocolNumber(u"IRC"), u"bob@server - bob", u"Beta"), CountedLive);
-  EXPECT_EQ(StoredCount(folder, ProtocolNumber(u"ICQ"), u"100 - Peer", u"Gamma"), Replayed);
-  EXPECT_EQ(StoredCount(folder, 0, TotalAccount, u"Alpha"), 2 * CountedLive + Replayed);
+  EXPECT_EQ(StoredCount(folder, u"IRC", u"ann@server - ann", u"Alpha"), CountedLive);
+  EXPECT_EQ(StoredCount(folder, u"IRC", u"bob@server - bob", u"Beta"), CountedLive);
+  EXPECT_EQ(StoredCount(folder, u"ICQ", u"100 - Peer", u"Gamma"), Replayed);
+  EXPECT_EQ(StoredCount(folder, u"None", TotalAccount, u"Alpha"), 2 * CountedLive + Replayed);
   const std::string ledger = ReadBytes(folder + "base/counted.txt");
   for (const char* account : {"ann@server - ann", "bob@server - bob"})
     EXPECT_NE(ledger.find(std::string("live 5 ") + account + "\t"), std::string::npos) << ledger;
