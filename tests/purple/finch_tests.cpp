@@ -77,6 +77,7 @@ class FinchSession {
 };
 
 std::string MissingProgramsReason() {
+  if (LEXOVAR_PLUGIN_SANITIZED) return "Finch cannot load a plug-in built with the sanitizers";
   for (const char* program : {"finch", "tmux", "dbus-daemon", "purple-remote"})
     if (QStandardPaths::findExecutable(program).isEmpty()) return std::string(program) + " is not installed";
   return xmpp::test::MissingServerReason();
