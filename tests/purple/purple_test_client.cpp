@@ -8,7 +8,7 @@
 //   im NAME WHO TEXT                       sends TEXT (HTML) to WHO
 //   join NAME ROOM                         joins a room (XMPP room@service/nick, IRC #channel) -> joined NAME CONV
 //   say NAME CONV TEXT                     says TEXT in the chat CONV
-//   leave NAME CONV                        leaves the chat CONV; its conversation stays
+//   leave NAME CONV                        leaves the XMPP room CONV; its conversation stays -> left NAME
 //   save                                   asks lexovar-purple to save              -> saved
 //   quit                                   quits libpurple (lexovar-purple saves) and exits
 // Reports besides: `wrote NAME CONV FLAGS TEXT` for each message written into a conversation,
@@ -87,6 +87,12 @@ void Wrote(PurpleAccount* account, const char*, const char* message, PurpleConve
   Report({"wrote", NameOf(account), purple_conversation_get_name(conversation), std::to_string(flags), message ? message : ""});
 }
 
+gboolean ReceivingIq(PurpleConnection* connection, const char*, const char* id, const char*, xmlnode*, gpointer) {
+  if (id == nullptr || std::string(id) != "lexovar-left") return FALSE;
+  Report({"left", NameOf(purple_connection_get_account(connection))});
+  return TRUE;
+}
+
 void ChatJoined(PurpleConversation* conversation, gpointer) {
   Report({"joined", NameOf(purple_conversation_get_account(conversation)), purple_conversation_get_name(conversation)});
 }
@@ -148,7 +154,12 @@ void Obey(const std::vector<std::string>& command) {
   } else if (verb == "leave" && account != nullptr) {
     PurpleConversation* chat = FindChat(account, argument(2));
     PurpleConnection* connection = purple_account_get_connection(account);
-    if (chat != nullptr && connection != nullptr) serv_chat_leave(connection, purple_conv_chat_get_id(PURPLE_CONV_CHAT(chat)));
+    if (chat == nullptr || connection == nullptr) return;
+    serv_chat_leave(connection, purple_conv_chat_get_id(PURPLE_CONV_CHAT(chat)));
+    // The room is gone for libpurple when the server's answer to the leaving arrives; a ping sent
+    // after it is answered after it, on the same stream.
+    const std::string ping = "<iq type='get' id='lexovar-left'><ping xmlns='urn:xmpp:ping'/></iq>";
+    PURPLE_PLUGIN_PROTOCOL_INFO(purple_connection_get_prpl(connection))->send_raw(connection, ping.c_str(), static_cast<int>(ping.size()));
   } else if (verb == "save") {
     purple_plugin_ipc_call(purple_plugins_find_with_id("core-lexovar"), "save", nullptr);
     Report({"saved"});
@@ -188,6 +199,8 @@ void ConnectReports() {
   purple_signal_connect(conversations, "wrote-im-msg", &handle, PURPLE_CALLBACK(Wrote), nullptr);
   purple_signal_connect(conversations, "wrote-chat-msg", &handle, PURPLE_CALLBACK(Wrote), nullptr);
   purple_signal_connect(conversations, "chat-joined", &handle, PURPLE_CALLBACK(ChatJoined), nullptr);
+  purple_signal_connect(purple_plugins_find_with_id("prpl-jabber"), "jabber-receiving-iq", &handle,
+                        PURPLE_CALLBACK(ReceivingIq), nullptr);
 }
 
 }  // namespace

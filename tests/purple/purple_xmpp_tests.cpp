@@ -16,7 +16,6 @@ using Counts = std::map<std::string, int>;
 
 constexpr int Sent = 0x0001;
 constexpr int Received = 0x0002;
-constexpr int System = 0x0004;
 constexpr int Delayed = 0x0400;
 const std::string Room = "lounge@conference.localhost";
 
@@ -87,7 +86,7 @@ TEST_F(PurpleXmppTest, EachSentMessageCountsOnceThroughEchoFailureAndReconnect) 
   // Said after leaving the room: libpurple reports it sent, yet no room has it.
   mark = client.Mark();
   client.Send({"leave", "alice", Room});
-  client.WaitForWrite("bob", "Alice left the room", System, mark);
+  client.WaitFor([](const ReportLine& line) { return line[0] == "left" && line[1] == "alice"; }, mark);
   client.Send({"say", "alice", Room, "Never delivered"});
   // Back in the room, its history is replayed: Alice's earlier message comes again, delayed.
   mark = client.Mark();
