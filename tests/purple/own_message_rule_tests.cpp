@@ -51,6 +51,9 @@ TEST(OwnMessageRule, CountsEachSendOnceWhateverTheProtocolWrites) {
       {"an auto-reply and an error written during the send", {{"start"}, {"write", Send | PURPLE_MESSAGE_AUTO_RESP, "away"},
                                                                {"write", Send | PURPLE_MESSAGE_ERROR, "failed"}, {"sent", 0, "x"}}, 0},
       {"a refused send, then another device's message", {{"start"}, {"sent", 0, "late"}, {"write", Send | PURPLE_MESSAGE_REMOTE_SEND, "other"}}, 0},
+      {"the echo lost with the connection, replayed with the room's history, twice",
+       {{"start"}, {"sent", 0, "still here"}, {"write", Send | PURPLE_MESSAGE_DELAYED, "still here"},
+        {"write", Send | PURPLE_MESSAGE_DELAYED, "still here"}}, 1},
       {"a received message", {{"write", PURPLE_MESSAGE_RECV, "hello"}}, 0},
   };
   for (const auto& c : cases) EXPECT_EQ(CountedWrites(c.events), c.counted) << c.name;
