@@ -84,6 +84,7 @@ class HeadlessWeeChat {
 };
 
 TEST(WeeChatPlugin, CountsTheUsersOwnLinesOnceAndPrintsTheTopWords) {
+  if (LEXOVAR_SANITIZED) GTEST_SKIP() << "a sanitized lexovar.so cannot be loaded into WeeChat";
   if (const std::string reason = MissingIrcServerReason(); !reason.empty()) GTEST_SKIP() << reason;
   if (access(WeeChat, X_OK) != 0) GTEST_SKIP() << "weechat-headless is not installed";
   NgircdServer server;
