@@ -16,6 +16,7 @@
 #include "platform/files.h"
 #include "platform/utf.h"
 #include "plugin/common/texts.h"
+#include "plugin/guarded_call.h"
 #include "plugin/host_api.h"
 #include "plugin/l10n/text_ids.h"
 #include "plugin/l10n/translations.h"
@@ -117,13 +118,16 @@ std::string_view LocalVariable(struct t_gui_buffer* buffer, const char* name) {
 int CountPrintedLine(const void*, void*, struct t_gui_buffer* buffer, time_t date, int tagCount, const char** tags,
                      int, int, const char* prefix, const char* message) {
   if (!Counting) return WEECHAT_RC_OK;
-  TPrintedLine line{LocalVariable(buffer, "plugin"),        LocalVariable(buffer, "localvar_type"),
-                    LocalVariable(buffer, "localvar_server"), LocalVariable(buffer, "localvar_channel"),
-                    LocalVariable(buffer, "localvar_nick"),   {},
-                    prefix != nullptr ? prefix : "",          message != nullptr ? message : "",
-                    date};
-  for (int i = 0; i < tagCount; ++i) line.Tags.emplace_back(tags[i]);
-  if (const std::optional<TSentMessage> own = OwnMessage(line)) Counting->Live().Count(*own);
+  // Nothing may leave into WeeChat's C code: a failure goes to the profile's error log.
+  GuardedCall([&] {
+    TPrintedLine line{LocalVariable(buffer, "plugin"),          LocalVariable(buffer, "localvar_type"),
+                      LocalVariable(buffer, "localvar_server"), LocalVariable(buffer, "localvar_channel"),
+                      LocalVariable(buffer, "localvar_nick"),   {},
+                      prefix != nullptr ? prefix : "",          message != nullptr ? message : "",
+                      date};
+    for (int i = 0; i < tagCount; ++i) line.Tags.emplace_back(tags[i]);
+    if (const std::optional<TSentMessage> own = OwnMessage(line)) Counting->Live().Count(*own);
+  });
   return WEECHAT_RC_OK;
 }
 
@@ -212,6 +216,8 @@ int LexovarCommand(const void*, void*, struct t_gui_buffer* buffer, int argc, ch
     RunCommand(buffer, words);
   } catch (const std::exception& error) {
     weechat_printf(buffer, "%s%s", weechat_prefix("error"), error.what());
+  } catch (...) {
+    weechat_printf(buffer, "%s%s", weechat_prefix("error"), "Unknown error");
   }
   return WEECHAT_RC_OK;
 }
