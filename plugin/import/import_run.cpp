@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "platform/ansi_codepage.h"
+#include "platform/content_digest.h"
 #include "platform/files.h"
 #include "platform/utf.h"
 #include "plugin/common/error_log.h"
@@ -71,6 +72,7 @@ TImportRun::TImportRun(TTranslate onTranslate, TCountingCallbacks counting, IImp
       FPluginFolder(std::move(pluginFolder)) {}
 
 void TImportRun::SetDirectory(const std::string& folder) {
+  FChosenPath = folder;
   FDirectory = folder;
   FSingleFile = FileExists(folder);
   if (FSingleFile) FDirectory = FolderOf(folder);
@@ -227,10 +229,18 @@ bool TImportRun::ReadHistoryEntry(const std::string& path, const std::string& en
 
 bool TImportRun::ReadTextEntry(const std::string& path, const std::string& entry) {
   const TTextHistoryFile file = TextHistoryFile(path);
-  const std::u16string baseName = NameText(BaseNameWithoutExtension(entry));
+  // A file counted before under another name keeps that name, so its account and its ledger's
+  // record are found again.
+  const TLineWalk walk = [&file](const TOnLine& onLine) { return file.WalkLines(onLine); };
+  const std::optional<uint64_t> firstOwnBlock = FirstOwnBlockDigest(walk);
+  const std::string nameKey = firstOwnBlock ? "text-name " + TContentDigest::HexText(*firstOwnBlock) : std::string();
+  const std::optional<std::string_view> earlierName = firstOwnBlock ? CountedLedger().Find(nameKey) : std::nullopt;
+  const std::optional<std::u16string> knownName = earlierName ? Utf8ToUtf16(*earlierName) : std::nullopt;
+  const std::u16string baseName = knownName && !knownName->empty() ? *knownName : NameText(BaseNameWithoutExtension(entry));
+  if (firstOwnBlock && !knownName) CountedLedger().Set(nameKey, Utf16ToUtf8(baseName));
   const auto read = [&] {
     FLinesInFile = 0;
-    return ReadTextHistory([&file](const TOnLine& onLine) { return file.WalkLines(onLine); }, baseName, *this);
+    return ReadTextHistory(walk, baseName, *this);
   };
   const std::string ledgerName = "text " + Utf16ToUtf8(baseName);
   FLiveStartLooked = false;
@@ -387,7 +397,7 @@ void TImportRun::CountImportedText(std::u16string& text, std::u16string_view acc
 
 void TImportRun::UpdateLastImport() {
   TLastImport record;
-  record.Source = FDirectory + (FSingleFile && !FFiles.empty() ? FFiles.front() : "");
+  record.Source = FChosenPath;
   // `_total` took every word that the accounts took.
   std::map<std::u16string_view, int64_t> total;
   std::vector<TLastImport::TAccountWords> accounts;

@@ -213,6 +213,7 @@ class TImportRun final : private IHistoryFileSink,
   std::chrono::steady_clock::time_point FLastPump{};
   int FCallsSinceClockReading = 0;
   bool FSingleFile = false;
+  std::string FChosenPath;  // the file or folder as the user named it
   std::vector<std::u16string> FChosenUsers;
   std::vector<std::string> FChosenUsersUtf8;
   bool FChosenUserUnsure = false;  // taken from the kind's last choice, not yet seen in this export

@@ -209,6 +209,17 @@ TEST_F(Reimport, AFileIsKnownByItsContentNotItsPlace) {
   ASSERT_TRUE(Run(text.Source, otherProfile.Path()));
   EXPECT_EQ(Notes(), std::vector<std::u16string>{u"new 2, before 0"});
   EXPECT_EQ(CountOf(text.Protocol, text.Account, u"Alpha"), 2);
+
+  // Renamed, and later grown: the account and the record it was counted under.
+  test::TemporaryFolder renamed;
+  test::WriteBytes(renamed.Path() + "321-renamed.txt", TextHistoryOf({"alpha", "beta"}));
+  ASSERT_TRUE(Run(text.Source, renamed.Path()));
+  EXPECT_EQ(Notes(), std::vector<std::u16string>{u"new 0, before 2"});
+  test::WriteBytes(renamed.Path() + "321-renamed.txt", TextHistoryOf({"alpha", "beta", "gamma"}));
+  ASSERT_TRUE(Run(text.Source, renamed.Path()));
+  EXPECT_EQ(Notes(), std::vector<std::u16string>{u"new 1, before 2"});
+  EXPECT_EQ(CountOf(text.Protocol, text.Account, u"Gamma"), 1);
+  EXPECT_EQ(FindAccount(text.Protocol, u"321-renamed - Anna"), nullptr);
 }
 
 // The ledger goes to disk with the stores; a damaged line is kept aside and the rest still
