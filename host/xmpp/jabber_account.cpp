@@ -1,5 +1,5 @@
 // A Jabber account of the host as kept in PROFILE/host/jabber (one record a line, escaped as in
-// host/text_escapes.h), without its password, and the certificate fingerprints it accepts.
+// platform/text_escapes.h), without its password, and the certificate fingerprints it accepts.
 #include "host/xmpp/jabber_account.h"
 
 #include <algorithm>

@@ -16,11 +16,13 @@
 #include "platform/files.h"
 #include "platform/utf.h"
 #include "plugin/common/texts.h"
+#include "plugin/guarded_call.h"
 #include "plugin/host_api.h"
 #include "plugin/l10n/text_ids.h"
 #include "plugin/l10n/translations.h"
 #include "plugin/live/headless_queries.h"
 #include "plugin/live/live_counting.h"
+#include "plugin/store/word_store.h"
 
 #pragma GCC visibility push(default)
 WEECHAT_PLUGIN_NAME("lexovar");
@@ -42,6 +44,7 @@ namespace {
 struct TTexts {
   const char* Help;
   const char* NoWords;
+  const char* NoWordsIn;
   const char* NotAConversation;
   const char* ReportWritten;
   const char* NotStarted;
@@ -52,7 +55,7 @@ constexpr TTexts English{
     "  /lexovar top [N] [buffer]   your N most used words (20), in all or in one buffer\n"
     "  /lexovar insights [buffer]  richness and key words, of all or of one buffer\n"
     "  /lexovar report FILE        writes the HTML report to FILE",
-    "No words counted yet.", "The buffer %s is not a channel or a query.", "Report written to %s.",
+    "No words counted yet.", "No words counted in %s yet.", "The buffer %s is not a channel or a query.", "Report written to %s.",
     "Lexovar II could not open its profile: %s"};
 
 constexpr TTexts Russian{
@@ -60,7 +63,7 @@ constexpr TTexts Russian{
     "  /lexovar top [N] [буфер]    ваши N самых частых слов (20), во всех или в одном буфере\n"
     "  /lexovar insights [буфер]   богатство речи и ключевые слова, всех или одного буфера\n"
     "  /lexovar report ФАЙЛ        записывает отчёт HTML в ФАЙЛ",
-    "Слов пока не сосчитано.", "Буфер %s — не канал и не приват.", "Отчёт записан в %s.",
+    "Слов пока не сосчитано.", "В %s слов пока не сосчитано.", "Буфер %s — не канал и не приват.", "Отчёт записан в %s.",
     "Lexovar II не смог открыть профиль: %s"};
 
 bool RussianLocale() {
@@ -115,13 +118,16 @@ std::string_view LocalVariable(struct t_gui_buffer* buffer, const char* name) {
 int CountPrintedLine(const void*, void*, struct t_gui_buffer* buffer, time_t date, int tagCount, const char** tags,
                      int, int, const char* prefix, const char* message) {
   if (!Counting) return WEECHAT_RC_OK;
-  TPrintedLine line{LocalVariable(buffer, "plugin"),        LocalVariable(buffer, "localvar_type"),
-                    LocalVariable(buffer, "localvar_server"), LocalVariable(buffer, "localvar_channel"),
-                    LocalVariable(buffer, "localvar_nick"),   {},
-                    prefix != nullptr ? prefix : "",          message != nullptr ? message : "",
-                    date};
-  for (int i = 0; i < tagCount; ++i) line.Tags.emplace_back(tags[i]);
-  if (const std::optional<TSentMessage> own = OwnMessage(line)) Counting->Live().Count(*own);
+  // Nothing may leave into WeeChat's C code: a failure goes to the profile's error log.
+  GuardedCall([&] {
+    TPrintedLine line{LocalVariable(buffer, "plugin"),          LocalVariable(buffer, "localvar_type"),
+                      LocalVariable(buffer, "localvar_server"), LocalVariable(buffer, "localvar_channel"),
+                      LocalVariable(buffer, "localvar_nick"),   {},
+                      prefix != nullptr ? prefix : "",          message != nullptr ? message : "",
+                      date};
+    for (int i = 0; i < tagCount; ++i) line.Tags.emplace_back(tags[i]);
+    if (const std::optional<TSentMessage> own = OwnMessage(line)) Counting->Live().Count(*own);
+  });
   return WEECHAT_RC_OK;
 }
 
@@ -139,25 +145,38 @@ struct t_gui_buffer* FindBuffer(struct t_gui_buffer* current, const std::string&
   return server.empty() ? nullptr : weechat_buffer_search("irc", (server + "." + name).c_str());
 }
 
-// The account of the named buffer ("" for the totals when no buffer is named).
-std::u16string AccountOfBuffer(struct t_gui_buffer* current, const std::string& name) {
-  if (name.empty()) return std::u16string(TotalAccount);
-  struct t_gui_buffer* buffer = FindBuffer(current, name);
-  std::optional<std::u16string> account;
-  if (buffer != nullptr)
-    account = BufferAccount(LocalVariable(buffer, "plugin"), LocalVariable(buffer, "localvar_type"),
-                            LocalVariable(buffer, "localvar_server"), LocalVariable(buffer, "localvar_channel"));
-  if (!account) {
-    std::string message = Texts().NotAConversation;
-    message.replace(message.find("%s"), 2, name);
-    throw std::runtime_error(message);
+// A text with the name in place of its "%s".
+std::string WithName(const char* text, const std::string& name) {
+  std::string named = text;
+  named.replace(named.find("%s"), 2, name);
+  return named;
+}
+
+// The account of the named buffer (the totals when no buffer is named); throws the reason in the
+// user's language when the buffer is no conversation or its account holds no words yet.
+std::u16string AccountWithWords(struct t_gui_buffer* current, const std::string& name) {
+  std::optional<std::u16string> account = std::u16string(TotalAccount);
+  if (!name.empty()) {
+    struct t_gui_buffer* buffer = FindBuffer(current, name);
+    account = buffer == nullptr ? std::nullopt
+                                : BufferAccount(LocalVariable(buffer, "plugin"), LocalVariable(buffer, "localvar_type"),
+                                                LocalVariable(buffer, "localvar_server"), LocalVariable(buffer, "localvar_channel"));
+    if (!account) throw std::runtime_error(WithName(Texts().NotAConversation, name));
   }
+  // Another program (the front door, a second messenger) may have saved since.
+  Counting->Live().ReadOthersSaves();
+  const WordTable* words = nullptr;
+  try {
+    const TNamedAccount named = RequireNamedAccount(*account);
+    words = FindAccount(named.Protocol, named.Key);
+  } catch (const std::runtime_error&) {
+    // Never counted: told below.
+  }
+  if (words == nullptr || words->Empty()) throw std::runtime_error(name.empty() ? Texts().NoWords : WithName(Texts().NoWordsIn, name));
   return *account;
 }
 
 void Answer(struct t_gui_buffer* buffer, intptr_t kind, const std::vector<std::u16string>& arguments) {
-  // Another program (the front door, a second messenger) may have saved since.
-  Counting->Live().ReadOthersSaves();
   AnswerHeadlessQuery(*Counting, kind, arguments, [buffer](std::u16string_view line) {
     // A tab would part WeeChat's prefix from the message.
     std::string text = Utf16ToUtf8(line);
@@ -176,14 +195,15 @@ void RunCommand(struct t_gui_buffer* buffer, const std::vector<std::string>& wor
     size_t next = 1;
     const std::string count = words.size() > next && IsNumber(words[next]) ? words[next++] : "20";
     const std::string name = words.size() > next ? words[next] : std::string();
-    return Answer(buffer, HeadlessQueryKind::MostUsedWords, {Utf8ToUtf16OrEmpty(count), AccountOfBuffer(buffer, name)});
+    return Answer(buffer, HeadlessQueryKind::MostUsedWords, {Utf8ToUtf16OrEmpty(count), AccountWithWords(buffer, name)});
   }
   if (what == "insights")
-    return Answer(buffer, HeadlessQueryKind::Insights, {AccountOfBuffer(buffer, words.size() > 1 ? words[1] : "")});
+    return Answer(buffer, HeadlessQueryKind::Insights, {AccountWithWords(buffer, words.size() > 1 ? words[1] : "")});
   if (what == "report" && words.size() > 1) {
     char* expanded = weechat_string_expand_home(words[1].c_str());
     const std::string file = expanded != nullptr ? expanded : words[1];
     std::free(expanded);
+    Counting->Live().ReadOthersSaves();
     Answer(buffer, HeadlessQueryKind::Report, {Utf8ToUtf16OrEmpty(file)});
     return (void)weechat_printf(buffer, Texts().ReportWritten, file.c_str());
   }
@@ -195,8 +215,9 @@ int LexovarCommand(const void*, void*, struct t_gui_buffer* buffer, int argc, ch
   try {
     RunCommand(buffer, words);
   } catch (const std::exception& error) {
-    const std::string reason = std::string_view(error.what()) == "No words counted yet." ? Texts().NoWords : error.what();
-    weechat_printf(buffer, "%s%s", weechat_prefix("error"), reason.c_str());
+    weechat_printf(buffer, "%s%s", weechat_prefix("error"), error.what());
+  } catch (...) {
+    weechat_printf(buffer, "%s%s", weechat_prefix("error"), "Unknown error");
   }
   return WEECHAT_RC_OK;
 }

@@ -47,7 +47,7 @@ struct TLiveCounting::TState {
 };
 
 TLiveCounting::TLiveCounting(const std::string& profileFolder) {
-  if (CountingExists.exchange(true)) throw EPluginError("A program counts into one profile at a time");
+  if (CountingExists.exchange(true)) throw EPluginError("Only one live counting at a time in a process: the stores are the process's");
   try {
     const ProfilePaths paths(profileFolder);
     if (!CreateDirectories(paths.PluginFolder()))

@@ -84,6 +84,7 @@ class HeadlessWeeChat {
 };
 
 TEST(WeeChatPlugin, CountsTheUsersOwnLinesOnceAndPrintsTheTopWords) {
+  if (LEXOVAR_SANITIZED) GTEST_SKIP() << "a sanitized lexovar.so cannot be loaded into WeeChat";
   if (const std::string reason = MissingIrcServerReason(); !reason.empty()) GTEST_SKIP() << reason;
   if (access(WeeChat, X_OK) != 0) GTEST_SKIP() << "weechat-headless is not installed";
   NgircdServer server;
@@ -109,8 +110,9 @@ TEST(WeeChatPlugin, CountsTheUsersOwnLinesOnceAndPrintsTheTopWords) {
                               "PRIVMSG #lex :\x01" "ACTION waves happily\x01", "PRIVMSG bob :\x01VERSION\x01"})
     ASSERT_TRUE(bob.WaitFor(arrived)) << arrived << " in\n" << bob.Received();
   weechat.Type("#lex", "/lexovar top 5");
+  // The second answers in the query's own words, printed in the buffer where it was typed.
   weechat.Type("#lex", "/lexovar top 3 bob");
-  ASSERT_TRUE(WaitUntil([&] { return weechat.Log("#lex").find("Query") != std::string::npos; })) << weechat.Log("#lex");
+  ASSERT_TRUE(WaitUntil([&] { return weechat.Log("#lex").find("Hello  1") != std::string::npos; })) << weechat.Log("#lex");
   weechat.Type("#lex", "/quit");
   int status = 0;
   ASSERT_TRUE(weechat.Ended(30, status)) << weechat.CoreLog();
@@ -132,8 +134,7 @@ TEST(WeeChatPlugin, CountsTheUsersOwnLinesOnceAndPrintsTheTopWords) {
   for (const TCount& c : counts)
     EXPECT_EQ(StoredCount(folder, c.Protocol, c.Account, c.Word), c.Count) << std::u16string(c.Word).size();
   const std::string log = weechat.Log("#lex");
-  EXPECT_NE(log.find("Hello  2"), std::string::npos) << log;
-  EXPECT_NE(log.find("Query  1"), std::string::npos) << "the query's own top: " << log;
+  EXPECT_NE(log.find("Hello  2"), std::string::npos) << "the top of all: " << log;
 }
 
 }  // namespace
