@@ -10,6 +10,7 @@
 //   say NAME CONV TEXT                     says TEXT in the chat CONV
 //   leave NAME CONV                        leaves the XMPP room CONV; its conversation stays -> left NAME
 //   save                                   asks lexovar-purple to save              -> saved
+//   profile FOLDER                         sets lexovar-purple's profile preference
 //   quit                                   quits libpurple (lexovar-purple saves) and exits
 // Reports besides: `wrote NAME CONV FLAGS TEXT` for each message written into a conversation,
 // `disconnected NAME` when an account loses its connection, `ready` when the plug-in is loaded.
@@ -163,6 +164,8 @@ void Obey(const std::vector<std::string>& command) {
   } else if (verb == "save") {
     purple_plugin_ipc_call(purple_plugins_find_with_id("core-lexovar"), "save", nullptr);
     Report({"saved"});
+  } else if (verb == "profile") {
+    purple_prefs_set_string("/plugins/core/lexovar/profile", argument(1).c_str());
   } else if (verb == "quit") {
     g_main_loop_quit(Loop);
   } else {

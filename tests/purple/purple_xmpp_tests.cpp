@@ -133,6 +133,23 @@ TEST_F(PurpleXmppTest, EachSentMessageCountsOnceThroughEchoFailureAndReconnect) 
   EXPECT_EQ(words, 13);
 }
 
+// The profile named in the preferences changes while the messenger runs: what was counted goes
+// into the old one, what follows into the new one.
+TEST_F(PurpleXmppTest, ChangingTheProfileSavesTheOldOneAndCountsIntoTheNew) {
+  lexovar::test::TemporaryFolder secondProfile;
+  PurpleClient client(Profile.Path(), Certificate());
+  SignIn(client, "alice", "alice@localhost/desk", "secret-a");
+  for (const auto& [profile, text] : {std::pair{Profile.Path(), "First words"}, std::pair{secondProfile.Path(), "Second words"}}) {
+    client.Send({"profile", profile});
+    const std::size_t mark = client.Mark();
+    client.Send({"im", "alice", "bob@localhost", text});
+    client.WaitForWrite("alice", text, Sent, mark);
+  }
+  client.Quit();
+  EXPECT_EQ(StoreCounts(Profile.Path(), "None", "_total").value_or(Counts{}), (Counts{{"First", 1}, {"Words", 1}}));
+  EXPECT_EQ(StoreCounts(secondProfile.Path(), "None", "_total").value_or(Counts{}), (Counts{{"Second", 1}, {"Words", 1}}));
+}
+
 // The same account signed in on a second device, in the room under the same nick: what that
 // device says comes back written as sent here too. It is counted here only when the user asks.
 TEST_F(PurpleXmppTest, MessagesFromAnotherDeviceCountOnlyWhenAsked) {
