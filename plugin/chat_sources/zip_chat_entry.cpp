@@ -1,6 +1,6 @@
 // The chat text inside a WhatsApp ZIP export, read through libarchive as a stream: "_chat.txt",
 // "WhatsApp Chat with NAME.txt" (or its Russian form), else the first ".txt" entry.
-#include "plugin/import/zip_chat_entry.h"
+#include "plugin/chat_sources/zip_chat_entry.h"
 
 #include <archive.h>
 #include <archive_entry.h>

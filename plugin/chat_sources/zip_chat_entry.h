@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "plugin/import/byte_source.h"
+#include "plugin/chat_sources/byte_source.h"
 
 struct archive;
 
