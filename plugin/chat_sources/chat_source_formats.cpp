@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "plugin/chat_sources/discord_export_reader.h"
+#include "plugin/chat_sources/messenger_thread_reader.h"
 #include "plugin/chat_sources/whatsapp_chat_reader.h"
 #include "plugin/store/protocols.h"
 
@@ -36,14 +37,32 @@ bool IsTelegramExport(const TFileOpening& file) { return OpensJsonObject(file.By
 bool IsWhatsAppChat(const TFileOpening& file) { return file.Bytes.starts_with(ZipSignature) || HasWhatsAppLine(file.Bytes); }
 bool IsDiscordExport(const TFileOpening& file) { return OpensJsonObject(file.Bytes) && OpensDiscordExport(file.Bytes); }
 
+// Instagram's download is a Messenger thread too; its folders say whose it is
+// ("instagram-name-2024-01-01-x/your_instagram_activity/messages/inbox/...").
+bool IsInstagramPath(const std::string& path) {
+  std::string lowered(path);
+  for (char& c : lowered) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+  return lowered.find("instagram") != std::string::npos;
+}
+bool IsMessengerThread(const TFileOpening& file) {
+  return OpensJsonObject(file.Bytes) && OpensMessengerThread(file.Bytes) && !IsInstagramPath(file.Path);
+}
+bool IsInstagramThread(const TFileOpening& file) {
+  return OpensJsonObject(file.Bytes) && OpensMessengerThread(file.Bytes) && IsInstagramPath(file.Path);
+}
+
 constexpr std::string_view TelegramMasks[] = {"result.json", "*.json"};
 constexpr std::string_view TelegramMasksBelow[] = {"result.json"};
 constexpr std::string_view WhatsAppMasks[] = {"*.txt", "*.zip"};
 constexpr std::string_view WhatsAppMasksBelow[] = {"_chat.txt", "*WhatsApp*.txt", "*WhatsApp*.zip"};
 constexpr std::string_view JsonMasks[] = {"*.json"};
+constexpr std::string_view ThreadMasks[] = {"message_1.json"};
 
 const TChatSourceFormat Formats[] = {
     {DiscordSource, "discord", DiscordProtocol, JsonMasks, JsonMasks, 3, IsDiscordExport, ReadDiscordExportFile},
+    {FacebookMessengerSource, "messenger", FacebookMessengerProtocol, ThreadMasks, ThreadMasks, 6, IsMessengerThread,
+     ReadMessengerThread},
+    {InstagramSource, "instagram", InstagramProtocol, ThreadMasks, ThreadMasks, 6, IsInstagramThread, ReadMessengerThread},
     {TelegramSource, "telegram", TelegramProtocol, TelegramMasks, TelegramMasksBelow, 3, IsTelegramExport, nullptr},
     {WhatsAppSource, "whatsapp", WhatsAppProtocol, WhatsAppMasks, WhatsAppMasksBelow, 3, IsWhatsAppChat, nullptr},
 };

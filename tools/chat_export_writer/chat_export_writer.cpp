@@ -6,6 +6,7 @@
 #include <archive_entry.h>
 
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -230,6 +231,95 @@ std::string WriteZip(const std::vector<std::pair<std::string, std::string>>& fil
   archive_write_free(zip);
   bytes.resize(used);
   return bytes;
+}
+
+std::string WriteDiscordExport(const TDiscordExport& exported) {
+  rapidjson::StringBuffer buffer;
+  TJsonWriter json(buffer);
+  json.StartObject();
+  json.Key("guild");
+  json.StartObject();
+  json.Key("id");
+  WriteString(json, "0");
+  json.Key("name");
+  WriteString(json, exported.GuildName);
+  json.EndObject();
+  json.Key("channel");
+  json.StartObject();
+  json.Key("id");
+  WriteString(json, exported.ChannelId);
+  json.Key("type");
+  WriteString(json, exported.ChannelType);
+  json.Key("name");
+  WriteString(json, exported.ChannelName);
+  json.EndObject();
+  json.Key("messages");
+  json.StartArray();
+  for (const TSourceExportMessage& message : exported.Messages) {
+    json.StartObject();
+    json.Key("id");
+    WriteString(json, message.Id);
+    json.Key("type");
+    WriteString(json, message.Type);
+    json.Key("timestamp");
+    const std::time_t when = message.UnixSeconds;
+    char stamp[40];
+    std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%S.000+00:00", std::gmtime(&when));
+    WriteString(json, stamp);
+    json.Key("content");
+    WriteString(json, message.Text);
+    json.Key("author");
+    json.StartObject();
+    json.Key("id");
+    WriteString(json, message.SenderId);
+    json.Key("name");
+    WriteString(json, message.SenderName);
+    json.Key("isBot");
+    json.Bool(message.SenderName.ends_with("Bot"));
+    json.EndObject();
+    json.Key("mentions");
+    json.StartArray();
+    json.EndArray();
+    json.EndObject();
+  }
+  json.EndArray();
+  json.EndObject();
+  return buffer.GetString();
+}
+
+namespace {
+
+// A JSON string whose every byte past ASCII is a \u00XX escape, as Facebook writes its exports.
+std::string MojibakeString(std::string_view text) {
+  rapidjson::StringBuffer buffer;
+  TJsonWriter json(buffer);
+  WriteString(json, text);
+  std::string escaped;
+  for (const char byte : std::string_view(buffer.GetString(), buffer.GetSize())) {
+    char code[8];
+    std::snprintf(code, sizeof code, "\\u%04x", static_cast<unsigned char>(byte));
+    if (static_cast<unsigned char>(byte) >= 0x80) escaped += code;
+    else escaped += byte;
+  }
+  return escaped;
+}
+
+}  // namespace
+
+std::string WriteMessengerThreadFile(const TMessengerThreadFile& thread) {
+  std::string out = "{\n  \"participants\": [";
+  for (size_t i = 0; i < thread.Participants.size(); ++i) {
+    out += (i ? ", " : "") + std::string("{\"name\": ") + MojibakeString(thread.Participants[i]) + "}";
+  }
+  out += "],\n  \"messages\": [";
+  for (size_t i = 0; i < thread.Messages.size(); ++i) {
+    const TSourceExportMessage& message = thread.Messages[i];
+    out += (i ? ",\n    " : "\n    ") + std::string("{\"sender_name\": ") + MojibakeString(message.SenderName) +
+           ", \"timestamp_ms\": " + std::to_string(message.UnixSeconds * 1000) + ", \"content\": " + MojibakeString(message.Text) +
+           ", \"type\": \"" + (message.Type == "Default" ? "Generic" : message.Type) + "\", \"is_geoblocked_for_viewer\": false}";
+  }
+  out += "\n  ],\n  \"title\": " + MojibakeString(thread.Title) + ",\n  \"is_still_participant\": true,\n  \"thread_path\": \"inbox/thread\"\n}\n";
+  return out;
 }
 
 TDemoSummary WriteDemoTelegramExport(const std::string& path, const TDemoOptions& options) {

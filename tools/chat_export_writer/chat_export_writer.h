@@ -72,6 +72,35 @@ TDemoSummary WriteDemoTelegramExport(const std::string& path, const TDemoOptions
 // A folder of generated WhatsApp chats in every line shape, one of them zipped.
 TDemoSummary WriteDemoWhatsAppFolder(const std::string& folder, const TDemoOptions& options);
 
+// One message of the exports of the other formats below.
+struct TSourceExportMessage {
+  std::string Id;
+  std::string SenderId;
+  std::string SenderName;
+  std::string Text;
+  int64_t UnixSeconds = 1600000000;
+  std::string Type = "Default";  // Discord's; "Generic" stands for it in Messenger
+};
+
+// DiscordChatExporter's JSON of one channel ("DirectTextChat", "GuildTextChat", ...).
+struct TDiscordExport {
+  std::string GuildName = "Direct Messages";
+  std::string ChannelId = "500";
+  std::string ChannelType = "DirectTextChat";
+  std::string ChannelName;
+  std::vector<TSourceExportMessage> Messages;  // oldest first
+};
+std::string WriteDiscordExport(const TDiscordExport& exported);
+
+// One file of a Facebook Messenger or Instagram thread ("Download your information", JSON), its
+// texts written as that export writes them: each UTF-8 byte a \u00XX escape.
+struct TMessengerThreadFile {
+  std::string Title;
+  std::vector<std::string> Participants;
+  std::vector<TSourceExportMessage> Messages;  // newest first; Id unused, SenderName and Text used
+};
+std::string WriteMessengerThreadFile(const TMessengerThreadFile& thread);
+
 // The name the generated exports give the user.
 inline constexpr std::string_view DemoUserName = "Alex Demo";
 

@@ -1,0 +1,131 @@
+// The chat export formats read through the table of chat sources: each export counts the user's
+// own words once (the same export again adds nothing, a grown one only its new messages), never
+// others' words or the app's notices, leaves mentions, emoji codes and links out, dates what it
+// counts, and a damaged file is a log line.
+#include <algorithm>
+#include <functional>
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/utf.h"
+#include "plugin/chat_sources/chat_source_formats.h"
+#include "plugin/import/import_source_kind.h"
+#include "plugin/store/protocols.h"
+#include "plugin/timeline/pending_timeline.h"
+#include "tests/import/import_run_fixture.h"
+#include "tools/chat_export_writer/chat_export_writer.h"
+
+namespace lexovar {
+namespace {
+
+TSourceExportMessage Said(int n, const std::string& who, const std::string& text, const std::string& type = "Default") {
+  const bool me = who == "Alex";
+  return {std::to_string(1000 + n), me ? "42" : "77", who, text, 1600000000 + n * 60, type};
+}
+
+// The first export of the chat, and the same chat grown by a message of each side.
+std::vector<TSourceExportMessage> Chat(bool grown) {
+  std::vector<TSourceExportMessage> messages = {
+      Said(1, "Anna", "чужие слова"),
+      Said(2, "Alex", "привет мир <@77> :party_parrot: https://example.org/a?b"),
+      Said(3, "Alex", "закрепил", "ChannelPinnedMessage"),
+      Said(4, "Alex", "мир снова"),
+  };
+  if (grown) messages.insert(messages.end(), {Said(5, "Anna", "ещё чужое"), Said(6, "Alex", "новое слово")});
+  return messages;
+}
+
+struct TFormatCase {
+  const char* Name;
+  uint8_t Source;
+  uint8_t Protocol;
+  std::u16string Account;  // of the chat with Anna
+  // Writes the export (grown or not) into the folder; returns the path to import.
+  std::function<std::string(const std::string& folder, bool grown)> Write;
+  std::string Damaged;  // a file of the format cut short
+};
+
+std::string WriteDiscord(const std::string& folder, bool grown) {
+  TDiscordExport exported;
+  exported.ChannelName = "Anna";
+  exported.Messages = Chat(grown);
+  test::WriteBytes(folder + "Direct Messages - Anna [500].json", WriteDiscordExport(exported));
+  return folder;
+}
+
+std::string WriteMessenger(const std::string& folder, bool grown) {
+  TMessengerThreadFile thread{"Anna", {"Anna", "Alex"}, Chat(grown)};
+  std::reverse(thread.Messages.begin(), thread.Messages.end());
+  for (TSourceExportMessage& message : thread.Messages) message.Type = message.Type == "Default" ? "Generic" : "Subscribe";
+  // A thread's newest messages come in its first file.
+  TMessengerThreadFile older = thread;
+  older.Messages.erase(older.Messages.begin(), older.Messages.begin() + 2);
+  thread.Messages.resize(2);
+  const std::string threadFolder = folder + "your_facebook_activity/messages/inbox/anna_123/";
+  test::WriteBytes(threadFolder + "message_1.json", WriteMessengerThreadFile(thread));
+  test::WriteBytes(threadFolder + "message_2.json", WriteMessengerThreadFile(older));
+  return folder;
+}
+
+const TFormatCase Formats[] = {
+    {"Discord", DiscordSource, DiscordProtocol, u"500 - Anna", WriteDiscord,
+     R"({"guild": {"id": "0", "name": "Direct Messages"}, "channel": {"id": "500", "type": "DirectTextChat", "name": "Anna"},
+        "messages": [{"id": "1", "type": "Default", "content": "раз", "author": {"id": "42", "name": "Alex"}}, {"id": )"},
+    {"Messenger", FacebookMessengerSource, FacebookMessengerProtocol, u"anna_123 - Anna", WriteMessenger,
+     R"({"participants": [{"name": "Anna"}, {"name": "Alex"}], "messages": [{"sender_name": "Alex", "timestamp_ms": 1600000000000, "content": "раз"}, {"sender)"},
+};
+
+class ChatSources : public TImportRunFixture, public testing::WithParamInterface<TFormatCase> {
+ protected:
+  int32_t Own(std::u16string_view word) { return CountOf(GetParam().Protocol, GetParam().Account, word); }
+  test::TemporaryFolder FExports;
+};
+
+TEST_P(ChatSources, CountsTheUsersOwnWordsOnceAndOnlyNewOnesOfAGrownExport) {
+  const TFormatCase& format = GetParam();
+  const std::string path = format.Write(FExports.Path(), false);
+  EXPECT_EQ(ImportSourceOf(path), format.Source) << "told from its content";
+  EXPECT_FALSE(Run(format.Source, path)) << "the export does not say who the user is";
+  ASSERT_FALSE(FSenders.empty());
+  ASSERT_TRUE(Run(format.Source, path, u"Alex"));
+  EXPECT_EQ(Own(u"Мир"), 2);
+  EXPECT_EQ(Own(u"Привет"), 1);
+  EXPECT_EQ(Own(u"Чужие") + Own(u"Закрепил"), 0) << "others' words and the app's notices";
+  EXPECT_EQ(Own(u"Party_parrot") + Own(u"Example") + Own(u"Https"), 0) << "emoji codes and links";
+  // Dated: the messages' days are in the timeline.
+  const auto& accounts = PendingTimeline().Accounts();
+  const auto account = accounts.find(TAccountOrder::TView(format.Protocol, format.Account));
+  ASSERT_NE(account, accounts.end());
+  const auto& hours = account->second.Days.Messages;
+  EXPECT_EQ(std::accumulate(hours.begin(), hours.end(), int64_t{0}), 2);
+
+  ASSERT_TRUE(Run(format.Source, path)) << "the user is remembered";
+  EXPECT_EQ(Own(u"Мир"), 2) << "the same export again adds nothing";
+  format.Write(FExports.Path(), true);
+  ASSERT_TRUE(Run(format.Source, path));
+  EXPECT_EQ(Own(u"Мир"), 2);
+  EXPECT_EQ(Own(u"Новое"), 1);
+  EXPECT_EQ(Own(u"Ещё"), 0);
+  EXPECT_NE(FView.Lines.front().find(u" ok "), std::u16string::npos) << Utf16ToUtf8(FView.Lines.front());
+}
+
+TEST_P(ChatSources, ADamagedFileIsALogLineAndCountsWhatCameBeforeTheDamage) {
+  const TFormatCase& format = GetParam();
+  const std::string folder = format.Write(FExports.Path(), false);
+  ASSERT_TRUE(Run(format.Source, folder, u"Alex"));
+  const int32_t before = Own(u"Мир");
+  test::WriteBytes(FExports.Path() + "cut.json", format.Damaged);
+  ASSERT_TRUE(Run(format.Source, FExports.Path() + "cut.json", u"Alex"));
+  ASSERT_FALSE(FView.Lines.empty());
+  EXPECT_NE(FView.Lines.front().find(u"damaged"), std::u16string::npos) << Utf16ToUtf8(FView.Lines.front());
+  EXPECT_EQ(Own(u"Мир"), before) << "what was stored stays";
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, ChatSources, testing::ValuesIn(Formats),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+}  // namespace
+}  // namespace lexovar
