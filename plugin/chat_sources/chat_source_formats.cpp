@@ -5,8 +5,10 @@
 #include <array>
 #include <fstream>
 
+#include "platform/files.h"
 #include "plugin/chat_sources/discord_export_reader.h"
 #include "plugin/chat_sources/messenger_thread_reader.h"
+#include "plugin/chat_sources/signal_chat_reader.h"
 #include "plugin/chat_sources/whatsapp_chat_reader.h"
 #include "plugin/store/protocols.h"
 
@@ -51,18 +53,26 @@ bool IsInstagramThread(const TFileOpening& file) {
   return OpensJsonObject(file.Bytes) && OpensMessengerThread(file.Bytes) && IsInstagramPath(file.Path);
 }
 
+// chat.md is read only where signal-export wrote no data.json beside it.
+bool IsSignalChat(const TFileOpening& file) {
+  const bool markdownBesideData = file.Path.ends_with("chat.md") && FileExists(FolderOf(file.Path) + "data.json");
+  return !markdownBesideData && OpensSignalChat(file.Bytes);
+}
+
 constexpr std::string_view TelegramMasks[] = {"result.json", "*.json"};
 constexpr std::string_view TelegramMasksBelow[] = {"result.json"};
 constexpr std::string_view WhatsAppMasks[] = {"*.txt", "*.zip"};
 constexpr std::string_view WhatsAppMasksBelow[] = {"_chat.txt", "*WhatsApp*.txt", "*WhatsApp*.zip"};
 constexpr std::string_view JsonMasks[] = {"*.json"};
 constexpr std::string_view ThreadMasks[] = {"message_1.json"};
+constexpr std::string_view SignalMasks[] = {"data.json", "chat.md"};
 
 const TChatSourceFormat Formats[] = {
     {DiscordSource, "discord", DiscordProtocol, JsonMasks, JsonMasks, 3, IsDiscordExport, ReadDiscordExportFile},
     {FacebookMessengerSource, "messenger", FacebookMessengerProtocol, ThreadMasks, ThreadMasks, 6, IsMessengerThread,
      ReadMessengerThread},
     {InstagramSource, "instagram", InstagramProtocol, ThreadMasks, ThreadMasks, 6, IsInstagramThread, ReadMessengerThread},
+    {SignalSource, "signal", SignalProtocol, SignalMasks, SignalMasks, 2, IsSignalChat, ReadSignalChat, SignalOwnSender},
     {TelegramSource, "telegram", TelegramProtocol, TelegramMasks, TelegramMasksBelow, 3, IsTelegramExport, nullptr},
     {WhatsAppSource, "whatsapp", WhatsAppProtocol, WhatsAppMasks, WhatsAppMasksBelow, 3, IsWhatsAppChat, nullptr},
 };

@@ -46,6 +46,7 @@ struct TFormatCase {
   // Writes the export (grown or not) into the folder; returns the path to import.
   std::function<std::string(const std::string& folder, bool grown)> Write;
   std::string Damaged;  // a file of the format cut short
+  bool KnowsTheUser = false;  // the export says which sender the user is
 };
 
 std::string WriteDiscord(const std::string& folder, bool grown) {
@@ -70,12 +71,19 @@ std::string WriteMessenger(const std::string& folder, bool grown) {
   return folder;
 }
 
+std::string WriteSignal(const std::string& folder, bool grown) {
+  test::WriteBytes(folder + "Anna/data.json", WriteSignalChatData(Chat(grown)));
+  return folder;
+}
+
 const TFormatCase Formats[] = {
     {"Discord", DiscordSource, DiscordProtocol, u"500 - Anna", WriteDiscord,
      R"({"guild": {"id": "0", "name": "Direct Messages"}, "channel": {"id": "500", "type": "DirectTextChat", "name": "Anna"},
         "messages": [{"id": "1", "type": "Default", "content": "раз", "author": {"id": "42", "name": "Alex"}}, {"id": )"},
     {"Messenger", FacebookMessengerSource, FacebookMessengerProtocol, u"anna_123 - Anna", WriteMessenger,
      R"({"participants": [{"name": "Anna"}, {"name": "Alex"}], "messages": [{"sender_name": "Alex", "timestamp_ms": 1600000000000, "content": "раз"}, {"sender)"},
+    {"Signal", SignalSource, SignalProtocol, u"Anna - Anna", WriteSignal,
+     "{\"date\": \"2024-01-01 10:00:00\", \"sender\": \"Me\", \"body\": \"раз\"}\n{\"date\": \"2024-01-01 10:0", true},
 };
 
 class ChatSources : public TImportRunFixture, public testing::WithParamInterface<TFormatCase> {
@@ -88,9 +96,11 @@ TEST_P(ChatSources, CountsTheUsersOwnWordsOnceAndOnlyNewOnesOfAGrownExport) {
   const TFormatCase& format = GetParam();
   const std::string path = format.Write(FExports.Path(), false);
   EXPECT_EQ(ImportSourceOf(path), format.Source) << "told from its content";
-  EXPECT_FALSE(Run(format.Source, path)) << "the export does not say who the user is";
-  ASSERT_FALSE(FSenders.empty());
-  ASSERT_TRUE(Run(format.Source, path, u"Alex"));
+  if (!format.KnowsTheUser) {
+    EXPECT_FALSE(Run(format.Source, path)) << "the export does not say who the user is";
+    ASSERT_FALSE(FSenders.empty());
+  }
+  ASSERT_TRUE(Run(format.Source, path, format.KnowsTheUser ? u"" : u"Alex"));
   EXPECT_EQ(Own(u"Мир"), 2);
   EXPECT_EQ(Own(u"Привет"), 1);
   EXPECT_EQ(Own(u"Чужие") + Own(u"Закрепил"), 0) << "others' words and the app's notices";
@@ -117,8 +127,9 @@ TEST_P(ChatSources, ADamagedFileIsALogLineAndCountsWhatCameBeforeTheDamage) {
   const std::string folder = format.Write(FExports.Path(), false);
   ASSERT_TRUE(Run(format.Source, folder, u"Alex"));
   const int32_t before = Own(u"Мир");
-  test::WriteBytes(FExports.Path() + "cut.json", format.Damaged);
-  ASSERT_TRUE(Run(format.Source, FExports.Path() + "cut.json", u"Alex"));
+  const std::string cut = FExports.Path() + (format.Source == SignalSource ? "Cut/data.json" : "cut.json");
+  test::WriteBytes(cut, format.Damaged);
+  ASSERT_TRUE(Run(format.Source, cut, u"Alex"));
   ASSERT_FALSE(FView.Lines.empty());
   EXPECT_NE(FView.Lines.front().find(u"damaged"), std::u16string::npos) << Utf16ToUtf8(FView.Lines.front());
   EXPECT_EQ(Own(u"Мир"), before) << "what was stored stays";

@@ -322,6 +322,31 @@ std::string WriteMessengerThreadFile(const TMessengerThreadFile& thread) {
   return out;
 }
 
+std::string WriteSignalChatData(const std::vector<TSourceExportMessage>& messages) {
+  std::string lines;
+  for (const TSourceExportMessage& message : messages) {
+    rapidjson::StringBuffer buffer;
+    TJsonWriter json(buffer);
+    json.StartObject();
+    json.Key("date");
+    const std::time_t when = message.UnixSeconds;
+    char stamp[24];
+    std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", std::localtime(&when));
+    WriteString(json, stamp);
+    json.Key("sender");
+    WriteString(json, message.SenderId == "42" ? "Me" : message.SenderName);
+    json.Key("body");
+    WriteString(json, message.Text);
+    json.Key("quote");
+    WriteString(json, "");
+    json.Key("deleted");
+    json.Bool(message.Type != "Default");
+    json.EndObject();
+    lines.append(buffer.GetString()).append("\n");
+  }
+  return lines;
+}
+
 TDemoSummary WriteDemoTelegramExport(const std::string& path, const TDemoOptions& options) {
   std::filesystem::create_directories(std::filesystem::path(path).parent_path());
   TChatGenerator generator(options.Seed);

@@ -101,6 +101,9 @@ struct TMessengerThreadFile {
 };
 std::string WriteMessengerThreadFile(const TMessengerThreadFile& thread);
 
+// signal-export's data.json of one chat: JSON Lines, the user's messages from "Me".
+std::string WriteSignalChatData(const std::vector<TSourceExportMessage>& messages);
+
 // The name the generated exports give the user.
 inline constexpr std::string_view DemoUserName = "Alex Demo";
 
