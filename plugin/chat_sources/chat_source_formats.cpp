@@ -9,6 +9,7 @@
 #include "plugin/chat_sources/discord_export_reader.h"
 #include "plugin/chat_sources/messenger_thread_reader.h"
 #include "plugin/chat_sources/signal_chat_reader.h"
+#include "plugin/chat_sources/slack_export_reader.h"
 #include "plugin/chat_sources/whatsapp_chat_reader.h"
 #include "plugin/store/protocols.h"
 
@@ -59,6 +60,8 @@ bool IsSignalChat(const TFileOpening& file) {
   return !markdownBesideData && OpensSignalChat(file.Bytes);
 }
 
+bool IsSlackWorkspace(const TFileOpening& file) { return file.Bytes.starts_with(ZipSignature) && IsSlackExport(file.Path); }
+
 constexpr std::string_view TelegramMasks[] = {"result.json", "*.json"};
 constexpr std::string_view TelegramMasksBelow[] = {"result.json"};
 constexpr std::string_view WhatsAppMasks[] = {"*.txt", "*.zip"};
@@ -66,6 +69,7 @@ constexpr std::string_view WhatsAppMasksBelow[] = {"_chat.txt", "*WhatsApp*.txt"
 constexpr std::string_view JsonMasks[] = {"*.json"};
 constexpr std::string_view ThreadMasks[] = {"message_1.json"};
 constexpr std::string_view SignalMasks[] = {"data.json", "chat.md"};
+constexpr std::string_view ZipMasks[] = {"*.zip"};
 
 const TChatSourceFormat Formats[] = {
     {DiscordSource, "discord", DiscordProtocol, JsonMasks, JsonMasks, 3, IsDiscordExport, ReadDiscordExportFile},
@@ -73,6 +77,7 @@ const TChatSourceFormat Formats[] = {
      ReadMessengerThread},
     {InstagramSource, "instagram", InstagramProtocol, ThreadMasks, ThreadMasks, 6, IsInstagramThread, ReadMessengerThread},
     {SignalSource, "signal", SignalProtocol, SignalMasks, SignalMasks, 2, IsSignalChat, ReadSignalChat, SignalOwnSender},
+    {SlackSource, "slack", SlackProtocol, ZipMasks, ZipMasks, 1, IsSlackWorkspace, ReadSlackExport},
     {TelegramSource, "telegram", TelegramProtocol, TelegramMasks, TelegramMasksBelow, 3, IsTelegramExport, nullptr},
     {WhatsAppSource, "whatsapp", WhatsAppProtocol, WhatsAppMasks, WhatsAppMasksBelow, 3, IsWhatsAppChat, nullptr},
 };

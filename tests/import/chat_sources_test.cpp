@@ -12,6 +12,8 @@
 
 #include "platform/utf.h"
 #include "plugin/chat_sources/chat_source_formats.h"
+#include "plugin/chat_sources/chat_text_markup.h"
+#include "plugin/chat_sources/messenger_thread_reader.h"
 #include "plugin/import/import_source_kind.h"
 #include "plugin/store/protocols.h"
 #include "plugin/timeline/pending_timeline.h"
@@ -23,7 +25,7 @@ namespace {
 
 TSourceExportMessage Said(int n, const std::string& who, const std::string& text, const std::string& type = "Default") {
   const bool me = who == "Alex";
-  return {std::to_string(1000 + n), me ? "42" : "77", who, text, 1600000000 + n * 60, type};
+  return {std::to_string(1000 + n), me ? "42" : "77", who, text, 1600000000 + n * 40000, type};
 }
 
 // The first export of the chat, and the same chat grown by a message of each side.
@@ -76,6 +78,11 @@ std::string WriteSignal(const std::string& folder, bool grown) {
   return folder;
 }
 
+std::string WriteSlack(const std::string& folder, bool grown) {
+  test::WriteBytes(folder + "Workspace export.zip", WriteSlackExport(Chat(grown)));
+  return folder;
+}
+
 const TFormatCase Formats[] = {
     {"Discord", DiscordSource, DiscordProtocol, u"500 - Anna", WriteDiscord,
      R"({"guild": {"id": "0", "name": "Direct Messages"}, "channel": {"id": "500", "type": "DirectTextChat", "name": "Anna"},
@@ -84,6 +91,9 @@ const TFormatCase Formats[] = {
      R"({"participants": [{"name": "Anna"}, {"name": "Alex"}], "messages": [{"sender_name": "Alex", "timestamp_ms": 1600000000000, "content": "раз"}, {"sender)"},
     {"Signal", SignalSource, SignalProtocol, u"Anna - Anna", WriteSignal,
      "{\"date\": \"2024-01-01 10:00:00\", \"sender\": \"Me\", \"body\": \"раз\"}\n{\"date\": \"2024-01-01 10:0", true},
+    {"Slack", SlackSource, SlackProtocol, u"D500 - Anna", WriteSlack,
+     WriteZip({{"users.json", R"([{"id": "42", "name": "alex", "real_name": "Alex"}])"}, {"channels.json", R"([{"id": "C1", "name": "general"}])"},
+               {"general/2024-01-01.json", R"([{"type": "message", "user": "42", "text": "раз", "ts": "1.5"}, {"ty)"}})},
 };
 
 class ChatSources : public TImportRunFixture, public testing::WithParamInterface<TFormatCase> {
@@ -98,7 +108,7 @@ TEST_P(ChatSources, CountsTheUsersOwnWordsOnceAndOnlyNewOnesOfAGrownExport) {
   EXPECT_EQ(ImportSourceOf(path), format.Source) << "told from its content";
   if (!format.KnowsTheUser) {
     EXPECT_FALSE(Run(format.Source, path)) << "the export does not say who the user is";
-    ASSERT_FALSE(FSenders.empty());
+      ASSERT_FALSE(FSenders.empty());
   }
   ASSERT_TRUE(Run(format.Source, path, format.KnowsTheUser ? u"" : u"Alex"));
   EXPECT_EQ(Own(u"Мир"), 2);
@@ -127,12 +137,47 @@ TEST_P(ChatSources, ADamagedFileIsALogLineAndCountsWhatCameBeforeTheDamage) {
   const std::string folder = format.Write(FExports.Path(), false);
   ASSERT_TRUE(Run(format.Source, folder, u"Alex"));
   const int32_t before = Own(u"Мир");
-  const std::string cut = FExports.Path() + (format.Source == SignalSource ? "Cut/data.json" : "cut.json");
+  const std::string cut = FExports.Path() + (format.Source == SignalSource ? "Cut/data.json" : format.Source == SlackSource ? "cut.zip" : "cut.json");
   test::WriteBytes(cut, format.Damaged);
   ASSERT_TRUE(Run(format.Source, cut, u"Alex"));
   ASSERT_FALSE(FView.Lines.empty());
   EXPECT_NE(FView.Lines.front().find(u"damaged"), std::u16string::npos) << Utf16ToUtf8(FView.Lines.front());
   EXPECT_EQ(Own(u"Мир"), before) << "what was stored stays";
+}
+
+TEST(ChatSourceTexts, EscapedUtf8IsRepairedOnlyWhereEveryCharacterIsAByte) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"\xC3\x90\xC2\x9F\xC3\x91\xC2\x80\xC3\x90\xC2\xB8", "При"},  // \u00d0\u009f\u00d1\u0080\u00d0\u00b8
+      {"caf\xC3\xA9", "caf\xC3\xA9"},  // "café" written right: its bytes are no UTF-8
+      {"\xC3\xA2\xC2\x9C\xC2\x93 ок", "\xC3\xA2\xC2\x9C\xC2\x93 ок"},  // a character past U+00FF: already right
+      {"plain", "plain"},
+  };
+  for (auto [text, repaired] : cases) {
+    RepairEscapedUtf8(text);
+    EXPECT_EQ(text, repaired);
+  }
+}
+
+TEST(ChatSourceTexts, MarkupThatIsNoWordIsLeftOut) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"hi <@U123> see <https://a.io/x|the page> :smile:", "hi   see    "},
+      {"mail me@x.io @anna: see http://a.io, ok", "mail me@x.io   see   ok"},
+      {"time 10:30 is fine: yes", "time 10:30 is fine: yes"},
+  };
+  for (auto [text, kept] : cases) {
+    EraseChatMarkup(text);
+    EXPECT_EQ(text, kept);
+  }
+}
+
+TEST_F(TImportRunFixture, ASlackEntryThatReachesOutsideTheArchiveIsALogLine) {
+  test::TemporaryFolder exports;
+  test::WriteBytes(exports.Path() + "w.zip", WriteZip({{"users.json", "[]"}, {"channels.json", "[]"},
+                                                      {"../general/2024-01-01.json", "[]"}}));
+  ASSERT_TRUE(Run(SlackSource, exports.Path() + "w.zip", u"Alex"));
+  ASSERT_GE(FView.Lines.size(), 2u);
+  EXPECT_NE(FView.Lines[0].find(u"damaged"), std::u16string::npos);
+  EXPECT_NE(FView.Lines[2].find(u"reaches outside"), std::u16string::npos) << Utf16ToUtf8(FView.Lines[2]);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, ChatSources, testing::ValuesIn(Formats),

@@ -9,6 +9,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <stdexcept>
 
 #include <rapidjson/stringbuffer.h>
@@ -345,6 +346,59 @@ std::string WriteSignalChatData(const std::vector<TSourceExportMessage>& message
     lines.append(buffer.GetString()).append("\n");
   }
   return lines;
+}
+
+std::string WriteSlackExport(const std::vector<TSourceExportMessage>& messages) {
+  std::map<std::string, std::string> users;  // id: name
+  std::map<std::string, std::vector<const TSourceExportMessage*>> days;
+  for (const TSourceExportMessage& message : messages) {
+    users[message.SenderId] = message.SenderName;
+    const std::time_t when = message.UnixSeconds;
+    char day[16];
+    std::strftime(day, sizeof day, "%Y-%m-%d", std::gmtime(&when));
+    days[day].push_back(&message);
+  }
+  rapidjson::StringBuffer usersJson;
+  TJsonWriter json(usersJson);
+  json.StartArray();
+  for (const auto& [id, name] : users) {
+    json.StartObject();
+    json.Key("id");
+    WriteString(json, id);
+    json.Key("name");
+    WriteString(json, "handle" + id);
+    json.Key("real_name");
+    WriteString(json, name);
+    json.EndObject();
+  }
+  json.EndArray();
+  std::vector<std::pair<std::string, std::string>> files = {
+      {"users.json", usersJson.GetString()}, {"channels.json", "[]"},
+      {"dms.json", R"([{"id": "D500", "created": 1600000000, "members": ["42", "77"]}])"}};
+  for (auto day = days.rbegin(); day != days.rend(); ++day) {
+    rapidjson::StringBuffer buffer;
+    TJsonWriter dayJson(buffer);
+    dayJson.StartArray();
+    for (const TSourceExportMessage* message : day->second) {
+      dayJson.StartObject();
+      dayJson.Key("type");
+      WriteString(dayJson, "message");
+      if (message->Type != "Default") {
+        dayJson.Key("subtype");
+        WriteString(dayJson, "pinned_item");
+      }
+      dayJson.Key("user");
+      WriteString(dayJson, message->SenderId);
+      dayJson.Key("text");
+      WriteString(dayJson, message->Text);
+      dayJson.Key("ts");
+      WriteString(dayJson, std::to_string(message->UnixSeconds) + ".000100");
+      dayJson.EndObject();
+    }
+    dayJson.EndArray();
+    files.emplace_back("D500/" + day->first + ".json", buffer.GetString());
+  }
+  return WriteZip(files);
 }
 
 TDemoSummary WriteDemoTelegramExport(const std::string& path, const TDemoOptions& options) {

@@ -104,6 +104,10 @@ std::string WriteMessengerThreadFile(const TMessengerThreadFile& thread);
 // signal-export's data.json of one chat: JSON Lines, the user's messages from "Me".
 std::string WriteSignalChatData(const std::vector<TSourceExportMessage>& messages);
 
+// A Slack workspace export (ZIP) with the users of the messages and one direct message "D500"
+// holding them, a daily file per message's day (UTC), the archive's entries newest day first.
+std::string WriteSlackExport(const std::vector<TSourceExportMessage>& messages);
+
 // The name the generated exports give the user.
 inline constexpr std::string_view DemoUserName = "Alex Demo";
 
