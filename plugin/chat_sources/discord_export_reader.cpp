@@ -13,28 +13,17 @@ namespace {
 
 enum class TRole { Root, Guild, Channel, Messages, Message, Author };
 
-class THandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, THandler> {
+class THandler : public TJsonRoleHandler<THandler> {
  public:
   THandler(IChatSourceSink& sink, const TSourceStream& stream) : FSink(sink), FStream(stream) {}
 
   bool Stopped() const { return FStopped; }
   bool FoundMessages() const { return FFoundMessages; }
 
-  bool StartObject() { return Enter(false); }
-  bool StartArray() { return Enter(true); }
-  bool EndObject(rapidjson::SizeType) { return Leave(); }
-  bool EndArray(rapidjson::SizeType) { return Leave(); }
-  bool Key(const char* text, rapidjson::SizeType length, bool) {
-    if (FIgnoredDepth == 0) FKey.assign(text, length);
+  bool Flag(bool value) {
+    if (!FRoles.empty() && FRoles.back() == TRole::Author && FKey == "isBot") FBot = value;
     return true;
   }
-  bool String(const char* text, rapidjson::SizeType length, bool) { return Scalar(std::string_view(text, length), true); }
-  bool RawNumber(const char* text, rapidjson::SizeType length, bool) { return Scalar(std::string_view(text, length), true); }
-  bool Bool(bool value) {
-    if (FIgnoredDepth == 0 && !FRoles.empty() && FRoles.back() == TRole::Author && FKey == "isBot") FBot = value;
-    return true;
-  }
-  bool Null() { return true; }
 
  private:
   std::optional<TRole> ChildRole(bool array) const {
@@ -51,12 +40,12 @@ class THandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, THandler
     }
   }
 
+  friend TJsonRoleHandler<THandler>;
+
   bool Enter(bool array) {
-    if (FIgnoredDepth > 0) return ++FIgnoredDepth, true;
     const std::optional<TRole> role = ChildRole(array);
-    if (!role) return ++FIgnoredDepth, true;
+    if (!role) return false;
     FRoles.push_back(*role);
-    FKey.clear();
     if (*role == TRole::Messages) StartChat();
     if (*role == TRole::Message) {
       FId.clear(), FType.clear(), FContent.clear(), FAuthorId.clear(), FAuthorName.clear();
@@ -79,10 +68,8 @@ class THandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, THandler
   }
 
   bool Leave() {
-    if (FIgnoredDepth > 0) return --FIgnoredDepth, true;
     const TRole role = FRoles.back();
     FRoles.pop_back();
-    FKey.clear();
     if (role == TRole::Messages) FSink.ChatFinished(FChat);
     if (role != TRole::Message) return true;
     TSourceMessage message;
@@ -99,8 +86,8 @@ class THandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, THandler
     return !FStopped;
   }
 
-  bool Scalar(std::string_view text, bool) {
-    if (FIgnoredDepth > 0 || FRoles.empty()) return true;
+  void Scalar(std::string_view text) {
+    if (FRoles.empty()) return;
     switch (FRoles.back()) {
       case TRole::Guild:
         if (FKey == "name") FGuildName.assign(text);
@@ -122,14 +109,11 @@ class THandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, THandler
         break;
       default: break;
     }
-    return true;
   }
 
   IChatSourceSink& FSink;
   const TSourceStream& FStream;
   std::vector<TRole> FRoles;
-  uint64_t FIgnoredDepth = 0;
-  std::string FKey;
   std::string FGuildName, FChannelId, FChannelType, FChannelName;
   TSourceChat FChat;
   std::string FId, FType, FContent, FAuthorId, FAuthorName;

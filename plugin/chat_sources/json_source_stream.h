@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include <rapidjson/error/en.h>
 #include <rapidjson/reader.h>
@@ -48,6 +49,52 @@ class TSourceStream {
   const char* FCurrent = FBuffer.data();
   const char* FEnd = FBuffer.data();
   size_t FConsumed = 0;
+};
+
+// A SAX handler that passes over every value outside the roles its reader knows: `Derived` has
+// `bool Enter(bool array)` (true when it takes the value as a role, after which Leave() follows
+// at its end) and `void Scalar(std::string_view text)` for strings and numbers (read as text) of
+// a role; FKey is the key before the value.
+template <typename Derived>
+class TJsonRoleHandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Derived> {
+ public:
+  bool StartObject() { return Start(false); }
+  bool StartArray() { return Start(true); }
+  bool EndObject(rapidjson::SizeType) { return End(); }
+  bool EndArray(rapidjson::SizeType) { return End(); }
+  bool Key(const char* text, rapidjson::SizeType length, bool) {
+    if (FIgnoredDepth == 0) FKey.assign(text, length);
+    return true;
+  }
+  bool String(const char* text, rapidjson::SizeType length, bool) { return Value(std::string_view(text, length)); }
+  bool RawNumber(const char* text, rapidjson::SizeType length, bool) { return Value(std::string_view(text, length)); }
+  bool Bool(bool value) { return FIgnoredDepth > 0 || Self().Flag(value); }
+  bool Null() { return true; }
+  // Booleans of a role; passed over unless the reader wants them.
+  bool Flag(bool) { return true; }
+
+ protected:
+  bool Ignoring() const { return FIgnoredDepth > 0; }
+  std::string FKey;
+
+ private:
+  Derived& Self() { return static_cast<Derived&>(*this); }
+  bool Start(bool array) {
+    if (FIgnoredDepth > 0 || !Self().Enter(array)) return ++FIgnoredDepth, true;
+    FKey.clear();
+    return true;
+  }
+  bool End() {
+    if (FIgnoredDepth > 0) return --FIgnoredDepth, true;
+    FKey.clear();
+    return Self().Leave();
+  }
+  bool Value(std::string_view text) {
+    if (FIgnoredDepth == 0) Self().Scalar(text);
+    return true;
+  }
+
+  uint64_t FIgnoredDepth = 0;
 };
 
 // Parses the whole source into the handler; false when the handler stopped it (`stopped`), and

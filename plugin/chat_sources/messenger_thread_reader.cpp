@@ -25,7 +25,7 @@ struct TThreadState {
   uint64_t PositionBefore = 0;  // the bytes of the thread's earlier files
 };
 
-class THandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, THandler> {
+class THandler : public TJsonRoleHandler<THandler> {
  public:
   THandler(IChatSourceSink& sink, const TSourceStream& stream, TThreadState& thread)
       : FSink(sink), FStream(stream), FThread(thread) {}
@@ -33,21 +33,10 @@ class THandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, THandler
   bool Stopped() const { return FStopped; }
   bool FoundMessages() const { return FFoundMessages; }
 
-  bool StartObject() { return Enter(false); }
-  bool StartArray() { return Enter(true); }
-  bool EndObject(rapidjson::SizeType) { return Leave(); }
-  bool EndArray(rapidjson::SizeType) { return Leave(); }
-  bool Key(const char* text, rapidjson::SizeType length, bool) {
-    if (FIgnoredDepth == 0) FKey.assign(text, length);
+  bool Flag(bool value) {
+    if (!FRoles.empty() && FRoles.back() == TRole::Message && FKey == "is_unsent") FUnsent = value;
     return true;
   }
-  bool String(const char* text, rapidjson::SizeType length, bool) { return Scalar(std::string_view(text, length)); }
-  bool RawNumber(const char* text, rapidjson::SizeType length, bool) { return Scalar(std::string_view(text, length)); }
-  bool Bool(bool value) {
-    if (FIgnoredDepth == 0 && !FRoles.empty() && FRoles.back() == TRole::Message && FKey == "is_unsent") FUnsent = value;
-    return true;
-  }
-  bool Null() { return true; }
 
  private:
   std::optional<TRole> ChildRole(bool array) const {
@@ -63,12 +52,12 @@ class THandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, THandler
     }
   }
 
+  friend TJsonRoleHandler<THandler>;
+
   bool Enter(bool array) {
-    if (FIgnoredDepth > 0) return ++FIgnoredDepth, true;
     const std::optional<TRole> role = ChildRole(array);
-    if (!role) return ++FIgnoredDepth, true;
+    if (!role) return false;
     FRoles.push_back(*role);
-    FKey.clear();
     if (*role == TRole::Participant) ++FThread.Participants;
     if (*role == TRole::Messages) {
       FFoundMessages = true;
@@ -86,10 +75,8 @@ class THandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, THandler
   }
 
   bool Leave() {
-    if (FIgnoredDepth > 0) return --FIgnoredDepth, true;
     const TRole role = FRoles.back();
     FRoles.pop_back();
-    FKey.clear();
     if (role != TRole::Message) return true;
     RepairEscapedUtf8(FSender);
     RepairEscapedUtf8(FContent);
@@ -109,8 +96,8 @@ class THandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, THandler
     return !FStopped;
   }
 
-  bool Scalar(std::string_view text) {
-    if (FIgnoredDepth > 0 || FRoles.empty()) return true;
+  void Scalar(std::string_view text) {
+    if (FRoles.empty()) return;
     switch (FRoles.back()) {
       case TRole::Root:
         if (FKey == "title") {
@@ -126,15 +113,12 @@ class THandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, THandler
         break;
       default: break;
     }
-    return true;
   }
 
   IChatSourceSink& FSink;
   const TSourceStream& FStream;
   TThreadState& FThread;
   std::vector<TRole> FRoles;
-  uint64_t FIgnoredDepth = 0;
-  std::string FKey;
   std::string FSender, FTime, FContent, FType;
   bool FUnsent = false;
   bool FFoundMessages = false;

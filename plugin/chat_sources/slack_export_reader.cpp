@@ -76,41 +76,28 @@ void AddList(TWorkspace& workspace, std::string_view listName, const std::string
 
 enum class TRole { Messages, Message };
 
-class THandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, THandler> {
+class THandler : public TJsonRoleHandler<THandler> {
  public:
   THandler(IChatSourceSink& sink, const TWorkspace& workspace, IByteSource& source)
       : FSink(sink), FWorkspace(workspace), FSource(source) {}
 
   bool Stopped() const { return FStopped; }
 
-  bool StartObject() { return Enter(false); }
-  bool StartArray() { return Enter(true); }
-  bool EndObject(rapidjson::SizeType) { return Leave(); }
-  bool EndArray(rapidjson::SizeType) { return Leave(); }
-  bool Key(const char* text, rapidjson::SizeType length, bool) {
-    if (FIgnoredDepth == 0) FKey.assign(text, length);
-    return true;
-  }
-  bool String(const char* text, rapidjson::SizeType length, bool) { return Scalar(std::string_view(text, length)); }
-  bool RawNumber(const char* text, rapidjson::SizeType length, bool) { return Scalar(std::string_view(text, length)); }
-
  private:
+  friend TJsonRoleHandler<THandler>;
+
   bool Enter(bool array) {
-    if (FIgnoredDepth > 0) return ++FIgnoredDepth, true;
     const bool messages = FRoles.empty() && array;
     const bool message = !FRoles.empty() && FRoles.back() == TRole::Messages && !array;
-    if (!messages && !message) return ++FIgnoredDepth, true;
+    if (!messages && !message) return false;
     FRoles.push_back(messages ? TRole::Messages : TRole::Message);
-    FKey.clear();
     if (message) FType.clear(), FSubtype.clear(), FUser.clear(), FText.clear(), FTs.clear(), FBot = false;
     return true;
   }
 
   bool Leave() {
-    if (FIgnoredDepth > 0) return --FIgnoredDepth, true;
     const TRole role = FRoles.back();
     FRoles.pop_back();
-    FKey.clear();
     if (role != TRole::Message) return true;
     const auto name = FWorkspace.UserNames.find(FUser);
     TSourceMessage message;
@@ -139,23 +126,20 @@ class THandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, THandler
     }
   }
 
-  bool Scalar(std::string_view text) {
-    if (FIgnoredDepth > 0 || FRoles.empty() || FRoles.back() != TRole::Message) return true;
+  void Scalar(std::string_view text) {
+    if (FRoles.empty() || FRoles.back() != TRole::Message) return;
     if (FKey == "type") FType.assign(text);
     if (FKey == "subtype") FSubtype.assign(text);
     if (FKey == "user") FUser.assign(text);
     if (FKey == "text") FText.assign(text);
     if (FKey == "ts") FTs.assign(text);
     if (FKey == "bot_id") FBot = true;
-    return true;
   }
 
   IChatSourceSink& FSink;
   const TWorkspace& FWorkspace;
   IByteSource& FSource;
   std::vector<TRole> FRoles;
-  uint64_t FIgnoredDepth = 0;
-  std::string FKey;
   std::string FType, FSubtype, FUser, FText, FTs;
   bool FBot = false;
   bool FStopped = false;

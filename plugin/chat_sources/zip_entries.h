@@ -21,6 +21,8 @@ class TZipEntries final : public IByteSource {
   TZipEntries(std::string path, std::string_view bytes = {});
   ~TZipEntries() override;
 
+  // Back before the first entry.
+  void Restart() { Open(); }
   // Moves to the next regular file; false at the end. Throws EDamagedExport for a damaged archive.
   bool Next();
   // Moves to the entry with this index among the regular files (0 the first), opening the
