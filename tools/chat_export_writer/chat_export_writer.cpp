@@ -5,6 +5,7 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -478,6 +479,99 @@ TDemoSummary WriteDemoWhatsAppFolder(const std::string& folder, const TDemoOptio
     std::ofstream(std::filesystem::path(folder) / fileName, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     summary.Bytes += bytes.size();
     ++summary.Files;
+  }
+  return summary;
+}
+
+namespace {
+
+void WriteDemoFile(const std::filesystem::path& path, const std::string& bytes, TDemoSummary& summary) {
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  summary.Bytes += bytes.size();
+  ++summary.Files;
+}
+
+}  // namespace
+
+TDemoSummary WriteDemoChatSource(TDemoChatSource kind, const std::string& folder, const TDemoOptions& options) {
+  constexpr uint64_t PerFile = 10000;
+  const std::filesystem::path root(folder);
+  TChatGenerator generator(options.Seed);
+  TDemoSummary summary;
+  std::vector<std::pair<std::string, std::string>> slackFiles = {{"channels.json", "[]"}, {"groups.json", "[]"}};
+  std::string slackDms = "[", slackUsers = R"([{"id": "42", "name": "alex", "real_name": ")" + std::string(DemoUserName) + "\"}";
+  const uint64_t perChat = std::max<uint64_t>(1, std::min<uint64_t>(options.Messages / 3, 100000));
+  for (uint64_t written = 0, chatIndex = 0; written < options.Messages; ++chatIndex) {
+    const std::string contact = Contacts[chatIndex % std::size(Contacts)] + std::string(chatIndex < std::size(Contacts) ? "" : " " + std::to_string(chatIndex));
+    const std::string contactId = std::to_string(100 + chatIndex);
+    const std::string chatId = std::to_string(9000 + chatIndex);
+    uint64_t inChat = 0;
+    const uint64_t parts = (std::min(perChat, options.Messages - written) + PerFile - 1) / PerFile;
+    for (uint64_t part = 1; inChat < perChat && written < options.Messages; ++part) {
+      std::vector<TSourceExportMessage> messages;
+      for (; messages.size() < PerFile && inChat < perChat && written < options.Messages; ++inChat, ++written) {
+        const bool own = generator.Chance(50);
+        TSourceExportMessage message{chatId + "-" + std::to_string(inChat), own ? "42" : contactId,
+                                     own ? std::string(DemoUserName) : contact, generator.Sentence(),
+                                     1600000000 + static_cast<int64_t>(inChat) * 600};
+        if (generator.Chance(10)) message.Text += " :smile: <@" + contactId + "> https://example.org/" + std::to_string(inChat);
+        summary.OwnMessages += own;
+        messages.push_back(std::move(message));
+      }
+      const std::string file = std::to_string(part);
+      switch (kind) {
+        case TDemoChatSource::Discord: {
+          const TDiscordExport exported{"Direct Messages", chatId, "DirectTextChat", contact, std::move(messages)};
+          WriteDemoFile(root / ("Direct Messages - " + contact + " [" + chatId + "] part " + file + ".json"), WriteDiscordExport(exported), summary);
+          break;
+        }
+        case TDemoChatSource::Messenger:
+        case TDemoChatSource::Instagram: {
+          const std::string activity = kind == TDemoChatSource::Messenger ? "your_facebook_activity" : "your_instagram_activity";
+          std::reverse(messages.begin(), messages.end());
+          const TMessengerThreadFile thread{contact, {contact, std::string(DemoUserName)}, std::move(messages)};
+          // The newest messages come in a thread's first file.
+          WriteDemoFile(root / activity / "messages/inbox" / ("thread_" + chatId) / ("message_" + std::to_string(parts - part + 1) + ".json"),
+                        WriteMessengerThreadFile(thread), summary);
+          break;
+        }
+        case TDemoChatSource::Signal:
+          for (TSourceExportMessage& message : messages) message.SenderId = message.SenderId == "42" ? "42" : message.SenderName;
+          WriteDemoFile(root / (contact + " " + chatId + " part " + file) / "data.json", WriteSignalChatData(messages), summary);
+          break;
+        case TDemoChatSource::Slack: {
+          rapidjson::StringBuffer buffer;
+          TJsonWriter json(buffer);
+          json.StartArray();
+          for (const TSourceExportMessage& message : messages) {
+            json.StartObject();
+            json.Key("type");
+            WriteString(json, "message");
+            json.Key("user");
+            WriteString(json, message.SenderId);
+            json.Key("text");
+            WriteString(json, message.Text);
+            json.Key("ts");
+            WriteString(json, std::to_string(message.UnixSeconds) + ".000100");
+            json.EndObject();
+          }
+          json.EndArray();
+          char day[16];
+          std::snprintf(day, sizeof day, "2020-%02d-%02d", static_cast<int>(part / 28 % 12 + 1), static_cast<int>(part % 28 + 1));
+          slackFiles.emplace_back("D" + chatId + "/" + day + ".json", buffer.GetString());
+          break;
+        }
+      }
+    }
+    slackDms += (chatIndex ? ", " : "") + std::string(R"({"id": "D)") + chatId + R"(", "members": ["42", ")" + contactId + "\"]}";
+    slackUsers += R"(, {"id": ")" + contactId + R"(", "name": "u)" + contactId + R"(", "real_name": ")" + contact + "\"}";
+  }
+  if (kind == TDemoChatSource::Slack) {
+    slackFiles.emplace_back("dms.json", slackDms + "]");
+    slackFiles.emplace_back("users.json", slackUsers + "]");
+    summary = {0, 0, summary.OwnMessages};
+    WriteDemoFile(root / "Workspace Slack export.zip", WriteZip(slackFiles), summary);
   }
   return summary;
 }

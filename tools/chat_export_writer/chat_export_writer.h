@@ -108,6 +108,13 @@ std::string WriteSignalChatData(const std::vector<TSourceExportMessage>& message
 // holding them, a daily file per message's day (UTC), the archive's entries newest day first.
 std::string WriteSlackExport(const std::vector<TSourceExportMessage>& messages);
 
+// Generated exports of the other formats, each chat's messages in files of at most 10,000 (a
+// Messenger thread's parts), the user's id "42" and name DemoUserName.
+enum class TDemoChatSource { Discord, Messenger, Instagram, Signal, Slack };
+// A folder holding the export (Messenger and Instagram below their download's folders, Slack as
+// one ZIP archive).
+TDemoSummary WriteDemoChatSource(TDemoChatSource kind, const std::string& folder, const TDemoOptions& options);
+
 // The name the generated exports give the user.
 inline constexpr std::string_view DemoUserName = "Alex Demo";
 
