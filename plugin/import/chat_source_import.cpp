@@ -47,7 +47,9 @@ class TChatSourceSurvey final : public IChatSourceSink {
     if (FChat != nullptr) FChat->Chat = chat;
     FChat = nullptr;
   }
-  bool Progress(uint64_t) override { return FKeepGoing(); }
+  // A survey that only asks whether the user wrote stops once they did.
+  bool Progress(uint64_t) override { return !(FStopOnOwn && FOwnWrote) && FKeepGoing(); }
+  void StopOnOwn() { FStopOnOwn = true; }
 
   // Ends the locating: the chats, ready for the counting pass.
   std::map<std::string, TSurveyedChat, std::less<>> TakeChats() {
@@ -78,6 +80,7 @@ class TChatSourceSurvey final : public IChatSourceSink {
   TSurveyedChat* FChat = nullptr;
   size_t FSenders = 0;
   bool FOwnWrote = false;
+  bool FStopOnOwn = false;
 };
 
 }  // namespace
@@ -107,8 +110,10 @@ bool TImportRun::CheckChosenUserWrote(const TChatSourceFormat& format) {
   const auto isOwn = [this](std::string_view name, std::string_view id) { return IsChosenUser(name, id); };
   for (const std::string& entry : FFiles) {
     TChatSourceSurvey survey(format.Name, isOwn, false, [this] { return LetMessagesRun(false); });
+    survey.StopOnOwn();
+    bool finished = true;
     try {
-      if (!format.Read(FDirectory + entry, survey)) return false;
+      finished = format.Read(FDirectory + entry, survey);
     } catch (const std::exception&) {
       // Its reading reports the fault; what was read of it still shows its senders.
     }
@@ -116,6 +121,7 @@ bool TImportRun::CheckChosenUserWrote(const TChatSourceFormat& format) {
       FChosenUserUnsure = false;
       return true;
     }
+    if (!finished) return false;
     survey.AddSenders(senders);
   }
   // Files that are no exports have no senders: each is read to say why, with nothing to choose.
