@@ -37,7 +37,11 @@ namespace {
 // Which of the options, about, statistics and insights windows the host's hide request hid.
 std::array<bool, 4> HiddenByHost{};
 
-const char16_t* const ImportSources[] = {u"QIP Infium", u"QIP2005", u"Telegram", u"WhatsApp"};
+// By import source (chat_source_formats.h); the menu offers the first four, the others come
+// dropped on the front door or headless, told from their content.
+const char16_t* const ImportSources[] = {u"QIP Infium", u"QIP2005",   u"Telegram", u"WhatsApp", u"Discord",
+                                         u"Facebook Messenger", u"Instagram", u"Signal", u"Slack"};
+static_assert(std::size(ImportSources) == LastImportSource + 1);
 
 QString ToQString(std::u16string_view text) { return QString::fromUtf16(text.data(), text.size()); }
 
@@ -76,7 +80,7 @@ void TQipPlugin::BuildMenu() {
   FMenu->setDefaultAction(addCommand(FMenu.get(), QString(), [this] { ShowStatisticsWindow(); }));
   addCommand(FMenu.get(), QString(), [this] { ShowInsightsWindow(); });
   QMenu* import = FMenu->addMenu(QString());
-  for (int source = 0; source < 4; ++source)
+  for (int source = 0; source <= WhatsAppSource; ++source)
     addCommand(import, QString::fromUtf16(ImportSources[source]), [this, source] { ShowImportWindow(source); });
   addCommand(FMenu.get(), QString(), [this] { WriteReportFromMenu(); });
   FMenu->addSeparator();

@@ -6,6 +6,7 @@
 #include <functional>
 #include <numeric>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include "plugin/chat_sources/messenger_thread_reader.h"
 #include "plugin/import/import_source_kind.h"
 #include "plugin/store/protocols.h"
+#include "plugin/timeline/calendar.h"
 #include "plugin/timeline/pending_timeline.h"
 #include "tests/import/import_run_fixture.h"
 #include "tools/chat_export_writer/chat_export_writer.h"
@@ -178,6 +180,26 @@ TEST_F(TImportRunFixture, ASlackEntryThatReachesOutsideTheArchiveIsALogLine) {
   ASSERT_GE(FView.Lines.size(), 2u);
   EXPECT_NE(FView.Lines[0].find(u"damaged"), std::u16string::npos);
   EXPECT_NE(FView.Lines[2].find(u"reaches outside"), std::u16string::npos) << Utf16ToUtf8(FView.Lines[2]);
+}
+
+// Telegram and WhatsApp messages are dated too, each by its own time.
+TEST_F(TImportRunFixture, TelegramAndWhatsAppImportsAreDated) {
+  test::TemporaryFolder exports;
+  TTelegramExportMessage said{1, false, "Alex", "user42", {{"plain", "привет"}}};
+  test::WriteBytes(exports.Path() + "result.json", WriteTelegramExport({true, 42, {{"Anna", "personal_chat", 7, {said}}}}));
+  test::WriteBytes(exports.Path() + "chat.txt", WriteWhatsAppChat({TWhatsAppStyle::DaySlashed, false, false,
+                                                                    {{2019, 5, 6, 7, 8, 0, "Alex", "привет"},
+                                                                     {2019, 5, 7, 7, 9, 0, "Anna", "чужое"}}}));
+  ASSERT_TRUE(Run(TelegramSource, exports.Path() + "result.json"));
+  ASSERT_TRUE(Run(WhatsAppSource, exports.Path() + "chat.txt", u"Alex"));
+  const auto& accounts = PendingTimeline().Accounts();
+  for (const auto& [protocol, key, stamp] : {std::tuple{TelegramProtocol, u"7 - Anna", 20210304050607}, {WhatsAppProtocol, u"Anna - Anna", 20190506070800}}) {
+    const auto account = accounts.find(TAccountOrder::TView(protocol, key));
+    ASSERT_NE(account, accounts.end()) << Utf16ToUtf8(key);
+    const auto& hours = account->second.Days.Messages;
+    EXPECT_EQ(std::accumulate(hours.begin(), hours.end(), int64_t{0}), 1);
+    EXPECT_EQ(hours[HourOfWeek(WallClockOfStamp(stamp))], 1) << "dated by the message's own time";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, ChatSources, testing::ValuesIn(Formats),
