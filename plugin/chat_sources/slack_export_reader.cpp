@@ -7,8 +7,6 @@
 #include <optional>
 #include <vector>
 
-#include <rapidjson/document.h>
-
 #include "plugin/chat_sources/chat_text_markup.h"
 #include "plugin/chat_sources/json_source_stream.h"
 #include "plugin/chat_sources/zip_entries.h"
@@ -17,10 +15,10 @@ namespace lexovar {
 
 namespace {
 
-// The lists of a workspace are read whole; one larger than this is no workspace's.
-constexpr size_t MaxListBytes = 64 << 20;
 // More entries than any workspace's export holds: such an archive is not read on.
 constexpr uint64_t MaxEntries = 2000000;
+// More users and channels than a workspace has: such lists are not let fill memory.
+constexpr size_t MaxListed = 1000000;
 
 constexpr std::string_view ListNames[] = {"users.json", "channels.json", "groups.json", "dms.json", "mpims.json"};
 
@@ -35,43 +33,55 @@ struct TWorkspace {
   std::map<std::string, TSlackChannel, std::less<>> Channels;  // by folder name
 };
 
-std::string_view Field(const rapidjson::Value& object, const char* name) {
-  if (!object.IsObject()) return {};
-  const auto found = object.FindMember(name);
-  if (found == object.MemberEnd() || !found->value.IsString()) return {};
-  return {found->value.GetString(), found->value.GetStringLength()};
-}
+// One of the workspace's lists, read as a stream: of each item only its id and names.
+class TListHandler : public TJsonRoleHandler<TListHandler> {
+ public:
+  TListHandler(TWorkspace& workspace, std::string_view listName) : FWorkspace(workspace), FListName(listName) {}
+  bool Stopped() const { return false; }
 
-std::string ReadList(TZipEntries& entries) {
-  std::string bytes;
-  char buffer[1 << 16];
-  for (size_t read; (read = entries.Read(buffer, sizeof buffer)) > 0;) {
-    bytes.append(buffer, read);
-    if (bytes.size() > MaxListBytes) throw EDamagedExport(entries.Name() + " is larger than a workspace's list can be");
+ private:
+  friend TJsonRoleHandler<TListHandler>;
+
+  bool Enter(bool array) {
+    if (FDepth == 0 && !array) throw EDamagedExport(std::string(FListName) + " is no JSON array");
+    if (FDepth > 1 || (FDepth == 1 && array)) return false;
+    if (++FDepth == 2) FId.clear(), FName.clear(), FRealName.clear();
+    return true;
   }
-  return bytes;
-}
-
-void AddList(TWorkspace& workspace, std::string_view listName, const std::string& bytes) {
-  rapidjson::Document list;
-  list.Parse(bytes.data(), bytes.size());
-  if (list.HasParseError() || !list.IsArray()) throw EDamagedExport(std::string(listName) + " is no JSON array");
-  for (const rapidjson::Value& item : list.GetArray()) {
-    const std::string id(Field(item, "id"));
-    if (id.empty()) continue;
-    if (listName == "users.json") {
-      const std::string_view realName = Field(item, "real_name");
-      workspace.UserNames[id] = std::string(realName.empty() ? Field(item, "name") : realName);
-      continue;
+  bool Leave() {
+    if (--FDepth == 1 && !FId.empty()) Add();
+    return true;
+  }
+  void Scalar(std::string_view text) {
+    if (FDepth != 2) return;
+    if (FKey == "id") FId.assign(text);
+    if (FKey == "name") FName.assign(text);
+    if (FKey == "real_name") FRealName.assign(text);
+  }
+  void Add() {
+    if (FWorkspace.UserNames.size() + FWorkspace.Channels.size() >= MaxListed) {
+      throw EDamagedExport(std::string(FListName) + " lists more than a workspace holds");
     }
-    const std::string_view name = Field(item, "name");
-    if (listName == "dms.json") {
+    if (FListName == "users.json") {
+      FWorkspace.UserNames[FId] = FRealName.empty() ? FName : FRealName;
+    } else if (FListName == "dms.json") {
       // Named for the other person by the senders; by the id while they wrote nothing.
-      workspace.Channels[id] = {id, "Slack " + id, std::nullopt};
-      continue;
+      FWorkspace.Channels[FId] = {FId, "Slack " + FId, std::nullopt};
+    } else if (!FName.empty()) {
+      FWorkspace.Channels[FName] = {FId, "Slack #" + FName, true};
     }
-    if (!name.empty()) workspace.Channels[std::string(name)] = {id, "Slack #" + std::string(name), true};
   }
+
+  TWorkspace& FWorkspace;
+  std::string_view FListName;
+  int FDepth = 0;
+  std::string FId, FName, FRealName;
+};
+
+void AddList(TWorkspace& workspace, std::string_view listName, IByteSource& source) {
+  TSourceStream stream(source);
+  TListHandler handler(workspace, listName);
+  ParseJsonSource<TListHandler, rapidjson::kParseNumbersAsStringsFlag>(stream, handler, &TListHandler::Stopped);
 }
 
 enum class TRole { Messages, Message };
@@ -162,7 +172,7 @@ bool ReadEntries(TZipEntries& entries, IChatSourceSink& sink) {
     if (IsUnsafeEntryName(name)) throw EDamagedExport("an entry named \"" + name + "\" reaches outside the archive");
     if (entries.Index() >= MaxEntries) throw EDamagedExport("more entries than a Slack export holds");
     if (std::find(std::begin(ListNames), std::end(ListNames), name) != std::end(ListNames)) {
-      AddList(workspace, name, ReadList(entries));
+      AddList(workspace, name, entries);
       any = true;
     } else if (IsDayFile(name)) {
       days.emplace_back(name, entries.Index());
