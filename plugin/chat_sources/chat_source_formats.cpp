@@ -72,7 +72,7 @@ constexpr std::string_view SignalMasks[] = {"data.json", "chat.md"};
 constexpr std::string_view ZipMasks[] = {"*.zip"};
 
 const TChatSourceFormat Formats[] = {
-    {DiscordSource, "discord", DiscordProtocol, JsonMasks, JsonMasks, 3, IsDiscordExport, ReadDiscordExportFile},
+    {DiscordSource, "discord", DiscordProtocol, JsonMasks, JsonMasks, 3, IsDiscordExport, ReadDiscordExportFile, {}, true},
     {FacebookMessengerSource, "messenger", FacebookMessengerProtocol, ThreadMasks, ThreadMasks, 6, IsMessengerThread,
      ReadMessengerThread},
     {InstagramSource, "instagram", InstagramProtocol, ThreadMasks, ThreadMasks, 6, IsInstagramThread, ReadMessengerThread},

@@ -46,6 +46,9 @@ struct TChatSourceFormat {
   bool (*Read)(const std::string& path, IChatSourceSink& sink);
   // The user's own sender id where the export says it ("Me"); empty: the user is chosen.
   std::string_view OwnSenderId = {};
+  // The reader tells each chat whole when it starts (a name, whether a group): a file with nothing
+  // counted before is then read once.
+  bool ChatsToldAtStart = false;
 };
 
 // In the order in which a file is tried: the formats with marks of their own before those that

@@ -131,6 +131,13 @@ bool TImportRun::CheckChosenUserWrote(const TChatSourceFormat& format) {
 }
 
 bool TImportRun::ReadChatSourceFile(const TChatSourceFormat& format, const std::string& path) {
+  FSurveyedChats.clear();
+  // Nothing of the format counted before (or counted again): nothing to find again in the file.
+  const std::string prefix = std::string(format.Name) + " ";
+  const auto& ledger = CountedLedger().Values();
+  const auto kept = ledger.lower_bound(prefix);
+  const bool countedBefore = kept != ledger.end() && kept->first.starts_with(prefix);
+  if (format.ChatsToldAtStart && (FCountAgain || !countedBefore)) return format.Read(path, static_cast<IChatSourceSink&>(*this));
   const auto isOwn = [this](std::string_view name, std::string_view id) { return IsChosenUser(name, id); };
   TChatSourceSurvey survey(format.Name, isOwn, !FCountAgain, [this] { return LetMessagesRun(false); });
   try {

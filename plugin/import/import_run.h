@@ -106,7 +106,8 @@ class TImportRun final : private IHistoryFileSink,
   void ImportTelegramExports();
   void ImportWhatsAppChats();
   // Any other format of the table, through its reader: each file read twice, first to know its
-  // chats, their senders and what was counted before, then to count.
+  // chats, their senders and what was counted before, then to count (once when there is nothing
+  // to know: chats told at their start, nothing of the format counted before).
   void ImportChatSource(const TChatSourceFormat& format);
   bool ReadChatSourceFile(const TChatSourceFormat& format, const std::string& path);
   // Before anything is counted, when the user is not sure: whether they wrote in any file; else
