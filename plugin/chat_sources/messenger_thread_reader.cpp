@@ -1,6 +1,7 @@
 // The reader of a Facebook Messenger or Instagram thread, streamed file by file.
 #include "plugin/chat_sources/messenger_thread_reader.h"
 
+#include <algorithm>
 #include <charconv>
 #include <filesystem>
 #include <optional>
@@ -16,6 +17,15 @@ namespace lexovar {
 namespace {
 
 enum class TRole { Root, Participants, Participant, Messages, Message };
+
+// What the export writes in place of a message that has no words of its sender: an attachment, a
+// reaction, a like (in English, the language the exports write these in).
+bool IsNotice(std::string_view content) {
+  constexpr std::string_view Sent[] = {"sent an attachment.", "sent a photo.", "sent a video.", "sent a voice message.",
+                                       "sent a GIF.",         "sent a sticker.", "sent a link.", "sent a file."};
+  const bool sent = std::any_of(std::begin(Sent), std::end(Sent), [content](std::string_view ending) { return content.ends_with(ending); });
+  return sent || content == "Liked a message" || (content.starts_with("Reacted ") && content.ends_with(" to your message"));
+}
 
 // The sink's view of a thread over several files: it starts once and ends once.
 struct TThreadState {
@@ -90,7 +100,7 @@ class THandler : public TJsonRoleHandler<THandler> {
     EraseChatMarkup(FContent);
     message.Text = FContent;
     // "Generic" is a message; calls, shares and joins ("Call", "Share", "Subscribe") are not words.
-    message.Counts = (FType.empty() || FType == "Generic") && !FUnsent;
+    message.Counts = (FType.empty() || FType == "Generic") && !FUnsent && !IsNotice(FContent);
     FSink.MessageRead(message);
     FStopped = !FSink.Progress(FThread.PositionBefore + FStream.SourcePosition());
     return !FStopped;

@@ -3,7 +3,8 @@
 // first), each with "participants" [{name}], "messages" [{sender_name, timestamp_ms, content,
 // type}] and "title". The thread is one chat across its files. Their texts are UTF-8 bytes
 // written as \u00XX escapes: a text whose every character is at most U+00FF is taken back to
-// those bytes (a text with a higher character was written right).
+// those bytes (a text with a higher character was written right). What the export writes for an
+// attachment, a reaction or a like is no message of words.
 #pragma once
 
 #include <string>

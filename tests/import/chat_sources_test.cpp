@@ -63,6 +63,7 @@ std::string WriteDiscord(const std::string& folder, bool grown) {
 
 std::string WriteMessenger(const std::string& folder, bool grown) {
   TMessengerThreadFile thread{"Anna", {"Anna", "Alex"}, Chat(grown)};
+  thread.Messages.insert(thread.Messages.begin() + 1, Said(2, "Alex", "Alex sent an attachment."));
   std::reverse(thread.Messages.begin(), thread.Messages.end());
   for (TSourceExportMessage& message : thread.Messages) message.Type = message.Type == "Default" ? "Generic" : "Subscribe";
   // A thread's newest messages come in its first file.
@@ -115,7 +116,7 @@ TEST_P(ChatSources, CountsTheUsersOwnWordsOnceAndOnlyNewOnesOfAGrownExport) {
   ASSERT_TRUE(Run(format.Source, path, format.KnowsTheUser ? u"" : u"Alex"));
   EXPECT_EQ(Own(u"Мир"), 2);
   EXPECT_EQ(Own(u"Привет"), 1);
-  EXPECT_EQ(Own(u"Чужие") + Own(u"Закрепил"), 0) << "others' words and the app's notices";
+  EXPECT_EQ(Own(u"Чужие") + Own(u"Закрепил") + Own(u"Attachment"), 0) << "others' words and the app's notices";
   EXPECT_EQ(Own(u"Party_parrot") + Own(u"Example") + Own(u"Https"), 0) << "emoji codes and links";
   // Dated: the messages' days are in the timeline.
   const auto& accounts = PendingTimeline().Accounts();
