@@ -293,12 +293,14 @@ void TQipPlugin::ShowAboutWindow() {
   FAboutForm->show();
 }
 
-// The date, the decimal mark and the digit groups as the report's language writes them.
+// The date, the decimal mark and the digit groups as the report's language writes them; word
+// families as the user groups them.
 ReportOptions TQipPlugin::ReportOptionsNow(size_t detailedAccounts) const {
   const QLocale locale(ToQString(Translate(LangId::ReportLanguage)));
   return ReportOptions{detailedAccounts, [this](std::u16string_view id) { return Translate(id); },
                        locale.toString(QDateTime::currentDateTime(), QLocale::ShortFormat).toStdU16String(),
-                       locale.decimalPoint().toStdU16String(), locale.groupSeparator().toStdU16String()};
+                       locale.decimalPoint().toStdU16String(), locale.groupSeparator().toStdU16String(),
+                       {FSettings.GroupWordForms, FSettings.GroupCaseForms}, FSettings.LatinWordsLanguage};
 }
 
 void TQipPlugin::WriteReportFromMenu() {
