@@ -13,7 +13,7 @@
 #include "plugin/export/csv_file.h"
 #include "plugin/export/html_report.h"
 #include "plugin/guarded_call.h"
-#include "plugin/headless_queries.h"
+#include "plugin/live/headless_queries.h"
 #include "plugin/host_text.h"
 #include "plugin/import/import_source_kind.h"
 #include "plugin/import/import_window.h"

@@ -1,6 +1,5 @@
-// The plug-in's answers to a host's headless queries (message 901): one handler per query kind,
-// each reading the loaded stores and writing its answer line by line.
-#include "plugin/headless_queries.h"
+// The answers to headless queries.
+#include "plugin/live/headless_queries.h"
 
 #include <sys/stat.h>
 
@@ -15,7 +14,6 @@
 #include "plugin/insights/common_words.h"
 #include "plugin/insights/grouped_insights.h"
 #include "plugin/insights/insights_lines.h"
-#include "plugin/plugin_object.h"
 #include "plugin/store/protocols.h"
 #include "plugin/store/store_files.h"
 #include "plugin/store/word_ranking.h"
@@ -29,7 +27,7 @@ namespace lexovar {
 
 namespace {
 
-using QueryHandler = void (*)(const TQipPlugin& plugin, const std::vector<std::u16string>& arguments,
+using QueryHandler = void (*)(const IQueryContext& plugin, const std::vector<std::u16string>& arguments,
                               const QueryLineSink& line);
 
 const std::u16string& RequireArgument(const std::vector<std::u16string>& arguments, size_t index, const char* what) {
@@ -43,18 +41,6 @@ const WordTable& RequireTotals() {
   return *total;
 }
 
-void AnswerMostUsedWords(const TQipPlugin&, const std::vector<std::u16string>& arguments, const QueryLineSink& line) {
-  int32_t count = 0;
-  if (!ParseInt32(RequireArgument(arguments, 0, "the number of words"), count) || count <= 0)
-    throw std::runtime_error("The number of words is not a positive number.");
-  for (const auto& [word, used] : MostUsedWords(RequireTotals(), static_cast<size_t>(count))) {
-    std::u16string text(word);
-    text += u'\t';
-    text += IntToText(used);
-    line(text);
-  }
-}
-
 const WordTable& RequireAccount(const std::u16string& name) {
   if (name == TotalAccount) return RequireTotals();
   const TNamedAccount account = RequireNamedAccount(name);
@@ -66,9 +52,24 @@ const std::u16string& OptionalArgument(const std::vector<std::u16string>& argume
   return index < arguments.size() ? arguments[index] : none;
 }
 
+// Arguments: the number of words, the account ("" or none: _total).
+void AnswerMostUsedWords(const IQueryContext&, const std::vector<std::u16string>& arguments, const QueryLineSink& line) {
+  int32_t count = 0;
+  if (!ParseInt32(RequireArgument(arguments, 0, "the number of words"), count) || count <= 0)
+    throw std::runtime_error("The number of words is not a positive number.");
+  const std::u16string& name = OptionalArgument(arguments, 1);
+  const WordTable& words = name.empty() ? RequireTotals() : RequireAccount(name);
+  for (const auto& [word, used] : MostUsedWords(words, static_cast<size_t>(count))) {
+    std::u16string text(word);
+    text += u'\t';
+    text += IntToText(used);
+    line(text);
+  }
+}
+
 // Arguments: the account, the account to compare it with ("" or none: everything else), the
 // grouping ("forms", "case", "forms,case"; "" or none: every word as counted).
-void AnswerInsights(const TQipPlugin& plugin, const std::vector<std::u16string>& arguments, const QueryLineSink& line) {
+void AnswerInsights(const IQueryContext& plugin, const std::vector<std::u16string>& arguments, const QueryLineSink& line) {
   const WordTable& account = RequireAccount(RequireArgument(arguments, 0, "the account"));
   const std::u16string& versus = OptionalArgument(arguments, 1);
   const std::shared_ptr<const TCommonWords> common =
@@ -97,7 +98,7 @@ std::string RequireFileName(const std::vector<std::u16string>& arguments) {
 }
 
 // Arguments: the file, the account (default _total), the grouping as for the insights.
-void AnswerExportCsv(const TQipPlugin& plugin, const std::vector<std::u16string>& arguments, const QueryLineSink& line) {
+void AnswerExportCsv(const IQueryContext& plugin, const std::vector<std::u16string>& arguments, const QueryLineSink& line) {
   const std::string file = RequireFileName(arguments);
   const WordTable& words = RequireAccount(arguments.size() > 1 ? arguments[1] : std::u16string(TotalAccount));
   const TWordGrouping grouping = GroupingFromText(OptionalArgument(arguments, 2));
@@ -108,7 +109,7 @@ void AnswerExportCsv(const TQipPlugin& plugin, const std::vector<std::u16string>
   WriteCsvFile(file, rows);
 }
 
-void AnswerReport(const TQipPlugin& plugin, const std::vector<std::u16string>& arguments, const QueryLineSink&) {
+void AnswerReport(const IQueryContext& plugin, const std::vector<std::u16string>& arguments, const QueryLineSink&) {
   const std::string file = RequireFileName(arguments);
   int32_t accounts = static_cast<int32_t>(ReportOptions{}.DetailedAccounts);
   if (arguments.size() > 1 && (!ParseInt32(arguments[1], accounts) || accounts < 0))
@@ -124,7 +125,7 @@ std::optional<int32_t> OptionalDate(const std::vector<std::u16string>& arguments
   return day;
 }
 
-void AnswerTimeline(const TQipPlugin&, const std::vector<std::u16string>& arguments, const QueryLineSink& line) {
+void AnswerTimeline(const IQueryContext&, const std::vector<std::u16string>& arguments, const QueryLineSink& line) {
   const std::u16string& name = RequireArgument(arguments, 0, "the account");
   const TNamedAccount account = RequireNamedAccount(name);
   TTimelineQuery query{account.Protocol, account.Key};
@@ -143,7 +144,7 @@ void AnswerTimeline(const TQipPlugin&, const std::vector<std::u16string>& argume
   for (const std::u16string& text : TimelineLines(OpenedTimeline(), &RequireAccount(name), query)) line(text);
 }
 
-void AnswerUndoLastImport(const TQipPlugin& plugin, const std::vector<std::u16string>&, const QueryLineSink& line) {
+void AnswerUndoLastImport(const IQueryContext& plugin, const std::vector<std::u16string>&, const QueryLineSink& line) {
   for (const std::u16string& text : TakeBackLastImport([&plugin](std::u16string_view id) { return plugin.Translate(id); })) {
     line(text);
   }
@@ -159,7 +160,7 @@ void AnswerAccountLine(std::u16string name, const WordTable& words, const std::s
   line(name);
 }
 
-void AnswerAccounts(const TQipPlugin& plugin, const std::vector<std::u16string>&, const QueryLineSink& line) {
+void AnswerAccounts(const IQueryContext& plugin, const std::vector<std::u16string>&, const QueryLineSink& line) {
   const std::string folder = plugin.Folder();
   if (const WordTable* total = FindAccount(0, TotalAccount); total != nullptr && !total->Empty())
     AnswerAccountLine(std::u16string(TotalAccount), *total, ProtocolFolder(folder, 0) + StoreFileName(TotalAccount), line);
@@ -195,7 +196,7 @@ TNamedAccount RequireNamedAccount(std::u16string_view name) {
   throw std::runtime_error("No account " + Utf16ToUtf8(std::u16string(name)) + " in the store (write PROTOCOL/KEY or _total).");
 }
 
-void AnswerHeadlessQuery(const TQipPlugin& plugin, intptr_t kind, const std::vector<std::u16string>& arguments,
+void AnswerHeadlessQuery(const IQueryContext& plugin, intptr_t kind, const std::vector<std::u16string>& arguments,
                          const QueryLineSink& line) {
   for (const auto& [handledKind, handler] : Handlers)
     if (handledKind == kind) return handler(plugin, arguments, line);
