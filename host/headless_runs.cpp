@@ -7,7 +7,7 @@
 #include <iomanip>
 #include <stdexcept>
 
-#include "host/record_lines.h"
+#include "platform/record_lines.h"
 #include "host/replay_file.h"
 #include "platform/files.h"
 #include "platform/utf.h"

@@ -13,7 +13,7 @@
 #include "plugin/export/csv_file.h"
 #include "plugin/export/html_report.h"
 #include "plugin/guarded_call.h"
-#include "plugin/headless_queries.h"
+#include "plugin/live/headless_queries.h"
 #include "plugin/host_text.h"
 #include "plugin/import/import_source_kind.h"
 #include "plugin/import/import_window.h"
@@ -37,7 +37,11 @@ namespace {
 // Which of the options, about, statistics and insights windows the host's hide request hid.
 std::array<bool, 4> HiddenByHost{};
 
-const char16_t* const ImportSources[] = {u"QIP Infium", u"QIP2005", u"Telegram", u"WhatsApp"};
+// By import source (chat_source_formats.h); the menu offers the first four, the others come
+// dropped on the front door or headless, told from their content.
+const char16_t* const ImportSources[] = {u"QIP Infium", u"QIP2005",   u"Telegram", u"WhatsApp", u"Discord",
+                                         u"Facebook Messenger", u"Instagram", u"Signal", u"Slack"};
+static_assert(std::size(ImportSources) == LastImportSource + 1);
 
 QString ToQString(std::u16string_view text) { return QString::fromUtf16(text.data(), text.size()); }
 
@@ -76,7 +80,7 @@ void TQipPlugin::BuildMenu() {
   FMenu->setDefaultAction(addCommand(FMenu.get(), QString(), [this] { ShowStatisticsWindow(); }));
   addCommand(FMenu.get(), QString(), [this] { ShowInsightsWindow(); });
   QMenu* import = FMenu->addMenu(QString());
-  for (int source = 0; source < 4; ++source)
+  for (int source = 0; source <= WhatsAppSource; ++source)
     addCommand(import, QString::fromUtf16(ImportSources[source]), [this, source] { ShowImportWindow(source); });
   addCommand(FMenu.get(), QString(), [this] { WriteReportFromMenu(); });
   FMenu->addSeparator();
@@ -289,12 +293,14 @@ void TQipPlugin::ShowAboutWindow() {
   FAboutForm->show();
 }
 
-// The date, the decimal mark and the digit groups as the report's language writes them.
+// The date, the decimal mark and the digit groups as the report's language writes them; word
+// families as the user groups them.
 ReportOptions TQipPlugin::ReportOptionsNow(size_t detailedAccounts) const {
   const QLocale locale(ToQString(Translate(LangId::ReportLanguage)));
   return ReportOptions{detailedAccounts, [this](std::u16string_view id) { return Translate(id); },
                        locale.toString(QDateTime::currentDateTime(), QLocale::ShortFormat).toStdU16String(),
-                       locale.decimalPoint().toStdU16String(), locale.groupSeparator().toStdU16String()};
+                       locale.decimalPoint().toStdU16String(), locale.groupSeparator().toStdU16String(),
+                       {FSettings.GroupWordForms, FSettings.GroupCaseForms}, FSettings.LatinWordsLanguage};
 }
 
 void TQipPlugin::WriteReportFromMenu() {
@@ -356,17 +362,22 @@ void TQipPlugin::CloseWindows() {
 
 void TQipPlugin::RunHeadlessImport(THostMessage& msg) {
   const bool requestGiven = (msg.Arg1 & HostMessageId::ImportRequestGiven) != 0;
-  const intptr_t source = msg.Arg1 & ~HostMessageId::ImportRequestGiven;
-  if (source < HistoryFilesSource || source > WhatsAppSource) throw EPluginError("Unknown import source " + std::to_string(msg.Arg1));
+  intptr_t source = msg.Arg1 & ~HostMessageId::ImportRequestGiven;
   const auto* request = requestGiven ? reinterpret_cast<const TImportRequest*>(msg.Arg2) : nullptr;
   if (requestGiven && request == nullptr) throw EPluginError("Import request missing");
+  const std::u16string path = request != nullptr ? HostText(reinterpret_cast<intptr_t>(request->Path)) : HostText(msg.Arg2);
+  if (source == HostMessageId::ImportSourceByContent) {
+    const std::optional<uint8_t> found = ImportSourceOf(Utf16ToUtf8(path));
+    if (!found) throw EPluginError(Utf16ToUtf8(path) + " is no chat export or history that the import reads");
+    source = *found;
+  }
+  if (source < HistoryFilesSource || source > LastImportSource) throw EPluginError("Unknown import source " + std::to_string(msg.Arg1));
   TImportCallbacks callbacks{[this](std::u16string_view id) { return Translate(id); }, [](TImportForm*) {},
                              [this](std::u16string& text) { CleanText(text); },
                              [this](std::u16string_view word) { return IsIgnoredWord(word); }};
   TImportForm form(std::move(callbacks), FDialogs, static_cast<uint8_t>(source), FFolder);
   if (request != nullptr && request->ChosenUser != nullptr) form.SetChosenUser(request->ChosenUser);
   if (request != nullptr) form.SetCountAgain(request->CountAgain != 0);
-  const std::u16string path = request != nullptr ? HostText(reinterpret_cast<intptr_t>(request->Path)) : HostText(msg.Arg2);
   struct TImportingWhileAlive {
     bool& Importing;
     ~TImportingWhileAlive() { Importing = false; }

@@ -72,6 +72,7 @@ TImportRun::TImportRun(TTranslate onTranslate, TCountingCallbacks counting, IImp
       FPluginFolder(std::move(pluginFolder)) {}
 
 void TImportRun::SetDirectory(const std::string& folder) {
+  FChosenPath = folder;
   FDirectory = folder;
   FSingleFile = FileExists(folder);
   if (FSingleFile) FDirectory = FolderOf(folder);
@@ -110,6 +111,8 @@ void TImportRun::Run() {
   if (FSource == TextHistoriesSource) ImportTextFiles();
   if (FSource == TelegramSource) ImportTelegramExports();
   if (FSource == WhatsAppSource) ImportWhatsAppChats();
+  const TChatSourceFormat* format = ChatSourceFormatOf(FSource);
+  if (format != nullptr && format->Read != nullptr) ImportChatSource(*format);
 }
 
 void TImportRun::Cancel() {
@@ -396,7 +399,7 @@ void TImportRun::CountImportedText(std::u16string& text, std::u16string_view acc
 
 void TImportRun::UpdateLastImport() {
   TLastImport record;
-  record.Source = FDirectory + (FSingleFile && !FFiles.empty() ? FFiles.front() : "");
+  record.Source = FChosenPath;
   // `_total` took every word that the accounts took.
   std::map<std::u16string_view, int64_t> total;
   std::vector<TLastImport::TAccountWords> accounts;

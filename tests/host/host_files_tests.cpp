@@ -4,9 +4,9 @@
 
 #include "host/accounts.h"
 #include "host/command_line.h"
-#include "host/options_record_file.h"
+#include "platform/options_record_file.h"
 #include "host/replay_file.h"
-#include "host/text_escapes.h"
+#include "platform/text_escapes.h"
 #include "platform/wide_string.h"
 #include "tests/support/host_harness.h"
 #include "tests/support/test_support.h"
@@ -160,6 +160,7 @@ TEST(CommandLine, ReadsEveryModeAndRejectsWhatIsNoCommand) {
       {{"--profile", "p", "--import-text", "t"}, Mode::ImportText, 0},
       {{"--profile", "p", "--import-telegram", "result.json", "--top", "3"}, Mode::ImportTelegram, 3},
       {{"--profile", "p", "--import-whatsapp", "chats", "--me", "Alex"}, Mode::ImportWhatsApp, 0},
+      {{"--profile", "p", "--import", "export.zip", "--me", "U42"}, Mode::ImportAny, 0},
       {{"--profile", "p", "--undo-last-import"}, Mode::UndoLastImport, 0},
       {{"--profile", "p", "--import-telegram", "r", "--count-again", "--top", "2"}, Mode::ImportTelegram, 2},
       {{"--profile", "p", "--import-history", "h", "--count-again"}, Mode::ImportHistory, 0},

@@ -23,8 +23,8 @@
 #include "plugin/engine/word_counting.h"
 #include "plugin/import/import_run.h"
 #include "plugin/import/last_import_undo.h"
-#include "plugin/import/telegram_export_reader.h"
-#include "plugin/import/zip_chat_entry.h"
+#include "plugin/chat_sources/telegram_export_reader.h"
+#include "plugin/chat_sources/zip_chat_entry.h"
 #include "plugin/settings/settings.h"
 #include "plugin/store/counted_ledger.h"
 #include "plugin/store/protocols.h"
@@ -764,6 +764,7 @@ TEST_F(ChatExportRun, AnImportTakenBackLeavesEverythingAsBefore) {
 
   const std::vector<std::u16string> lines = TakeBackLastImport(Translate);
   ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[0], u"Taken back: " + Utf8ToUtf16OrEmpty(chat)) << "the file, not its folder";
   EXPECT_EQ(lines[1], u"None/_total: 1 words taken back");
   EXPECT_EQ(lines[2], u"Conference/Anna: 1 words taken back");
   EXPECT_EQ(counts(0, u"_total"), totalBefore);

@@ -1,0 +1,40 @@
+// The host's files are UTF-8 text, one record a line; empty lines and lines starting with "#" are
+// comments.
+#include "platform/record_lines.h"
+
+#include <filesystem>
+#include <fstream>
+
+namespace lexovar {
+
+void ForEachRecordLine(std::istream& in, const std::function<void(size_t, std::string_view)>& record) {
+  constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
+  std::string line;
+  for (size_t number = 1; std::getline(in, line); ++number) {
+    std::string_view text = line;
+    if (number == 1 && text.starts_with(ByteOrderMark)) text.remove_prefix(ByteOrderMark.size());
+    if (text.ends_with('\r')) text.remove_suffix(1);
+    if (text.empty() || text.front() == '#') continue;
+    record(number, text);
+  }
+}
+
+std::vector<std::string> ReadRecordFile(const std::string& path, const std::function<void(std::string_view)>& record) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<std::string> problems;
+  ForEachRecordLine(in, [&](size_t number, std::string_view line) {
+    try {
+      record(line);
+    } catch (const std::exception& error) {
+      problems.push_back(path + ":" + std::to_string(number) + ": " + error.what() + " (skipped)");
+    }
+  });
+  if (problems.empty()) return problems;
+  std::error_code failure;
+  std::filesystem::copy_file(path, path + ".damaged", std::filesystem::copy_options::overwrite_existing, failure);
+  problems.push_back(failure ? "could not keep a copy of the damaged file " + path + ": " + failure.message()
+                             : "the damaged file is kept as " + path + ".damaged");
+  return problems;
+}
+
+}  // namespace lexovar

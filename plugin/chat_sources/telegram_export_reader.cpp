@@ -1,0 +1,195 @@
+// The reader of a Telegram Desktop JSON export, streamed through RapidJSON's SAX reader so that
+// memory stays flat whatever the size of the file.
+#include "plugin/chat_sources/telegram_export_reader.h"
+
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <vector>
+
+#include "plugin/chat_sources/chat_source.h"
+#include "plugin/chat_sources/json_source_stream.h"
+
+namespace lexovar {
+
+namespace {
+
+// Where a value sits in the export; everything else is passed over with a depth count only.
+enum class TRole { Root, PersonalInformation, ChatsHolder, ChatList, Chat, Messages, Message, TextParts, TextPart };
+
+// Text parts that are not the sender's words: "@name" and a mention by name are the other
+// person's name; an address, a phone number or a card number is no word of any language.
+bool IsLeftOutPart(std::string_view type) {
+  return type == "mention" || type == "mention_name" || type == "email" || type == "phone" || type == "bank_card";
+}
+
+class THandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, THandler> {
+ public:
+  THandler(ITelegramExportSink& sink, const TSourceStream& stream) : FSink(sink), FStream(stream) {}
+
+  bool FoundAny() const { return FFoundAny; }
+  bool Cancelled() const { return FCancelled; }
+
+  bool StartObject() { return Enter(false); }
+  bool StartArray() { return Enter(true); }
+  bool EndObject(rapidjson::SizeType) { return Leave(); }
+  bool EndArray(rapidjson::SizeType) { return Leave(); }
+  bool Key(const char* text, rapidjson::SizeType length, bool) {
+    if (FIgnoredDepth == 0) FKey.assign(text, length);
+    return true;
+  }
+  bool String(const char* text, rapidjson::SizeType length, bool) {
+    Scalar(std::string_view(text, length), 0, true);
+    return true;
+  }
+  bool Int(int value) { return Number(value); }
+  bool Uint(unsigned value) { return Number(value); }
+  bool Int64(int64_t value) { return Number(value); }
+  // Numbers past 64 signed bits or with a fraction are no id; they matter only where an id is read.
+  bool Uint64(uint64_t value) {
+    const bool fits = value <= static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
+    return Number(fits ? std::optional(static_cast<int64_t>(value)) : std::nullopt);
+  }
+  bool Double(double value) {
+    const bool whole = std::trunc(value) == value && value >= -0x1p63 && value < 0x1p63;
+    return Number(whole ? std::optional(static_cast<int64_t>(value)) : std::nullopt);
+  }
+  bool Null() { return Scalar({}, 0, false), true; }
+  bool Bool(bool) { return Scalar({}, 0, false), true; }
+
+ private:
+  bool Number(std::optional<int64_t> value) { return Scalar({}, value, false), true; }
+
+  int64_t Id(std::optional<int64_t> number) const {
+    if (number) return *number;
+    throw EDamagedExport("the \"" + FKey + "\" before byte " + std::to_string(FStream.Tell()) +
+                         " is not a whole number of at most 64 bits");
+  }
+
+  // The role of a value that starts in the current place, or nothing when it is passed over.
+  std::optional<TRole> ChildRole(bool array) const {
+    if (FRoles.empty()) return array ? std::nullopt : std::optional(TRole::Root);
+    switch (FRoles.back()) {
+      case TRole::Root:
+        if (!array && FKey == "personal_information") return TRole::PersonalInformation;
+        if (!array && (FKey == "chats" || FKey == "left_chats")) return TRole::ChatsHolder;
+        if (array && FKey == "messages") return TRole::Messages;
+        return std::nullopt;
+      case TRole::ChatsHolder: return array && FKey == "list" ? std::optional(TRole::ChatList) : std::nullopt;
+      case TRole::ChatList: return array ? std::nullopt : std::optional(TRole::Chat);
+      case TRole::Chat: return array && FKey == "messages" ? std::optional(TRole::Messages) : std::nullopt;
+      case TRole::Messages: return array ? std::nullopt : std::optional(TRole::Message);
+      case TRole::Message: return array && FKey == "text" ? std::optional(TRole::TextParts) : std::nullopt;
+      case TRole::TextParts: return array ? std::nullopt : std::optional(TRole::TextPart);
+      case TRole::PersonalInformation:
+      case TRole::TextPart: return std::nullopt;
+    }
+    return std::nullopt;
+  }
+
+  bool Enter(bool array) {
+    if (FIgnoredDepth > 0) return ++FIgnoredDepth, true;
+    const std::optional<TRole> role = ChildRole(array);
+    if (!role) return ++FIgnoredDepth, true;
+    FRoles.push_back(*role);
+    FKey.clear();
+    switch (*role) {
+      case TRole::Root:
+      case TRole::Chat: FChat = TTelegramChat(); break;
+      case TRole::Messages:
+        FFoundAny = true;
+        FSink.ChatStarted(FChat);
+        break;
+      case TRole::Message: FMessage = TTelegramMessage(), FFrom.clear(), FFromId.clear(), FText.clear(); break;
+      case TRole::TextPart:
+        FPartStart = FText.size();
+        FPartLeftOut = false;
+        break;
+      default: break;
+    }
+    return true;
+  }
+
+  bool Leave() {
+    if (FIgnoredDepth > 0) return --FIgnoredDepth, true;
+    const TRole role = FRoles.back();
+    FRoles.pop_back();
+    FKey.clear();
+    if (role == TRole::Messages) FSink.ChatFinished();
+    if (role != TRole::Message) return true;
+    FMessage.From = FFrom;
+    FMessage.FromId = FFromId;
+    FMessage.Text = FText;
+    FSink.MessageRead(FMessage);
+    FCancelled = !FSink.Progress(FStream.SourcePosition());
+    return !FCancelled;
+  }
+
+  void Scalar(std::string_view text, std::optional<int64_t> number, bool isString) {
+    if (FIgnoredDepth > 0 || FRoles.empty()) return;
+    switch (FRoles.back()) {
+      case TRole::PersonalInformation:
+        if (FKey == "user_id") {
+          FFoundAny = true;
+          FSink.OwnerFound("user" + (isString ? std::string(text) : std::to_string(Id(number))));
+        }
+        break;
+      case TRole::Root:
+      case TRole::Chat:
+        if (FKey == "name" && isString) FChat.Name.assign(text);
+        if (FKey == "type" && isString) FChat.Type.assign(text);
+        if (FKey == "id" && !isString) FChat.Id = Id(number);
+        break;
+      case TRole::Message:
+        if (FKey == "id" && !isString) FMessage.Id = Id(number);
+        if (FKey == "type" && isString) FMessage.Service = text != "message";
+        if (FKey == "from" && isString) FFrom.assign(text);
+        if (FKey == "from_id" && isString) FFromId.assign(text);
+        if (FKey == "text" && isString) FText.append(text);
+        if (FKey == "forwarded_from") FMessage.Forwarded = true;
+        if (FKey == "date" && isString) FMessage.Written = LocalStampOfIsoTime(text);
+        break;
+      case TRole::TextParts:
+        if (isString) FText.append(text);
+        break;
+      case TRole::TextPart:
+        if (FKey == "text" && isString && !FPartLeftOut) FText.append(text);
+        // The type may come after the text.
+        if (FKey == "type" && isString && IsLeftOutPart(text)) {
+          FPartLeftOut = true;
+          FText.resize(FPartStart);
+        }
+        break;
+      default: break;
+    }
+  }
+
+  ITelegramExportSink& FSink;
+  const TSourceStream& FStream;
+  std::vector<TRole> FRoles;
+  uint64_t FIgnoredDepth = 0;
+  std::string FKey;
+  TTelegramChat FChat;
+  TTelegramMessage FMessage;
+  std::string FFrom, FFromId, FText;
+  size_t FPartStart = 0;      // where the text part being read begins in FText
+  bool FPartLeftOut = false;  // the part is a mention, an address or a number
+  bool FFoundAny = false;
+  bool FCancelled = false;
+};
+
+}  // namespace
+
+bool ReadTelegramExport(IByteSource& source, ITelegramExportSink& sink) {
+  TSourceStream stream(source);
+  THandler handler(sink, stream);
+  if (!ParseJsonSource(stream, handler, &THandler::Cancelled)) return false;
+  if (!handler.FoundAny()) throw EDamagedExport("JSON without chats or account information: not a Telegram export");
+  return true;
+}
+
+bool IsTelegramGroup(std::string_view chatType) {
+  return chatType.find("group") != std::string_view::npos || chatType.find("channel") != std::string_view::npos;
+}
+
+}  // namespace lexovar

@@ -1,0 +1,206 @@
+// The answers to headless queries.
+#include "plugin/live/headless_queries.h"
+
+#include <sys/stat.h>
+
+#include <array>
+#include <stdexcept>
+
+#include "plugin/common/texts.h"
+#include "plugin/export/csv_file.h"
+#include "plugin/export/html_report.h"
+#include "plugin/host_api.h"
+#include "plugin/import/last_import_undo.h"
+#include "plugin/insights/common_words.h"
+#include "plugin/insights/grouped_insights.h"
+#include "plugin/insights/insights_lines.h"
+#include "plugin/store/protocols.h"
+#include "plugin/store/store_files.h"
+#include "plugin/store/word_ranking.h"
+#include "plugin/store/word_store.h"
+#include "plugin/timeline/timeline_periods.h"
+#include "platform/unicode_text.h"
+#include "platform/local_time.h"
+#include "platform/utf.h"
+
+namespace lexovar {
+
+namespace {
+
+using QueryHandler = void (*)(const IQueryContext& plugin, const std::vector<std::u16string>& arguments,
+                              const QueryLineSink& line);
+
+const std::u16string& RequireArgument(const std::vector<std::u16string>& arguments, size_t index, const char* what) {
+  if (index >= arguments.size()) throw std::runtime_error(std::string("Missing ") + what + ".");
+  return arguments[index];
+}
+
+const WordTable& RequireTotals() {
+  const WordTable* total = FindAccount(0, TotalAccount);
+  if (total == nullptr || total->Empty()) throw std::runtime_error("No words counted yet.");
+  return *total;
+}
+
+const WordTable& RequireAccount(const std::u16string& name) {
+  if (name == TotalAccount) return RequireTotals();
+  const TNamedAccount account = RequireNamedAccount(name);
+  return *FindAccount(account.Protocol, account.Key);
+}
+
+const std::u16string& OptionalArgument(const std::vector<std::u16string>& arguments, size_t index) {
+  static const std::u16string none;
+  return index < arguments.size() ? arguments[index] : none;
+}
+
+// Arguments: the number of words, the account ("" or none: _total).
+void AnswerMostUsedWords(const IQueryContext&, const std::vector<std::u16string>& arguments, const QueryLineSink& line) {
+  int32_t count = 0;
+  if (!ParseInt32(RequireArgument(arguments, 0, "the number of words"), count) || count <= 0)
+    throw std::runtime_error("The number of words is not a positive number.");
+  const std::u16string& name = OptionalArgument(arguments, 1);
+  const WordTable& words = name.empty() ? RequireTotals() : RequireAccount(name);
+  for (const auto& [word, used] : MostUsedWords(words, static_cast<size_t>(count))) {
+    std::u16string text(word);
+    text += u'\t';
+    text += IntToText(used);
+    line(text);
+  }
+}
+
+// Arguments: the account, the account to compare it with ("" or none: everything else), the
+// grouping ("forms", "case", "forms,case"; "" or none: every word as counted).
+void AnswerInsights(const IQueryContext& plugin, const std::vector<std::u16string>& arguments, const QueryLineSink& line) {
+  const WordTable& account = RequireAccount(RequireArgument(arguments, 0, "the account"));
+  const std::u16string& versus = OptionalArgument(arguments, 1);
+  const std::shared_ptr<const TCommonWords> common =
+      plugin.Settings().HideCommonWords ? ReadCommonWordsOrLog(plugin.Folder() + std::string(CommonWordsFileName)) : nullptr;
+  const TInsightsChoice choice{GroupingFromText(OptionalArgument(arguments, 2)), common.get(), plugin.Settings().LatinWordsLanguage};
+  const TWordCounts accountWords = account.InOrder();
+  if (!versus.empty()) {
+    const WordTable& other = RequireAccount(versus);
+    if (&other == &account) throw std::runtime_error("An account compared with itself has no key words.");
+    const TWordCounts otherWords = other.InOrder();
+    const auto shown = ShownComparisonOf(accountWords, otherWords, choice);
+    for (const TKeyWord& key : shown->FirstKeyWords.KeyWords) line(KeyWordLine(key));
+    return;
+  }
+  const WordTable& total = RequireTotals();
+  const TWordCounts totalWords = &account == &total ? TWordCounts() : total.InOrder();
+  const auto shown = ShownInsightsOf(accountWords, &account == &total ? nullptr : &totalWords, choice);
+  for (const std::u16string& text : InsightsLines(shown->Insights)) line(text);
+}
+
+// A file the plug-in writes: "-" stands for the answer's lines, which only some answers have.
+std::string RequireFileName(const std::vector<std::u16string>& arguments) {
+  const std::u16string& name = RequireArgument(arguments, 0, "the file name");
+  if (name.empty()) throw std::runtime_error("The file name is empty or not UTF-8.");
+  return Utf16ToUtf8(name);
+}
+
+// Arguments: the file, the account (default _total), the grouping as for the insights.
+void AnswerExportCsv(const IQueryContext& plugin, const std::vector<std::u16string>& arguments, const QueryLineSink& line) {
+  const std::string file = RequireFileName(arguments);
+  const WordTable& words = RequireAccount(arguments.size() > 1 ? arguments[1] : std::u16string(TotalAccount));
+  const TWordGrouping grouping = GroupingFromText(OptionalArgument(arguments, 2));
+  const TWordCounts inOrder = grouping.Any() ? words.InOrder() : TWordCounts();
+  const TWordFamilies families = GroupWords(inOrder, grouping, plugin.Settings().LatinWordsLanguage);
+  const std::vector<RankedWord> rows = grouping.Any() ? FamiliesByUse(families) : MostUsedWords(words, words.Size());
+  if (file == "-") return ForEachCsvLine(rows, line);
+  WriteCsvFile(file, rows);
+}
+
+void AnswerReport(const IQueryContext& plugin, const std::vector<std::u16string>& arguments, const QueryLineSink&) {
+  const std::string file = RequireFileName(arguments);
+  int32_t accounts = static_cast<int32_t>(ReportOptions{}.DetailedAccounts);
+  if (arguments.size() > 1 && (!ParseInt32(arguments[1], accounts) || accounts < 0))
+    throw std::runtime_error("The number of accounts is not a number of 0 or more.");
+  WriteReport(file, ProtocolStores(), plugin.ReportOptionsNow(static_cast<size_t>(accounts)));
+}
+
+std::optional<int32_t> OptionalDate(const std::vector<std::u16string>& arguments, size_t index, bool last) {
+  const std::u16string& text = OptionalArgument(arguments, index);
+  if (text.empty()) return std::nullopt;
+  const auto day = DayOfDateText(text, last);
+  if (!day) throw std::runtime_error("The date " + Utf16ToUtf8(text) + " is not YYYY-MM-DD, YYYY-MM or YYYY.");
+  return day;
+}
+
+void AnswerTimeline(const IQueryContext&, const std::vector<std::u16string>& arguments, const QueryLineSink& line) {
+  const std::u16string& name = RequireArgument(arguments, 0, "the account");
+  const TNamedAccount account = RequireNamedAccount(name);
+  TTimelineQuery query{account.Protocol, account.Key};
+  // Words are counted with an upper-case first letter.
+  if (std::u16string word = OptionalArgument(arguments, 1); !word.empty()) {
+    TitleCaseFirstLetter(word.data(), word.data() + word.size());
+    query.Word = std::move(word);
+  }
+  if (const std::u16string& by = OptionalArgument(arguments, 2); !by.empty()) {
+    const auto kind = PeriodKindNamed(by);
+    if (!kind) throw std::runtime_error("The period is not day, week, month or year.");
+    query.By = *kind;
+  }
+  query.From = OptionalDate(arguments, 3, false);
+  query.To = OptionalDate(arguments, 4, true);
+  for (const std::u16string& text : TimelineLines(OpenedTimeline(), &RequireAccount(name), query)) line(text);
+}
+
+void AnswerUndoLastImport(const IQueryContext& plugin, const std::vector<std::u16string>&, const QueryLineSink& line) {
+  for (const std::u16string& text : TakeBackLastImport([&plugin](std::u16string_view id) { return plugin.Translate(id); })) {
+    line(text);
+  }
+  SaveStores(plugin.Folder());
+}
+
+void AnswerAccountLine(std::u16string name, const WordTable& words, const std::string& file, const QueryLineSink& line) {
+  struct stat written {};
+  const bool saved = ::stat(file.c_str(), &written) == 0;
+  name += u'\t';
+  name += Utf8ToUtf16OrEmpty(std::to_string(words.WordsWritten()) + "\t" + std::to_string(words.Size()) + "\t" +
+                             (saved ? SortableLocalDateTime(written.st_mtime) : std::string()));
+  line(name);
+}
+
+void AnswerAccounts(const IQueryContext& plugin, const std::vector<std::u16string>&, const QueryLineSink& line) {
+  const std::string folder = plugin.Folder();
+  if (const WordTable* total = FindAccount(0, TotalAccount); total != nullptr && !total->Empty())
+    AnswerAccountLine(std::u16string(TotalAccount), *total, ProtocolFolder(folder, 0) + StoreFileName(TotalAccount), line);
+  for (uint8_t protocol = 0; protocol < ProtocolCount; ++protocol) {
+    const AccountTable* accounts = ProtocolStores()[protocol].get();
+    if (accounts == nullptr) continue;
+    for (const auto& [key, words] : *accounts) {
+      if ((protocol == 0 && key == TotalAccount) || words.Empty()) continue;
+      AnswerAccountLine(ProtocolName(protocol) + u"/" + key, words, ProtocolFolder(folder, protocol) + StoreFileName(key), line);
+    }
+  }
+}
+
+constexpr std::array<std::pair<intptr_t, QueryHandler>, 7> Handlers{{
+    {HeadlessQueryKind::Timeline, &AnswerTimeline},
+    {HeadlessQueryKind::MostUsedWords, &AnswerMostUsedWords},
+    {HeadlessQueryKind::Insights, &AnswerInsights},
+    {HeadlessQueryKind::ExportCsv, &AnswerExportCsv},
+    {HeadlessQueryKind::Report, &AnswerReport},
+    {HeadlessQueryKind::UndoLastImport, &AnswerUndoLastImport},
+    {HeadlessQueryKind::Accounts, &AnswerAccounts},
+}};
+
+}  // namespace
+
+TNamedAccount RequireNamedAccount(std::u16string_view name) {
+  if (name == TotalAccount && FindAccount(0, TotalAccount) != nullptr) return {0, std::u16string(TotalAccount)};
+  const size_t slash = name.find(u'/');
+  for (uint8_t protocol = 0; slash != std::u16string::npos && protocol < ProtocolCount; ++protocol) {
+    if (ProtocolName(protocol) != name.substr(0, slash)) continue;
+    if (FindAccount(protocol, name.substr(slash + 1)) != nullptr) return {protocol, std::u16string(name.substr(slash + 1))};
+  }
+  throw std::runtime_error("No account " + Utf16ToUtf8(std::u16string(name)) + " in the store (write PROTOCOL/KEY or _total).");
+}
+
+void AnswerHeadlessQuery(const IQueryContext& plugin, intptr_t kind, const std::vector<std::u16string>& arguments,
+                         const QueryLineSink& line) {
+  for (const auto& [handledKind, handler] : Handlers)
+    if (handledKind == kind) return handler(plugin, arguments, line);
+  throw std::runtime_error("Unknown query " + std::to_string(kind) + ".");
+}
+
+}  // namespace lexovar
