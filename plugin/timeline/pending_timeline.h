@@ -110,6 +110,8 @@ class TPendingTimeline {
   void WordRemoved(uint8_t protocol, std::u16string_view key, std::u16string_view word);
   void AccountCleared(uint8_t protocol, std::u16string_view key);
 
+  // The account's pending counts, to which a change of its own (an import taken back) is added.
+  TPendingDays& AccountDays(uint8_t protocol, std::u16string_view key) { return Account(protocol, key).Days; }
   TPendingAccounts& Accounts() { return FAccounts; }
   // What `_total` gains: the sum of every other account, less what was deleted from `_total`
   // itself after being counted.

@@ -158,7 +158,8 @@ int64_t TTimelineFile::AccountId(uint8_t protocol, std::u16string_view key) {
 
 void TTimelineFile::Stage(TPendingTimeline& pending, const std::vector<TSavedAccountFile>& files) {
   TTransaction transaction(FDatabase);
-  // A merge that failed leaves its changes undated rather than applied twice.
+  // A merge that failed, and could not be finished, leaves its changes undated rather than
+  // applied twice.
   Execute("DELETE FROM staged_accounts; DELETE FROM staged_removals; DELETE FROM staged_counts; DELETE FROM staged_hours;");
   TStatement account(FDatabase, "INSERT INTO staged_accounts(account, digest, cleared) VALUES(?1, ?2, ?3)");
   TStatement removal(FDatabase, "INSERT INTO staged_removals(account, word) VALUES(?1, ?2)");
@@ -195,6 +196,8 @@ void TTimelineFile::Merge(const std::vector<TSavedAccountFile>& files) {
 }
 
 void TTimelineFile::FinishCutSave(const TFileDigest& fileDigest) {
+  // Most saves find nothing staged: no write transaction then.
+  if (!TStatement(FDatabase, "SELECT 1 FROM staged_accounts LIMIT 1").Step()) return;
   MergeStaged([&](int64_t account, uint64_t digest) {
     TStatement find(FDatabase, "SELECT protocol, key FROM accounts WHERE id = ?1");
     if (!find.Bind(1, account).Step()) return false;
@@ -259,9 +262,11 @@ void TTimelineFile::MergeStaged(const std::function<bool(int64_t account, uint64
   TStatement addHours(FDatabase, R"(
     INSERT INTO hours(account, hour, messages) SELECT account, hour, messages FROM staged_hours WHERE account = ?1 AND true
       ON CONFLICT(account, hour) DO UPDATE SET messages = messages + excluded.messages)");
+  // An import taken back takes off its messages, which the timeline may never have held.
+  TStatement dropEmptyHours(FDatabase, "DELETE FROM hours WHERE account = ?1 AND messages <= 0");
   for (const auto& [id, applied] : accounts) {
     if (!applied) continue;
-    for (TStatement* step : {&clearCounts, &clearHours, &removeWords, &newWords, &addCounts, &dropEmpty, &addHours})
+    for (TStatement* step : {&clearCounts, &clearHours, &removeWords, &newWords, &addCounts, &dropEmpty, &addHours, &dropEmptyHours})
       step->Bind(1, id).Run();
   }
   Execute("DELETE FROM staged_accounts; DELETE FROM staged_removals; DELETE FROM staged_counts; DELETE FROM staged_hours;");

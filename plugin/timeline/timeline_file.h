@@ -72,8 +72,9 @@ class TTimelineFile {
 };
 
 // The timeline of the plug-in's folder, set up after the stores are loaded: it takes part in
-// every save. Its file is opened at the first save that writes (or query): a save cut short is
-// finished then. A file that cannot be opened is logged and set aside (".damaged") and a new one
+// every save. Its file is opened at the first save that writes (or query): a save cut short,
+// this program's or another's, is finished then and at the start of every save, always under the
+// profile's lock, so that no program takes another's save in progress for one cut short. A file that cannot be opened is logged and set aside (".damaged") and a new one
 // is begun; when that too fails, saves go on without dates.
 void OpenTimeline(const std::string& pluginFolder);
 void CloseTimeline();
