@@ -63,9 +63,10 @@ TPendingAccount& TPendingTimeline::Account(uint8_t protocol, std::u16string_view
 }
 
 TDatedMessage TPendingTimeline::Message(uint8_t protocol, std::u16string_view key, WallClockSeconds when) {
+  if (!FNoting) return TDatedMessage(nullptr, 0);
   TPendingDays& days = Account(protocol, key).Days;
   ++days.Messages[HourOfWeek(when)];
-  return TDatedMessage(days, DayOf(when));
+  return TDatedMessage(&days, DayOf(when));
 }
 
 TDatedMessage TPendingTimeline::MessageNow(uint8_t protocol, std::u16string_view key) {

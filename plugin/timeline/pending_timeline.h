@@ -124,11 +124,14 @@ struct TPendingAccount {
 };
 using TPendingAccounts = std::map<TTimelineAccount, TPendingAccount, TAccountOrder>;
 
-// The counting of one message: finds the account's pending counts once.
+// The counting of one message: finds the account's pending counts once (none while no timeline
+// is open: nothing is noted then).
 class TDatedMessage {
  public:
-  TDatedMessage(TPendingDays& days, int32_t day) : FDays(&days), FDay(day) {}
-  void Add(const WordTable::THashedWord& word) { FDays->Add(word, FDay); }
+  TDatedMessage(TPendingDays* days, int32_t day) : FDays(days), FDay(day) {}
+  void Add(const WordTable::THashedWord& word) {
+    if (FDays != nullptr) FDays->Add(word, FDay);
+  }
 
  private:
   TPendingDays* FDays;
@@ -137,6 +140,9 @@ class TDatedMessage {
 
 class TPendingTimeline {
  public:
+  // Counts are noted only while a timeline is open to take them at a save; else they stay
+  // undated, and noting them would only fill memory.
+  void SetNoting(bool noting) { FNoting = noting; }
   // Notes one message of the account written at `when`, or now.
   TDatedMessage Message(uint8_t protocol, std::u16string_view key, WallClockSeconds when);
   TDatedMessage MessageNow(uint8_t protocol, std::u16string_view key);
@@ -157,6 +163,7 @@ class TPendingTimeline {
 
   TPendingAccounts FAccounts;
   TPendingDays FTakenOffTotal;
+  bool FNoting = false;
   TPendingAccount* FLast = nullptr;
   const TTimelineAccount* FLastKey = nullptr;
 };

@@ -126,12 +126,14 @@ void OpenTimeline(const std::string& pluginFolder) {
   CloseTimeline();
   OpenSaves() = std::make_unique<TTimelineSaves>(pluginFolder);
   SetStoreSaveCompanion(OpenSaves().get());
+  PendingTimeline().SetNoting(true);
 }
 
 void CloseTimeline() {
   SetStoreSaveCompanion(nullptr);
   OpenSaves().reset();
   PendingTimeline().Clear();
+  PendingTimeline().SetNoting(false);
 }
 
 const TTimelineFile* OpenedTimeline() { return OpenSaves() ? OpenSaves()->File(false) : nullptr; }
