@@ -17,6 +17,7 @@
 #include <string>
 
 #include "bench/support/best_time_reporter.h"
+#include "bench/support/silent_import_view.h"
 #include "plugin/common/texts.h"
 #include "plugin/engine/text_cleaner.h"
 #include "plugin/engine/word_counting.h"
@@ -57,14 +58,7 @@ template <bool WithTimeline>
 void BM_ImportAndSave(benchmark::State& state) {
   const TSettings settings = TSettings::Defaults();
   TTextCleaner cleaner(LEXOVAR_PLUGIN_BUILD_DIR);
-  struct TSilentView : IImportView {
-    void ShowPath(std::u16string_view) override {}
-    void AddLogLine(std::u16string_view) override {}
-    void FinishLogLine(std::u16string_view, std::u16string_view) override {}
-    void ShowProgress(int) override {}
-    void ShowDecoderMissing(std::u16string_view) override {}
-    void LetMessagesRun() override {}
-  } view;
+  bench::TSilentView view;
   const fs::path texts = TextHistories();
   int run = 0;
   for (auto _ : state) {
