@@ -161,9 +161,10 @@ HostCommand ParseCommandLine(const std::vector<std::string>& arguments) {
     throw std::invalid_argument("--versus belongs to --insights");
   if (reportAccountsGiven && command.mode != HostCommand::Mode::Report)
     throw std::invalid_argument("--report-accounts belongs to --report");
-  const bool periodGiven = !command.word.empty() || !command.by.empty() || !command.from.empty() || !command.to.empty();
-  if (periodGiven && command.mode != HostCommand::Mode::Timeline)
-    throw std::invalid_argument("--word, --by, --from and --to belong to --timeline");
+  const bool periodGiven = !command.word.empty() || !command.by.empty();
+  const bool rangeGiven = !command.from.empty() || !command.to.empty();
+  if ((periodGiven || (rangeGiven && command.top == 0)) && command.mode != HostCommand::Mode::Timeline)
+    throw std::invalid_argument("--word and --by belong to --timeline, --from and --to to --timeline or --top");
   if (command.mode == HostCommand::Mode::Window && command.top > 0) command.mode = HostCommand::Mode::TopOnly;
   return command;
 }
@@ -184,7 +185,8 @@ Usage:
                        import WhatsApp chat exports: a .txt, a .zip, or a folder of them
   lexovar-host --profile DIR --undo-last-import
                        take back what the last import added (counts and what it noted as counted)
-  lexovar-host --profile DIR --top N                list the N most used words of all accounts
+  lexovar-host --profile DIR --top N [--from DATE] [--to DATE]
+                       list the N most used words of all accounts (of that period: as the timeline dates them)
   lexovar-host --profile DIR --insights ACCOUNT [--group forms|case] [--versus OTHER]
         print the vocabulary figures and key words of ACCOUNT; with --versus only the key words of
         ACCOUNT against OTHER's words

@@ -108,14 +108,16 @@ bool WriteReport(PluginHost& host, const std::string& file, size_t accounts, std
                     [](std::u16string_view) {}, PrintTo(errors));
 }
 
-bool PrintMostUsedWords(PluginHost& host, size_t count, std::ostream& out, std::ostream& errors) {
+bool PrintMostUsedWords(PluginHost& host, size_t count, const std::string& from, const std::string& to, std::ostream& out,
+                        std::ostream& errors) {
   size_t rank = 0;
   const auto printLine = [&](std::u16string_view line) {
     const size_t tab = line.find(u'\t');
     out << std::setw(4) << ++rank << ". " << Utf16ToUtf8(line.substr(0, tab)) << "  "
         << Utf16ToUtf8(line.substr(tab + 1)) << "\n";
   };
-  return host.Query(HeadlessQueryKind::MostUsedWords, {Utf8ToUtf16OrEmpty(std::to_string(count))}, printLine,
+  return host.Query(HeadlessQueryKind::MostUsedWords,
+                    {Utf8ToUtf16OrEmpty(std::to_string(count)), Utf8ToUtf16OrEmpty(from), Utf8ToUtf16OrEmpty(to)}, printLine,
                     PrintTo(errors));
 }
 

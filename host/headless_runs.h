@@ -30,7 +30,9 @@ ImportOutcome ImportHistory(PluginHost& host, int source, const std::string& pat
 
 // Asks the running plug-in for the `count` most used words of its totals and prints them with
 // their counts on `out`. False (with the reason on `errors`) when it has none to give.
-bool PrintMostUsedWords(PluginHost& host, size_t count, std::ostream& out, std::ostream& errors);
+// `from` and `to` (dates, "" for none) limit the words to those the timeline dates in that period.
+bool PrintMostUsedWords(PluginHost& host, size_t count, const std::string& from, const std::string& to, std::ostream& out,
+                        std::ostream& errors);
 
 // Asks the running plug-in for the insights of `account` (PROTOCOL/KEY or _total) and prints its
 // answer lines, name and values separated by tabs. False (with the reason on `errors`) when the

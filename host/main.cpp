@@ -127,7 +127,7 @@ int RunWithPlugin(const HostCommand& command, lexovar::host::PluginHost& host) {
       break;
   }
   // No words listed after an import that stopped to ask who the user is.
-  if (command.top > 0 && status != 2 && !lexovar::host::PrintMostUsedWords(host, command.top, std::cout, std::cerr)) {
+  if (command.top > 0 && status != 2 && !lexovar::host::PrintMostUsedWords(host, command.top, command.from, command.to, std::cout, std::cerr)) {
     status = EXIT_FAILURE;
   }
   host.Shutdown();

@@ -43,18 +43,6 @@ const WordTable& RequireTotals() {
   return *total;
 }
 
-void AnswerMostUsedWords(const TQipPlugin&, const std::vector<std::u16string>& arguments, const QueryLineSink& line) {
-  int32_t count = 0;
-  if (!ParseInt32(RequireArgument(arguments, 0, "the number of words"), count) || count <= 0)
-    throw std::runtime_error("The number of words is not a positive number.");
-  for (const auto& [word, used] : MostUsedWords(RequireTotals(), static_cast<size_t>(count))) {
-    std::u16string text(word);
-    text += u'\t';
-    text += IntToText(used);
-    line(text);
-  }
-}
-
 const WordTable& RequireAccount(const std::u16string& name) {
   if (name == TotalAccount) return RequireTotals();
   const TNamedAccount account = RequireNamedAccount(name);
@@ -122,6 +110,25 @@ std::optional<int32_t> OptionalDate(const std::vector<std::u16string>& arguments
   const auto day = DayOfDateText(text, last);
   if (!day) throw std::runtime_error("The date " + Utf16ToUtf8(text) + " is not YYYY-MM-DD, YYYY-MM or YYYY.");
   return day;
+}
+
+// Arguments: the number of words, then optionally the first and last date of a period.
+void AnswerMostUsedWords(const TQipPlugin&, const std::vector<std::u16string>& arguments, const QueryLineSink& line) {
+  int32_t count = 0;
+  if (!ParseInt32(RequireArgument(arguments, 0, "the number of words"), count) || count <= 0)
+    throw std::runtime_error("The number of words is not a positive number.");
+  const std::optional<int32_t> from = OptionalDate(arguments, 1, false), to = OptionalDate(arguments, 2, true);
+  WordTable period;
+  if (from || to) {
+    period = PeriodWords(OpenedTimeline(), 0, TotalAccount, from, to);
+    if (period.Empty()) throw std::runtime_error("No words dated in that period.");
+  }
+  for (const auto& [word, used] : MostUsedWords(from || to ? period : RequireTotals(), static_cast<size_t>(count))) {
+    std::u16string text(word);
+    text += u'\t';
+    text += IntToText(used);
+    line(text);
+  }
 }
 
 void AnswerTimeline(const TQipPlugin&, const std::vector<std::u16string>& arguments, const QueryLineSink& line) {

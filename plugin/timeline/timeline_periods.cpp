@@ -115,4 +115,14 @@ std::vector<std::u16string> TimelineLines(const TTimelineFile* timeline, const W
   return lines;
 }
 
+WordTable PeriodWords(const TTimelineFile* timeline, uint8_t protocol, std::u16string_view key, std::optional<int32_t> from,
+                      std::optional<int32_t> to) {
+  WordTable words;
+  if (timeline == nullptr) return words;
+  timeline->ForEachCount(protocol, key, std::nullopt, [&](std::u16string_view word, int32_t day, int64_t count) {
+    if ((!from || day >= *from) && (!to || day <= *to)) words.AddCount(word, count);
+  });
+  return words;
+}
+
 }  // namespace lexovar

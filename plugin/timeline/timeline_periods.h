@@ -29,4 +29,9 @@ struct TTimelineQuery {
 // is undated.
 std::vector<std::u16string> TimelineLines(const TTimelineFile* timeline, const WordTable* store, const TTimelineQuery& query);
 
+// The account's words with the counts the timeline dates between `from` and `to` (days, both
+// included; none: no bound): what the period's lists are made of. Empty without a timeline.
+WordTable PeriodWords(const TTimelineFile* timeline, uint8_t protocol, std::u16string_view key, std::optional<int32_t> from,
+                      std::optional<int32_t> to);
+
 }  // namespace lexovar

@@ -131,6 +131,19 @@ TEST_F(HeadlessHost, PrintsTheTimelineOfAnAccountByPeriod) {
   EXPECT_TRUE(badDate.errors.contains("2025-02-30")) << badDate.errors.toStdString();
   const HostRun stray = RunHost({"--profile", path, "--top", "3", "--by", "day"});
   EXPECT_EQ(stray.exitCode, 2) << "--by belongs to --timeline";
+  // The most used words of a period, as the timeline dates them.
+  const TCase topCases[] = {
+      {{"--from", "2025-01"}, "   1. Cherry  3\n"},
+      {{"--to", "2024-12-31"}, "   1. Apple  2\n"},
+  };
+  for (const TCase& test : topCases) {
+    const HostRun run = RunHost(QStringList{"--profile", path, "--top", "1"} + test.Options);
+    EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
+    EXPECT_EQ(run.out.toStdString(), test.Lines) << test.Options.join(' ').toStdString();
+  }
+  const HostRun emptyPeriod = RunHost({"--profile", path, "--top", "1", "--from", "2030"});
+  EXPECT_EQ(emptyPeriod.exitCode, 1);
+  EXPECT_TRUE(emptyPeriod.errors.contains("No words dated in that period")) << emptyPeriod.errors.toStdString();
 }
 
 TEST_F(HeadlessHost, AddsToTheCountsOfEarlierRuns) {
