@@ -98,7 +98,7 @@ TEST_F(HeadlessHost, PrintsTheInsightsOfAnAccount) {
 }
 
 // Own blocks of a text history on Mon 30 Dec 2024, Thu 2 Jan 2025 and Wed 15 Jan 2025, worked
-// out by hand by month, ISO week and day.
+// out by hand by month, ISO week and day, and the most used words of a period.
 TEST_F(HeadlessHost, PrintsTheTimelineOfAnAccountByPeriod) {
   const std::string folder = profile.Path() + "texts/";
   lexovar::test::WriteBytes(folder + "300.txt",
@@ -114,15 +114,19 @@ TEST_F(HeadlessHost, PrintsTheTimelineOfAnAccountByPeriod) {
     QStringList Options;
     const char* Lines;
   };
+  const QStringList anna{"--timeline", "ICQ/300 - Anna"}, top{"--top", "1"};
   const TCase cases[] = {
-      {{}, "2024-12\t3\t2\t2\n2025-01\t5\t3\t2\n"},
-      {{"--by", "week"}, "2025-W01\t5\t3\t3\n2025-W03\t3\t2\t1\n"},
-      {{"--by", "year", "--to", "2024"}, "2024\t3\t2\t2\n"},
-      {{"--word", "cherry", "--by", "day"}, "2025-01-02\t1\n2025-01-15\t2\n"},
-      {{"--by", "day", "--from", "2025-01-02", "--to", "2025-01-14"}, "2025-01-02\t2\t2\t1\n"},
+      {anna, "2024-12\t3\t2\t2\n2025-01\t5\t3\t2\n"},
+      {anna + QStringList{"--by", "week"}, "2025-W01\t5\t3\t3\n2025-W03\t3\t2\t1\n"},
+      {anna + QStringList{"--by", "year", "--to", "2024"}, "2024\t3\t2\t2\n"},
+      {anna + QStringList{"--word", "cherry", "--by", "day"}, "2025-01-02\t1\n2025-01-15\t2\n"},
+      {anna + QStringList{"--by", "day", "--from", "2025-01-02", "--to", "2025-01-14"}, "2025-01-02\t2\t2\t1\n"},
+      // The most used words of a period, as the timeline dates them.
+      {top + QStringList{"--from", "2025-01"}, "   1. Cherry  3\n"},
+      {top + QStringList{"--to", "2024-12-31"}, "   1. Apple  2\n"},
   };
   for (const TCase& test : cases) {
-    const HostRun run = RunHost(QStringList{"--profile", path, "--timeline", "ICQ/300 - Anna"} + test.Options);
+    const HostRun run = RunHost(QStringList{"--profile", path} + test.Options);
     EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
     EXPECT_EQ(run.out.toStdString(), test.Lines) << test.Options.join(' ').toStdString();
   }
@@ -131,16 +135,6 @@ TEST_F(HeadlessHost, PrintsTheTimelineOfAnAccountByPeriod) {
   EXPECT_TRUE(badDate.errors.contains("2025-02-30")) << badDate.errors.toStdString();
   const HostRun stray = RunHost({"--profile", path, "--top", "3", "--by", "day"});
   EXPECT_EQ(stray.exitCode, 2) << "--by belongs to --timeline";
-  // The most used words of a period, as the timeline dates them.
-  const TCase topCases[] = {
-      {{"--from", "2025-01"}, "   1. Cherry  3\n"},
-      {{"--to", "2024-12-31"}, "   1. Apple  2\n"},
-  };
-  for (const TCase& test : topCases) {
-    const HostRun run = RunHost(QStringList{"--profile", path, "--top", "1"} + test.Options);
-    EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
-    EXPECT_EQ(run.out.toStdString(), test.Lines) << test.Options.join(' ').toStdString();
-  }
   const HostRun emptyPeriod = RunHost({"--profile", path, "--top", "1", "--from", "2030"});
   EXPECT_EQ(emptyPeriod.exitCode, 1);
   EXPECT_TRUE(emptyPeriod.errors.contains("No words dated in that period")) << emptyPeriod.errors.toStdString();
