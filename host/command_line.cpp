@@ -73,6 +73,10 @@ HostCommand ParseCommandLine(const std::vector<std::string>& arguments) {
       command.viaXmpp = true;
       continue;
     }
+    if (option == "--direct-tls" || option == "--count-other-clients") {
+      (option == "--direct-tls" ? command.directTls : command.countOtherClients) = true;
+      continue;
+    }
     if ((option == "--add-account" || option == "--send") && i + 2 < arguments.size()) {
       const std::string& first = arguments[++i];
       const std::string& second = arguments[++i];
@@ -149,6 +153,9 @@ HostCommand ParseCommandLine(const std::vector<std::string>& arguments) {
     throw std::invalid_argument("--add-account needs --password-file FILE");
   }
   if (command.viaXmpp && command.mode != HostCommand::Mode::Replay) throw std::invalid_argument("--via-xmpp goes with --replay");
+  if ((command.directTls || command.countOtherClients) && command.mode != HostCommand::Mode::AddJabberAccount) {
+    throw std::invalid_argument("--direct-tls and --count-other-clients go with --add-account");
+  }
   const bool chatImport = command.mode == HostCommand::Mode::ImportTelegram || command.mode == HostCommand::Mode::ImportWhatsApp;
   const bool import = chatImport || command.mode == HostCommand::Mode::ImportHistory || command.mode == HostCommand::Mode::ImportText;
   if (!command.me.empty() && !chatImport) throw std::invalid_argument("--me goes with --import-telegram or --import-whatsapp");
@@ -193,7 +200,8 @@ Usage:
   lexovar-host --profile DIR --timeline ACCOUNT [--word WORD] [--by day|week|month|year] [--from DATE] [--to DATE]
                                                     print words, distinct and new words of ACCOUNT per period
   lexovar-host --profile DIR --add-account jabber JID --password-file FILE [--server HOST] [--port N]
-                [--accept-certificate SHA256]     add a Jabber account (the password read from FILE)
+                [--direct-tls] [--accept-certificate SHA256] [--count-other-clients]
+                                                    add a Jabber account (the password read from FILE)
   lexovar-host --profile DIR --send JID TEXT        send TEXT to JID through the Jabber account
   lexovar-host --profile DIR --replay FILE --via-xmpp   send FILE's messages to Jabber contacts and rooms
   lexovar-host --profile DIR --export-csv FILE [--account ACCOUNT] [--group forms|case]
@@ -219,7 +227,10 @@ Usage:
   A server certificate that the system does not trust is accepted only by its SHA-256 fingerprint
   (as `openssl x509 -fingerprint -sha256` prints it), given to --accept-certificate or accepted
   in the window before. Passwords go to the desktop's secret service, or else to
-  DIR/host/jabber-passwords, readable by the user alone.
+  DIR/host/jabber-passwords, readable by the user alone. Without --server the domain's SRV records
+  (Direct TLS and STARTTLS) are tried in turn; --direct-tls says that the --server speaks TLS at
+  once (port 5223 unless --port says otherwise). Messages you send from your other clients of the
+  account are shown in its chats, and counted only with --count-other-clients.
 Without --profile the profile is $XDG_DATA_HOME/lexovar/default (~/.local/share/lexovar/default).
 
 The profile DIR holds the plug-in in DIR/Plugins/LexovarII/ (its counts in base/ there) and the

@@ -19,12 +19,15 @@ struct HostCommand {
   bool countAgain = false;  // count chat messages that earlier imports counted
   size_t top = 0;     // list this many most used words at the end (0: none)
   bool viaXmpp = false;  // a replay sends through the profile's Jabber account
-  // --add-account jabber JID --password-file FILE [--server HOST] [--port N] [--accept-certificate SHA256]
+  // --add-account jabber JID --password-file FILE [--server HOST] [--port N] [--direct-tls]
+  //   [--accept-certificate SHA256] [--count-other-clients]
   std::string jid;
   std::string passwordFile;
   std::string server;
   int port = 0;
   std::string fingerprint;  // as given
+  bool directTls = false;
+  bool countOtherClients = false;
   // --send JID TEXT
   std::string sendTo;
   std::string sendText;

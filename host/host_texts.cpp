@@ -98,6 +98,8 @@ constexpr std::array<TextPair, static_cast<size_t>(HostTextId::Count)> Texts = {
     {u"%1 — %2 message(s): %3", u"%1 — сообщений: %2: %3"},
     {u"Decline request", u"Отклонить запрос"},
     {u"Block sender", u"Заблокировать отправителя"},
+    {u"Direct TLS (the server above speaks TLS at once)", u"Сразу TLS (сервер выше начинает с TLS)"},
+    {u"Count the messages I send from my other clients", u"Считать сообщения, которые я пишу с других клиентов"},
 }};
 
 char16_t AsciiLower(char16_t unit) { return unit >= u'A' && unit <= u'Z' ? unit + (u'a' - u'A') : unit; }

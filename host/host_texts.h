@@ -21,7 +21,7 @@ enum class HostTextId {
   CertificateTitle, CertificateQuestion, RequestsHeader, SubscriptionRequestItem, Nickname, JabberRoom,
   JabberReport, LoginRefused, NoConnection, MessageRefused, RoomRefused, JabberNotice, CertificateChangedTitle,
   CertificateChangedQuestion, ResourcePlaceholder, MessageCut, ShowWholeMessage,
-  StrangerMessagesItem, DeclineRequest, BlockSender,
+  StrangerMessagesItem, DeclineRequest, BlockSender, DirectTls, CountOtherClients,
   Count
 };
 

@@ -1,7 +1,9 @@
-// The dialog that adds a Jabber account: JID, password, optional server and port, resource, and a
+// The dialog that adds a Jabber account: JID, password, optional server and port (and whether it
+// speaks TLS at once), resource, whether messages from the user's other clients count, and a
 // note on where the password is kept.
 #include "host/jabber_account_dialog.h"
 
+#include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
@@ -20,7 +22,9 @@ JabberAccountDialog::JabberAccountDialog(HostLanguage language, const QString& p
       FPassword(new QLineEdit(this)),
       FServer(new QLineEdit(this)),
       FPort(new QSpinBox(this)),
-      FResource(new QLineEdit(this)) {
+      FResource(new QLineEdit(this)),
+      FDirectTls(new QCheckBox(WindowText(language, HostTextId::DirectTls), this)),
+      FCountOtherClients(new QCheckBox(WindowText(language, HostTextId::CountOtherClients), this)) {
   setObjectName("jabberAccountDialog");
   setWindowTitle(DialogTitle(language, HostTextId::AddJabberAccount));
   FJid->setObjectName("jidEdit");
@@ -31,6 +35,8 @@ JabberAccountDialog::JabberAccountDialog(HostLanguage language, const QString& p
   FPort->setRange(0, 65535);
   FPort->setSpecialValueText("—");  // 0: the standard port
   FResource->setObjectName("resourceEdit");
+  FDirectTls->setObjectName("directTlsBox");
+  FCountOtherClients->setObjectName("countOtherClientsBox");
   FResource->setPlaceholderText(WindowText(language, HostTextId::ResourcePlaceholder));
   auto* note = new QLabel(passwordNote, this);
   note->setObjectName("passwordNote");
@@ -41,7 +47,9 @@ JabberAccountDialog::JabberAccountDialog(HostLanguage language, const QString& p
   form->addRow(note);
   form->addRow(WindowText(language, HostTextId::Server), FServer);
   form->addRow(WindowText(language, HostTextId::Port), FPort);
+  form->addRow(FDirectTls);
   form->addRow(WindowText(language, HostTextId::Resource), FResource);
+  form->addRow(FCountOtherClients);
   auto* buttons = AddOkCancelRow(*this, *form, language);
   auto updateOk = [this, buttons] {
     buttons->button(QDialogButtonBox::Ok)->setEnabled(xmpp::LooksLikeJid(FJid->text().trimmed().toStdString()) &&
@@ -58,6 +66,8 @@ xmpp::JabberAccount JabberAccountDialog::Account() const {
   account.server = FServer->text().trimmed().toStdString();
   account.port = FPort->value();
   account.resource = FResource->text().trimmed().toStdString();
+  account.directTls = FDirectTls->isChecked();
+  account.countOtherClients = FCountOtherClients->isChecked();
   return account;
 }
 

@@ -1,5 +1,6 @@
-// The dialog that adds a Jabber account: JID, password, optional server and port, resource, and
-// a note on where the password is kept.
+// The dialog that adds a Jabber account: JID, password, optional server and port (and whether it
+// speaks TLS at once), resource, whether messages from the user's other clients count, and a
+// note on where the password is kept.
 #pragma once
 
 #include <QDialog>
@@ -7,6 +8,7 @@
 #include "host/host_texts.h"
 #include "host/xmpp/jabber_account.h"
 
+class QCheckBox;
 class QLineEdit;
 class QSpinBox;
 
@@ -28,6 +30,8 @@ class JabberAccountDialog : public QDialog {
   QLineEdit* FServer;
   QSpinBox* FPort;
   QLineEdit* FResource;
+  QCheckBox* FDirectTls;
+  QCheckBox* FCountOtherClients;
 };
 
 }  // namespace lexovar::host

@@ -38,7 +38,9 @@ HostTextId StateText(xmpp::ConnectionState state) {
 intptr_t JabberAccountToken(size_t account) { return kJabberTokens + static_cast<intptr_t>(account); }
 
 JabberSession::JabberSession(const ProfilePaths& paths, PluginHost& host, QWidget* dialogParent, WindowOpener opener)
-    : FPaths(paths),
+    // Owned by the window, and owning its clients, in Qt's tree too: the window's tests find them.
+    : QObject(dialogParent),
+      FPaths(paths),
       FHost(host),
       FDialogParent(dialogParent),
       FOpener(std::move(opener)),
@@ -78,7 +80,7 @@ QString JabberSession::PasswordNote(HostLanguage language) const {
 }
 
 xmpp::XmppClient& JabberSession::AddClient(const xmpp::JabberAccount& account, const std::string& password) {
-  auto& client = *FClients.emplace_back(std::make_unique<xmpp::XmppClient>(account, password));
+  auto& client = *FClients.emplace_back(std::make_unique<xmpp::XmppClient>(account, password, this));
   const xmpp::XmppClient* key = &client;
   connect(&client, &xmpp::XmppClient::StateChanged, this, [this, key](xmpp::ConnectionState state) {
     emit Report(WindowText(FLanguage, HostTextId::JabberReport)
@@ -308,6 +310,10 @@ void JabberSession::SaveBlocked() {
 
 void JabberSession::OnReceived(size_t account, const xmpp::IncomingMessage& message) {
   if (account >= FClients.size()) return;
+  if (message.sentElsewhere) {
+    OnSentElsewhere(account, message);
+    return;
+  }
   if (!message.conference && !Knows(account, message.from)) {
     JabberRequest* request = RequestOf(account, message.from, true);
     if (request == nullptr || request->messages.size() >= kMessagesKeptPerStranger) return;
@@ -325,6 +331,18 @@ void JabberSession::OnReceived(size_t account, const xmpp::IncomingMessage& mess
   }
   // An incoming chat opens its window, which shows the history with this message at its end.
   Open(account, message.from, message.conference);
+}
+
+// The user's own message from another client of the account: in the history and in the chat's
+// window where one is open (none opens for it), counted only when the account says so, since the
+// other client may count it itself.
+void JabberSession::OnSentElsewhere(size_t account, const xmpp::IncomingMessage& message) {
+  const xmpp::JabberAccount& settings = FClients[account]->Account();
+  Record(account, message.from, xmpp::HistoryLine{message.time, QString::fromStdString(settings.jid), message.text});
+  if (ConversationWindow* open = FindOpen(account, message.from, false)) {
+    open->AppendLine(message.time, WindowText(FLanguage, HostTextId::Me), message.text);
+  }
+  if (settings.countOtherClients) FHost.SendMessage(ConversationOf(account, message.from, false), xmpp::MessengerText(message.text));
 }
 
 void JabberSession::OnTaken(size_t account, const xmpp::OutgoingMessage& message) {

@@ -82,6 +82,7 @@ class JabberSession : public QObject {
   void ShowHistory(ConversationWindow& window, size_t account, const QString& peer);
   void Record(size_t account, const QString& peer, const xmpp::HistoryLine& line);
   void OnReceived(size_t account, const xmpp::IncomingMessage& message);
+  void OnSentElsewhere(size_t account, const xmpp::IncomingMessage& message);
   void OnTaken(size_t account, const xmpp::OutgoingMessage& message);
   void AskAboutCertificate(size_t account, const xmpp::CertificateInfo& certificate);
   void OnSubscriptionRequest(size_t account, const QString& jid);

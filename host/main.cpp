@@ -43,6 +43,8 @@ void AddJabberAccount(const HostCommand& command) {
   account.jid = command.jid;
   account.server = command.server;
   account.port = command.port;
+  account.directTls = command.directTls;
+  account.countOtherClients = command.countOtherClients;
   if (!command.fingerprint.empty()) account.acceptedFingerprint = lexovar::xmpp::NormalizeFingerprint(command.fingerprint);
   lexovar::xmpp::AddJabberAccount(lexovar::host::ProfilePaths(command.profile), account, command.passwordFile);
   std::cout << "Added the Jabber account " << lexovar::xmpp::BareJid(command.jid) << ".\n";

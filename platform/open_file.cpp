@@ -8,7 +8,9 @@
 #include <cstring>
 #include <stdexcept>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include "platform/files.h"
@@ -46,13 +48,35 @@ void OpenFile::Close() {
   if (result != 0) ThrowFileError("Cannot write", FPath, errno);
 }
 
+namespace {
+
+constexpr const char* TemporaryNameFormat = ".tmp-%08x-%08x";
+
+bool IsTemporaryOfEndedProgram(const char* name) {
+  unsigned pid = 0, number = 0;
+  int length = 0;
+  if (std::sscanf(name, ".tmp-%8x-%8x%n", &pid, &number, &length) != 2 || length != 22 || name[length] != '\0') return false;
+  return pid != static_cast<unsigned>(::getpid()) && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+
+}  // namespace
+
+void RemoveTemporariesOfEndedPrograms(const std::string& folder) {
+  DIR* listing = ::opendir(folder.c_str());
+  if (listing == nullptr) return;
+  while (const dirent* entry = ::readdir(listing)) {
+    if (IsTemporaryOfEndedProgram(entry->d_name)) ::unlinkat(::dirfd(listing), entry->d_name, 0);
+  }
+  ::closedir(listing);
+}
+
 int CreateTemporaryBeside(const std::string& path, std::string& temporaryPath, unsigned permissions) {
   static std::atomic<unsigned> counter{0};
   const std::string folder = FolderOf(path);
   int descriptor = -1;
   do {
     char name[32];
-    std::snprintf(name, sizeof name, ".tmp-%08x-%08x", static_cast<unsigned>(::getpid()), counter++);
+    std::snprintf(name, sizeof name, TemporaryNameFormat, static_cast<unsigned>(::getpid()), counter++);
     temporaryPath = folder + name;
     descriptor = ::open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(permissions));
   } while (descriptor < 0 && errno == EEXIST);

@@ -36,5 +36,9 @@ class OpenFile {
 // `permissions` are those it is created with (before the umask), so that a secret is never
 // readable by others for a moment. Returns the descriptor (negative with errno set on failure).
 int CreateTemporaryBeside(const std::string& path, std::string& temporaryPath, unsigned permissions = 0666);
+// Removes the temporaries in `folder` (not below it) that programs no longer running left behind
+// when they were killed while writing. Only for a folder whose writers hold a lock that the
+// caller holds, so that none is being written at the moment.
+void RemoveTemporariesOfEndedPrograms(const std::string& folder);
 
 }  // namespace lexovar

@@ -181,6 +181,7 @@ void TQipPlugin::ReadOthersSaves() {
   if (FImporting || (FImportForm != nullptr && FImportForm->IsRunning())) return FStoreWatchDelay->start();
   if (!FStoresLoaded || !ReloadStoresWrittenByOthers(FFolder)) return;
   if (FStatisticsForm != nullptr) FStatisticsForm->ShowCountsAgain();
+  if (FInsightsForm != nullptr) FInsightsForm->ShowCountsAgain();
   TellHostCountsChanged();
 }
 

@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include <QString>
+#include <QStringList>
 
 #include "host/record_lines.h"
 #include "host/text_escapes.h"
@@ -62,6 +63,22 @@ bool LooksLikeJid(const std::string& text) {
 namespace {
 
 constexpr const char* kOldFixedResource = "lexovar";
+constexpr const char* kDirectTlsOption = "direct-tls";
+constexpr const char* kCountOtherClientsOption = "count-other-clients";
+
+void ReadOptions(const std::string& text, JabberAccount& account) {
+  const QStringList words = QString::fromStdString(text).split(u',', Qt::SkipEmptyParts);
+  account.directTls = words.contains(kDirectTlsOption);
+  account.countOtherClients = words.contains(kCountOtherClientsOption);
+}
+
+std::string OptionsText(const JabberAccount& account) {
+  std::string options;
+  for (const auto& [on, word] : {std::pair{account.directTls, kDirectTlsOption}, {account.countOtherClients, kCountOtherClientsOption}}) {
+    if (on) options += (options.empty() ? "" : ",") + std::string(word);
+  }
+  return options;
+}
 
 int ReadPort(const std::string& text) {
   if (text.empty()) return 0;
@@ -78,7 +95,9 @@ int ReadPort(const std::string& text) {
 std::vector<JabberAccount> LoadJabberAccounts(const std::string& path, std::vector<std::string>& problems) {
   std::vector<JabberAccount> accounts;
   const auto found = host::ReadRecordFile(path, [&](std::string_view line) {
-    const auto fields = host::ReadEscapedFields(line, 6);
+    // Lines of earlier versions have no options.
+    const size_t count = host::SplitFields(line, 7).size() == 7 ? 7 : 6;
+    const auto fields = host::ReadEscapedFields(line, count);
     if (Utf16ToUtf8(fields[0]) != "jabber") throw std::invalid_argument("a line starts with \"jabber\" and a tab");
     JabberAccount account;
     account.jid = Utf16ToUtf8(fields[1]);
@@ -90,6 +109,7 @@ std::vector<JabberAccount> LoadJabberAccounts(const std::string& path, std::vect
     if (account.resource == kOldFixedResource) account.resource.clear();
     const std::string fingerprint = Utf16ToUtf8(fields[5]);
     account.acceptedFingerprint = fingerprint.empty() ? std::string() : NormalizeFingerprint(fingerprint);
+    if (count == 7) ReadOptions(Utf16ToUtf8(fields[6]), account);
     accounts.push_back(std::move(account));
   });
   problems.insert(problems.end(), found.begin(), found.end());
@@ -99,10 +119,14 @@ std::vector<JabberAccount> LoadJabberAccounts(const std::string& path, std::vect
 void SaveJabberAccounts(const std::string& path, const std::vector<JabberAccount>& accounts) {
   std::string out = "# Lexovar host: Jabber accounts (the passwords are kept elsewhere)\n";
   for (const auto& account : accounts) {
-    out += host::EscapedRecord("jabber", {Utf8ToUtf16OrEmpty(account.jid), Utf8ToUtf16OrEmpty(account.server),
-                                          Utf8ToUtf16OrEmpty(account.port == 0 ? "" : std::to_string(account.port)),
-                                          Utf8ToUtf16OrEmpty(account.resource),
-                                          Utf8ToUtf16OrEmpty(account.acceptedFingerprint)});
+    std::string line = host::EscapedRecord("jabber", {Utf8ToUtf16OrEmpty(account.jid), Utf8ToUtf16OrEmpty(account.server),
+                                                      Utf8ToUtf16OrEmpty(account.port == 0 ? "" : std::to_string(account.port)),
+                                                      Utf8ToUtf16OrEmpty(account.resource),
+                                                      Utf8ToUtf16OrEmpty(account.acceptedFingerprint)});
+    // Without options the line stays as earlier versions wrote it, so that they still read it.
+    const std::string options = OptionsText(account);
+    if (!options.empty()) line.insert(line.size() - 1, "\t" + host::EscapeField(Utf8ToUtf16OrEmpty(options)));
+    out += line;
   }
   CreateDirectories(FolderOf(path));
   WriteFileAtomically(path, out);

@@ -1,6 +1,8 @@
 // A Jabber account of the host as kept in PROFILE/host/jabber (one record a line, escaped as in
 // host/text_escapes.h), without its password, and the certificate fingerprints it accepts.
-//   jabber<TAB>JID<TAB>server<TAB>port<TAB>resource<TAB>accepted SHA-256 fingerprint
+//   jabber<TAB>JID<TAB>server<TAB>port<TAB>resource<TAB>accepted SHA-256 fingerprint<TAB>options
+// The options are words separated by commas ("direct-tls", "count-other-clients"); words this
+// version does not know are skipped, and lines of earlier versions end after the fingerprint.
 #pragma once
 
 #include <map>
@@ -17,6 +19,10 @@ struct JabberAccount {
   int port = 0;                     // 0: the standard port
   std::string resource;              // empty: a random one for each client (see SessionResource)
   std::string acceptedFingerprint;  // lower-case hex without colons; empty: none accepted
+  bool directTls = false;           // the server set by hand speaks TLS at once (XEP-0368)
+  // Messages the user sends from the account's other clients, copied here by the server
+  // (XEP-0280), are counted too. Off by default: the other client may count them itself.
+  bool countOtherClients = false;
 };
 
 // The 64 lower-case hex digits of a SHA-256 fingerprint written with or without colons, in either

@@ -18,7 +18,6 @@ namespace {
 constexpr int kPollMilliseconds = 5;
 constexpr int kReadsPerPoll = 16;
 constexpr int kLongestBackoffSeconds = 60;
-constexpr int kStandardPort = 5222;
 constexpr size_t kMessagesPerPing = 200;
 constexpr int kWatchMilliseconds = 1000;
 constexpr int kLossesBeforeRefusal = 2;
@@ -31,6 +30,8 @@ const char* const kMucUserNamespace = "http://jabber.org/protocol/muc#user";
 const char* const kStanzaIdNamespace = "urn:xmpp:sid:0";
 const char* const kDiscoInfoNamespace = "http://jabber.org/protocol/disco#info";
 const char* const kBlockingNamespace = "urn:xmpp:blocking";
+const char* const kCarbonsNamespace = "urn:xmpp:carbons:2";
+const char* const kForwardNamespace = "urn:xmpp:forward:0";
 
 // By xmpp_error_type_t.
 constexpr const char* kStreamErrorNames[] = {
@@ -252,10 +253,19 @@ struct XmppClient::Callbacks {
          child = xmpp_stanza_get_next(child)) {
       const char* feature = xmpp_stanza_get_attribute(child, "var");
       if (feature != nullptr && std::strcmp(feature, kBlockingNamespace) == 0) client->FServerBlocks = true;
+      if (feature != nullptr && std::strcmp(feature, kCarbonsNamespace) == 0) client->EnableCarbons();
     }
     if (client->FServerBlocks) {
       for (const QString& jid : client->FBlocked) client->SendBlock(jid);
     }
+    return 0;
+  }
+
+  static int CarbonsEnabled(xmpp_conn_t*, xmpp_stanza_t* stanza, void* self) {
+    auto* client = static_cast<XmppClient*>(self);
+    if (!FromServer(client, stanza)) return 1;
+    const char* type = xmpp_stanza_get_type(stanza);
+    client->FCarbonsOn = type != nullptr && std::strcmp(type, "result") == 0;
     return 0;
   }
 
@@ -365,9 +375,9 @@ void XmppClient::ReleaseConnection() {
   FWatchTimer.stop();
 }
 
-// libstrophe would look the server up itself, waiting on the resolver: Qt's lookups answer in
-// the event loop instead, and libstrophe gets an address. The certificate is still checked
-// against the JID's domain.
+// libstrophe would look the server up itself, waiting on the resolver, and try only one record:
+// Qt's lookups answer in the event loop instead, and libstrophe gets one address at a time. The
+// certificate is still checked against the JID's domain.
 void XmppClient::StartConnection() {
   ReleaseConnection();
   const uint64_t attempt = ++FAttempt;
@@ -380,49 +390,103 @@ void XmppClient::StartConnection() {
   FStageStarted = QDateTime::currentDateTimeUtc();
   FWatchTimer.start();
   SetState(ConnectionState::Connecting);
-  const QString domain = QString::fromStdString(DomainOf(FAccount.jid));
-  if (!FAccount.server.empty()) {
-    Resolve(attempt, QString::fromStdString(FAccount.server), FAccount.port == 0 ? kStandardPort : FAccount.port);
+  if (!FGivenRecords.empty()) {
+    TryRecords(FGivenRecords);
+  } else if (!FAccount.server.empty()) {
+    TryRecords({ManualRecord(FAccount.server, FAccount.port, FAccount.directTls)});
+  } else {
+    LookUpServiceRecords(attempt);
+  }
+}
+
+// Both kinds of record of the domain, as one list (XEP-0368); without any, the domain itself.
+void XmppClient::LookUpServiceRecords(uint64_t attempt) {
+  const std::string domain = DomainOf(FAccount.jid);
+  auto found = std::make_shared<std::vector<ServiceRecord>>();
+  auto pending = std::make_shared<int>(2);
+  for (const auto& [service, directTls] : {std::pair{"_xmpps-client._tcp.", true}, std::pair{"_xmpp-client._tcp.", false}}) {
+    auto* lookup = new QDnsLookup(QDnsLookup::SRV, service + QString::fromStdString(domain), this);
+    connect(lookup, &QDnsLookup::finished, this, [this, lookup, attempt, domain, found, pending, directTls] {
+      lookup->deleteLater();
+      if (lookup->error() == QDnsLookup::NoError) {
+        for (const auto& record : lookup->serviceRecords()) {
+          found->push_back(ServiceRecord{record.target().toStdString(), record.port(), record.priority(), record.weight(), directTls});
+        }
+      }
+      if (--*pending > 0 || attempt != FAttempt) return;
+      std::vector<ServiceRecord> records = OrderServiceRecords(*found, [](uint32_t highest) {
+        return static_cast<uint32_t>(QRandomGenerator::global()->bounded(quint64{highest} + 1));
+      });
+      if (found->empty()) records.push_back(FallbackRecord(domain));
+      for (auto& record : records) {
+        if (FAccount.port != 0) record.port = static_cast<uint16_t>(FAccount.port);
+      }
+      TryRecords(std::move(records));
+    });
+    lookup->lookup();
+  }
+}
+
+void XmppClient::TryRecords(std::vector<ServiceRecord> records) {
+  FRecordsLeft.assign(records.begin(), records.end());
+  FAddressesLeft.clear();
+  if (FRecordsLeft.empty()) FLastError = "the domain's DNS names no Jabber server for it";
+  TryNextEndpoint();
+}
+
+// The next address of the record being tried, else the next record, whose addresses are looked up
+// first. Each gets the whole patience of a login.
+void XmppClient::TryNextEndpoint() {
+  ReleaseConnection();
+  FStageStarted = QDateTime::currentDateTimeUtc();
+  FWatchTimer.start();
+  if (!FAddressesLeft.empty()) {
+    const std::string address = FAddressesLeft.front();
+    FAddressesLeft.pop_front();
+    Open(address, FRecord);
     return;
   }
-  auto* lookup = new QDnsLookup(QDnsLookup::SRV, "_xmpp-client._tcp." + domain, this);
-  connect(lookup, &QDnsLookup::finished, this, [this, lookup, attempt, domain] {
-    lookup->deleteLater();
-    QString host = domain;
-    int port = kStandardPort;
-    const auto records = lookup->serviceRecords();
-    if (lookup->error() == QDnsLookup::NoError && !records.isEmpty()) {
-      const auto best = std::min_element(records.begin(), records.end(), [](const auto& a, const auto& b) {
-        return a.priority() < b.priority() || (a.priority() == b.priority() && a.weight() > b.weight());
-      });
-      host = best->target();
-      port = best->port();
-    }
-    Resolve(attempt, host, FAccount.port == 0 ? port : FAccount.port);
-  });
-  lookup->lookup();
-}
-
-void XmppClient::Resolve(uint64_t attempt, const QString& host, int port) {
-  QHostInfo::lookupHost(host, this, [this, attempt, host, port](const QHostInfo& info) {
+  if (FRecordsLeft.empty()) {  // every one failed: the last one's error stands
+    OnDisconnected(0);
+    return;
+  }
+  FRecord = FRecordsLeft.front();
+  FRecordsLeft.pop_front();
+  FStage = Stage::Resolving;
+  const uint64_t attempt = FAttempt;
+  const QString host = QString::fromStdString(FRecord.target);
+  QHostInfo::lookupHost(host, this, [this, attempt, host](const QHostInfo& info) {
     if (attempt != FAttempt) return;  // disconnected or started again meanwhile
-    if (info.error() != QHostInfo::NoError || info.addresses().isEmpty()) {
-      FLastError = "cannot find the address of " + host.toStdString();
-      FWatchTimer.stop();
-      OnDisconnected(0);
-      return;
-    }
-    Open(info.addresses().front().toString().toStdString(), port);
+    if (info.error() != QHostInfo::NoError || info.addresses().isEmpty()) FLastError = "cannot find the address of " + host.toStdString();
+    for (const auto& address : info.addresses()) FAddressesLeft.push_back(address.toString().toStdString());
+    TryNextEndpoint();
   });
 }
 
-void XmppClient::Open(const std::string& address, int port) {
+// A connection that ended before the login finished moves on to the next address or record; a
+// refused login or certificate is the account's own answer, wherever it is asked.
+bool XmppClient::TryAnotherEndpoint() {
+  if (!FWanted || FReachedOnline || FLoginRefused || FRefusedCertificate) return false;
+  if (FAddressesLeft.empty() && FRecordsLeft.empty()) return false;
+  const uint64_t attempt = FAttempt;
+  // libstrophe may still be inside its call for the connection that ended: it is let go after.
+  QTimer::singleShot(0, this, [this, attempt] {
+    if (attempt == FAttempt) TryNextEndpoint();
+  });
+  return true;
+}
+
+void XmppClient::Open(const std::string& address, const ServiceRecord& record) {
   FConnection = xmpp_conn_new(FContext);
   // Every connection is new (nothing is resumed): with stream management the server would keep
   // each ended session waiting to be resumed, online under its random resource for minutes and
   // given a copy of every message to the account.
-  xmpp_conn_set_flags(FConnection, XMPP_CONN_FLAG_MANDATORY_TLS | XMPP_CONN_FLAG_DISABLE_SM);
+  long flags = XMPP_CONN_FLAG_MANDATORY_TLS | XMPP_CONN_FLAG_DISABLE_SM;
+  if (record.directTls) flags |= XMPP_CONN_FLAG_LEGACY_SSL;
+  xmpp_conn_set_flags(FConnection, flags);
   FStage = Stage::Connecting;
+  FLastError.clear();
+  FGiveUpReason.clear();
   const std::string fullJid = FAccount.jid + "/" + FResource;
   xmpp_conn_set_jid(FConnection, fullJid.c_str());
   xmpp_conn_set_pass(FConnection, FPassword.c_str());
@@ -430,8 +494,7 @@ void XmppClient::Open(const std::string& address, int port) {
   xmpp_conn_set_certfail_handler(FConnection, &Callbacks::Certificate);
   xmpp_handler_add(FConnection, &Callbacks::Stanza, nullptr, nullptr, nullptr, this);
   FPollTimer.start();
-  if (xmpp_connect_client(FConnection, address.c_str(), static_cast<unsigned short>(port), &Callbacks::Connection, this) !=
-      XMPP_EOK) {
+  if (xmpp_connect_client(FConnection, address.c_str(), record.port, &Callbacks::Connection, this) != XMPP_EOK) {
     OnDisconnected(0);
   }
 }
@@ -483,13 +546,19 @@ void XmppClient::SetState(ConnectionState state) {
   emit StateChanged(state);
 }
 
+void XmppClient::Ask(const char* type, const char* element, const char* ns, const char* to,
+                     int (*answer)(xmpp_conn_t*, xmpp_stanza_t*, void*)) {
+  const std::string id = Utf8(NewId());
+  xmpp_stanza_t* iq = xmpp_iq_new(FContext, type, id.c_str());
+  if (to != nullptr) xmpp_stanza_set_to(iq, to);
+  Adopt(iq, NewElement(FContext, element, ns));
+  xmpp_id_handler_add(FConnection, answer, id.c_str(), this);
+  Send(iq);
+}
+
 void XmppClient::OnConnected() {
   // The roster first: the account is online once its contacts are known (RosterResult).
-  const std::string id = Utf8(NewId());
-  xmpp_stanza_t* iq = xmpp_iq_new(FContext, "get", id.c_str());
-  Adopt(iq, NewElement(FContext, "query", kRosterNamespace));
-  xmpp_id_handler_add(FConnection, &Callbacks::RosterResult, id.c_str(), this);
-  Send(iq);
+  Ask("get", "query", kRosterNamespace, nullptr, &Callbacks::RosterResult);
 }
 
 QString XmppClient::NewId() const { return RandomHex(4); }
@@ -497,6 +566,8 @@ QString XmppClient::NewId() const { return RandomHex(4); }
 void XmppClient::OnDisconnected(int error, const QString& streamError, bool contentRefused) {
   FWatchTimer.stop();
   FPings.clear();
+  FCarbonsOn = false;
+  if (TryAnotherEndpoint()) return;
   const bool wasOnline = FStage == Stage::Online;
   const QString reason = !streamError.isEmpty() ? "the server closed the stream: " + streamError
                          : !FLastError.empty()  ? Text(FLastError.c_str())
@@ -754,13 +825,10 @@ void XmppClient::AddContact(const QString& jid, const QString& name) {
 void XmppClient::RemoveContact(const QString& jid) { SendRosterSet(QString::fromStdString(NormalizedBareJid(Utf8(jid))), QString(), true); }
 
 void XmppClient::AskServerFeatures() {
-  const std::string id = Utf8(NewId());
-  xmpp_stanza_t* iq = xmpp_iq_new(FContext, "get", id.c_str());
-  xmpp_stanza_set_to(iq, DomainOf(FAccount.jid).c_str());
-  Adopt(iq, NewElement(FContext, "query", kDiscoInfoNamespace));
-  xmpp_id_handler_add(FConnection, &Callbacks::ServerFeatures, id.c_str(), this);
-  Send(iq);
+  Ask("get", "query", kDiscoInfoNamespace, DomainOf(FAccount.jid).c_str(), &Callbacks::ServerFeatures);
 }
+
+void XmppClient::EnableCarbons() { Ask("set", "enable", kCarbonsNamespace, nullptr, &Callbacks::CarbonsEnabled); }
 
 void XmppClient::SendBlock(const QString& jid) {
   xmpp_stanza_t* iq = xmpp_iq_new(FContext, "set", Utf8(NewId()).c_str());
@@ -882,21 +950,49 @@ void XmppClient::OnMessage(xmpp_stanza_t* stanza) {
     OnMessageError(stanza);
     return;
   }
+  xmpp_stanza_t* sent = xmpp_stanza_get_child_by_name_and_ns(stanza, "sent", kCarbonsNamespace);
+  xmpp_stanza_t* received = xmpp_stanza_get_child_by_name_and_ns(stanza, "received", kCarbonsNamespace);
+  if (sent != nullptr || received != nullptr) {
+    OnCarbon(stanza, sent, received);
+    return;
+  }
+  Deliver(stanza, false);
+}
+
+// A copy of a message of the account's other clients counts only from the account's own bare
+// JID (or the server, which names no sender): anybody else could wrap a message of their making
+// and have it shown as the user's own or as a contact's.
+void XmppClient::OnCarbon(xmpp_stanza_t* stanza, xmpp_stanza_t* sent, xmpp_stanza_t* received) {
+  const char* from = xmpp_stanza_get_from(stanza);
+  const bool fromAccount = from == nullptr || (std::strchr(from, '/') == nullptr && NormalizedBareJid(from) == FAccount.jid);
+  if (!fromAccount) return;
+  xmpp_stanza_t* forwarded = xmpp_stanza_get_child_by_name_and_ns(sent != nullptr ? sent : received, "forwarded", kForwardNamespace);
+  xmpp_stanza_t* message = forwarded == nullptr ? nullptr : xmpp_stanza_get_child_by_name(forwarded, "message");
+  if (message == nullptr) return;
+  // A room sends its messages to every client of the account itself.
+  if (Text(xmpp_stanza_get_type(message)) == "groupchat" || Text(xmpp_stanza_get_type(message)) == "error") return;
+  Deliver(message, sent != nullptr);
+}
+
+void XmppClient::Deliver(xmpp_stanza_t* stanza, bool sentElsewhere) {
+  const QString type = Text(xmpp_stanza_get_type(stanza));
   char* body = xmpp_message_get_body(stanza);
   if (body == nullptr) return;
   IncomingMessage message;
   message.text = Text(body);
   xmpp_free(FContext, body);
-  const char* fromText = xmpp_stanza_get_from(stanza);
-  if (fromText == nullptr || *fromText == '\0') return;  // nobody to show it from or to answer
-  const QString from = Text(fromText);
-  message.from = QString::fromStdString(NormalizedBareJid(fromText));
-  if (FBlocked.contains(message.from)) return;
+  // A copy of the user's own message is shown in the chat with whom it went to.
+  const char* peerText = sentElsewhere ? xmpp_stanza_get_to(stanza) : xmpp_stanza_get_from(stanza);
+  if (peerText == nullptr || *peerText == '\0') return;  // nobody to show it from or to answer
+  const QString peer = Text(peerText);
+  message.from = QString::fromStdString(NormalizedBareJid(peerText));
+  if (!sentElsewhere && FBlocked.contains(message.from)) return;
   message.id = Text(xmpp_stanza_get_id(stanza));
   message.time = SentTime(stanza);
   message.conference = type == "groupchat";
+  message.sentElsewhere = sentElsewhere;
   if (message.conference) {
-    message.nick = from.section('/', 1);
+    message.nick = peer.section('/', 1);
     const auto room = FRooms.find(message.from);
     // The room sends the user's own messages back: they were shown when sent.
     if (room == FRooms.end() || message.nick.isEmpty() || message.nick == room->second.nick) return;
@@ -905,7 +1001,8 @@ void XmppClient::OnMessage(xmpp_stanza_t* stanza) {
   // distinct messages may share an id, which is the sender's business.
   xmpp_stanza_t* origin = xmpp_stanza_get_child_by_name_and_ns(stanza, "origin-id", kStanzaIdNamespace);
   const QString originId = origin == nullptr ? QString() : Text(xmpp_stanza_get_attribute(origin, "id"));
-  if (!originId.isEmpty() && !FSeen.insert(message.from + "/" + message.nick + "#" + originId).second) return;
+  const QString sender = sentElsewhere ? QString::fromStdString(FAccount.jid) + ">" + message.from : message.from + "/" + message.nick;
+  if (!originId.isEmpty() && !FSeen.insert(sender + "#" + originId).second) return;
   emit MessageReceived(message);
 }
 

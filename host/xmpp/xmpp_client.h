@@ -11,6 +11,10 @@
 // origin-id, after the automatic reconnection; each is reported taken or refused exactly once.
 // Answers to the client's requests count only from the server or the account itself, and the
 // request ids and the resource are random, so that nobody else can answer in the server's name.
+// The server's SRV records (Direct TLS and STARTTLS) are tried in their order, each address of
+// each, until one connects. Where the server offers it, the client asks for copies of what the
+// account's other clients send and receive (message carbons, XEP-0280); a copy counts only from
+// the account's own bare JID.
 #pragma once
 
 #include <chrono>
@@ -28,6 +32,7 @@
 #include <QTimer>
 
 #include "host/xmpp/jabber_account.h"
+#include "host/xmpp/server_endpoints.h"
 
 struct _xmpp_ctx_t;
 struct _xmpp_conn_t;
@@ -61,6 +66,9 @@ struct IncomingMessage {
   QString text;
   QDateTime time;      // when it was sent (the server's delay stamp) or received
   bool conference = false;
+  // The user's own message, sent from another of the account's clients (a carbon copy): `from`
+  // is then the contact it went to.
+  bool sentElsewhere = false;
 };
 
 struct OutgoingMessage {
@@ -112,6 +120,11 @@ class XmppClient : public QObject {
   ConnectionState State() const { return FState; }
   // libstrophe's last error, in its words: the reason of a failed connection.
   QString LastError() const { return QString::fromStdString(FLastError); }
+  // Connects through these records, in this order, instead of those of the domain's DNS or the
+  // server set by hand: for a network whose DNS the client cannot ask, and for the tests.
+  void UseServiceRecords(std::vector<ServiceRecord> records) { FGivenRecords = std::move(records); }
+  // The server sends copies of the messages of the account's other clients (XEP-0280).
+  bool CarbonsOn() const { return FCarbonsOn; }
 
   // Queues a message and returns its id; it goes out at once when online, else once online
   // (a room's once it is joined). A message to a room not joined is refused.
@@ -167,8 +180,11 @@ class XmppClient : public QObject {
   };
 
   void StartConnection();
-  void Resolve(uint64_t attempt, const QString& host, int port);
-  void Open(const std::string& address, int port);
+  void LookUpServiceRecords(uint64_t attempt);
+  void TryRecords(std::vector<ServiceRecord> records);
+  void TryNextEndpoint();
+  bool TryAnotherEndpoint();
+  void Open(const std::string& address, const ServiceRecord& record);
   void ReleaseConnection();
   void Poll();
   void SetState(ConnectionState state);
@@ -185,16 +201,22 @@ class XmppClient : public QObject {
   void Refuse(std::vector<std::pair<OutgoingMessage, QString>> refused);
   QString NewId() const;
   void Send(_xmpp_stanza_t* stanza);  // releases it
+  // Sends an iq of `type` holding one empty `element`; `answer` gets the reply with its id.
+  void Ask(const char* type, const char* element, const char* ns, const char* to,
+           int (*answer)(_xmpp_conn_t*, _xmpp_stanza_t*, void*));
   void SendPresenceTo(const QString& to, const char* type);
   void SendRoomJoin(const QString& room, Room& state);
   QString Queue(const QString& to, const QString& text, bool conference);
   void SendRosterSet(const QString& jid, const QString& name, bool remove);
   void AskServerFeatures();
+  void EnableCarbons();
   void SendBlock(const QString& jid);
 
   void OnRoster(_xmpp_stanza_t* query, bool push);
   void OnPresence(_xmpp_stanza_t* stanza);
   void OnMessage(_xmpp_stanza_t* stanza);
+  void OnCarbon(_xmpp_stanza_t* stanza, _xmpp_stanza_t* sent, _xmpp_stanza_t* received);
+  void Deliver(_xmpp_stanza_t* stanza, bool sentElsewhere);
   void OnMessageError(_xmpp_stanza_t* stanza);
   void OnRoomPresence(Room& room, const QString& roomJid, const QString& nick, const QString& type,
                       _xmpp_stanza_t* stanza);
@@ -222,6 +244,10 @@ class XmppClient : public QObject {
   std::string FGiveUpReason;  // the client ended the connection: this is why
   int FBackoffSeconds = 1;
   uint64_t FAttempt = 0;  // counts connection attempts, so that a late lookup answer is ignored
+  std::vector<ServiceRecord> FGivenRecords;
+  std::deque<ServiceRecord> FRecordsLeft;   // of this connection attempt, not yet tried
+  ServiceRecord FRecord;                     // the one being tried
+  std::deque<std::string> FAddressesLeft;    // of FRecord, not yet tried
 
   _xmpp_ctx_t* FContext = nullptr;
   _xmpp_conn_t* FConnection = nullptr;
@@ -241,6 +267,7 @@ class XmppClient : public QObject {
   std::map<QString, RosterContact> FRoster;
   std::set<QString> FBlocked;              // normalized bare JIDs
   bool FServerBlocks = false;              // the server offers XEP-0191
+  bool FCarbonsOn = false;
   std::set<QString> FSeen;                 // sender + origin-id of messages received, against resent copies
 };
 

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "platform/ansi_codepage.h"
+#include "platform/content_digest.h"
 #include "platform/files.h"
 #include "platform/utf.h"
 #include "plugin/common/error_log.h"
@@ -17,6 +18,7 @@
 #include "plugin/engine/word_counting.h"
 #include "plugin/import/protocol_from_file_name.h"
 #include "plugin/store/counted_ledger.h"
+#include "plugin/store/import_claim.h"
 #include "plugin/store/protocols.h"
 #include "plugin/store/word_store.h"
 
@@ -70,6 +72,7 @@ TImportRun::TImportRun(TTranslate onTranslate, TCountingCallbacks counting, IImp
       FPluginFolder(std::move(pluginFolder)) {}
 
 void TImportRun::SetDirectory(const std::string& folder) {
+  FChosenPath = folder;
   FDirectory = folder;
   FSingleFile = FileExists(folder);
   if (FSingleFile) FDirectory = FolderOf(folder);
@@ -78,6 +81,14 @@ void TImportRun::SetDirectory(const std::string& folder) {
 }
 
 void TImportRun::Run() {
+  FRefused = !ClaimProfileForImport(FPluginFolder);
+  if (FRefused) {
+    FAddedSomething = false;
+    const std::u16string line = FOnTranslate(u"ImportElsewhereImp");
+    FView.AddLogLine(line);
+    FView.FinishLogLine(u"", line);
+    return;
+  }
   FLedgerBefore.clear();
   CountedLedger().NoteEarlierValuesIn(&FLedgerBefore);
   FCountedWords.Clear();
@@ -90,6 +101,7 @@ void TImportRun::Run() {
   struct TStopBeforeSave {
     TImportRun& Run;
     ~TStopBeforeSave() {
+      ImportRunEnded();
       CountedLedger().SetBeforeSave({});
       CountedLedger().NoteEarlierValuesIn(nullptr);
       Run.UpdateLastImport();
@@ -217,10 +229,18 @@ bool TImportRun::ReadHistoryEntry(const std::string& path, const std::string& en
 
 bool TImportRun::ReadTextEntry(const std::string& path, const std::string& entry) {
   const TTextHistoryFile file = TextHistoryFile(path);
-  const std::u16string baseName = NameText(BaseNameWithoutExtension(entry));
+  // A file counted before under another name keeps that name, so its account and its ledger's
+  // record are found again.
+  const TLineWalk walk = [&file](const TOnLine& onLine) { return file.WalkLines(onLine); };
+  const std::optional<uint64_t> firstOwnBlock = FirstOwnBlockDigest(walk);
+  const std::string nameKey = firstOwnBlock ? "text-name " + TContentDigest::HexText(*firstOwnBlock) : std::string();
+  const std::optional<std::string_view> earlierName = firstOwnBlock ? CountedLedger().Find(nameKey) : std::nullopt;
+  const std::optional<std::u16string> knownName = earlierName ? Utf8ToUtf16(*earlierName) : std::nullopt;
+  const std::u16string baseName = knownName && !knownName->empty() ? *knownName : NameText(BaseNameWithoutExtension(entry));
+  if (firstOwnBlock && !knownName) CountedLedger().Set(nameKey, Utf16ToUtf8(baseName));
   const auto read = [&] {
     FLinesInFile = 0;
-    return ReadTextHistory([&file](const TOnLine& onLine) { return file.WalkLines(onLine); }, baseName, *this);
+    return ReadTextHistory(walk, baseName, *this);
   };
   const std::string ledgerName = "text " + Utf16ToUtf8(baseName);
   FLiveStartLooked = false;
@@ -401,7 +421,7 @@ TLastImport::TAccountWords AddedToAccount(uint8_t protocol, const std::u16string
 
 void TImportRun::UpdateLastImport() {
   TLastImport record;
-  record.Source = FDirectory + (FSingleFile && !FFiles.empty() ? FFiles.front() : "");
+  record.Source = FChosenPath;
   // `_total` took every word that the accounts took; the timeline dates it from the accounts.
   std::map<std::u16string_view, int64_t> total;
   std::vector<TLastImport::TAccountWords> accounts;

@@ -77,6 +77,8 @@ class TImportRun final : private IHistoryFileSink,
   bool DecoderMissing() const { return FDecoderMissing; }
   // A chat export run that could read no file (none was an export, or there was none).
   bool NothingRead() const { return FNothingRead; }
+  // Another program was importing into the profile, or had not saved its import: nothing was read.
+  bool Refused() const { return FRefused; }
   // Words counted in the current (or last) file, and those of them new to their account.
   int64_t WordCount() const { return FWordCount; }
   int64_t NewWordCount() const { return FNewWordCount; }
@@ -211,11 +213,13 @@ class TImportRun final : private IHistoryFileSink,
   std::chrono::steady_clock::time_point FLastPump{};
   int FCallsSinceClockReading = 0;
   bool FSingleFile = false;
+  std::string FChosenPath;  // the file or folder as the user named it
   std::vector<std::u16string> FChosenUsers;
   std::vector<std::string> FChosenUsersUtf8;
   bool FChosenUserUnsure = false;  // taken from the kind's last choice, not yet seen in this export
   bool FChosenNamesChecked = false;
   uint64_t FFilesRead = 0;  // chat export files read without a fault
+  bool FRefused = false;
   bool FNothingRead = false;  // Telegram: the file's senders show the chosen name is one sender's
   TSenderCounts FSendersToChoose;
   std::string FOwnerId;                 // the Telegram account's own "user123"

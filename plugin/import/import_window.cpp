@@ -311,7 +311,7 @@ bool TImportForm::RunHeadless(const std::string& folder, const TImportProgress* 
   if (!measured) FinishLogLine(u"", failure);
   FHeadless = false;
   FHeadlessProgress = nullptr;
-  return measured && !FRun.Cancelled() && !FRun.DecoderMissing() && !FRun.NothingRead();
+  return measured && !FRun.Cancelled() && !FRun.DecoderMissing() && !FRun.NothingRead() && !FRun.Refused();
 }
 
 void TImportForm::ShowPath(std::u16string_view text) { edPath->setText(ToQString(text)); }

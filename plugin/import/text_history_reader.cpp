@@ -6,6 +6,7 @@
 #include <optional>
 #include <utility>
 
+#include "platform/content_digest.h"
 #include "platform/files.h"
 #include "platform/text_file.h"
 #include "plugin/import/text_lines.h"
@@ -172,6 +173,27 @@ bool ReadTextHistory(const TLineWalk& walkLines, std::u16string_view baseName, I
 
 bool ReadTextHistory(std::u16string_view text, std::u16string_view baseName, ITextHistorySink& sink) {
   return ReadTextHistory([text](const TOnLine& onLine) { return ForEachLine(text, onLine); }, baseName, sink);
+}
+
+std::optional<uint64_t> FirstOwnBlockDigest(const TLineWalk& walkLines) {
+  TBlockState state;
+  TContentDigest digest;
+  bool inOwnBlock = false, ended = false;
+  const bool whole = walkLines([&](std::u16string_view line) {
+    const TLineRole role = state.Classify(line);
+    if (role == TLineRole::OwnHeader) {
+      inOwnBlock = true;
+      digest.Add(line);
+    } else if (role == TLineRole::OwnMessage) {
+      digest.Add(std::u16string_view(u"\n"));
+      digest.Add(line);
+    } else if (inOwnBlock && role == TLineRole::Marker) {
+      ended = true;
+    }
+    return !ended;
+  });
+  if (!inOwnBlock || (!whole && !ended)) return std::nullopt;
+  return digest.Value();
 }
 
 }  // namespace lexovar

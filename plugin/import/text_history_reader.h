@@ -71,4 +71,9 @@ bool ReadTextHistory(const TLineWalk& walkLines, std::u16string_view baseName, I
 // The same over a decoded text in memory.
 bool ReadTextHistory(std::u16string_view text, std::u16string_view baseName, ITextHistorySink& sink);
 
+// The digest of the file's first own block (its header line, then a line feed before each of its
+// lines), which its file name has no part in: what tells a text history that was renamed. Nothing
+// when the file has no own block or the walk stopped before that block ended.
+std::optional<uint64_t> FirstOwnBlockDigest(const TLineWalk& walkLines);
+
 }  // namespace lexovar

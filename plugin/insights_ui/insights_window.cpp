@@ -294,6 +294,8 @@ void TInsightsForm::Retranslate() {
   if (tblWordUse->rowCount() > 0) LookUpWord();
 }
 
+void TInsightsForm::ShowCountsAgain() { Recompute(); }
+
 void TInsightsForm::Setup(const TInsightsSetup& setup) {
   FCommonWordsPath = setup.CommonWordsPath;
   FLatinWordsLanguage = setup.LatinWordsLanguage;

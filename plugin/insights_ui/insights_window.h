@@ -66,6 +66,8 @@ class TInsightsForm : public TPluginWindow {
   void Setup(const TInsightsSetup& setup);
   // The language changed: every text and figure again in the new one.
   void Retranslate();
+  // Another program saved counts: the figures again from the counts as they are now.
+  void ShowCountsAgain();
 
  signals:
   // The figures of the chosen account have reached the window.

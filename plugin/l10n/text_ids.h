@@ -115,6 +115,7 @@ inline constexpr std::u16string_view UndoImp = u"UndoImp";
 // One text: the folder where no chat export was found, or none could be read.
 inline constexpr std::u16string_view NoExportImp = u"NoExportImp";
 inline constexpr std::u16string_view NothingReadImp = u"NothingReadImp";
+inline constexpr std::u16string_view ImportElsewhereImp = u"ImportElsewhereImp";
 // Two texts and an integer: protocol, account, and how many words were taken back from it.
 inline constexpr std::u16string_view UndoneWordsImp = u"UndoneWordsImp";
 // One integer: the import ledger's entries set back as they were.
@@ -190,7 +191,7 @@ inline constexpr std::array All{
     InsHonoreNote, InsFewWords, InsHere, InsElsewhere, InsLogRatio, InsKeyNote, InsTypeWord, InsProtocol,
     InsAccount, InsRate, InsRankChart, InsTopChart, InsSavePng, InsPngFilter, InsSaveFailed, InsComputing,
     ImportTelegram, ImportWhatsApp, ChooseUser, ImpFault, MessagesImp, RewrittenImp, NotUtf8Imp, SkipCounted,
-    UndoImp, NoExportImp, NothingReadImp, UndoneWordsImp, UndoneLedgerImp, UndoneImp, NothingToUndoImp, UndoChangedImp,
+    UndoImp, NoExportImp, NothingReadImp, ImportElsewhereImp, UndoneWordsImp, UndoneLedgerImp, UndoneImp, NothingToUndoImp, UndoChangedImp,
     TelegramPathCapt, TelegramFileFilter, WhatsAppPathCapt, WhatsAppFileFilter,
     ExportCsv, CsvFileFilter, ReportMenu, ReportFileFilter, WriteFailed, ReportLanguage, ReportTitle,
     ReportMadeAt, ReportMadeBy, ReportSummary, ReportAccounts, ReportWritten, ReportDistinct, ReportNoWords,

@@ -22,6 +22,7 @@
 
 #include "platform/ansi_codepage.h"
 #include "platform/atomic_file_batch.h"
+#include "platform/open_file.h"
 #include "platform/content_digest.h"
 #include "platform/file_lock.h"
 #include "platform/files.h"
@@ -30,6 +31,7 @@
 #include "plugin/common/error_log.h"
 #include "plugin/common/texts.h"
 #include "plugin/store/counted_ledger.h"
+#include "plugin/store/import_claim.h"
 #include "plugin/store/profile_sharing.h"
 #include "plugin/store/protocols.h"
 
@@ -486,8 +488,11 @@ void LoadStores(const std::string& pluginFolder) {
   const std::optional<TFileLock> lock = LockProfile(base);
   StartFileNotes();
   LoadBuffers buffers;
+  // Saves write their temporaries under the lock: one found now was left by a program killed in a save.
+  if (lock) RemoveTemporariesOfEndedPrograms(base);
   for (uint8_t protocol = 0; protocol < ProtocolCount; ++protocol) {
     std::string folderPath = ProtocolFolder(pluginFolder, protocol);
+    if (lock) RemoveTemporariesOfEndedPrograms(folderPath);
     std::vector<std::string> names = ListFiles(folderPath, "*" + std::string(StoreFileExtension));
     if (names.empty()) continue;
     // UTF-8 byte order is the order of the keys (but for the rare characters past the
@@ -567,6 +572,7 @@ void SaveStores(const std::string& pluginFolder) {
     CountedLedger().NoteSaved(*ledgerVersion);
     NoteFileAsOurs(CountedLedgerPath(pluginFolder));
   }
+  if (failed.empty()) LetImportClaimGoAfterSave();
 }
 
 }  // namespace lexovar

@@ -8,6 +8,7 @@
 #include <limits>
 #include <stdexcept>
 
+#include "plugin/store/import_claim.h"
 #include "plugin/store/profile_sharing.h"
 
 namespace lexovar {
@@ -448,6 +449,7 @@ ProtocolSlots& ProtocolStores() {
 void ReleaseStores() {
   for (auto& slot : ProtocolStores()) slot.reset();
   ForgetFileNotes();
+  LetImportClaimGo();
 }
 
 AccountTable& EnsureAccountTable(uint8_t protocol) {

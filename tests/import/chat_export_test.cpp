@@ -764,6 +764,7 @@ TEST_F(ChatExportRun, AnImportTakenBackLeavesEverythingAsBefore) {
 
   const std::vector<std::u16string> lines = TakeBackLastImport(Translate);
   ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[0], u"Taken back: " + Utf8ToUtf16OrEmpty(chat)) << "the file, not its folder";
   EXPECT_EQ(lines[1], u"None/_total: 1 words taken back");
   EXPECT_EQ(lines[2], u"Conference/Anna: 1 words taken back");
   EXPECT_EQ(counts(0, u"_total"), totalBefore);

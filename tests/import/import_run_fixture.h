@@ -49,7 +49,8 @@ inline std::u16string Translate(std::u16string_view id) {
       {u"MessagesImp", u"new %d, before %d"}, {u"RewrittenImp", u"rewritten"}, {u"FileNotFound", u"no %s"},
       {u"UndoneImp", u"Taken back: %s"}, {u"UndoneWordsImp", u"%s/%s: %d words taken back"},
       {u"UndoneLedgerImp", u"ledger: %d"}, {u"NothingToUndoImp", u"nothing to take back"},
-      {u"UndoChangedImp", u"edited since"}, {u"NoExportImp", u"no export in %s"}, {u"NothingReadImp", u"nothing read in %s"}};
+      {u"UndoChangedImp", u"edited since"}, {u"NoExportImp", u"no export in %s"}, {u"NothingReadImp", u"nothing read in %s"},
+      {u"ImportElsewhereImp", u"another program imports"}};
   return std::u16string(texts.at(id));
 }
 

@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "platform/utf.h"
@@ -133,6 +136,38 @@ TEST_F(Reimport, CountsOnlyWhatWasNotCountedBefore) {
   }
 }
 
+// Another program's import holds the profile until it has saved: an import of the same file
+// meanwhile reads nothing, and one after the save finds it counted.
+TEST_F(Reimport, AnImportWaitsForAnotherProgramsImportToBeSaved) {
+  const TSourceFile& file = SourceFiles[1];
+  Put(file, {"alpha", "beta"});
+  LoadStores(FPlugin.Path());
+  int toParent[2], toChild[2];
+  ASSERT_EQ(::pipe(toParent), 0);
+  ASSERT_EQ(::pipe(toChild), 0);
+  const pid_t other = ::fork();
+  if (other == 0) {
+    char go = 0;
+    const bool imported = Import(file) && CountOf(file.Protocol, file.Account, u"Alpha") == 1;
+    if (::write(toParent[1], "i", 1) != 1 || ::read(toChild[0], &go, 1) != 1) ::_exit(2);
+    SaveStores(FPlugin.Path());
+    ::_exit(imported ? 0 : 1);
+  }
+  char imported = 0;
+  ASSERT_EQ(::read(toParent[0], &imported, 1), 1);
+  ASSERT_TRUE(Import(file));
+  EXPECT_EQ(FView.Lines, std::vector<std::u16string>{u"another program imports"});
+  EXPECT_EQ(CountOf(file.Protocol, file.Account, u"Alpha"), 0);
+  ASSERT_EQ(::write(toChild[1], "s", 1), 1);
+  int status = -1;
+  ::waitpid(other, &status, 0);
+  EXPECT_EQ(status, 0);
+  ASSERT_TRUE(Import(file));
+  EXPECT_EQ(Notes(), std::vector<std::u16string>{u"new 0, before 2"});
+  EXPECT_EQ(CountOf(file.Protocol, file.Account, u"Alpha"), 1);
+  for (int end : {toParent[0], toParent[1], toChild[0], toChild[1]}) ::close(end);
+}
+
 // Count-again counts everything once more, and the log is the one before the ledger.
 TEST_F(Reimport, CountAgainDoublesAsBefore) {
   for (const TSourceFile& file : SourceFiles) {
@@ -174,6 +209,17 @@ TEST_F(Reimport, AFileIsKnownByItsContentNotItsPlace) {
   ASSERT_TRUE(Run(text.Source, otherProfile.Path()));
   EXPECT_EQ(Notes(), std::vector<std::u16string>{u"new 2, before 0"});
   EXPECT_EQ(CountOf(text.Protocol, text.Account, u"Alpha"), 2);
+
+  // Renamed, and later grown: the account and the record it was counted under.
+  test::TemporaryFolder renamed;
+  test::WriteBytes(renamed.Path() + "321-renamed.txt", TextHistoryOf({"alpha", "beta"}));
+  ASSERT_TRUE(Run(text.Source, renamed.Path()));
+  EXPECT_EQ(Notes(), std::vector<std::u16string>{u"new 0, before 2"});
+  test::WriteBytes(renamed.Path() + "321-renamed.txt", TextHistoryOf({"alpha", "beta", "gamma"}));
+  ASSERT_TRUE(Run(text.Source, renamed.Path()));
+  EXPECT_EQ(Notes(), std::vector<std::u16string>{u"new 1, before 2"});
+  EXPECT_EQ(CountOf(text.Protocol, text.Account, u"Gamma"), 1);
+  EXPECT_EQ(FindAccount(text.Protocol, u"321-renamed - Anna"), nullptr);
 }
 
 // The ledger goes to disk with the stores; a damaged line is kept aside and the rest still

@@ -6,6 +6,9 @@
 #include <functional>
 #include <map>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "platform/atomic_file_batch.h"
 #include "platform/files.h"
 #include "platform/utf.h"
@@ -177,6 +180,29 @@ TEST_F(SharedSave, TheRenamesOfASaveCutShortAreFinishedByTheNextLoad) {
   EXPECT_EQ(*FindAccount(2, u"100 - Ann")->Find(u"Apple"), 3);
   EXPECT_EQ(*FindAccount(0, u"_total")->Find(u"Apple"), 3);
   EXPECT_FALSE(FileExists(Folder() + "base/.saving"));
+}
+
+// A program killed before its list of renames was written leaves only temporaries: the next
+// program to load removes those of ended programs and nothing else.
+TEST_F(SharedSave, TemporariesOfKilledProgramsGoAtTheNextLoad) {
+  const pid_t ended = ::fork();
+  if (ended == 0) ::_exit(0);
+  ::waitpid(ended, nullptr, 0);
+  const auto temporaryOf = [](pid_t pid, const char* number) {
+    char name[32];
+    std::snprintf(name, sizeof name, ".tmp-%08x-%s", static_cast<unsigned>(pid), number);
+    return std::string(name);
+  };
+  std::filesystem::create_directories(Folder() + "base/ICQ");
+  const std::string left[] = {Folder() + "base/" + temporaryOf(ended, "00000001"),
+                              Folder() + "base/ICQ/" + temporaryOf(ended, "00000002")};
+  const std::string kept[] = {Folder() + "base/ICQ/" + temporaryOf(::getpid(), "00000003"),
+                              Folder() + "base/ICQ/" + temporaryOf(ended, "3"), Folder() + "base/ICQ/.tmp-notes"};
+  for (const std::string& path : left) test::WriteBytes(path, "x");
+  for (const std::string& path : kept) test::WriteBytes(path, "x");
+  LoadStores(Folder());
+  for (const std::string& path : left) EXPECT_FALSE(FileExists(path)) << path;
+  for (const std::string& path : kept) EXPECT_TRUE(FileExists(path)) << path;
 }
 
 }  // namespace

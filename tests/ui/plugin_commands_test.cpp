@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -23,6 +24,7 @@
 #include "plugin/ui/about_window.h"
 #include "plugin/ui/options_window.h"
 #include "plugin/ui/statistics_window.h"
+#include "tests/support/host_harness.h"
 #include "tests/support/html_reader.h"
 #include "tests/ui/plugin_in_process.h"
 
@@ -188,6 +190,26 @@ TEST_F(PluginCommands, InsightsOpenOnTheClickedAccountAndAWordLeadsToItsStatisti
   EXPECT_EQ(FHost.Plugin().InsightsForm(), insights) << "a second command brings the window forward";
   insights->close();
   EXPECT_EQ(FHost.Plugin().InsightsForm(), nullptr);
+}
+
+// Another program's save reaches the open windows: the insights count its words beside this one's.
+TEST_F(PluginCommands, OpenInsightsFollowAnotherProgramsSave) {
+  ChatMessage(u"ICQ", u"1", u"One");
+  FHost.Service().Contacts[u"1"] = u"One";
+  ChatClick(u"ICQ", u"1");
+  FHost.Plugin().Menu()->hide();
+  FHost.Plugin().Menu()->actions()[1]->trigger();
+  TInsightsForm* insights = FHost.Plugin().InsightsForm();
+  ASSERT_NE(insights, nullptr);
+  auto* richness = insights->findChild<QTableWidget*>("tblRichness");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return richness->item(0, 1) != nullptr; }, 5000));
+  const QString before = richness->item(0, 1)->text();
+  std::filesystem::create_directories(FHost.Folder() + "base/ICQ");
+  WriteBytes(FHost.Folder() + "base/ICQ/.other", Utf16LeFileBytes(u"Apple=1000\r\n"));
+  std::filesystem::rename(FHost.Folder() + "base/ICQ/.other", FHost.Folder() + "base/ICQ/1 - One.dat");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return richness->item(0, 1) != nullptr && richness->item(0, 1)->text() == QString::number(before.toInt() + 1000); }, 10000))
+      << before.toStdString();
+  insights->close();
 }
 
 TEST_F(PluginCommands, ConferenceClickFindsTheRoomUnderConference) {

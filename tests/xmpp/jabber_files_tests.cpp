@@ -8,6 +8,7 @@
 #include "host/xmpp/chat_history.h"
 #include "host/xmpp/jabber_account.h"
 #include "host/xmpp/password_store.h"
+#include "host/xmpp/server_endpoints.h"
 #include "host/xmpp/xmpp_client.h"
 #include "platform/open_file.h"
 #include "tests/support/test_support.h"
@@ -69,6 +70,65 @@ TEST(JabberValues, TextsLoseOnlyWhatXmlCannotCarry) {
   EXPECT_EQ(XmlSafeText(loneSurrogates), "x");
 }
 
+// The draws a random source would make, given in advance; what each draw was asked is kept.
+struct FixedDraws {
+  std::vector<uint32_t> draws;
+  std::vector<uint32_t> asked;
+  RandomUpTo Source() {
+    return [this](uint32_t highest) {
+      asked.push_back(highest);
+      const uint32_t drawn = draws.empty() ? 0 : draws.front();
+      if (!draws.empty()) draws.erase(draws.begin());
+      return drawn;
+    };
+  }
+};
+
+std::vector<std::string> Targets(const std::vector<ServiceRecord>& records) {
+  std::vector<std::string> targets;
+  for (const auto& record : records) targets.push_back(record.target + (record.directTls ? "+tls" : ""));
+  return targets;
+}
+
+TEST(JabberServerRecords, LowestPriorityFirstThenAWeightedDrawAmongEqualsAndNoServiceLeftOut) {
+  const std::vector<ServiceRecord> records = {
+      {"late", 5222, 20, 0, false}, {"light", 5222, 10, 10, false}, {"zero", 5223, 10, 0, true},
+      {"heavy", 5223, 10, 30, true}, {".", 5222, 0, 0, false},     {"first", 5222, 5, 0, false},
+  };
+  struct Case {
+    std::vector<uint32_t> draws;
+    std::vector<std::string> order;
+  };
+  // Among priority 10 the running sums are zero 0, light 10, heavy 40 (weight 0 first).
+  for (const Case& test : std::vector<Case>{
+           {{0, 0, 0, 0, 0}, {"first", "zero+tls", "light", "heavy+tls", "late"}},
+           {{0, 25, 0, 0, 0}, {"first", "heavy+tls", "zero+tls", "light", "late"}},
+           {{0, 11, 10, 0, 0}, {"first", "heavy+tls", "light", "zero+tls", "late"}},
+           {{0, 999, 999, 999, 0}, {"first", "heavy+tls", "light", "zero+tls", "late"}},  // beyond its range
+       }) {
+    FixedDraws random{test.draws, {}};
+    EXPECT_EQ(Targets(OrderServiceRecords(records, random.Source())), test.order) << ::testing::PrintToString(test.draws);
+  }
+  FixedDraws random{{}, {}};
+  OrderServiceRecords(records, random.Source());
+  EXPECT_EQ(random.asked, (std::vector<uint32_t>{0, 40, 40, 30, 0})) << "each draw is up to the weights left";
+  EXPECT_TRUE(OrderServiceRecords({{".", 5222, 0, 0, false}}, random.Source()).empty()) << "\".\" offers no service";
+}
+
+TEST(JabberServerRecords, AServerSetByHandHasTheStandardPortOfItsKind) {
+  const std::vector<std::pair<ServiceRecord, ServiceRecord>> cases = {
+      {ManualRecord("xmpp.example.org", 0, false), {"xmpp.example.org", 5222, 0, 0, false}},
+      {ManualRecord("xmpp.example.org", 0, true), {"xmpp.example.org", 5223, 0, 0, true}},
+      {ManualRecord("xmpp.example.org", 443, true), {"xmpp.example.org", 443, 0, 0, true}},
+      {FallbackRecord("example.org"), {"example.org", 5222, 0, 0, false}},
+  };
+  for (const auto& [made, expected] : cases) {
+    EXPECT_EQ(made.target, expected.target);
+    EXPECT_EQ(made.port, expected.port) << made.target;
+    EXPECT_EQ(made.directTls, expected.directTls) << made.port;
+  }
+}
+
 TEST(JabberFiles, PasswordsAreNeverReadableByOthersNotEvenWhileWritten) {
   lexovar::test::TemporaryFolder folder;
   const std::string hostFolder = folder.Path() + "host/";
@@ -123,6 +183,23 @@ TEST(JabberFiles, AccountsAndHistoryKeepEveryTextAndSkipDamagedLines) {
   EXPECT_EQ(accounts[1].port, 0);
   ASSERT_EQ(problems.size(), 3u) << ::testing::PrintToString(problems);
   EXPECT_NE(problems[2].find("jabber.damaged"), std::string::npos) << "the damaged file is kept for the next save";
+
+  // The options: written only when set, so that a line without them stays as earlier versions
+  // read it; words from a later version are skipped.
+  JabberAccount options{"carl@example.org", "xmpp.example.org", 0, "", ""};
+  options.directTls = true;
+  options.countOtherClients = true;
+  SaveJabberAccounts(accountsFile, {options, JabberAccount{"dora@example.org", "", 0, "", ""}});
+  const std::string written = lexovar::test::ReadBytes(accountsFile);
+  EXPECT_NE(written.find("\tdirect-tls,count-other-clients\n"), std::string::npos) << written;
+  EXPECT_NE(written.find("jabber\tdora@example.org\t\t\t\t\n"), std::string::npos) << written;
+  lexovar::test::WriteBytes(accountsFile, written + "jabber\teve@example.org\t\t\t\t\tcount-other-clients,later-option\n");
+  problems.clear();
+  const auto withOptions = LoadJabberAccounts(accountsFile, problems);
+  ASSERT_EQ(withOptions.size(), 3u) << ::testing::PrintToString(problems);
+  EXPECT_TRUE(withOptions[0].directTls && withOptions[0].countOtherClients);
+  EXPECT_FALSE(withOptions[1].directTls || withOptions[1].countOtherClients);
+  EXPECT_TRUE(withOptions[2].countOtherClients && !withOptions[2].directTls);
 
   const QDateTime time = QDateTime::fromString("2026-12-13T10:00:00Z", Qt::ISODate);
   {

@@ -70,6 +70,7 @@ std::string MissingServerReason() {
 }
 
 ProsodyServer::ProsodyServer() : FPort(FreeLoopbackPort()) {
+  while (FDirectTlsPort == 0 || FDirectTlsPort == FPort) FDirectTlsPort = FreeLoopbackPort();
   MakeCertificate();
   WriteConfiguration();
 }
@@ -100,7 +101,7 @@ void ProsodyServer::WriteConfiguration() const {
       "interfaces = { \"127.0.0.1\" }\n"
       "local_interfaces = { \"127.0.0.1\" }\n"
       "c2s_ports = { " + std::to_string(FPort) + " }\n"
-      "c2s_direct_tls_ports = {}\n"
+      "c2s_direct_tls_ports = { " + std::to_string(FDirectTlsPort) + " }\n"
       "legacy_ssl_ports = {}\n"
       "s2s_ports = {}\n"
       "component_ports = {}\n"
@@ -110,7 +111,7 @@ void ProsodyServer::WriteConfiguration() const {
       "certificates = \"" + dir + "\"\n"
       "ssl = { certificate = \"" + dir + "localhost.crt\"; key = \"" + dir + "localhost.key\" }\n"
       "modules_enabled = { \"roster\"; \"saslauth\"; \"tls\"; \"disco\"; \"ping\"; \"presence\"; \"message\";"
-      " \"offline\"; \"smacks\"; \"posix\"; \"blocklist\" }\n"
+      " \"offline\"; \"smacks\"; \"posix\"; \"blocklist\"; \"carbons\" }\n"
       // Small, so that a test reaches it with a modest message.
       "c2s_stanza_size_limit = " + std::to_string(kStanzaSizeLimit) + "\n"
       "modules_disabled = { \"s2s\" }\n"
@@ -139,7 +140,7 @@ void ProsodyServer::Start() {
   FProcess->start("prosody", {"--config", QString::fromStdString(Folder() + "prosody.cfg.lua"), "-F"});
   QElapsedTimer waited;
   waited.start();
-  while (!Listens(FPort)) {
+  while (!Listens(FPort) || !Listens(FDirectTlsPort)) {
     if (waited.elapsed() > 20000 || FProcess->state() == QProcess::NotRunning) {
       throw std::runtime_error("Prosody did not start: " + lexovar::test::ReadBytes(Folder() + "prosody.out") + Log());
     }

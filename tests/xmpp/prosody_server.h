@@ -1,5 +1,6 @@
 // A Prosody server of the test's own on 127.0.0.1: a temporary configuration, data folder, log and
 // pid file, a self-signed certificate and a conference component, stopped when the object goes.
+// It takes clients on two ports: STARTTLS and Direct TLS.
 #pragma once
 
 #include <memory>
@@ -35,6 +36,7 @@ class ProsodyServer {
   void Freeze(bool frozen);
 
   int Port() const { return FPort; }
+  int DirectTlsPort() const { return FDirectTlsPort; }
   // The certificate's SHA-256 fingerprint as `openssl x509 -fingerprint -sha256` prints it.
   const std::string& Fingerprint() const { return FFingerprint; }
   const std::string& Folder() const { return FFolder.Path(); }
@@ -46,6 +48,7 @@ class ProsodyServer {
 
   lexovar::test::TemporaryFolder FFolder;
   int FPort = 0;
+  int FDirectTlsPort = 0;
   std::string FFingerprint;
   std::unique_ptr<QProcess> FProcess;
 };

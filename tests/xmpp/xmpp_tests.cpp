@@ -24,6 +24,7 @@
 #include <set>
 
 #include "host/conversation_window.h"
+#include "host/jabber_session.h"
 #include "host/main_window.h"
 #include "host/xmpp/chat_history.h"
 #include "host/xmpp/xmpp_client.h"
@@ -125,19 +126,30 @@ class Jabber : public ::testing::Test {
   QString Profile() const { return QString::fromStdString(profile.Path()); }
 
   // Adds a Jabber account to the test's profile through the command line.
-  void AddAccount(const char* user, const std::string& password, const QString& fingerprint) {
+  void AddAccount(const char* user, const std::string& password, const QString& fingerprint, const QStringList& options = {}) {
     const std::string passwordFile = profile.Path() + "password";
     lexovar::test::WriteBytes(passwordFile, password + "\n");
     QStringList arguments{"--profile", Profile(), "--add-account", "jabber", QString::fromStdString(Jid(user)),
                           "--password-file", QString::fromStdString(passwordFile), "--server", "127.0.0.1",
                           "--port", QString::number(server->Port())};
     if (!fingerprint.isEmpty()) arguments << "--accept-certificate" << fingerprint;
+    arguments << options;
     const HostRun run = RunHost(arguments);
     ASSERT_EQ(run.exitCode, 0) << run.errors;
   }
 
   HostRun Send(const std::string& to, const QString& text) {
     return RunHost({"--profile", Profile(), "--send", QString::fromStdString(to), text});
+  }
+
+  // Returns once all that the server had passed on to `peer` (user's client) has reached it: a
+  // last message, sent now by another client, comes after all of it on the peer's stream.
+  static void Settle(Peer& peer, const char* user) {
+    RawClient dave(*server, "dave", "dave-secret", "settle");
+    ASSERT_TRUE(dave.Online());
+    dave.Send("<message type='chat' to='" + Jid(user) + "/" + peer.client->Resource() + "'><body>settled</body></message>");
+    ASSERT_TRUE(WaitUntil([&] { return !peer.received.empty() && peer.received.back().text == "settled"; }));
+    peer.received.pop_back();
   }
 
   static ProsodyServer* server;
@@ -163,7 +175,7 @@ TEST_F(Jabber, SendsToAContactWhoGetsEachMessageOnceAndCountsItOnce) {
     EXPECT_EQ(run.errors.find("alice-secret"), std::string::npos) << "no password in what the host prints";
   }
   ASSERT_TRUE(WaitUntil([&] { return bob.received.size() >= 2; }));
-  WaitUntil([] { return false; }, 300);  // anything sent twice would have come by now
+  Settle(bob, "bob");  // anything sent twice has come by now
   ASSERT_EQ(bob.received.size(), 2u);
   EXPECT_EQ(bob.received[0].text, "Hello brave world");
   EXPECT_EQ(bob.received[0].from, QString::fromStdString(Jid("alice")));
@@ -253,6 +265,78 @@ TEST_F(Jabber, AMessageCaughtInRepeatedStallsIsSentOnceTheServerAnswers) {
   EXPECT_EQ(bob.Texts(), std::vector<QString>{"through the stalls"});
 }
 
+// The records are tried in their order, each until it fails, and the first that connects is
+// kept: nothing listening, then Prosody's STARTTLS port spoken to with TLS at once, then its
+// Direct TLS port. A server set by hand with --direct-tls is reached the same way.
+TEST_F(Jabber, TriesEveryServerRecordInTurnAndLogsInOverDirectTls) {
+  QTcpServer closing;
+  ASSERT_TRUE(closing.listen(QHostAddress::LocalHost));
+  const auto nothingThere = static_cast<uint16_t>(closing.serverPort());
+  closing.close();
+  const auto starttls = static_cast<uint16_t>(server->Port());
+  const auto direct = static_cast<uint16_t>(server->DirectTlsPort());
+  Peer alice(*server, "alice", "alice-secret");
+  alice.client->UseServiceRecords({{"127.0.0.1", nothingThere, 0, 0, false},
+                                   {"127.0.0.1", starttls, 1, 0, true},
+                                   {"127.0.0.1", direct, 2, 0, true},
+                                   {"127.0.0.1", starttls, 3, 0, false}});
+  const size_t connectionsBefore = CountOf(server->Log(), "Client connected");
+  ASSERT_TRUE(alice.Online()) << alice.client->LastError().toStdString();
+  EXPECT_EQ(alice.stateChanges, 2) << "connecting, online: the failed records are no reconnections";
+  EXPECT_EQ(CountOf(server->Log(), "Client connected") - connectionsBefore, 2u) << "the TLS one, then the one that worked";
+  const QString id = alice.client->SendChat("bob@localhost", "over direct TLS");
+  ASSERT_TRUE(WaitUntil([&] { return alice.taken.contains(id); }));
+
+  // When every record fails, the failure names how far the last one got.
+  Peer nowhere(*server, "alice", "alice-secret");
+  nowhere.client->UseServiceRecords({{"127.0.0.1", direct, 0, 0, false}, {"127.0.0.1", nothingThere, 0, 0, true}});
+  QString failure;
+  QObject::connect(nowhere.client.get(), &XmppClient::Failed, [&](Failure, const QString& message) { failure = message; });
+  nowhere.client->Connect();
+  ASSERT_TRUE(WaitUntil([&] { return !failure.isEmpty(); }));
+  EXPECT_TRUE(failure.contains("(while connecting: ")) << failure.toStdString();
+  nowhere.client->Disconnect();
+
+  AddAccount("alice", "alice-secret", QString::fromStdString(server->Fingerprint()),
+             {"--port", QString::number(direct), "--direct-tls"});
+  const HostRun run = Send(Jid("bob"), "sent over direct TLS");
+  EXPECT_EQ(run.exitCode, 0) << run.errors;
+  EXPECT_EQ(profile.StoreFile("Jabber", Jid("bob") + " - bob"), u"Direct=1\r\nOver=1\r\nSent=1\r\nTLS=1\r\n");
+}
+
+// Copies of what the account's other clients send and receive (XEP-0280) reach the client, each
+// once; a copy wrapped by anybody but the account itself is dropped, whatever it claims.
+TEST_F(Jabber, CopiesOfTheAccountsOtherClientsArriveAndForgedCopiesAreDropped) {
+  Peer alice(*server, "alice", "alice-secret");
+  ASSERT_TRUE(alice.Online());
+  ASSERT_TRUE(WaitUntil([&] { return alice.client->CarbonsOn(); }));
+  RawClient phone(*server, "alice", "alice-secret", "phone");
+  RawClient bob(*server, "bob", "bob-secret");
+  RawClient carol(*server, "carol", "carol-secret");
+  ASSERT_TRUE(phone.Online() && bob.Online() && carol.Online());
+  const std::string self = Jid("alice") + "/" + alice.client->Resource();
+  const auto wrapped = [&](const char* copy, const std::string& inner) {
+    return "<message to='" + self + "'><" + copy + " xmlns='urn:xmpp:carbons:2'><forwarded xmlns='urn:xmpp:forward:0'>" +
+           inner + "</forwarded></" + copy + "></message>";
+  };
+  carol.Send(wrapped("sent", "<message from='alice@localhost/phone' to='bob@localhost' type='chat'><body>forged sent</body></message>") +
+             wrapped("received", "<message from='bob@localhost/x' to='alice@localhost/phone' type='chat'><body>forged received</body></message>"));
+  const std::string fromPhone =
+      "<message type='chat' to='bob@localhost'><body>from my phone</body><origin-id xmlns='urn:xmpp:sid:0' id='o1'/></message>";
+  phone.Send(fromPhone + fromPhone);  // the second a resend of the first
+  bob.Send("<message type='chat' to='alice@localhost/phone'><body>to the phone</body></message>");
+  ASSERT_TRUE(WaitUntil([&] { return alice.received.size() >= 2; }));
+  Settle(alice, "alice");  // carol's forgeries came before this too
+  ASSERT_EQ(alice.received.size(), 2u) << alice.received.back().text.toStdString();
+  std::map<QString, const IncomingMessage*> byText;
+  for (const auto& message : alice.received) byText[message.text] = &message;
+  ASSERT_TRUE(byText.contains("from my phone") && byText.contains("to the phone"));
+  EXPECT_TRUE(byText["from my phone"]->sentElsewhere);
+  EXPECT_EQ(byText["from my phone"]->from, "bob@localhost") << "shown in the chat with whom it went to";
+  EXPECT_FALSE(byText["to the phone"]->sentElsewhere);
+  EXPECT_EQ(byText["to the phone"]->from, "bob@localhost");
+}
+
 TEST_F(Jabber, RefusesAnUntrustedCertificateWithoutAskingHeadless) {
   AddAccount("alice", "alice-secret", {});
   const HostRun unknown = Send(Jid("bob"), "never sent");
@@ -279,7 +363,7 @@ TEST_F(Jabber, TalksInAConferenceWithTwoMembers) {
   Peer bob(*server, "bob", "bob-secret");
   ASSERT_TRUE(bob.Online());
   bob.client->JoinRoom(kRoom, "bob");
-  WaitUntil([] { return false; }, 300);
+  ASSERT_TRUE(WaitUntil([&] { return bob.client->Joined(kRoom); }));
 
   const std::string replay = profile.Path() + "room.txt";
   lexovar::test::WriteBytes(replay, std::string("conference\t") + kRoom + "\tgood morning all\n"
@@ -449,7 +533,8 @@ TEST_F(Jabber, ReconnectsAfterTheServerDropsAndLosesOrDoublesNothing) {
   ASSERT_TRUE(bob.Online());
   const QString to = QString::fromStdString(Jid("bob"));
   for (int i = 0; i < 30; ++i) alice.client->SendChat(to, QString("before %1").arg(i));
-  WaitUntil([] { return false; }, 20);  // some are on their way, some taken, when the server goes
+  // Some are on their way, or taken, when the server goes.
+  ASSERT_TRUE(WaitUntil([&] { return !bob.received.empty(); }));
   server->Kill();
   for (int i = 0; i < 30; ++i) alice.client->SendChat(to, QString("during %1").arg(i));
   WaitUntil([&] { return alice.client->State() == ConnectionState::WaitingToReconnect; });
@@ -472,7 +557,7 @@ TEST_F(Jabber, ReconnectsAfterTheServerDropsAndLosesOrDoublesNothing) {
     return true;
   };
   ASSERT_TRUE(WaitUntil(allDuring, 60000)) << bob.received.size();
-  WaitUntil([] { return false; }, 300);
+  Settle(bob, "bob");
   EXPECT_EQ(receivedTexts().size(), bob.received.size()) << "a message sent again reaches the contact once";
 }
 
@@ -570,11 +655,12 @@ TEST_F(Jabber, WindowAsksAboutTheCertificateAndChatsWithARosterContact) {
     host::ConversationWindow* chat = OpenChatWindow();
     auto* history = chat->findChild<QPlainTextEdit*>("historyView");
     EXPECT_TRUE(history->toPlainText().contains("Bobby: hi alice")) << history->toPlainText().toStdString();
+    int taken = 0;
+    QObject::connect(window.findChild<XmppClient*>(), &XmppClient::Taken, [&] { ++taken; });
     QTest::keyClicks(chat->findChild<QPlainTextEdit*>("messageInput"), "Nice weather today");
     QTest::keyClick(chat->findChild<QPlainTextEdit*>("messageInput"), Qt::Key_Return);
-    ASSERT_TRUE(WaitUntil([&] { return !bob.received.empty(); }));
+    ASSERT_TRUE(WaitUntil([&] { return !bob.received.empty() && taken == 1; }));  // the server's answer counts it
     EXPECT_EQ(bob.received[0].text, "Nice weather today");
-    WaitUntil([] { return false; }, 300);  // the server's answer that counts the message
     // scripts/jabber-screenshots.sh takes the README's pictures of this chat.
     if (const char* pictures = std::getenv("LEXOVAR_JABBER_SCREENSHOTS")) {
       window.grab().save(QString(pictures) + "/jabber-roster.png");
@@ -625,10 +711,49 @@ TEST_F(Jabber, WindowWarnsOfAChangedCertificateAndKeepsTheOldOneByDefault) {
   window.Start();
   ConnectInWindow(window);
   ASSERT_TRUE(WaitUntil([&] { return warnings == 1; }));
-  WaitUntil([] { return false; }, 200);  // the answer is acted on
+  ASSERT_TRUE(WaitUntil([] { return QApplication::activeModalWidget() == nullptr; }));  // the answer is acted on
   window.Quit();
   EXPECT_NE(lexovar::test::ReadBytes(profile.Path() + "host/jabber").find(std::string(64, 'a')), std::string::npos)
       << "the certificate accepted before stays accepted";
+}
+
+// A message the user sends from another client of the account shows in the open chat and in its
+// history, and counts only when the account says so (off by default).
+void ExpectAMessageFromTheUsersPhone(const ProsodyServer& server, host::test::HostProfile& profile, bool counted) {
+  QString bobsName;  // what alice's roster, kept by the server, calls him
+  {
+    host::MainWindow window(profile.Path());
+    window.show();
+    window.Start();
+    ConnectInWindow(window);
+    auto* client = window.findChild<XmppClient*>();
+    ASSERT_NE(client, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return client->CarbonsOn(); }));
+    bobsName = client->RosterName("bob@localhost");
+    host::ConversationWindow* chat = window.findChild<host::JabberSession*>()->OpenChat(0, "bob@localhost");
+    ASSERT_NE(chat, nullptr);
+    RawClient phone(server, "alice", "alice-secret", "phone");
+    ASSERT_TRUE(phone.Online());
+    phone.Send("<message type='chat' to='bob@localhost'><body>Written on my phone</body></message>");
+    auto* history = chat->findChild<QPlainTextEdit*>("historyView");
+    ASSERT_TRUE(WaitUntil([&] { return history->toPlainText().contains("Me: Written on my phone"); }))
+        << history->toPlainText().toStdString();
+    window.Quit();
+  }
+  EXPECT_EQ(profile.StoreFile("Jabber", Jid("bob") + " - " + (bobsName.isEmpty() ? "bob" : bobsName.toStdString())),
+            counted ? u"My=1\r\nOn=1\r\nPhone=1\r\nWritten=1\r\n" : u"");
+  const std::string kept = lexovar::test::ReadBytes(profile.Path() + "host/jabber-history/alice@localhost/bob@localhost");
+  EXPECT_NE(kept.find("\talice@localhost\tWritten on my phone\n"), std::string::npos) << kept;
+}
+
+TEST_F(Jabber, AMessageFromTheUsersOtherClientIsShownButNotCountedByDefault) {
+  AddAccount("alice", "alice-secret", QString::fromStdString(server->Fingerprint()));
+  ExpectAMessageFromTheUsersPhone(*server, profile, false);
+}
+
+TEST_F(Jabber, AMessageFromTheUsersOtherClientCountsWhenTheAccountSaysSo) {
+  AddAccount("alice", "alice-secret", QString::fromStdString(server->Fingerprint()), {"--count-other-clients"});
+  ExpectAMessageFromTheUsersPhone(*server, profile, true);
 }
 
 // Strangers (outside the roster) wait in one list, none in a window or a modal dialog; what is
