@@ -170,8 +170,10 @@ HostCommand ParseCommandLine(const std::vector<std::string>& arguments) {
     throw std::invalid_argument("--report-accounts belongs to --report");
   const bool periodGiven = !command.word.empty() || !command.by.empty();
   const bool rangeGiven = !command.from.empty() || !command.to.empty();
-  if ((periodGiven || (rangeGiven && command.top == 0)) && command.mode != HostCommand::Mode::Timeline)
-    throw std::invalid_argument("--word and --by belong to --timeline, --from and --to to --timeline or --top");
+  if (periodGiven && command.mode != HostCommand::Mode::Timeline) throw std::invalid_argument("--word and --by belong to --timeline");
+  const bool rangeTaken = command.top > 0 || command.mode == HostCommand::Mode::Timeline ||
+                          command.mode == HostCommand::Mode::Insights || command.mode == HostCommand::Mode::ExportCsv;
+  if (rangeGiven && !rangeTaken) throw std::invalid_argument("--from and --to belong to --timeline, --top, --insights or --export-csv");
   if (command.mode == HostCommand::Mode::Window && command.top > 0) command.mode = HostCommand::Mode::TopOnly;
   return command;
 }
@@ -194,7 +196,7 @@ Usage:
                        take back what the last import added (counts and what it noted as counted)
   lexovar-host --profile DIR --top N [--from DATE] [--to DATE]
                        list the N most used words of all accounts (of that period: as the timeline dates them)
-  lexovar-host --profile DIR --insights ACCOUNT [--group forms|case] [--versus OTHER]
+  lexovar-host --profile DIR --insights ACCOUNT [--group forms|case] [--versus OTHER] [--from DATE] [--to DATE]
         print the vocabulary figures and key words of ACCOUNT; with --versus only the key words of
         ACCOUNT against OTHER's words
   lexovar-host --profile DIR --timeline ACCOUNT [--word WORD] [--by day|week|month|year] [--from DATE] [--to DATE]
@@ -204,7 +206,7 @@ Usage:
                                                     add a Jabber account (the password read from FILE)
   lexovar-host --profile DIR --send JID TEXT        send TEXT to JID through the Jabber account
   lexovar-host --profile DIR --replay FILE --via-xmpp   send FILE's messages to Jabber contacts and rooms
-  lexovar-host --profile DIR --export-csv FILE [--account ACCOUNT] [--group forms|case]
+  lexovar-host --profile DIR --export-csv FILE [--account ACCOUNT] [--group forms|case] [--from DATE] [--to DATE]
         write every word of ACCOUNT (default _total), most used first, as CSV (FILE "-": standard output)
   lexovar-host --profile DIR --report FILE.html [--report-accounts N]
         write a one-file report of all accounts, with the N accounts with the most words (default

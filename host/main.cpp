@@ -107,7 +107,7 @@ int RunWithPlugin(const HostCommand& command, lexovar::host::PluginHost& host) {
       break;
     }
     case HostCommand::Mode::Insights:
-      if (!lexovar::host::PrintInsights(host, command.input, command.versus, command.group, std::cout, std::cerr)) status = EXIT_FAILURE;
+      if (!lexovar::host::PrintInsights(host, command, std::cout, std::cerr)) status = EXIT_FAILURE;
       break;
     case HostCommand::Mode::Timeline:
       if (!lexovar::host::PrintTimeline(host, command, std::cout, std::cerr)) status = EXIT_FAILURE;
@@ -117,7 +117,7 @@ int RunWithPlugin(const HostCommand& command, lexovar::host::PluginHost& host) {
         status = EXIT_FAILURE;
       break;
     case HostCommand::Mode::ExportCsv:
-      if (!lexovar::host::ExportCsv(host, command.input, command.account, command.group, std::cout, std::cerr)) status = EXIT_FAILURE;
+      if (!lexovar::host::ExportCsv(host, command, std::cout, std::cerr)) status = EXIT_FAILURE;
       break;
     case HostCommand::Mode::Report:
       if (!lexovar::host::WriteReport(host, command.input, command.reportAccounts, std::cerr)) status = EXIT_FAILURE;

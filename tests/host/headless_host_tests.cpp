@@ -98,7 +98,8 @@ TEST_F(HeadlessHost, PrintsTheInsightsOfAnAccount) {
 }
 
 // Own blocks of a text history on Mon 30 Dec 2024, Thu 2 Jan 2025 and Wed 15 Jan 2025, worked
-// out by hand by month, ISO week and day, and the most used words of a period.
+// out by hand by month, ISO week and day, and the words of a period for --top, --insights and
+// --export-csv.
 TEST_F(HeadlessHost, PrintsTheTimelineOfAnAccountByPeriod) {
   const std::string folder = profile.Path() + "texts/";
   lexovar::test::WriteBytes(folder + "300.txt",
@@ -135,6 +136,10 @@ TEST_F(HeadlessHost, PrintsTheTimelineOfAnAccountByPeriod) {
   EXPECT_TRUE(badDate.errors.contains("2025-02-30")) << badDate.errors.toStdString();
   const HostRun stray = RunHost({"--profile", path, "--top", "3", "--by", "day"});
   EXPECT_EQ(stray.exitCode, 2) << "--by belongs to --timeline";
+  const HostRun insights = RunHost({"--profile", path, "--insights", "ICQ/300 - Anna", "--from", "2025-01"});
+  EXPECT_TRUE(insights.out.startsWith("words\t5\ndistinct\t3\n")) << insights.out.toStdString() << insights.errors.toStdString();
+  const HostRun csv = RunHost({"--profile", path, "--export-csv", "-", "--account", "ICQ/300 - Anna", "--to", "2024"});
+  EXPECT_TRUE(csv.out.contains("Apple") && csv.out.contains("Banana") && !csv.out.contains("Cherry")) << csv.out.toStdString();
   const HostRun emptyPeriod = RunHost({"--profile", path, "--top", "1", "--from", "2030"});
   EXPECT_EQ(emptyPeriod.exitCode, 1);
   EXPECT_TRUE(emptyPeriod.errors.contains("No words dated in that period")) << emptyPeriod.errors.toStdString();
