@@ -172,8 +172,10 @@ HostCommand ParseCommandLine(const std::vector<std::string>& arguments) {
   const bool rangeGiven = !command.from.empty() || !command.to.empty();
   if (periodGiven && command.mode != HostCommand::Mode::Timeline) throw std::invalid_argument("--word and --by belong to --timeline");
   const bool rangeTaken = command.top > 0 || command.mode == HostCommand::Mode::Timeline ||
-                          command.mode == HostCommand::Mode::Insights || command.mode == HostCommand::Mode::ExportCsv;
-  if (rangeGiven && !rangeTaken) throw std::invalid_argument("--from and --to belong to --timeline, --top, --insights or --export-csv");
+                          command.mode == HostCommand::Mode::Insights || command.mode == HostCommand::Mode::ExportCsv ||
+                          command.mode == HostCommand::Mode::Report;
+  if (rangeGiven && !rangeTaken)
+    throw std::invalid_argument("--from and --to belong to --timeline, --top, --insights, --export-csv or --report");
   if (command.mode == HostCommand::Mode::Window && command.top > 0) command.mode = HostCommand::Mode::TopOnly;
   return command;
 }
@@ -208,7 +210,7 @@ Usage:
   lexovar-host --profile DIR --replay FILE --via-xmpp   send FILE's messages to Jabber contacts and rooms
   lexovar-host --profile DIR --export-csv FILE [--account ACCOUNT] [--group forms|case] [--from DATE] [--to DATE]
         write every word of ACCOUNT (default _total), most used first, as CSV (FILE "-": standard output)
-  lexovar-host --profile DIR --report FILE.html [--report-accounts N]
+  lexovar-host --profile DIR --report FILE.html [--report-accounts N] [--from DATE] [--to DATE]
         write a one-file report of all accounts, with the N accounts with the most words (default
         50) in detail (FILE "-": standard output)
   lexovar-host --version                            print the version

@@ -108,8 +108,9 @@ bool ExportCsv(PluginHost& host, const HostCommand& command, std::ostream& out, 
                     PrintTo(errors));
 }
 
-bool WriteReport(PluginHost& host, const std::string& file, size_t accounts, std::ostream& errors) {
-  return host.Query(HeadlessQueryKind::Report, {Utf8ToUtf16OrEmpty(file), Utf8ToUtf16OrEmpty(std::to_string(accounts))},
+bool WriteReport(PluginHost& host, const HostCommand& command, std::ostream& errors) {
+  const std::string accounts = std::to_string(command.reportAccounts);
+  return host.Query(HeadlessQueryKind::Report, Utf16Arguments({&command.input, &accounts, &command.from, &command.to}),
                     [](std::u16string_view) {}, PrintTo(errors));
 }
 

@@ -120,7 +120,7 @@ int RunWithPlugin(const HostCommand& command, lexovar::host::PluginHost& host) {
       if (!lexovar::host::ExportCsv(host, command, std::cout, std::cerr)) status = EXIT_FAILURE;
       break;
     case HostCommand::Mode::Report:
-      if (!lexovar::host::WriteReport(host, command.input, command.reportAccounts, std::cerr)) status = EXIT_FAILURE;
+      if (!lexovar::host::WriteReport(host, command, std::cerr)) status = EXIT_FAILURE;
       break;
     case HostCommand::Mode::UndoLastImport:
       if (!lexovar::host::UndoLastImport(host, std::cout, std::cerr)) status = EXIT_FAILURE;

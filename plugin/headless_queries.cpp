@@ -61,14 +61,6 @@ std::string RequireFileName(const std::vector<std::u16string>& arguments) {
   return Utf16ToUtf8(name);
 }
 
-void AnswerReport(const TQipPlugin& plugin, const std::vector<std::u16string>& arguments, const QueryLineSink&) {
-  const std::string file = RequireFileName(arguments);
-  int32_t accounts = static_cast<int32_t>(ReportOptions{}.DetailedAccounts);
-  if (arguments.size() > 1 && (!ParseInt32(arguments[1], accounts) || accounts < 0))
-    throw std::runtime_error("The number of accounts is not a number of 0 or more.");
-  WriteReport(file, ProtocolStores(), plugin.ReportOptionsNow(static_cast<size_t>(accounts)));
-}
-
 std::optional<int32_t> OptionalDate(const std::vector<std::u16string>& arguments, size_t index, bool last) {
   const std::u16string& text = OptionalArgument(arguments, index);
   if (text.empty()) return std::nullopt;
@@ -127,6 +119,23 @@ void AnswerExportCsv(const TQipPlugin& plugin, const std::vector<std::u16string>
   const std::vector<RankedWord> rows = grouping.Any() ? FamiliesByUse(families) : MostUsedWords(words, words.Size());
   if (file == "-") return ForEachCsvLine(rows, line);
   WriteCsvFile(file, rows);
+}
+
+// Arguments: the file, the number of accounts with a section of their own, a period as for the
+// insights: then the report is of the words the timeline dates in it, said under its date.
+void AnswerReport(const TQipPlugin& plugin, const std::vector<std::u16string>& arguments, const QueryLineSink&) {
+  const std::string file = RequireFileName(arguments);
+  int32_t accounts = static_cast<int32_t>(ReportOptions{}.DetailedAccounts);
+  if (!OptionalArgument(arguments, 1).empty() && (!ParseInt32(arguments[1], accounts) || accounts < 0))
+    throw std::runtime_error("The number of accounts is not a number of 0 or more.");
+  ReportOptions options = plugin.ReportOptionsNow(static_cast<size_t>(accounts));
+  const std::optional<int32_t> from = OptionalDate(arguments, 2, false), to = OptionalDate(arguments, 3, true);
+  if (!from && !to) return WriteReport(file, ProtocolStores(), options);
+  const ProtocolSlots inPeriod = PeriodStores(OpenedTimeline(), from, to);
+  if (!inPeriod[0] || !inPeriod[0]->contains(TotalAccount)) throw std::runtime_error("No words dated in that period.");
+  options.MadeAt += u" (" + (from ? PeriodText(*from, TPeriodKind::Day) : u"") + u" \u2013 " +
+                    (to ? PeriodText(*to, TPeriodKind::Day) : u"") + u")";
+  WriteReport(file, inPeriod, options);
 }
 
 // Arguments: the number of words, then optionally the first and last date of a period.

@@ -333,6 +333,12 @@ void TTimelineFile::ForEachCount(uint8_t protocol, std::u16string_view key, cons
   while (rows.Step()) row(rows.Units(0), static_cast<int32_t>(rows.Integer(1)), rows.Integer(2));
 }
 
+void TTimelineFile::ForEachAccount(const std::function<void(uint8_t protocol, std::u16string_view key)>& account) const {
+  TStatement rows(FDatabase, "SELECT protocol, key FROM accounts ORDER BY protocol, key");
+  while (rows.Step())
+    if (rows.Integer(0) >= 0 && rows.Integer(0) < ProtocolCount) account(static_cast<uint8_t>(rows.Integer(0)), rows.Units(1));
+}
+
 std::array<int64_t, HoursInWeek> TTimelineFile::MessagesByHour(uint8_t protocol, std::u16string_view key) const {
   std::array<int64_t, HoursInWeek> messages{};
   const auto account = FindAccountId(protocol, key);

@@ -58,6 +58,8 @@ class TTimelineFile {
   using TCountRow = std::function<void(std::u16string_view word, int32_t day, int64_t count)>;
   void ForEachCount(uint8_t protocol, std::u16string_view key, const std::optional<std::u16string>& word,
                     const TCountRow& row) const;
+  // Every account the file knows, in the order of protocol, then key.
+  void ForEachAccount(const std::function<void(uint8_t protocol, std::u16string_view key)>& account) const;
   // Messages by hour of the week.
   std::array<int64_t, HoursInWeek> MessagesByHour(uint8_t protocol, std::u16string_view key) const;
 

@@ -125,4 +125,16 @@ WordTable PeriodWords(const TTimelineFile* timeline, uint8_t protocol, std::u16s
   return words;
 }
 
+ProtocolSlots PeriodStores(const TTimelineFile* timeline, std::optional<int32_t> from, std::optional<int32_t> to) {
+  ProtocolSlots stores;
+  if (timeline == nullptr) return stores;
+  timeline->ForEachAccount([&](uint8_t protocol, std::u16string_view key) {
+    WordTable words = PeriodWords(timeline, protocol, key, from, to);
+    if (words.Empty()) return;
+    if (!stores[protocol]) stores[protocol] = std::make_unique<AccountTable>();
+    stores[protocol]->insert_or_assign(std::u16string(key), std::move(words));
+  });
+  return stores;
+}
+
 }  // namespace lexovar

@@ -33,5 +33,7 @@ std::vector<std::u16string> TimelineLines(const TTimelineFile* timeline, const W
 // included; none: no bound): what the period's lists are made of. Empty without a timeline.
 WordTable PeriodWords(const TTimelineFile* timeline, uint8_t protocol, std::u16string_view key, std::optional<int32_t> from,
                       std::optional<int32_t> to);
+// The same for every account, as the stores hold them: the accounts with words in the period.
+ProtocolSlots PeriodStores(const TTimelineFile* timeline, std::optional<int32_t> from, std::optional<int32_t> to);
 
 }  // namespace lexovar

@@ -98,8 +98,8 @@ TEST_F(HeadlessHost, PrintsTheInsightsOfAnAccount) {
 }
 
 // Own blocks of a text history on Mon 30 Dec 2024, Thu 2 Jan 2025 and Wed 15 Jan 2025, worked
-// out by hand by month, ISO week and day, and the words of a period for --top, --insights and
-// --export-csv.
+// out by hand by month, ISO week and day, and the words of a period for --top, --insights,
+// --export-csv and --report.
 TEST_F(HeadlessHost, PrintsTheTimelineOfAnAccountByPeriod) {
   const std::string folder = profile.Path() + "texts/";
   lexovar::test::WriteBytes(folder + "300.txt",
@@ -140,6 +140,10 @@ TEST_F(HeadlessHost, PrintsTheTimelineOfAnAccountByPeriod) {
   EXPECT_TRUE(insights.out.startsWith("words\t5\ndistinct\t3\n")) << insights.out.toStdString() << insights.errors.toStdString();
   const HostRun csv = RunHost({"--profile", path, "--export-csv", "-", "--account", "ICQ/300 - Anna", "--to", "2024"});
   EXPECT_TRUE(csv.out.contains("Apple") && csv.out.contains("Banana") && !csv.out.contains("Cherry")) << csv.out.toStdString();
+  const std::string report = profile.Path() + "period.html";
+  ASSERT_EQ(RunHost({"--profile", path, "--report", QString::fromStdString(report), "--from", "2025-01"}).exitCode, 0);
+  const std::string html = lexovar::test::ReadBytes(report);
+  EXPECT_TRUE(html.find("Cherry") != std::string::npos && html.find("Apple") == std::string::npos && html.find("2025-01-01") != std::string::npos);
   const HostRun emptyPeriod = RunHost({"--profile", path, "--top", "1", "--from", "2030"});
   EXPECT_EQ(emptyPeriod.exitCode, 1);
   EXPECT_TRUE(emptyPeriod.errors.contains("No words dated in that period")) << emptyPeriod.errors.toStdString();
