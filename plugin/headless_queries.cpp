@@ -131,6 +131,7 @@ void AnswerReport(const TQipPlugin& plugin, const std::vector<std::u16string>& a
   ReportOptions options = plugin.ReportOptionsNow(static_cast<size_t>(accounts));
   const std::optional<int32_t> from = OptionalDate(arguments, 2, false), to = OptionalDate(arguments, 3, true);
   if (!from && !to) return WriteReport(file, ProtocolStores(), options);
+  options.WordsByMonth = WordsByPeriod(OpenedTimeline(), 0, TotalAccount, TPeriodKind::Month, from, to);
   const ProtocolSlots inPeriod = PeriodStores(OpenedTimeline(), from, to);
   if (!inPeriod[0] || !inPeriod[0]->contains(TotalAccount)) throw std::runtime_error("No words dated in that period.");
   options.MadeAt += u" (" + (from ? PeriodText(*from, TPeriodKind::Day) : u"") + u" \u2013 " +

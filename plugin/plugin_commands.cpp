@@ -25,6 +25,7 @@
 #include "plugin/store/protocols.h"
 #include "plugin/store/word_ranking.h"
 #include "plugin/store/word_store.h"
+#include "plugin/timeline/timeline_periods.h"
 #include "plugin/plugin_object.h"
 #include "plugin/ui/about_window.h"
 #include "plugin/ui/options_window.h"
@@ -294,7 +295,8 @@ ReportOptions TQipPlugin::ReportOptionsNow(size_t detailedAccounts) const {
   const QLocale locale(ToQString(Translate(LangId::ReportLanguage)));
   return ReportOptions{detailedAccounts, [this](std::u16string_view id) { return Translate(id); },
                        locale.toString(QDateTime::currentDateTime(), QLocale::ShortFormat).toStdU16String(),
-                       locale.decimalPoint().toStdU16String(), locale.groupSeparator().toStdU16String()};
+                       locale.decimalPoint().toStdU16String(), locale.groupSeparator().toStdU16String(),
+                       WordsByPeriod(OpenedTimeline(), 0, TotalAccount, TPeriodKind::Month, std::nullopt, std::nullopt)};
 }
 
 void TQipPlugin::WriteReportFromMenu() {

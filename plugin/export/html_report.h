@@ -8,6 +8,8 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "plugin/store/word_store.h"
 
@@ -23,6 +25,9 @@ struct ReportOptions {
   // The language's number forms: the decimal mark and the mark between groups of three digits.
   std::u16string DecimalMark = u".";
   std::u16string GroupMark;
+  // Words written per month ("YYYY-MM", words), oldest first, as the timeline dates them: the
+  // "over time" section, left out when empty.
+  std::vector<std::pair<std::u16string, int64_t>> WordsByMonth;
 };
 
 inline constexpr size_t ReportTopWords = 100;

@@ -144,6 +144,7 @@ TEST_F(HeadlessHost, PrintsTheTimelineOfAnAccountByPeriod) {
   ASSERT_EQ(RunHost({"--profile", path, "--report", QString::fromStdString(report), "--from", "2025-01"}).exitCode, 0);
   const std::string html = lexovar::test::ReadBytes(report);
   EXPECT_TRUE(html.find("Cherry") != std::string::npos && html.find("Apple") == std::string::npos && html.find("2025-01-01") != std::string::npos);
+  EXPECT_NE(html.find("<title>2025-01 5</title>"), std::string::npos) << "the period's words over time";
   const HostRun emptyPeriod = RunHost({"--profile", path, "--top", "1", "--from", "2030"});
   EXPECT_EQ(emptyPeriod.exitCode, 1);
   EXPECT_TRUE(emptyPeriod.errors.contains("No words dated in that period")) << emptyPeriod.errors.toStdString();
