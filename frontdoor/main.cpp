@@ -20,16 +20,18 @@
 namespace {
 
 constexpr char Usage[] =
-    "Usage: lexovar [--profile DIR] [FILE...]\n"
+    "Usage: lexovar [--profile DIR] [--open WINDOW] [FILE...]\n"
     "Shows the words you wrote, counted by Lexovar II, and imports Telegram and WhatsApp exports\n"
     "and old histories (the FILEs given, or dropped on the window).\n"
     "  --profile DIR  the profile folder (default: $XDG_DATA_HOME/lexovar/default)\n"
+    "  --open WINDOW  also opens statistics, insights or report on all your words\n"
     "  --help         this text\n"
     "  --version      the version\n";
 
 struct Arguments {
   std::string profile;
   QStringList imports;
+  intptr_t openWindow = 0;  // a PluginWindowKind; 0 for none
 };
 
 // The messenger beside this program when installed, or in the build tree's host folder.
@@ -44,7 +46,7 @@ int Run(const Arguments& arguments, int argc, char** argv) {
   QApplication application(argc, argv);
   std::vector<std::string> problems;
   const std::string profile = lexovar::host::PreparedProfile(arguments.profile, problems);
-  const lexovar::host::ProfilePaths paths(profile);
+  const lexovar::ProfilePaths paths(profile);
   const auto language = lexovar::host::LoadLanguage(paths.LanguageFile(), problems);
   for (const auto& problem : problems) std::cerr << "lexovar: " << problem << "\n";
   // The plug-in's own icon stands for the program too.
@@ -62,6 +64,11 @@ int Run(const Arguments& arguments, int argc, char** argv) {
                                          {language, QString::fromStdString(paths.Root()), MessengerProgram()},
                                          [&](lexovar::frontdoor::FrontDoorWindow& window) {
                                            if (!arguments.imports.isEmpty()) window.Import(arguments.imports);
+                                           // The messenger plug-ins' menus open a window directly.
+                                           if (arguments.openWindow == PluginWindowKind::Report)
+                                             host.OpenPluginWindow(arguments.openWindow, {});
+                                           else if (arguments.openWindow != 0)
+                                             host.OpenPluginWindow(arguments.openWindow, u"_total");
                                            return application.exec();
                                          });
 }
@@ -82,6 +89,16 @@ int main(int argc, char** argv) {
     }
     if (argument == "--profile" && i + 1 < argc) {
       arguments.profile = argv[++i];
+    } else if (argument == "--open" && i + 1 < argc) {
+      const std::string window = argv[++i];
+      arguments.openWindow = window == "statistics" ? PluginWindowKind::Statistics
+                             : window == "insights" ? PluginWindowKind::Insights
+                             : window == "report"   ? PluginWindowKind::Report
+                                                    : 0;
+      if (arguments.openWindow == 0) {
+        std::cerr << "lexovar: unknown window " << window << "\n\n" << Usage;
+        return 2;
+      }
     } else if (argument.starts_with("-")) {
       std::cerr << "lexovar: unknown option " << argument << "\n\n" << Usage;
       return 2;

@@ -33,7 +33,7 @@ void Pause(int milliseconds) {
 // The front door on `profile` (its plug-in laid out there), saved as `name`; `chosenRow` picks
 // an account of the list.
 bool Take(const std::string& profile, HostLanguage language, const QString& path, int chosenRow) {
-  lexovar::host::PluginHost host{lexovar::host::ProfilePaths(profile), language};
+  lexovar::host::PluginHost host{lexovar::ProfilePaths(profile), language};
   host.Start();
   NoDialogs dialogs;
   return lexovar::frontdoor::RunFrontDoor(
@@ -59,11 +59,11 @@ int main(int argc, char** argv) {
   }
   const std::string profile = arguments[profileAt + 1].toStdString();
   const QDir out(arguments[outAt + 1]);
-  const std::string plugin = lexovar::host::ProfilePaths(profile).PluginFolder();
+  const std::string plugin = lexovar::ProfilePaths(profile).PluginFolder();
   application.setWindowIcon(QIcon(QString::fromStdString(plugin + "main.ico")));
   QTemporaryDir empty;
   const std::string emptyProfile = empty.path().toStdString() + "/";
-  lexovar::host::RefreshPluginCopy(plugin, lexovar::host::ProfilePaths(emptyProfile).PluginFolder());
+  lexovar::host::RefreshPluginCopy(plugin, lexovar::ProfilePaths(emptyProfile).PluginFolder());
   QDir(QString::fromStdString(emptyProfile + "Plugins/LexovarII/base")).removeRecursively();
   const bool taken = Take(profile, HostLanguage::English, out.filePath("front-door-en.png"), 2) &&
                      Take(profile, HostLanguage::Russian, out.filePath("front-door-ru.png"), 0) &&

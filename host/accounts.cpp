@@ -4,8 +4,8 @@
 
 #include <stdexcept>
 
-#include "host/record_lines.h"
-#include "host/text_escapes.h"
+#include "platform/record_lines.h"
+#include "platform/text_escapes.h"
 #include "platform/files.h"
 
 namespace lexovar::host {

@@ -7,7 +7,7 @@
 #include <iomanip>
 #include <stdexcept>
 
-#include "host/record_lines.h"
+#include "platform/record_lines.h"
 #include "host/replay_file.h"
 #include "platform/files.h"
 #include "platform/utf.h"
@@ -123,7 +123,7 @@ bool PrintMostUsedWords(PluginHost& host, size_t count, const std::string& from,
         << Utf16ToUtf8(line.substr(tab + 1)) << "\n";
   };
   return host.Query(HeadlessQueryKind::MostUsedWords,
-                    {Utf8ToUtf16OrEmpty(std::to_string(count)), Utf8ToUtf16OrEmpty(from), Utf8ToUtf16OrEmpty(to)}, printLine,
+                    {Utf8ToUtf16OrEmpty(std::to_string(count)), u"", Utf8ToUtf16OrEmpty(from), Utf8ToUtf16OrEmpty(to)}, printLine,
                     PrintTo(errors));
 }
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "host/profile_paths.h"
+#include "platform/profile_paths.h"
 #include "platform/files.h"
 
 namespace lexovar::host {

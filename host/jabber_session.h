@@ -13,7 +13,7 @@
 
 #include "host/conversation_window.h"
 #include "host/plugin_host.h"
-#include "host/profile_paths.h"
+#include "platform/profile_paths.h"
 #include "host/xmpp/chat_history.h"
 #include "host/xmpp/password_store.h"
 #include "host/xmpp/xmpp_client.h"

@@ -3,7 +3,7 @@
 
 #include <stdexcept>
 
-#include "host/record_lines.h"
+#include "platform/record_lines.h"
 #include "platform/files.h"
 #include "platform/utf.h"
 

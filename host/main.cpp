@@ -35,7 +35,7 @@ void UseOffscreenWithoutDisplay() {
 
 bool SendThroughJabber(lexovar::host::PluginHost& host, const HostCommand& command,
                        const std::vector<lexovar::xmpp::MessageToSend>& messages) {
-  return lexovar::xmpp::SendThroughJabber(host, lexovar::host::ProfilePaths(command.profile), messages, std::cout, std::cerr);
+  return lexovar::xmpp::SendThroughJabber(host, lexovar::ProfilePaths(command.profile), messages, std::cout, std::cerr);
 }
 
 void AddJabberAccount(const HostCommand& command) {
@@ -46,7 +46,7 @@ void AddJabberAccount(const HostCommand& command) {
   account.directTls = command.directTls;
   account.countOtherClients = command.countOtherClients;
   if (!command.fingerprint.empty()) account.acceptedFingerprint = lexovar::xmpp::NormalizeFingerprint(command.fingerprint);
-  lexovar::xmpp::AddJabberAccount(lexovar::host::ProfilePaths(command.profile), account, command.passwordFile);
+  lexovar::xmpp::AddJabberAccount(lexovar::ProfilePaths(command.profile), account, command.passwordFile);
   std::cout << "Added the Jabber account " << lexovar::xmpp::BareJid(command.jid) << ".\n";
 }
 
@@ -139,7 +139,7 @@ int RunWithPlugin(const HostCommand& command, lexovar::host::PluginHost& host) {
 }
 
 int RunHeadless(const HostCommand& command, int argc, char** argv) {
-  const lexovar::host::ProfilePaths paths(command.profile);
+  const lexovar::ProfilePaths paths(command.profile);
   if (command.mode == HostCommand::Mode::AddJabberAccount) {
     AddJabberAccount(command);
     return EXIT_SUCCESS;

@@ -15,7 +15,7 @@
 #include "host/conversation_window.h"
 #include "host/jabber_session.h"
 #include "host/plugin_host.h"
-#include "host/profile_paths.h"
+#include "platform/profile_paths.h"
 
 class QAction;
 class QMenu;

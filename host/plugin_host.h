@@ -11,8 +11,8 @@
 
 #include "host/accounts.h"
 #include "host/host_texts.h"
-#include "host/options_record_file.h"
-#include "host/profile_paths.h"
+#include "platform/options_record_file.h"
+#include "platform/profile_paths.h"
 #include "plugin/host_api.h"
 
 namespace lexovar::host {

@@ -3,7 +3,7 @@
 
 #include <stdexcept>
 
-#include "host/text_escapes.h"
+#include "platform/text_escapes.h"
 #include "platform/utf.h"
 
 namespace lexovar::host {

@@ -160,8 +160,9 @@ struct TImportRequest {
 
 // Message 901, Arg1.
 namespace HeadlessQueryKind {
-// Arguments: the number of words. Lines: "WORD<TAB>COUNT" of the totals, most used first, equal
-// counts in ascending order of the word's UTF-16 code units.
+// Arguments: the number of words, optionally the account ("PROTOCOL/KEY"; the totals when empty
+// or left out). Lines: "WORD<TAB>COUNT", most used first, equal counts in ascending order of the
+// word's UTF-16 code units.
 constexpr intptr_t MostUsedWords = 1;
 constexpr intptr_t Insights = 2;
 // Arguments: the file ("-": the lines of the answer) and optionally the account ("PROTOCOL/KEY"

@@ -13,7 +13,7 @@
 #include "plugin/export/csv_file.h"
 #include "plugin/export/html_report.h"
 #include "plugin/guarded_call.h"
-#include "plugin/headless_queries.h"
+#include "plugin/live/headless_queries.h"
 #include "plugin/host_text.h"
 #include "plugin/import/import_source_kind.h"
 #include "plugin/import/import_window.h"
@@ -290,12 +290,14 @@ void TQipPlugin::ShowAboutWindow() {
   FAboutForm->show();
 }
 
-// The date, the decimal mark and the digit groups as the report's language writes them.
+// The date, the decimal mark and the digit groups as the report's language writes them; word
+// families as the user groups them.
 ReportOptions TQipPlugin::ReportOptionsNow(size_t detailedAccounts) const {
   const QLocale locale(ToQString(Translate(LangId::ReportLanguage)));
   return ReportOptions{detailedAccounts, [this](std::u16string_view id) { return Translate(id); },
                        locale.toString(QDateTime::currentDateTime(), QLocale::ShortFormat).toStdU16String(),
                        locale.decimalPoint().toStdU16String(), locale.groupSeparator().toStdU16String(),
+                       {FSettings.GroupWordForms, FSettings.GroupCaseForms}, FSettings.LatinWordsLanguage,
                        WordsByPeriod(OpenedTimeline(), 0, TotalAccount, TPeriodKind::Month, std::nullopt, std::nullopt)};
 }
 

@@ -14,6 +14,7 @@
 
 #include "plugin/host_api.h"
 #include "plugin/insights/word_families.h"
+#include "plugin/live/headless_queries.h"
 #include "plugin/l10n/translations.h"
 #include "plugin/settings/settings.h"
 #include "plugin/ui/qt_translations.h"
@@ -33,10 +34,8 @@ class TInsightsForm;
 class TOptionsForm;
 class TStatisticsForm;
 class TTextCleaner;
-struct ReportOptions;
-struct TNamedAccount;
 
-class TQipPlugin final : public IHostedPlugin {
+class TQipPlugin final : public IHostedPlugin, public IQueryContext {
  public:
   // Holds one reference to the service (not null) until the object is freed. Message boxes and file
   // dialogs go through `dialogs` (tests pass their own).
@@ -53,7 +52,7 @@ class TQipPlugin final : public IHostedPlugin {
   void HandleHostMessage(THostMessage* msg) override;
 
   // The translated text of a string id in the current language.
-  std::u16string Translate(std::u16string_view id) const;
+  std::u16string Translate(std::u16string_view id) const override;
   // The host's own text number n (message 29); empty when the host gives none.
   std::u16string HostString(intptr_t number) const;
   // Makes `name` the language when the translation file has a section of that name.
@@ -62,9 +61,9 @@ class TQipPlugin final : public IHostedPlugin {
   void CleanText(std::u16string& text);
   bool IsIgnoredWord(std::u16string_view word) const;
 
-  const TSettings& Settings() const { return FSettings; }
+  const TSettings& Settings() const override { return FSettings; }
   const TPatternList* Patterns() const { return FPatterns.get(); }
-  const std::string& Folder() const { return FFolder; }
+  const std::string& Folder() const override { return FFolder; }
   // The windows that are open now, or null.
   TStatisticsForm* StatisticsForm() const { return FStatisticsForm; }
   TImportForm* ImportForm() const { return FImportForm; }
@@ -90,7 +89,7 @@ class TQipPlugin final : public IHostedPlugin {
   // Asks where to save the report and writes it.
   void WriteReportFromMenu();
   // The report's texts in the current language, made now, with this many accounts in detail.
-  ReportOptions ReportOptionsNow(size_t detailedAccounts) const;
+  ReportOptions ReportOptionsNow(size_t detailedAccounts) const override;
 
  private:
   ~TQipPlugin();

@@ -5,7 +5,9 @@ packages=(qt6-base-dev libpcre2-dev libicu-dev libgtest-dev libgmock-dev libbenc
           ninja-build pkg-config g++ ccache xvfb xauth fonts-dejavu-core clang libclang-rt-14-dev
           qt6-translations-l10n qt6-charts-dev rapidjson-dev libarchive-dev libxml2-dev
           libstrophe-dev libsecret-1-dev libxxhash-dev libsqlite3-dev prosody openssl lintian
-          desktop-file-utils dpkg-dev file x11-utils libstemmer-dev)
+          desktop-file-utils dpkg-dev file x11-utils libstemmer-dev
+          weechat-dev weechat-headless weechat-plugins ngircd
+          libpurple-dev finch pidgin libpurple-bin python3-dbus tmux dbus)
 missing=()
 for package in "${packages[@]}"; do
   # Installed means unpacked and configured: a removed package whose configuration files stay
@@ -18,7 +20,7 @@ echo "Installing: ${missing[*]}"
 if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; else SUDO=; fi
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get -o DPkg::Lock::Timeout=600 update -q
-# Packages install no running services (the XMPP server is started by its tests only): a
+# Packages install no running services (the XMPP and IRC servers are started by their tests only): a
 # policy-rc.d that refuses every start, for the time of the install.
 policy=/usr/sbin/policy-rc.d
 if [ ! -e "$policy" ]; then

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "bench/support/bench_measures.h"
-#include "host/text_escapes.h"
+#include "platform/text_escapes.h"
 #include "tests/engine/engine_corpus.h"
 #include "tests/support/test_support.h"
 
@@ -42,7 +42,7 @@ struct TReplayFixture {
     for (size_t i = 0; i < MessageCount(); ++i) {
       std::u16string text = generator.Message(100);
       text.pop_back();  // the intake appends the space
-      out << host::EscapedRecord("chat", {u"ICQ", ids[i % 3], u"Nick", text});
+      out << EscapedRecord("chat", {u"ICQ", ids[i % 3], u"Nick", text});
     }
   }
 

@@ -1,7 +1,9 @@
 // Word families against bare passes over the same words, as ratios in one run: grouping an
 // account of 1,000,000 distinct words into families (goal at most 3 bare passes over them), and
 // all the insights of that account beside a total of 5,000,000 with families on (goal at most 8
-// bare passes over both lists; bench/ui/insights_bench measures them without families).
+// bare passes over both lists; bench/ui/insights_bench measures them without families). Both
+// group words whose keys the process has booked before, as a window does when it groups again;
+// the first grouping, with every word stemmed and booked, is measured beside them.
 // LEXOVAR_FAMILIES_BENCH_WORDS sets the total's size.
 #include <cstdlib>
 #include <string>
@@ -10,6 +12,7 @@
 
 #include "bench/support/bench_word_lists.h"
 #include "bench/support/best_time_reporter.h"
+#include "plugin/insights/family_key_book.h"
 #include "plugin/insights/grouped_insights.h"
 
 namespace lexovar {
@@ -36,6 +39,16 @@ void BM_GroupAccountIntoFamilies(benchmark::State& state) {
   }
 }
 
+void BM_GroupAccountFirstTime(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    ForgetBookedKeys();
+    state.ResumeTiming();
+    const TWordFamilies families = GroupWords(Lists().Account, Families);
+    benchmark::DoNotOptimize(families.Words.data());
+  }
+}
+
 void BM_BarePassBoth(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(bench::BarePass(Lists().Account) + bench::BarePass(Lists().Total));
 }
@@ -49,6 +62,7 @@ void BM_InsightsWithFamilies(benchmark::State& state) {
 
 BENCHMARK(BM_BarePassAccount)->Unit(benchmark::kMillisecond)->Repetitions(3);
 BENCHMARK(BM_GroupAccountIntoFamilies)->Unit(benchmark::kMillisecond)->Repetitions(3);
+BENCHMARK(BM_GroupAccountFirstTime)->Unit(benchmark::kMillisecond)->Repetitions(3);
 BENCHMARK(BM_BarePassBoth)->Unit(benchmark::kMillisecond)->Repetitions(3);
 BENCHMARK(BM_InsightsWithFamilies)->Unit(benchmark::kMillisecond)->Repetitions(3);
 
@@ -61,6 +75,7 @@ int main(int argc, char** argv) {
   lexovar::bench::BestTimeReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   lexovar::bench::PrintRatio(reporter, "Grouping the account into families", "BM_GroupAccountIntoFamilies", "BM_BarePassAccount", 3);
+  lexovar::bench::PrintRatio(reporter, "Grouping the account the first time", "BM_GroupAccountFirstTime", "BM_BarePassAccount", 0);
   lexovar::bench::PrintRatio(reporter, "Insights with families", "BM_InsightsWithFamilies", "BM_BarePassBoth", 8);
   benchmark::Shutdown();
   return 0;

@@ -7,8 +7,8 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "host/record_lines.h"
-#include "host/text_escapes.h"
+#include "platform/record_lines.h"
+#include "platform/text_escapes.h"
 #include "platform/files.h"
 
 namespace lexovar::xmpp {
@@ -58,9 +58,9 @@ std::vector<HistoryLine> ChatHistory::Read(const std::string& account, const std
   const std::string file = FileOf(account, peer);
   std::istringstream in(Content(file));
   std::vector<HistoryLine> lines;
-  host::ForEachRecordLine(in, [&](size_t number, std::string_view record) {
+  ForEachRecordLine(in, [&](size_t number, std::string_view record) {
     try {
-      const auto fields = host::ReadEscapedFields(record, 4);
+      const auto fields = ReadEscapedFields(record, 4);
       const QDateTime time = QDateTime::fromString(QString::fromStdU16String(fields[1]), Qt::ISODate);
       if (!time.isValid()) throw std::invalid_argument("no time stamp");
       lines.push_back(HistoryLine{time.toLocalTime(), QString::fromStdU16String(fields[2]), QString::fromStdU16String(fields[3])});
@@ -75,7 +75,7 @@ void ChatHistory::Append(const std::string& account, const std::string& peer, co
   const std::string file = FileOf(account, peer);
   std::string& content = Content(file);
   if (content.empty()) content = "# Lexovar host: Jabber history\n";
-  content += host::EscapedRecord("message", {line.time.toUTC().toString(Qt::ISODate).toStdU16String(),
+  content += EscapedRecord("message", {line.time.toUTC().toString(Qt::ISODate).toStdU16String(),
                                              line.who.toStdU16String(), line.text.toStdU16String()});
   FPending.insert(file);
 }

@@ -1,5 +1,5 @@
 // A Jabber account of the host as kept in PROFILE/host/jabber (one record a line, escaped as in
-// host/text_escapes.h), without its password, and the certificate fingerprints it accepts.
+// platform/text_escapes.h), without its password, and the certificate fingerprints it accepts.
 #include "host/xmpp/jabber_account.h"
 
 #include <algorithm>
@@ -10,8 +10,8 @@
 #include <QString>
 #include <QStringList>
 
-#include "host/record_lines.h"
-#include "host/text_escapes.h"
+#include "platform/record_lines.h"
+#include "platform/text_escapes.h"
 #include "platform/files.h"
 #include "platform/utf.h"
 
@@ -94,10 +94,10 @@ int ReadPort(const std::string& text) {
 
 std::vector<JabberAccount> LoadJabberAccounts(const std::string& path, std::vector<std::string>& problems) {
   std::vector<JabberAccount> accounts;
-  const auto found = host::ReadRecordFile(path, [&](std::string_view line) {
+  const auto found = ReadRecordFile(path, [&](std::string_view line) {
     // Lines of earlier versions have no options.
-    const size_t count = host::SplitFields(line, 7).size() == 7 ? 7 : 6;
-    const auto fields = host::ReadEscapedFields(line, count);
+    const size_t count = SplitFields(line, 7).size() == 7 ? 7 : 6;
+    const auto fields = ReadEscapedFields(line, count);
     if (Utf16ToUtf8(fields[0]) != "jabber") throw std::invalid_argument("a line starts with \"jabber\" and a tab");
     JabberAccount account;
     account.jid = Utf16ToUtf8(fields[1]);
@@ -119,13 +119,13 @@ std::vector<JabberAccount> LoadJabberAccounts(const std::string& path, std::vect
 void SaveJabberAccounts(const std::string& path, const std::vector<JabberAccount>& accounts) {
   std::string out = "# Lexovar host: Jabber accounts (the passwords are kept elsewhere)\n";
   for (const auto& account : accounts) {
-    std::string line = host::EscapedRecord("jabber", {Utf8ToUtf16OrEmpty(account.jid), Utf8ToUtf16OrEmpty(account.server),
+    std::string line = EscapedRecord("jabber", {Utf8ToUtf16OrEmpty(account.jid), Utf8ToUtf16OrEmpty(account.server),
                                                       Utf8ToUtf16OrEmpty(account.port == 0 ? "" : std::to_string(account.port)),
                                                       Utf8ToUtf16OrEmpty(account.resource),
                                                       Utf8ToUtf16OrEmpty(account.acceptedFingerprint)});
     // Without options the line stays as earlier versions wrote it, so that they still read it.
     const std::string options = OptionsText(account);
-    if (!options.empty()) line.insert(line.size() - 1, "\t" + host::EscapeField(Utf8ToUtf16OrEmpty(options)));
+    if (!options.empty()) line.insert(line.size() - 1, "\t" + EscapeField(Utf8ToUtf16OrEmpty(options)));
     out += line;
   }
   CreateDirectories(FolderOf(path));
@@ -134,8 +134,8 @@ void SaveJabberAccounts(const std::string& path, const std::vector<JabberAccount
 
 BlockedJids LoadBlockedJids(const std::string& path, std::vector<std::string>& problems) {
   BlockedJids blocked;
-  const auto found = host::ReadRecordFile(path, [&](std::string_view line) {
-    const auto fields = host::ReadEscapedFields(line, 3);
+  const auto found = ReadRecordFile(path, [&](std::string_view line) {
+    const auto fields = ReadEscapedFields(line, 3);
     if (Utf16ToUtf8(fields[0]) != "blocked") throw std::invalid_argument("a line starts with \"blocked\" and a tab");
     blocked[NormalizedBareJid(Utf16ToUtf8(fields[1]))].insert(NormalizedBareJid(Utf16ToUtf8(fields[2])));
   });
@@ -146,7 +146,7 @@ BlockedJids LoadBlockedJids(const std::string& path, std::vector<std::string>& p
 void SaveBlockedJids(const std::string& path, const BlockedJids& blocked) {
   std::string out = "# Lexovar host: JIDs blocked by each Jabber account\n";
   for (const auto& [account, jids] : blocked) {
-    for (const auto& jid : jids) out += host::EscapedRecord("blocked", {Utf8ToUtf16OrEmpty(account), Utf8ToUtf16OrEmpty(jid)});
+    for (const auto& jid : jids) out += EscapedRecord("blocked", {Utf8ToUtf16OrEmpty(account), Utf8ToUtf16OrEmpty(jid)});
   }
   CreateDirectories(FolderOf(path));
   WriteFileAtomically(path, out);

@@ -1,5 +1,5 @@
 // A Jabber account of the host as kept in PROFILE/host/jabber (one record a line, escaped as in
-// host/text_escapes.h), without its password, and the certificate fingerprints it accepts.
+// platform/text_escapes.h), without its password, and the certificate fingerprints it accepts.
 //   jabber<TAB>JID<TAB>server<TAB>port<TAB>resource<TAB>accepted SHA-256 fingerprint<TAB>options
 // The options are words separated by commas ("direct-tls", "count-other-clients"); words this
 // version does not know are skipped, and lines of earlier versions end after the fingerprint.

@@ -10,8 +10,8 @@
 
 #include <libsecret/secret.h>
 
-#include "host/record_lines.h"
-#include "host/text_escapes.h"
+#include "platform/record_lines.h"
+#include "platform/text_escapes.h"
 #include "host/xmpp/jabber_account.h"
 #include "platform/files.h"
 #include "platform/open_file.h"
@@ -39,8 +39,8 @@ using PasswordMap = std::map<std::string, std::string>;
 
 PasswordMap ReadPasswordFile(const std::string& path) {
   PasswordMap passwords;
-  host::ReadRecordFile(path, [&](std::string_view line) {
-    const auto fields = host::ReadEscapedFields(line, 3);
+  ReadRecordFile(path, [&](std::string_view line) {
+    const auto fields = ReadEscapedFields(line, 3);
     passwords[Utf16ToUtf8(fields[1])] = Utf16ToUtf8(fields[2]);
   });
   return passwords;
@@ -51,7 +51,7 @@ PasswordMap ReadPasswordFile(const std::string& path) {
 void WritePasswordFile(const std::string& path, const PasswordMap& passwords) {
   std::string out = "# Lexovar host: Jabber passwords, for this user's eyes only\n";
   for (const auto& [jid, password] : passwords) {
-    out += host::EscapedRecord("password", {Utf8ToUtf16OrEmpty(jid), Utf8ToUtf16OrEmpty(password)});
+    out += EscapedRecord("password", {Utf8ToUtf16OrEmpty(jid), Utf8ToUtf16OrEmpty(password)});
   }
   const std::string folder = FolderOf(path);
   CreateDirectories(folder);

@@ -9,7 +9,7 @@
 #include <QEventLoop>
 #include <QTimer>
 
-#include "host/record_lines.h"
+#include "platform/record_lines.h"
 #include "host/replay_file.h"
 #include "host/xmpp/jabber_conversation.h"
 #include "host/xmpp/password_store.h"
@@ -22,7 +22,7 @@ namespace {
 
 constexpr int kPatienceMilliseconds = 30000;
 
-std::string JabberAccountsFile(const host::ProfilePaths& paths) { return paths.HostFolder() + "jabber"; }
+std::string JabberAccountsFile(const ProfilePaths& paths) { return paths.HostFolder() + "jabber"; }
 
 std::string ReadPassword(const std::string& passwordFile) {
   std::ifstream in(passwordFile, std::ios::binary);
@@ -41,7 +41,7 @@ host::Conversation ConversationOf(const MessageToSend& message, const QString& r
 
 }  // namespace
 
-void AddJabberAccount(const host::ProfilePaths& paths, JabberAccount account, const std::string& passwordFile) {
+void AddJabberAccount(const ProfilePaths& paths, JabberAccount account, const std::string& passwordFile) {
   if (!LooksLikeJid(account.jid)) throw std::invalid_argument("\"" + account.jid + "\" is no JID (user@server)");
   account.jid = NormalizedBareJid(account.jid);
   const std::string password = ReadPassword(passwordFile);
@@ -57,7 +57,7 @@ std::vector<MessageToSend> ReadMessagesForXmpp(const std::string& replayFile, st
   std::ifstream in(replayFile, std::ios::binary);
   if (!in) throw std::runtime_error("cannot read " + replayFile);
   std::vector<MessageToSend> messages;
-  host::ForEachRecordLine(in, [&](size_t number, std::string_view line) {
+  ForEachRecordLine(in, [&](size_t number, std::string_view line) {
     try {
       const host::ReplayMessage replay = host::ParseReplayLine(line);
       const std::string to = Utf16ToUtf8(replay.conference ? replay.room : replay.accountId);
@@ -70,7 +70,7 @@ std::vector<MessageToSend> ReadMessagesForXmpp(const std::string& replayFile, st
   return messages;
 }
 
-bool SendThroughJabber(host::PluginHost& host, const host::ProfilePaths& paths, const std::vector<MessageToSend>& messages,
+bool SendThroughJabber(host::PluginHost& host, const ProfilePaths& paths, const std::vector<MessageToSend>& messages,
                        std::ostream& out, std::ostream& errors) {
   std::vector<std::string> problems;
   const std::vector<JabberAccount> accounts = LoadJabberAccounts(JabberAccountsFile(paths), problems);

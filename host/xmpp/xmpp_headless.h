@@ -7,14 +7,14 @@
 #include <vector>
 
 #include "host/plugin_host.h"
-#include "host/profile_paths.h"
+#include "platform/profile_paths.h"
 #include "host/xmpp/jabber_account.h"
 
 namespace lexovar::xmpp {
 
 // Adds or replaces the account of `account.jid`, with the password read from `passwordFile`
 // (its first line). Throws std::runtime_error or std::invalid_argument saying what is wrong.
-void AddJabberAccount(const host::ProfilePaths& paths, JabberAccount account, const std::string& passwordFile);
+void AddJabberAccount(const ProfilePaths& paths, JabberAccount account, const std::string& passwordFile);
 
 struct MessageToSend {
   std::string to;    // contact JID or room JID
@@ -31,7 +31,7 @@ std::vector<MessageToSend> ReadMessagesForXmpp(const std::string& replayFile, st
 // plug-in once the server has taken it. True when all were taken; otherwise the reason is on
 // `errors` (no account, no connection, refused login, untrusted certificate, no progress for
 // 30 seconds).
-bool SendThroughJabber(host::PluginHost& host, const host::ProfilePaths& paths, const std::vector<MessageToSend>& messages,
+bool SendThroughJabber(host::PluginHost& host, const ProfilePaths& paths, const std::vector<MessageToSend>& messages,
                        std::ostream& out, std::ostream& errors);
 
 }  // namespace lexovar::xmpp

@@ -18,20 +18,21 @@ namespace {
 std::u16string_view HostText(const char16_t* text) { return text != nullptr ? std::u16string_view(text) : std::u16string_view(); }
 std::u16string_view HostText(intptr_t address) { return HostText(reinterpret_cast<const char16_t*>(address)); }
 
-void CleanAndCount(std::u16string_view hostText, uint8_t protocol, std::u16string_view strippedKey, TTextCleaner& cleaner,
-                   const TSettings& settings, const TPatternList* patterns) {
+size_t CleanAndCount(const TSentText& sent, uint8_t protocol, std::u16string_view strippedKey, TTextCleaner& cleaner,
+                     const TSettings& settings, const TPatternList* patterns) {
   // One buffer for every message: its room stays, so a message costs no allocation; the room
   // of a rare huge one is not kept.
   constexpr size_t MostKeptRoom = 64 * 1024;
   static std::u16string text;
   if (text.capacity() > MostKeptRoom) std::u16string().swap(text);
-  text.assign(hostText);
+  text.assign(sent.Text);
   // The appended space is what ends a link at the end of the message.
   text.push_back(u' ');
   cleaner.CleanText(text, settings, patterns);
-  CountWords(text, protocol, strippedKey, settings);
+  const size_t counted = CountWords(text, protocol, strippedKey, settings, sent.Sent);
   // An import of a text history then leaves this account's messages from now on to live counting.
   CountedLedger().NoteLiveCounting(protocol, strippedKey);
+  return counted;
 }
 
 // The protocol and key of a chat account. A user writes from a few accounts of their own, so the
@@ -47,12 +48,9 @@ struct TChatAccount {
   }
 };
 
-const TChatAccount& ChatAccount(const TChatMessageInfo& chat) {
+const TChatAccount& ChatAccount(std::u16string_view protoName, std::u16string_view accountId, std::u16string_view accountName) {
   static std::array<TChatAccount, 4> recent;
   static size_t oldest = 0;
-  const std::u16string_view protoName = HostText(chat.ProtoName);
-  const std::u16string_view accountId = HostText(chat.AccountId);
-  const std::u16string_view accountName = HostText(chat.AccountName);
   for (const TChatAccount& account : recent) {
     if (account.Is(protoName, accountId, accountName)) return account;
   }
@@ -68,19 +66,30 @@ const TChatAccount& ChatAccount(const TChatMessageInfo& chat) {
 
 }  // namespace
 
+size_t CountSentText(const TSentText& sent, TTextCleaner& cleaner, const TSettings& settings,
+                     const TPatternList* patterns) {
+  if (sent.Conference)
+    return CleanAndCount(sent, ConferenceProtocol, StripFileNameChars(sent.AccountName), cleaner, settings, patterns);
+  const TChatAccount& account = ChatAccount(sent.ProtoName, sent.AccountId, sent.AccountName);
+  if (account.Protocol == 0) return 0;
+  return CleanAndCount(sent, account.Protocol, account.Key, cleaner, settings, patterns);
+}
+
 void CountMessage(const THostMessage& message, TTextCleaner& cleaner, const TSettings& settings,
                   const TPatternList* patterns) {
   if (message.Id == HostMessageId::ConferenceMessageSent) {
-    CleanAndCount(HostText(message.Arg3), ConferenceProtocol, StripFileNameChars(HostText(message.Arg1)),
-                  cleaner, settings, patterns);
+    CountSentText({.Conference = true, .AccountName = HostText(message.Arg1), .Text = HostText(message.Arg3)}, cleaner,
+                  settings, patterns);
     return;
   }
   if (message.Id != HostMessageId::ChatMessageSent) return;
   const auto* chat = reinterpret_cast<const TChatMessageInfo*>(message.Arg1);
   if (chat == nullptr) throw EPluginError("Message 17 arrived without its message record");
-  const TChatAccount& account = ChatAccount(*chat);
-  if (account.Protocol == 0) return;
-  CleanAndCount(HostText(chat->MessageText), account.Protocol, account.Key, cleaner, settings, patterns);
+  CountSentText({.ProtoName = HostText(chat->ProtoName),
+                 .AccountId = HostText(chat->AccountId),
+                 .AccountName = HostText(chat->AccountName),
+                 .Text = HostText(chat->MessageText)},
+                cleaner, settings, patterns);
 }
 
 }  // namespace lexovar

@@ -97,10 +97,12 @@ bool IsIgnoredWord(std::u16string_view token, const TSettings& settings) {
   return settings.IgnoreCapitalWords && IsInCapitals(token);
 }
 
-void CountWords(std::u16string& cleanedText, uint8_t protocol, std::u16string_view key, const TSettings& settings) {
+size_t CountWords(std::u16string& cleanedText, uint8_t protocol, std::u16string_view key, const TSettings& settings,
+                  std::optional<WallClockSeconds> sent) {
+  size_t counted = 0;
   WordTable& total = EnsureAccount(0, TotalAccount);
   WordTable& account = EnsureAccount(protocol, key);
-  TDatedMessage dated = PendingTimeline().MessageNow(protocol, key);
+  TDatedMessage dated = sent ? PendingTimeline().Message(protocol, key, *sent) : PendingTimeline().MessageNow(protocol, key);
   ForEachWord(
       cleanedText, [&settings](std::u16string_view token) { return IsIgnoredWord(token, settings); },
       [&](std::u16string_view word) {
@@ -108,7 +110,9 @@ void CountWords(std::u16string& cleanedText, uint8_t protocol, std::u16string_vi
         account.Add(hashed);
         total.Add(hashed);
         dated.Add(hashed);
+        ++counted;
       });
+  return counted;
 }
 
 TPendingDays& TCountedWordsTally::Account(uint8_t protocol, std::u16string_view storedKey) {

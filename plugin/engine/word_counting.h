@@ -29,9 +29,11 @@ bool IsIgnoredWord(std::u16string_view token, const TSettings& settings);
 bool ReadsAsInt32(std::u16string_view token);
 
 // The live road: makes sure that `_total` of protocol 0 and the account `key` of `protocol` exist
-// (even when no word counts), then counts every word of `cleanedText` into both, dated now. The
-// text's tokens get their capital first letter in place.
-void CountWords(std::u16string& cleanedText, uint8_t protocol, std::u16string_view key, const TSettings& settings);
+// (even when no word counts), then counts every word of `cleanedText` into both, dated `sent`
+// (now when none), and gives how many words counted. The text's tokens get their capital first
+// letter in place.
+size_t CountWords(std::u16string& cleanedText, uint8_t protocol, std::u16string_view key, const TSettings& settings,
+                  std::optional<WallClockSeconds> sent = std::nullopt);
 
 using TCleanTextCallback = std::function<void(std::u16string& text)>;
 using TFilterWordCallback = std::function<bool(std::u16string_view token)>;

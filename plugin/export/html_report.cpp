@@ -66,12 +66,52 @@ WordTotals TotalsOf(const WordTable& words) {
   return totals;
 }
 
+using FamilyForms = std::span<const RankedWord>;
+
+// An account's words as the report lists them: every word as counted, or the families of its words
+// as the insights window groups them.
+struct ListedWords {
+  const WordTable* Table = nullptr;
+  TWordCounts InOrder;     // grouped lists only: the table's words, which the families view
+  TWordFamilies Families;  // empty when not grouped
+
+  bool Grouped() const { return Families.KeyText != nullptr; }
+  // Words or families in the order of their words or keys, as the insights take them.
+  TWordCounts Counted() const { return Grouped() ? Families.Words : Table->InOrder(); }
+};
+
+// The words of a table as the options list them. The total is grouped first, so that the
+// accounts' words, nearly all of them the total's, are stemmed once for the whole report.
+ListedWords ListedWordsOf(const WordTable& table, const ReportOptions& options) {
+  if (!options.Grouping.Any()) return {&table, {}, {}};
+  ListedWords listed{&table, table.InOrder(), {}};
+  listed.Families = GroupWords(listed.InOrder, options.Grouping, options.LatinLanguage);
+  return listed;
+}
+
+// The most used words or families, with each family's forms (none when not grouped).
+struct TopWords {
+  std::vector<RankedWord> Words;
+  std::vector<FamilyForms> Forms;
+};
+
+TopWords MostUsedOf(const ListedWords& listed, size_t limit) {
+  if (!listed.Grouped()) return {MostUsedWords(*listed.Table, limit), {}};
+  TopWords top;
+  for (const uint32_t family : FamiliesInUseOrder(listed.Families, nullptr, limit)) {
+    top.Words.emplace_back(listed.Families.Shown[family], listed.Families.Words[family].second);
+    top.Forms.push_back(listed.Families.FormsOf(family));
+  }
+  return top;
+}
+
 // The counts alone, most used first: all that the rank-frequency curve needs, and much cheaper to
 // order than the words with them.
-std::vector<int32_t> CountsMostFirst(const WordTable& words) {
+std::vector<int32_t> CountsMostFirst(const ListedWords& listed) {
   std::vector<int32_t> counts;
-  counts.reserve(words.Size());
-  for (const auto& [word, count] : words.InOrder()) counts.push_back(count);
+  const TWordCounts words = listed.Counted();
+  counts.reserve(words.size());
+  for (const auto& [word, count] : words) counts.push_back(count);
   std::sort(counts.begin(), counts.end(), std::greater<>());
   return counts;
 }
@@ -110,16 +150,34 @@ std::u16string FigureText(const std::optional<double>& value, const char* format
   return LocalNumber(text, options);
 }
 
-// The account's key words against the total, each of its words looked up in the total's table.
-std::vector<TKeyWord> KeyWordsAgainst(const WordTable& account, const WordTable& total, int64_t totalWords) {
-  const TWordCounts words = account.InOrder();
+// The account's key words against the total, each of its words or families looked up in the
+// total's; a family is named by its most used form and brings its forms.
+struct OwnWords {
+  std::vector<TKeyWord> KeyWords;
+  std::vector<FamilyForms> Forms;  // none when not grouped
+};
+
+OwnWords KeyWordsAgainst(const ListedWords& account, const ListedWords& total, int64_t totalWords) {
+  const TWordCounts words = account.Counted();
   std::vector<int32_t> inTotal;
   inTotal.reserve(words.size());
   for (const auto& [word, count] : words) {
-    const int32_t* all = total.Find(word);
+    if (total.Grouped()) {
+      const size_t family = total.Families.FamilyOf(word);
+      inTotal.push_back(family < total.Families.Words.size() ? total.Families.Words[family].second : 0);
+      continue;
+    }
+    const int32_t* all = total.Table->Find(word);
     inTotal.push_back(all != nullptr ? *all : 0);
   }
-  return KeyWordsOf(words, inTotal, totalWords, ReportKeyWords);
+  OwnWords own{KeyWordsOf(words, inTotal, totalWords, ReportKeyWords), {}};
+  if (!account.Grouped()) return own;
+  for (TKeyWord& key : own.KeyWords) {
+    const size_t family = account.Families.FamilyOf(key.Word);
+    key.Word = account.Families.Shown[family];
+    own.Forms.push_back(account.Families.FormsOf(family));
+  }
+  return own;
 }
 
 struct AccountSummary {
@@ -162,9 +220,10 @@ class ReportWriter {
   std::string Write() {
     const std::vector<AccountSummary> accounts = AccountsByWords(FStores);
     const WordTable* total = TotalWords(FStores);
+    if (total != nullptr) FTotal = ListedWordsOf(*total, FOptions);
     OpenDocument();
     Summary(accounts, total);
-    if (total != nullptr) TopWordsOfAll(*total);
+    if (total != nullptr) TopWordsOfAll();
     OverTime();
     DetailedAccounts(accounts, total);
     Out += "<footer><p class=\"made\">";
@@ -211,15 +270,42 @@ class ReportWriter {
     Figure(T(LangId::ReportWritten), all.Written);
     Figure(T(LangId::ReportDistinct), static_cast<int64_t>(all.Distinct));
     Out += "</dl>";
-    if (total != nullptr) Richness(*total);
+    if (total != nullptr) Richness(FTotal);
+    GroupingNote();
     if (!accounts.empty()) AccountTable(accounts);
     else Tag("<p>", T(LangId::ReportNoWords), "</p>");
     Out += "</section>\n";
   }
 
+  // Which forms of a word count as one, when the user asked for families.
+  void GroupingNote() {
+    std::u16string note;
+    if (FOptions.Grouping.Forms) note = T(LangId::GroupForms);
+    if (FOptions.Grouping.Case) note += (note.empty() ? u"" : u"; ") + T(LangId::GroupCase);
+    if (!note.empty()) Tag("<p class=\"note grouping\">", note, "</p>");
+  }
+
+  // A word as listed, after `openTag` (an element's start, its ">" left out); a family of more than
+  // one form names its forms and their counts in a tool tip, as the windows do.
+  void Word(std::string_view openTag, std::u16string_view word, const std::vector<FamilyForms>& forms, size_t index) {
+    Out += openTag;
+    if (index < forms.size() && forms[index].size() > 1) {
+      std::u16string parts;
+      for (const auto& [form, count] : forms[index]) {
+        if (!parts.empty()) parts += u", ";
+        parts += form;
+        parts += u' ';
+        parts += NumberText(count);
+      }
+      Tag(" title=\"", FormatText(T(LangId::InsFamilyForms), {parts}), "\"");
+    }
+    Out += '>';
+    Text(word);
+  }
+
   // The richness figures of the insights window, greyed with the window's note below 1,000 words.
-  void Richness(const WordTable& words) {
-    const TRichness richness = RichnessOf(words.InOrder());
+  void Richness(const ListedWords& words) {
+    const TRichness richness = RichnessOf(words.Counted());
     Out += richness.TooFewWords() ? "<dl class=\"figures richness few\">" : "<dl class=\"figures richness\">";
     for (const RichnessFigure& figure : RichnessFigures) {
       Tag("<div><dt>", T(figure.Name), "</dt><dd>");
@@ -230,15 +316,18 @@ class ReportWriter {
   }
 
   // The insights window's key words: what the account uses more than all the others together.
-  void OwnWords(const std::vector<TKeyWord>& keys) {
+  void Own(const OwnWords& own) {
+    const std::vector<TKeyWord>& keys = own.KeyWords;
     if (keys.empty()) return;
     Out += "<div class=\"own\">";
     Tag("<h4>", T(LangId::InsKeyWords), "</h4><div class=\"scroll\"><table class=\"own-words\"><thead><tr>");
     Tag("<th>", T(LangId::Word), "</th>");
     Tag("<th class=\"n\">", T(LangId::InsHere), "</th>");
     Tag("<th class=\"n\">", T(LangId::InsElsewhere), "</th><th class=\"n\">G\xC2\xB2</th></tr></thead><tbody>");
-    for (const TKeyWord& key : keys) {
-      Tag("<tr><td class=\"word\">", key.Word, "</td>");
+    for (size_t i = 0; i < keys.size(); ++i) {
+      const TKeyWord& key = keys[i];
+      Word("<tr><td class=\"word\"", key.Word, own.Forms, i);
+      Out += "</td>";
       Tag("<td class=\"n\">", NumberText(key.AccountCount), "</td>");
       Tag("<td class=\"n\">", NumberText(key.ReferenceCount), "</td>");
       Tag("<td class=\"n\">", FigureText(key.G2, "%.1f", FOptions), "</td></tr>");
@@ -284,23 +373,24 @@ class ReportWriter {
     Out += "</figure></section>\n";
   }
 
-  void TopWordsOfAll(const WordTable& total) {
-    const std::vector<RankedWord> top = MostUsedWords(total, ReportTopWords);
+  void TopWordsOfAll() {
+    const TopWords top = MostUsedOf(FTotal, ReportTopWords);
     Out += "<section id=\"top-words\">";
-    Tag("<h2>", FormatText(T(LangId::ReportTopOfAll), {IntToText(static_cast<int64_t>(top.size()))}), "</h2>");
+    Tag("<h2>", FormatText(T(LangId::ReportTopOfAll), {IntToText(static_cast<int64_t>(top.Words.size()))}), "</h2>");
     Out += "<ol class=\"top\">";
-    for (const auto& [word, count] : top) {
-      Tag("<li><span class=\"word\">", word, "</span> <span class=\"count\">");
-      Number(count);
+    for (size_t i = 0; i < top.Words.size(); ++i) {
+      Word("<li><span class=\"word\"", top.Words[i].first, top.Forms, i);
+      Out += "</span> <span class=\"count\">";
+      Number(top.Words[i].second);
       Out += "</span></li>";
     }
     Out += "</ol>";
-    Charts(total, top);
+    Charts(FTotal, top.Words);
     Out += "</section>\n";
   }
 
   // `ranked` holds at least the words that the bar chart shows.
-  void Charts(const WordTable& words, std::span<const RankedWord> ranked) {
+  void Charts(const ListedWords& words, std::span<const RankedWord> ranked) {
     const std::span<const RankedWord> top = ranked.first(std::min(ranked.size(), ReportChartWords));
     const std::u16string topCaption = FormatText(T(LangId::ReportChartTop), {IntToText(static_cast<int64_t>(top.size()))});
     const std::u16string curveCaption = T(LangId::ReportChartCurve);
@@ -332,14 +422,16 @@ class ReportWriter {
     Text(FormatText(T(LangId::ReportAccountLine), {NumberText(account.Totals.Written),
                                                     NumberText(static_cast<int64_t>(account.Totals.Distinct))}));
     Out += "</p>";
-    Richness(*account.Words);
-    Charts(*account.Words, MostUsedWords(*account.Words, ReportChartWords));
-    if (total != nullptr) OwnWords(KeyWordsAgainst(*account.Words, *total, totalWords));
+    const ListedWords words = ListedWordsOf(*account.Words, FOptions);
+    Richness(words);
+    Charts(words, MostUsedOf(words, ReportChartWords).Words);
+    if (total != nullptr) Own(KeyWordsAgainst(words, FTotal, totalWords));
     Out += "</article>\n";
   }
 
   const ProtocolSlots& FStores;
   const ReportOptions& FOptions;
+  ListedWords FTotal;  // the total's words or families, when there is a total
   std::string Out;
 };
 

@@ -1,7 +1,8 @@
 // The report: one self-contained HTML file (styles inline, charts as inline SVG, nothing fetched
 // and no script) with a summary of every account, the most used words of all accounts, and for
-// the accounts with the most words their own top words and rank-frequency curve. It reads on a
-// phone (one column when narrow) and on paper (a print style).
+// the accounts with the most words their own top words and rank-frequency curve, words grouped
+// into families when the user asked. It reads on a phone (one column when narrow) and on paper
+// (a print style).
 #pragma once
 
 #include <cstddef>
@@ -11,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "plugin/insights/word_families.h"
 #include "plugin/store/word_store.h"
 
 namespace lexovar {
@@ -25,6 +27,10 @@ struct ReportOptions {
   // The language's number forms: the decimal mark and the mark between groups of three digits.
   std::u16string DecimalMark = u".";
   std::u16string GroupMark;
+  // Word families as the insights window shows them: the top words, charts, richness figures and
+  // key words count a family's forms as one and name it by its most used form.
+  TWordGrouping Grouping;
+  std::string LatinLanguage = "english";  // for words in Latin letters, as in the options
   // Words written per month ("YYYY-MM", words), oldest first, as the timeline dates them: the
   // "over time" section, left out when empty.
   std::vector<std::pair<std::u16string, int64_t>> WordsByMonth;

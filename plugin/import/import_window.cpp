@@ -243,9 +243,14 @@ void TImportForm::btnUndoClick() {
 bool TImportForm::ChooseUser() {
   QStringList senders;
   for (const auto& [name, count] : FRun.SendersToChoose()) senders << ToQString(name) + QStringLiteral(" (%1)").arg(count);
-  const int chosen = FDialogs.ChooseItem(this, ToQString(Title), Translate(u"ChooseUser"), senders);
-  if (chosen < 0 || chosen >= senders.size()) return false;
-  FRun.SetChosenUser(FRun.SendersToChoose()[static_cast<size_t>(chosen)].first);
+  std::u16string names;
+  for (const int chosen : FDialogs.ChooseItems(this, ToQString(Title), Translate(u"ChooseUser"), senders)) {
+    if (chosen < 0 || chosen >= senders.size()) continue;
+    if (!names.empty()) names += u'\n';
+    names += FRun.SendersToChoose()[static_cast<size_t>(chosen)].first;
+  }
+  if (names.empty()) return false;
+  FRun.SetChosenUser(names);
   return true;
 }
 

@@ -40,7 +40,8 @@ TWordCounts TShownWords::FormsOf(std::u16string_view key) const {
   if (!Grouped()) return {};
   const size_t family = Families.FamilyOf(key);
   if (family == Families.Words.size()) return {};
-  return TWordCounts(Families.Forms.begin() + Families.FormStart[family], Families.Forms.begin() + Families.FormStart[family + 1]);
+  const auto forms = Families.FormsOf(family);
+  return TWordCounts(forms.begin(), forms.end());
 }
 
 namespace {
@@ -69,14 +70,13 @@ std::unique_ptr<TShownInsights> ShownInsightsOf(const TWordCounts& account, cons
   if (total == nullptr) {
     shown->Account = ShownWordsOf(account, choice);
   } else {
-    // The account's words are nearly all the total's: the total is grouped first and lends them their keys.
+    // The total first: the account's words are nearly all its words, so that they are all booked
+    // at once. The total's forms are never shown: its families' counts are enough.
     shown->Total.Given = total;
     shown->Account.Given = &account;
     if (choice.Grouping.Any()) {
-      TKnownFamilies known;
-      shown->Total.Families = GroupWordsRecording(*total, choice.Grouping, choice.LatinLanguage, known);
-      known.Families = &shown->Total.Families;
-      shown->Account.Families = GroupWordsLike(account, known, choice.Grouping, choice.LatinLanguage);
+      shown->Total.Families = FamilyCountsOf(*total, choice.Grouping, choice.LatinLanguage);
+      shown->Account.Families = GroupWords(account, choice.Grouping, choice.LatinLanguage);
     }
     HideCommonWords(shown->Account, choice.Hidden);
   }

@@ -37,7 +37,8 @@ TShownWords ShownWordsOf(const TWordCounts& words, const TInsightsChoice& choice
 
 // Views in Insights point into the families held here and into the words given.
 struct TShownInsights {
-  TShownWords Account, Total;
+  TShownWords Account;
+  TShownWords Total;  // grouped: the families' keys and counts only (FamilyCountsOf)
   TInsights Insights;
   // The family key of each key word (its Word is the family's most used form).
   std::vector<std::u16string_view> KeyWordKeys;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 
 #include <libstemmer.h>
@@ -11,6 +12,7 @@
 #include <unicode/utf16.h>
 
 #include "platform/utf.h"
+#include "plugin/insights/family_key_book.h"
 
 namespace lexovar {
 
@@ -32,9 +34,17 @@ const char* LanguageOfScript(UScriptCode script) {
   }
 }
 
+bool IsAsciiLetter(char16_t unit) { return (unit | 0x20) >= u'a' && (unit | 0x20) <= u'z'; }
+
 // The script of the first letter that belongs to one.
 UScriptCode ScriptOf(std::u16string_view word) {
   for (size_t i = 0; i < word.size();) {
+    // Most words start in ASCII: no table to look up.
+    if (word[i] < 0x80) {
+      if (IsAsciiLetter(word[i])) return USCRIPT_LATIN;
+      ++i;
+      continue;
+    }
     UChar32 c;
     U16_NEXT(word.data(), i, word.size(), c);
     UErrorCode status = U_ZERO_ERROR;
@@ -66,8 +76,10 @@ void AppendMapped(std::u16string_view word, std::u16string& out, Map map) {
 }
 
 void AppendLower(std::u16string_view word, std::u16string& out) {
-  AppendMapped(word, out, [](UChar32 c) { return u_tolower(c); });
+  AppendMapped(word, out, [](UChar32 c) { return c >= u'A' && c <= u'Z' ? c + 0x20 : c < 0x80 ? c : u_tolower(c); });
 }
+
+UChar32 Upper(UChar32 c) { return c >= u'a' && c <= u'z' ? c - 0x20 : c < 0x80 ? c : u_toupper(c); }
 
 // The case shape of a word beside its lower-case form: "" for lower case, "T" for a capital first
 // letter, "U" for capitals; any other mix keeps the word itself, so it is grouped with no other.
@@ -78,14 +90,14 @@ void AppendCaseShape(std::u16string_view word, std::u16string_view lower, std::u
   shaped.clear();
   size_t first = 0;
   U16_FWD_1(word.data(), first, word.size());
-  AppendMapped(word.substr(0, first), shaped, [](UChar32 c) { return u_toupper(c); });
+  AppendMapped(word.substr(0, first), shaped, Upper);
   shaped += lower.substr(std::min(first, lower.size()));
   if (shaped == word) {
     key += u'T';
     return;
   }
   shaped.clear();
-  AppendMapped(word, shaped, [](UChar32 c) { return u_toupper(c); });
+  AppendMapped(word, shaped, Upper);
   if (shaped == word) {
     key += u'U';
     return;
@@ -212,16 +224,16 @@ std::u16string_view TWordFamilies::ShownOf(std::u16string_view key) const {
 
 namespace {
 
-// The first four units of a key in one number, in the order of the units: most comparisons of the
-// sort end there, without reaching the keys' text.
-uint64_t KeyPrefix(std::u16string_view key) {
-  uint64_t prefix = 0;
-  for (size_t i = 0; i < 4; ++i) prefix = prefix << 16 | (i < key.size() ? key[i] : 0);
-  return prefix;
-}
-
 // Groups `words`, `appendKey(i, keys)` appending the key of word i; `familyOfWord`, when given,
 // receives each word's family.
+// Room for the keys of `words`: a key is rarely longer than its word, so that they are not grown
+// step by step.
+size_t UnitsOf(const TWordCounts& words) {
+  size_t units = 0;
+  for (const auto& [word, count] : words) units += word.size();
+  return units + units / 8;
+}
+
 template <typename AppendKey>
 TWordFamilies GroupByKeys(const TWordCounts& words, AppendKey appendKey, std::vector<uint32_t>* familyOfWord) {
   struct Entry {
@@ -233,6 +245,7 @@ TWordFamilies GroupByKeys(const TWordCounts& words, AppendKey appendKey, std::ve
   std::u16string& keys = *families.KeyText;
   std::vector<Entry> entries;
   entries.reserve(words.size());
+  keys.reserve(UnitsOf(words));
   for (size_t i = 0; i < words.size(); ++i) {
     if (words[i].second <= 0) continue;
     const size_t start = keys.size();
@@ -250,6 +263,9 @@ TWordFamilies GroupByKeys(const TWordCounts& words, AppendKey appendKey, std::ve
     return countA != countB ? countA > countB : wordA < wordB;
   });
   families.Forms.reserve(entries.size());
+  families.Words.reserve(entries.size());
+  families.Shown.reserve(entries.size());
+  families.FormStart.reserve(entries.size() + 1);
   if (familyOfWord != nullptr) familyOfWord->assign(words.size(), NoFamily);
   for (size_t first = 0; first < entries.size();) {
     const std::u16string_view key = keyOf(entries[first]);
@@ -269,24 +285,136 @@ TWordFamilies GroupByKeys(const TWordCounts& words, AppendKey appendKey, std::ve
   return families;
 }
 
+// The families of a list in word order from its words' booked keys: the same as GroupByKeys
+// gives, the order of the keys taken from their ranks.
+TWordFamilies FamiliesOfBooked(const TWordCounts& words, const TBookedList& booked, std::vector<uint32_t>* familyOfWord) {
+  const std::vector<uint64_t> order = booked.InKeyOrder();
+  auto rankAt = [&order](size_t i) { return static_cast<uint32_t>(order[i] >> 32); };
+  auto wordAt = [&order](size_t i) { return static_cast<uint32_t>(order[i]); };
+  TWordFamilies families;
+  families.KeyText = std::make_unique<std::u16string>();
+  std::u16string& keys = *families.KeyText;
+  // The key text first, all of it, so that the views into it stay valid.
+  keys.reserve(UnitsOf(words));
+  std::vector<std::pair<uint32_t, uint32_t>> keyPlaces;
+  keyPlaces.reserve(order.size());
+  for (size_t i = 0; i < order.size(); ++i) {
+    if (i > 0 && rankAt(i) == rankAt(i - 1)) continue;
+    const std::u16string_view key = booked.KeyOf(wordAt(i));
+    keyPlaces.emplace_back(static_cast<uint32_t>(keys.size()), static_cast<uint32_t>(key.size()));
+    keys += key;
+  }
+  const std::u16string_view all(keys);
+  families.Words.reserve(keyPlaces.size());
+  families.Shown.reserve(keyPlaces.size());
+  families.FormStart.reserve(keyPlaces.size() + 1);
+  families.Forms.reserve(order.size());
+  if (familyOfWord != nullptr) familyOfWord->assign(words.size(), NoFamily);
+  for (size_t first = 0; first < order.size();) {
+    const uint32_t family = static_cast<uint32_t>(families.Words.size());
+    const size_t formStart = families.Forms.size();
+    int32_t sum = 0;
+    size_t next = first;
+    for (; next < order.size() && rankAt(next) == rankAt(first); ++next) {
+      const uint32_t word = wordAt(next);
+      sum = AddCounts(sum, words[word].second);
+      families.Forms.push_back(words[word]);
+      if (familyOfWord != nullptr) (*familyOfWord)[word] = family;
+    }
+    // Most used first; equal counts stay in word order.
+    if (next - first > 1)
+      std::stable_sort(families.Forms.begin() + static_cast<std::ptrdiff_t>(formStart), families.Forms.end(),
+                       [](const auto& a, const auto& b) { return a.second > b.second; });
+    families.FormStart.push_back(static_cast<uint32_t>(formStart));
+    families.Shown.push_back(families.Forms[formStart].first);
+    families.Words.emplace_back(all.substr(keyPlaces[family].first, keyPlaces[family].second), sum);
+    first = next;
+  }
+  families.FormStart.push_back(static_cast<uint32_t>(families.Forms.size()));
+  return families;
+}
+
+// The keys and counts of the families of a list from its words' booked keys, summed by rank: the
+// words need no ordering.
+TWordFamilies FamilyCountsOfBooked(const TWordCounts& words, const TBookedList& booked) {
+  constexpr uint32_t NoWord = UINT32_MAX;
+  std::vector<int32_t> sums(booked.Ranks(), 0);
+  std::vector<uint32_t> wordOfRank(booked.Ranks(), NoWord);
+  for (uint32_t i = 0; i < words.size(); ++i) {
+    if (!booked.Booked(i)) continue;
+    const uint32_t rank = booked.RankOf(i);
+    sums[rank] = AddCounts(sums[rank], words[i].second);
+    wordOfRank[rank] = i;
+  }
+  TWordFamilies families;
+  families.KeyText = std::make_unique<std::u16string>();
+  std::u16string& keys = *families.KeyText;
+  // The key text first, all of it, so that the views into it stay valid.
+  keys.reserve(UnitsOf(words));
+  std::vector<uint32_t> keyEnds;
+  for (const uint32_t word : wordOfRank) {
+    if (word == NoWord) continue;
+    keys += booked.KeyOf(word);
+    keyEnds.push_back(static_cast<uint32_t>(keys.size()));
+  }
+  const std::u16string_view all(keys);
+  families.Words.reserve(keyEnds.size());
+  size_t family = 0;
+  for (uint32_t rank = 0; rank < wordOfRank.size(); ++rank) {
+    if (wordOfRank[rank] == NoWord) continue;
+    const uint32_t start = family == 0 ? 0 : keyEnds[family - 1];
+    families.Words.emplace_back(all.substr(start, keyEnds[family] - start), sums[rank]);
+    ++family;
+  }
+  return families;
+}
+
+// Groups a list by the process's key book, with its forms or only the families' keys and counts;
+// nothing when the book cannot serve it.
+std::optional<TWordFamilies> GroupByBook(const TWordCounts& words, TWordGrouping grouping, const std::string& latinLanguage,
+                                         std::vector<uint32_t>* familyOfWord, bool withForms = true) {
+  std::optional<TWordFamilies> families;
+  if (!grouping.Any()) return families;
+  WithBookedKeys(words, grouping, latinLanguage, [&](const TBookedList& booked) {
+    // Summing by rank passes over every rank of the book: for a list that holds most of them.
+    const bool byRank = !withForms && booked.Ranks() / 4 <= words.size();
+    families = byRank ? FamilyCountsOfBooked(words, booked) : FamiliesOfBooked(words, booked, familyOfWord);
+  });
+  return families;
+}
+
 }  // namespace
 
 TWordFamilies GroupWords(const TWordCounts& words, TWordGrouping grouping, const std::string& latinLanguage) {
+  if (auto booked = GroupByBook(words, grouping, latinLanguage, nullptr)) return std::move(*booked);
   TFamilyKeys keyer(grouping, latinLanguage);
   return GroupByKeys(words, [&](size_t i, std::u16string& keys) { keyer.AppendKey(words[i].first, keys); }, nullptr);
 }
 
+TWordFamilies FamilyCountsOf(const TWordCounts& words, TWordGrouping grouping, const std::string& latinLanguage) {
+  TWordFamilies families;
+  if (auto booked = GroupByBook(words, grouping, latinLanguage, nullptr, false)) {
+    families = std::move(*booked);
+  } else {
+    families = GroupWords(words, grouping, latinLanguage);
+  }
+  families.Shown = {};
+  families.FormStart = {};
+  families.Forms = {};
+  return families;
+}
+
 TWordFamilies GroupWordsRecording(const TWordCounts& words, TWordGrouping grouping, const std::string& latinLanguage,
                                   TKnownFamilies& known) {
-  TFamilyKeys keyer(grouping, latinLanguage);
   known.Words = &words;
-  TWordFamilies families =
-      GroupByKeys(words, [&](size_t i, std::u16string& keys) { keyer.AppendKey(words[i].first, keys); }, &known.FamilyOfWord);
-  return families;
+  if (auto booked = GroupByBook(words, grouping, latinLanguage, &known.FamilyOfWord)) return std::move(*booked);
+  TFamilyKeys keyer(grouping, latinLanguage);
+  return GroupByKeys(words, [&](size_t i, std::u16string& keys) { keyer.AppendKey(words[i].first, keys); }, &known.FamilyOfWord);
 }
 
 TWordFamilies GroupWordsLike(const TWordCounts& words, const TKnownFamilies& known, TWordGrouping grouping,
                              const std::string& latinLanguage) {
+  if (auto booked = GroupByBook(words, grouping, latinLanguage, nullptr)) return std::move(*booked);
   TFamilyKeys keyer(grouping, latinLanguage);
   const TWordCounts& knownWords = *known.Words;
   size_t next = 0;
@@ -303,12 +431,29 @@ TWordFamilies GroupWordsLike(const TWordCounts& words, const TKnownFamilies& kno
   }, nullptr);
 }
 
+std::vector<uint32_t> FamiliesInUseOrder(const TWordFamilies& families, const std::vector<bool>* hidden, size_t limit) {
+  std::vector<uint32_t> order;
+  order.reserve(families.Words.size());
+  for (size_t i = 0; i < families.Words.size(); ++i)
+    if (hidden == nullptr || !(*hidden)[i]) order.push_back(static_cast<uint32_t>(i));
+  const auto moreUsed = [&families](uint32_t a, uint32_t b) {
+    const int32_t countA = families.Words[a].second, countB = families.Words[b].second;
+    return countA != countB ? countA > countB : families.Shown[a] < families.Shown[b];
+  };
+  if (limit < order.size()) {
+    std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(limit), order.end(), moreUsed);
+    order.resize(limit);
+  } else {
+    std::sort(order.begin(), order.end(), moreUsed);
+  }
+  return order;
+}
+
 TWordCounts FamiliesByUse(const TWordFamilies& families, const std::vector<bool>* hidden) {
   TWordCounts rows;
-  rows.reserve(families.Words.size());
-  for (size_t i = 0; i < families.Words.size(); ++i)
-    if (hidden == nullptr || !(*hidden)[i]) rows.emplace_back(families.Shown[i], families.Words[i].second);
-  std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.second != b.second ? a.second > b.second : a.first < b.first; });
+  const std::vector<uint32_t> order = FamiliesInUseOrder(families, hidden);
+  rows.reserve(order.size());
+  for (const uint32_t family : order) rows.emplace_back(families.Shown[family], families.Words[family].second);
   return rows;
 }
 

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -79,11 +80,19 @@ struct TWordFamilies {
   // The most used form of the family with this key, or the key itself when no family has it.
   std::u16string_view ShownOf(std::u16string_view key) const;
   size_t FormCount(size_t family) const { return FormStart[family + 1] - FormStart[family]; }
+  std::span<const std::pair<std::u16string_view, int32_t>> FormsOf(size_t family) const {
+    return std::span(Forms).subspan(FormStart[family], FormCount(family));
+  }
 };
 
 // Groups `words` (any order; counts of 0 or below left out). The forms and shown words are views
 // into `words`' text, which must outlive the result. With no grouping each word is its own family.
 TWordFamilies GroupWords(const TWordCounts& words, TWordGrouping grouping, const std::string& latinLanguage = "english");
+
+// The families of `words` as GroupWords gives them with their keys and counts only (Words and
+// KeyText; no forms, Shown or FormStart): for a list whose forms are never shown, such as the
+// total beside an account.
+TWordFamilies FamilyCountsOf(const TWordCounts& words, TWordGrouping grouping, const std::string& latinLanguage = "english");
 
 // What a grouped list knows of its words: each word's family (NoFamily for those left out), so
 // that another list grouped the same way takes the keys of the words both hold instead of
@@ -103,9 +112,12 @@ TWordFamilies GroupWordsRecording(const TWordCounts& words, TWordGrouping groupi
 TWordFamilies GroupWordsLike(const TWordCounts& words, const TKnownFamilies& known, TWordGrouping grouping,
                              const std::string& latinLanguage);
 
-// The families named by their most used form with the count of all their forms: most used first,
-// equal counts in the order of those names (the order of every listing of words). `hidden`: one
-// flag per family, those flagged left out; null: none.
+// The families' indices, most used first, equal counts in the order of their most used forms (the
+// order of every listing of words), at most `limit` of them. `hidden`: one flag per family, those
+// flagged left out; null: none.
+std::vector<uint32_t> FamiliesInUseOrder(const TWordFamilies& families, const std::vector<bool>* hidden = nullptr,
+                                         size_t limit = SIZE_MAX);
+// The families in that order, named by their most used form with the count of all their forms.
 TWordCounts FamiliesByUse(const TWordFamilies& families, const std::vector<bool>* hidden = nullptr);
 
 }  // namespace lexovar

@@ -67,12 +67,17 @@ WallClockSeconds WallClockNow() {
   static int64_t offset = 0;
   const std::time_t now = std::time(nullptr);
   if (now / OffsetKept != keptSince) {
-    std::tm local{};
-    if (localtime_r(&now, &local) == nullptr) return now;
-    offset = int64_t{timegm(&local)} - now;
+    offset = WallClockOfUnixTime(now) - now;
     keptSince = now / OffsetKept;
   }
   return now + offset;
+}
+
+WallClockSeconds WallClockOfUnixTime(int64_t unixTime) {
+  const std::time_t when = static_cast<std::time_t>(unixTime);
+  std::tm local{};
+  if (localtime_r(&when, &local) == nullptr) return unixTime;
+  return timegm(&local);
 }
 
 WallClockSeconds WallClockOfStamp(int64_t stamp) {

@@ -16,6 +16,8 @@ inline constexpr int HoursInWeek = 7 * 24;
 
 // Now on this machine's local clock.
 WallClockSeconds WallClockNow();
+// A moment in seconds since 1970-01-01 00:00 UTC on this machine's local clock.
+WallClockSeconds WallClockOfUnixTime(int64_t unixTime);
 // Day number: days from 1970-01-01.
 int32_t DayOf(WallClockSeconds when);
 // 0 for Monday 00:00–00:59, up to 167 for Sunday 23:00–23:59.

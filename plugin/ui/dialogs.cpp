@@ -2,11 +2,15 @@
 // answers them through a fake of its own (one per window, no shared "next answer" state).
 #include "plugin/ui/dialogs.h"
 
+#include <QDialogButtonBox>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QInputDialog>
+#include <QLabel>
+#include <QListWidget>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QStringList>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include "platform/utf.h"
@@ -36,6 +40,46 @@ QString DefaultSuffix(const QString& filter) {
   const QString suffix = mask.section(u'.', -1);
   return mask.startsWith(QStringLiteral("*.")) && !suffix.contains(u'*') && !suffix.contains(u'?') ? suffix : QString();
 }
+
+// A list of items with a tick box each; OK once at least one is ticked.
+class TItemsDialog : public QDialog {
+ public:
+  TItemsDialog(QWidget* owner, const QString& title, const QString& label, const QStringList& items) : QDialog(owner) {
+    setWindowTitle(title);
+    auto* layout = new QVBoxLayout(this);
+    auto* text = new QLabel(label, this);
+    text->setWordWrap(true);
+    layout->addWidget(text);
+    FList = new QListWidget(this);
+    FList->setObjectName(QStringLiteral("lstItems"));
+    for (const QString& item : items) {
+      auto* row = new QListWidgetItem(item, FList);
+      row->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+      row->setCheckState(Qt::Unchecked);
+    }
+    layout->addWidget(FList);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    layout->addWidget(buttons);
+    QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
+    ok->setEnabled(false);
+    connect(FList, &QListWidget::itemChanged, ok, [this, ok] { ok->setEnabled(!Chosen().isEmpty()); });
+    connect(FList, &QListWidget::itemClicked, this, [](QListWidgetItem* row) {
+      row->setCheckState(row->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+    });
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  }
+  QList<int> Chosen() const {
+    QList<int> chosen;
+    for (int row = 0; row < FList->count(); ++row) {
+      if (FList->item(row)->checkState() == Qt::Checked) chosen << row;
+    }
+    return chosen;
+  }
+
+ private:
+  QListWidget* FList = nullptr;
+};
 
 // Off screen no one sees a dialog, let alone closes it: a modal one would hold the host's thread
 // for ever (a host without a display, a headless run). A message then goes to the error log, a
@@ -81,11 +125,10 @@ class TStandardDialogs final : public IDialogs {
     return dialog.selectedFiles().constFirst();
   }
 
-  int ChooseItem(QWidget* owner, const QString& title, const QString& label, const QStringList& items) override {
-    if (NoOneSeesDialogs()) return -1;
-    bool chosen = false;
-    const QString item = QInputDialog::getItem(owner, title, label, items, 0, false, &chosen);
-    return chosen ? static_cast<int>(items.indexOf(item)) : -1;
+  QList<int> ChooseItems(QWidget* owner, const QString& title, const QString& label, const QStringList& items) override {
+    if (NoOneSeesDialogs()) return {};
+    TItemsDialog dialog(owner, title, label, items);
+    return dialog.exec() == QDialog::Accepted ? dialog.Chosen() : QList<int>();
   }
 };
 

@@ -24,11 +24,12 @@ class IDialogs {
   virtual QString ChooseFolder(QWidget* owner, const QString& caption, const QString& startFolder) = 0;
   // The save dialog with a filter of "description|mask|..." pairs; empty when cancelled.
   virtual QString ChooseSaveFile(QWidget* owner, const QString& filter) = 0;
-  // One item of a list (the senders of a chat export); its index, or -1 when left without one.
-  // Windows that never ask it need not answer it.
-  virtual int ChooseItem(QWidget* /*owner*/, const QString& /*title*/, const QString& /*label*/,
-                         const QStringList& /*items*/) {
-    return -1;
+  // Items of a list (the senders of a chat export: the user may have written under several
+  // names); their indexes in list order, none when left without a choice. Windows that never ask
+  // it need not answer it.
+  virtual QList<int> ChooseItems(QWidget* /*owner*/, const QString& /*title*/, const QString& /*label*/,
+                                 const QStringList& /*items*/) {
+    return {};
   }
   // An export to read: a file that `filter` ("description|mask|...") shows, or a folder; empty
   // when left without one. A fake without a file to give answers with a folder.

@@ -120,6 +120,38 @@ TEST_F(HtmlReport, SpeaksTheUsersLanguage) {
   EXPECT_EQ(page.Texts("//section[@id='summary']/h2"), Texts{"Сводка"});
 }
 
+// With families on, the report counts a word's forms as one wherever it lists or measures words,
+// names a family by its most used form and tells its forms in a tool tip, as the windows do.
+TEST_F(HtmlReport, GroupsWordFormsWhenTheUserDoes) {
+  ProtocolSlots stores;
+  auto put = [&stores](uint8_t protocol, const std::u16string& key, std::vector<std::pair<std::u16string_view, int32_t>> words) {
+    if (stores[protocol] == nullptr) stores[protocol] = std::make_unique<AccountTable>();
+    for (auto [word, count] : words) (*stores[protocol])[key].Set(word, count);
+  };
+  put(2, u"files", {{u"Файл", 5}, {u"Файла", 3}, {u"файлов", 2}});
+  put(3, u"greets", {{u"hi", 20}, {u"The", 4}, {u"the", 6}, {u"runs", 1}});
+  put(0, u"_total", {{u"Файл", 5}, {u"Файла", 3}, {u"файлов", 2}, {u"hi", 20}, {u"The", 4}, {u"the", 6}, {u"runs", 1}});
+  FTranslations.SetLanguage(u"ENGLISH");
+  ReportOptions options{2, [this](std::u16string_view id) { return FTranslations.Translate(id); }, u"now"};
+  options.Grouping = {.Forms = true, .Case = true};
+  const test::HtmlDocument page(ReportHtml(stores, options));
+  ASSERT_TRUE(page.Parsed());
+  EXPECT_EQ(page.Texts("//p[contains(@class, 'grouping')]"), Texts{"Group word forms; Group case forms"});
+  // The summary's figures stay those of the words as counted.
+  EXPECT_EQ(page.Texts("//section[@id='summary']/dl[1]//dd"), (Texts{"2", "41", "7"}));
+  EXPECT_EQ(page.Texts("//section[@id='top-words']//li/span[@class='word']"), (Texts{"hi", "the", "Файл", "runs"}));
+  EXPECT_EQ(page.Texts("//section[@id='top-words']//li/span[@class='count']"), (Texts{"20", "10", "10", "1"}));
+  EXPECT_EQ(page.Texts("//section[@id='top-words']//li/span/@title"),
+            (Texts{"Forms: the 6, The 4", "Forms: Файл 5, Файла 3, файлов 2"}));
+  // Richness over families: the first account has 3 of them in 31 words.
+  EXPECT_EQ(page.Texts("//article[@id='account-1']/dl[contains(@class, 'richness')]//dd")[0], "0.097");
+  EXPECT_EQ(page.Texts("//article[@id='account-1']//figure[@class='chart-top']//g/text[1]"), (Texts{"hi", "the", "runs"}));
+  EXPECT_EQ(page.Texts("//article[@id='account-2']//table[@class='own-words']/tbody/tr/td[1]"), Texts{"Файл"});
+  EXPECT_EQ(page.Texts("//article[@id='account-2']//table[@class='own-words']/tbody/tr/td[2]"), Texts{"10"});
+  EXPECT_EQ(page.Texts("//article[@id='account-2']//table[@class='own-words']//td/@title"),
+            Texts{"Forms: Файл 5, Файла 3, файлов 2"});
+}
+
 // The language's number forms: a decimal comma and groups of three digits in Russian.
 TEST_F(HtmlReport, WritesNumbersInTheLanguagesForm) {
   FTranslations.SetLanguage(u"RUSSIAN");

@@ -46,7 +46,7 @@ class FakeDialogs final : public IFrontDoorDialogs {
 struct FrontDoor {
   // `ledger`: what the import ledger holds before the start.
   explicit FrontDoor(HostLanguage language = HostLanguage::English, const std::string& ledger = {})
-      : host(host::ProfilePaths(profile.Path()), language) {
+      : host(ProfilePaths(profile.Path()), language) {
     if (!ledger.empty()) lexovar::test::WriteBytes(profile.PluginFolder() + "base/counted.txt", ledger);
     host.Start();
   }
@@ -201,7 +201,7 @@ TEST(FrontDoor, RunningEndsWithThePluginShutDownAndTellsWhenItsOptionsCannotBeSa
   SKIP_WITHOUT_PLUGIN();
   FrontDoor door;
   door.Chat(u"300", u"Anna", u"alpha beta alpha");
-  const std::string options = host::ProfilePaths(door.profile.Path()).OptionsFile();
+  const std::string options = ProfilePaths(door.profile.Path()).OptionsFile();
   std::filesystem::remove(options);
   std::filesystem::create_directories(options + "/in the way");  // no file can take its place
   bool ran = false;

@@ -5,9 +5,7 @@
 // import ledger holds what every import saved.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,8 +20,6 @@
 #include "platform/utf.h"
 #include "tests/host/host_profile.h"
 
-extern char** environ;
-
 namespace lexovar::frontdoor {
 namespace {
 
@@ -32,20 +28,6 @@ using WordCounts = std::map<std::u16string, int64_t>;
 
 constexpr int MessagesPerReplay = 150;
 constexpr int OwnMessagesPerChat = 3;
-
-pid_t Spawn(const std::vector<std::string>& arguments) {
-  std::vector<char*> argv;
-  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  pid_t pid = 0;
-  const int failed = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  return failed == 0 ? pid : -1;
-}
 
 // One program slot: runs its program again and again, each time killed at a random moment or
 // left to finish (and save) on its own.
@@ -126,7 +108,7 @@ TEST(SharedProfile, ProgramsCountingAtOnceAndKilledAtRandomLoseOnlyWhatTheyHadNo
         slot.Running = 0;
       }
       if (Clock::now() >= deadline) continue;
-      slot.Running = Spawn(slot.NextRun(slot, profile.Path()));
+      slot.Running = lexovar::test::SpawnQuietly(slot.NextRun(slot, profile.Path()));
       ASSERT_GT(slot.Running, 0);
       ++slot.Started;
       slot.Kill = random() % 2 == 0;

@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "host/accounts.h"
-#include "host/record_lines.h"
+#include "platform/record_lines.h"
 #include "host/replay_file.h"
 #include "host/session_file.h"
 #include "platform/files.h"

@@ -4,9 +4,9 @@
 
 #include "host/accounts.h"
 #include "host/command_line.h"
-#include "host/options_record_file.h"
+#include "platform/options_record_file.h"
 #include "host/replay_file.h"
-#include "host/text_escapes.h"
+#include "platform/text_escapes.h"
 #include "platform/wide_string.h"
 #include "tests/support/host_harness.h"
 #include "tests/support/test_support.h"

@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "host/installed_plugin.h"
-#include "host/profile_paths.h"
+#include "platform/profile_paths.h"
 #include "tests/support/test_support.h"
 
 namespace lexovar::host {

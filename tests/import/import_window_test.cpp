@@ -50,14 +50,18 @@ class TFakeDialogs : public IDialogs {
     return SavePath;
   }
 
-  int ChooseItem(QWidget*, const QString&, const QString& label, const QStringList& items) override {
+  QList<int> ChooseItems(QWidget*, const QString&, const QString& label, const QStringList& items) override {
     Choices.push_back(label + "|" + items.join("|"));
-    return items.indexOf(ChosenItem);
+    QList<int> chosen;
+    for (const QString& item : ChosenItems) {
+      if (items.contains(item)) chosen << static_cast<int>(items.indexOf(item));
+    }
+    return chosen;
   }
 
   QString Folder;  // the answer of either dialog that asks what to import
   QStringList Asked;
-  QString ChosenItem;
+  QStringList ChosenItems;
   QStringList Choices;
   bool SaveLog = false;
   QString SavePath;
@@ -395,6 +399,24 @@ TEST_F(ImportWindow, ChatExportsArePickedAsAFileAndImportedAlone) {
   CountedLedger().Clear();
 }
 
+// A user who wrote under two names (renamed on the phone) ticks both: both are counted as theirs.
+TEST_F(ImportWindow, SeveralNamesMayBeChosenAsTheUser) {
+  CountedLedger().Clear();
+  Write(FHistory.Path() + "WhatsApp Chat with Anna.txt",
+        WriteWhatsAppChat({TWhatsAppStyle::DaySlashed, false, false,
+                           {{2020, 12, 31, 9, 0, 0, "Anna", "hi"}, {2020, 12, 31, 9, 1, 0, "Alex", "hello Anna"},
+                            {2021, 1, 2, 9, 1, 0, "Alex D", "renamed meanwhile"}}}));
+  FDialogs.ChosenItems = {"Alex (1)", "Alex D (1)"};
+  auto form = MakeForm(WhatsAppSource);
+  form->SetButtonCaptions("OK", "Cancel");
+  StartAndRun(*form, FHistory.Path());
+  ASSERT_EQ(FDialogs.Choices.size(), 1);
+  EXPECT_EQ(CountOf(WhatsAppProtocol, u"Anna - Anna", u"Hello"), 1);
+  EXPECT_EQ(CountOf(WhatsAppProtocol, u"Anna - Anna", u"Renamed"), 1);
+  EXPECT_EQ(CountOf(WhatsAppProtocol, u"Anna - Anna", u"Hi"), 0);
+  CountedLedger().Clear();
+}
+
 // WhatsApp chats do not say who the user is: the window lists the senders, the user picks
 // themselves, and the choice holds for the next window; with the tick box off the messages
 // counted before count again.
@@ -403,7 +425,7 @@ TEST_F(ImportWindow, ChatExportsAskWhoTheUserIsAndSkipWhatWasCounted) {
   Write(FHistory.Path() + "WhatsApp Chat with Anna.txt",
         WriteWhatsAppChat({TWhatsAppStyle::DaySlashed, false, false,
                            {{2020, 12, 31, 9, 0, 0, "Anna", "hi"}, {2020, 12, 31, 9, 1, 0, "Alex", "hello Anna"}}}));
-  FDialogs.ChosenItem = "Alex (1)";
+  FDialogs.ChosenItems = {"Alex (1)"};
   auto form = MakeForm(WhatsAppSource);
   form->SetButtonCaptions("OK", "Cancel");
   EXPECT_EQ(Child<QCheckBox>(*form, "cbSkipCounted")->text(), "Skip counted");

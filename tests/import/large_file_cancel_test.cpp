@@ -1,5 +1,6 @@
 // Cancel inside one large file, a history file or a text history: the run stops inside the file,
 // keeps every count it made before, and finishes neither the file's log line nor the run.
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -59,7 +60,10 @@ void PrintTo(const TLargeFile& file, std::ostream* out) { *out << file.Name; }
 class LargeFileCancel : public testing::TestWithParam<TLargeFile> {
  protected:
   // The import ledger goes with the stores it describes.
-  void SetUp() override { ReleaseAll(); }
+  void SetUp() override {
+    ReleaseAll();
+    std::filesystem::copy_file(std::string(LEXOVAR_PLUGIN_BUILD_DIR) + "ysv.so", FPlugin.Path() + "ysv.so");
+  }
   void TearDown() override { ReleaseAll(); }
   static void ReleaseAll() {
     ReleaseStores();
@@ -71,7 +75,7 @@ class LargeFileCancel : public testing::TestWithParam<TLargeFile> {
     FView = TCancellingView();
     TImportRun run([](std::u16string_view id) { return std::u16string(id) + u" %d/%d"; },
                    {[](std::u16string&) {}, [](std::u16string_view) { return false; }}, FView, GetParam().Source,
-                   LEXOVAR_PLUGIN_BUILD_DIR);
+                   FPlugin.Path());
     FView.Run = &run;
     FView.CancelAtHandOver = cancelAtHandOver;
     run.SetPumpInterval(std::chrono::milliseconds(0));
@@ -82,6 +86,7 @@ class LargeFileCancel : public testing::TestWithParam<TLargeFile> {
   }
 
   test::TemporaryFolder FFolder;
+  test::TemporaryFolder FPlugin;  // the run's own profile: runs of other tests may import at once
   TCancellingView FView;
   int64_t FWordCount = 0;
 };

@@ -1,4 +1,6 @@
 // Word families: Snowball's stems by script, case grouping, and the insights over families.
+#include <algorithm>
+#include <map>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -86,6 +88,63 @@ TEST(GroupWordsLike, GivesWhatGroupingAloneGives) {
     EXPECT_EQ(lent.Shown, alone.Shown);
     EXPECT_EQ(lent.Forms, alone.Forms);
     EXPECT_EQ(lent.FormStart, alone.FormStart);
+  }
+}
+
+// Families built from each word's own key, the plain way: what grouping must give however the
+// process grouped lists before.
+struct PlainFamily {
+  int32_t Sum = 0;
+  TWordCounts Forms;
+};
+std::map<std::u16string, PlainFamily> PlainFamilies(const TWordCounts& words, TWordGrouping grouping, const std::string& language) {
+  TFamilyKeys keys(grouping, language);
+  std::map<std::u16string, PlainFamily> families;
+  for (const auto& [word, count] : words) {
+    if (count <= 0) continue;
+    PlainFamily& family = families[keys.KeyOf(word)];
+    family.Sum += count;
+    family.Forms.emplace_back(word, count);
+  }
+  for (auto& [key, family] : families)
+    std::sort(family.Forms.begin(), family.Forms.end(),
+              [](const auto& a, const auto& b) { return a.second != b.second ? a.second > b.second : a.first < b.first; });
+  return families;
+}
+
+// Lists grouped one after another, as the windows do: the same words again, more words around
+// and between them, new counts, a list out of word order, another grouping and another language
+// in between; each result is what the words' own keys give.
+TEST(GroupWords, AListGroupsAlikeWhateverWasGroupedBefore) {
+  const TWordCounts first{{u"Cat", 1}, {u"Cats", 4}, {u"THE", 2}, {u"The", 9}, {u"Файла", 3}};
+  const TWordCounts more{{u"Ant", 1},  {u"Cat", 2},   {u"Cats", 4},  {u"Connected", 3}, {u"THE", 0},  {u"The", 1},
+                         {u"the", 7},  {u"Файл", 3},  {u"Файла", 3}, {u"Файлов", -1},   {u"Яма", 1}};
+  const TWordCounts recounted{{u"Cat", 5}, {u"Cats", 5}, {u"THE", 2}, {u"The", 2}, {u"Файла", 0}};
+  const TWordCounts unordered(more.rbegin(), more.rend());
+  const struct {
+    const TWordCounts* Words;
+    TWordGrouping Grouping;
+    std::string Language;
+  } steps[] = {
+      {&first, {.Forms = true, .Case = true}, "english"},  {&more, {.Forms = true, .Case = true}, "english"},
+      {&first, {.Forms = true, .Case = true}, "english"},  {&recounted, {.Forms = true, .Case = true}, "english"},
+      {&unordered, {.Forms = true, .Case = true}, "english"}, {&more, {.Case = true}, "english"},
+      {&more, {.Forms = true}, "english"},                 {&more, {.Forms = true, .Case = true}, "german"},
+      {&first, {.Forms = true, .Case = true}, "english"},
+  };
+  for (size_t step = 0; step < std::size(steps); ++step) {
+    const auto& [words, grouping, language] = steps[step];
+    const TWordFamilies families = GroupWords(*words, grouping, language);
+    const auto expected = PlainFamilies(*words, grouping, language);
+    EXPECT_EQ(FamilyCountsOf(*words, grouping, language).Words, families.Words) << "step " << step;
+    ASSERT_EQ(families.Words.size(), expected.size()) << "step " << step;
+    size_t family = 0;
+    for (const auto& [key, plain] : expected) {
+      EXPECT_EQ(families.Words[family], (std::pair<std::u16string_view, int32_t>{key, plain.Sum})) << "step " << step;
+      EXPECT_EQ(TWordCounts(families.FormsOf(family).begin(), families.FormsOf(family).end()), plain.Forms) << "step " << step;
+      EXPECT_EQ(families.Shown[family], plain.Forms.front().first) << "step " << step;
+      ++family;
+    }
   }
 }
 

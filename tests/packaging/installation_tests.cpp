@@ -33,6 +33,8 @@ TEST_F(InstalledProgram, HoldsTheMessengerPluginMenuEntryManualAndDocumentsOnly)
         "share/applications/lexovar.desktop", "share/man/man1/lexovar.1.gz", "share/doc/lexovar/README.md", "share/doc/lexovar/copyright", "share/doc/lexovar/changelog.gz"}) {
     EXPECT_TRUE(files.count(expected)) << expected;
   }
+  for (const char* messengerPlugin : {LEXOVAR_WEECHAT_PLUGIN, LEXOVAR_PURPLE_PLUGIN})
+    if (messengerPlugin[0] != '\0') EXPECT_TRUE(files.count(messengerPlugin)) << messengerPlugin;
   // Whatever data the build lays beside its plug-in is installed with it.
   for (const std::string& data : FilesUnder(LEXOVAR_PLUGIN_BUILD_DIR)) {
     if (data.starts_with("base/") || data.ends_with(".log")) continue;
@@ -40,7 +42,7 @@ TEST_F(InstalledProgram, HoldsTheMessengerPluginMenuEntryManualAndDocumentsOnly)
   }
   const std::regex allowed("bin/lexovar-host|bin/lexovar|lib/lexovar/LexovarII/.+|share/applications/lexovar(-host)?\\.desktop|"
                            "share/icons/hicolor/[0-9]+x[0-9]+/apps/lexovar-host\\.png|share/man/man1/.+\\.1\\.gz|"
-                           "share/doc/lexovar/.+");
+                           "share/doc/lexovar/.+|lib/.*weechat/plugins/lexovar\\.so|lib/.*purple-2/lexovar-purple\\.so");
   for (const std::string& file : files) EXPECT_TRUE(std::regex_match(file, allowed)) << "installed, but not ours to install: " << file;
 
   const QImage icon(QString::fromStdString(installation.Prefix() + "share/icons/hicolor/32x32/apps/lexovar-host.png"));

@@ -61,6 +61,7 @@ TEST(Package, HoldsExactlyTheInstalledFilesNamesItsDependenciesAndPassesLintian)
   for (const char* library : {"libc6", "libqt6widgets6", "libpcre2-8-0", "libicu"}) {
     EXPECT_NE(depends.find(library), std::string::npos) << library << " is not in " << depends;
   }
+  EXPECT_EQ(Field(package, "Enhances"), "weechat-core, pidgin, finch");
   const std::string changelog = installation.Uncompressed("share/doc/lexovar/changelog.gz");
   EXPECT_TRUE(changelog.starts_with("lexovar (" LEXOVAR_VERSION ") ")) << "the changelog's last entry is this version";
 

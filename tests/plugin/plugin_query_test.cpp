@@ -1,7 +1,9 @@
 // Headless queries (message 901) answered from the plug-in's own store, as the host's --top asks.
 #include <gtest/gtest.h>
 
+#include "platform/utf.h"
 #include "tests/support/host_harness.h"
+#include "tests/support/test_support.h"
 
 namespace lexovar::test {
 namespace {
@@ -59,6 +61,19 @@ TEST(PluginQuery, InsightsOfWordFamiliesAgainstAnotherAccount) {
             Lines{u"An account compared with itself has no key words."});
   EXPECT_EQ(host.Query(HeadlessQueryKind::Insights, {u"_total", u"", u"stems"}).Errors,
             Lines{u"Unknown grouping \"stems\" (write forms, case or both)."});
+}
+
+// The report groups word forms as the user's settings do, whoever asks for it.
+TEST(PluginQuery, TheReportGroupsWordFormsAsTheSettingsSay) {
+  THostHarness host;
+  host.Service().UseSettings(u"[Specific]\r\nGroupWordForms=1\r\nGroupCaseForms=1\r\n");
+  host.Start();
+  host.ChatMessage(u"ICQ", u"1", u"A", u"file files files FILES file file cat");
+  const std::string file = host.PluginFolder() + "report.html";
+  EXPECT_TRUE(host.Query(HeadlessQueryKind::Report, {Utf8ToUtf16OrEmpty(file)}).Answered);
+  const std::string html = ReadBytes(file);
+  EXPECT_NE(html.find("<li><span class=\"word\" title=\"Forms: File 3, Files 2, FILES 1\">File</span> <span class=\"count\">6</span>"),
+            std::string::npos);
 }
 
 TEST(PluginQuery, WhatCannotBeAnsweredSaysWhy) {

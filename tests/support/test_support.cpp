@@ -8,6 +8,8 @@
 #include <random>
 #include <sstream>
 
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +20,8 @@
 namespace std {
 void PrintTo(const u16string& text, ostream* out) { *out << '"' << lexovar::Utf16ToUtf8(text) << '"'; }
 }  // namespace std
+
+extern char** environ;
 
 namespace lexovar::test {
 
@@ -35,6 +39,20 @@ TemporaryFolder::~TemporaryFolder() {
   std::error_code ignored;
   std::filesystem::permissions(FPath, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ignored);
   std::filesystem::remove_all(FPath, ignored);
+}
+
+pid_t SpawnQuietly(const std::vector<std::string>& arguments) {
+  std::vector<char*> argv;
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  const int failed = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  return failed == 0 ? pid : -1;
 }
 
 void WriteBytes(const std::string& path, const std::string& bytes) {

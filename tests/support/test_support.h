@@ -1,12 +1,15 @@
 // Helpers every test may use: readable UTF-16 in failure messages, temporary folders.
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
 #include <ostream>
 #include <cstdint>
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 #include <string_view>
 
 #include <gtest/gtest-printers.h>
@@ -39,6 +42,9 @@ class TemporaryFolder {
  private:
   std::string FPath;
 };
+
+// Starts the program arguments[0] with its output and errors thrown away; -1 when it cannot.
+pid_t SpawnQuietly(const std::vector<std::string>& arguments);
 
 // Writes bytes to a file, creating its folders.
 void WriteBytes(const std::string& path, const std::string& bytes);

@@ -9,37 +9,16 @@
 #include <stdexcept>
 #include <thread>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sys/prctl.h>
-#include <sys/socket.h>
 
 #include <QElapsedTimer>
 #include <QStandardPaths>
 
+#include "tests/servers/loopback.h"
+
 namespace lexovar::xmpp::test {
 
 namespace {
-
-sockaddr_in LoopbackAddress(int port) {
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<uint16_t>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  return address;
-}
-
-// A port the system hands out for the asking, free once the asking socket is closed.
-int FreeLoopbackPort() {
-  const int probe = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address = LoopbackAddress(0);
-  socklen_t length = sizeof address;
-  const bool bound = bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-                     getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length) == 0;
-  close(probe);
-  if (!bound) throw std::runtime_error("no free port on 127.0.0.1");
-  return ntohs(address.sin_port);
-}
 
 // Runs a program to its end; throws with its output when it fails.
 std::string Run(const QString& program, const QStringList& arguments) {
@@ -52,14 +31,6 @@ std::string Run(const QString& program, const QStringList& arguments) {
   return process.readAll().toStdString();
 }
 
-bool Listens(int port) {
-  const int probe = socket(AF_INET, SOCK_STREAM, 0);
-  const sockaddr_in address = LoopbackAddress(port);
-  const bool connected = connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-  close(probe);
-  return connected;
-}
-
 }  // namespace
 
 std::string MissingServerReason() {
@@ -69,8 +40,8 @@ std::string MissingServerReason() {
   return {};
 }
 
-ProsodyServer::ProsodyServer() : FPort(FreeLoopbackPort()) {
-  while (FDirectTlsPort == 0 || FDirectTlsPort == FPort) FDirectTlsPort = FreeLoopbackPort();
+ProsodyServer::ProsodyServer() : FPort(lexovar::test::FreeLoopbackPort()) {
+  while (FDirectTlsPort == 0 || FDirectTlsPort == FPort) FDirectTlsPort = lexovar::test::FreeLoopbackPort();
   MakeCertificate();
   WriteConfiguration();
 }
@@ -140,7 +111,7 @@ void ProsodyServer::Start() {
   FProcess->start("prosody", {"--config", QString::fromStdString(Folder() + "prosody.cfg.lua"), "-F"});
   QElapsedTimer waited;
   waited.start();
-  while (!Listens(FPort) || !Listens(FDirectTlsPort)) {
+  while (!lexovar::test::ListensOnLoopback(FPort) || !lexovar::test::ListensOnLoopback(FDirectTlsPort)) {
     if (waited.elapsed() > 20000 || FProcess->state() == QProcess::NotRunning) {
       throw std::runtime_error("Prosody did not start: " + lexovar::test::ReadBytes(Folder() + "prosody.out") + Log());
     }

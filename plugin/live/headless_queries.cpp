@@ -1,6 +1,5 @@
-// The plug-in's answers to a host's headless queries (message 901): one handler per query kind,
-// each reading the loaded stores and writing its answer line by line.
-#include "plugin/headless_queries.h"
+// The answers to headless queries.
+#include "plugin/live/headless_queries.h"
 
 #include <sys/stat.h>
 
@@ -15,7 +14,6 @@
 #include "plugin/insights/common_words.h"
 #include "plugin/insights/grouped_insights.h"
 #include "plugin/insights/insights_lines.h"
-#include "plugin/plugin_object.h"
 #include "plugin/store/protocols.h"
 #include "plugin/store/store_files.h"
 #include "plugin/store/word_ranking.h"
@@ -29,7 +27,7 @@ namespace lexovar {
 
 namespace {
 
-using QueryHandler = void (*)(const TQipPlugin& plugin, const std::vector<std::u16string>& arguments,
+using QueryHandler = void (*)(const IQueryContext& plugin, const std::vector<std::u16string>& arguments,
                               const QueryLineSink& line);
 
 const std::u16string& RequireArgument(const std::vector<std::u16string>& arguments, size_t index, const char* what) {
@@ -84,7 +82,7 @@ const WordTable& AccountWords(const std::u16string& name, const std::vector<std:
 // Arguments: the account, the account to compare it with ("" or none: everything else), the
 // grouping ("forms", "case", "forms,case"; "" or none: every word as counted), a period's first
 // and last date (each "" or none: no bound).
-void AnswerInsights(const TQipPlugin& plugin, const std::vector<std::u16string>& arguments, const QueryLineSink& line) {
+void AnswerInsights(const IQueryContext& plugin, const std::vector<std::u16string>& arguments, const QueryLineSink& line) {
   const std::u16string& name = RequireArgument(arguments, 0, "the account");
   WordTable inPeriod, otherInPeriod, totalInPeriod;
   const WordTable& account = AccountWords(name, arguments, 3, inPeriod);
@@ -109,7 +107,7 @@ void AnswerInsights(const TQipPlugin& plugin, const std::vector<std::u16string>&
 
 // Arguments: the file, the account (default _total), the grouping as for the insights, a period
 // as for the insights.
-void AnswerExportCsv(const TQipPlugin& plugin, const std::vector<std::u16string>& arguments, const QueryLineSink& line) {
+void AnswerExportCsv(const IQueryContext& plugin, const std::vector<std::u16string>& arguments, const QueryLineSink& line) {
   const std::string file = RequireFileName(arguments);
   WordTable inPeriod;
   const WordTable& words = AccountWords(OptionalArgument(arguments, 1).empty() ? std::u16string(TotalAccount) : arguments[1], arguments, 3, inPeriod);
@@ -123,7 +121,7 @@ void AnswerExportCsv(const TQipPlugin& plugin, const std::vector<std::u16string>
 
 // Arguments: the file, the number of accounts with a section of their own, a period as for the
 // insights: then the report is of the words the timeline dates in it, said under its date.
-void AnswerReport(const TQipPlugin& plugin, const std::vector<std::u16string>& arguments, const QueryLineSink&) {
+void AnswerReport(const IQueryContext& plugin, const std::vector<std::u16string>& arguments, const QueryLineSink&) {
   const std::string file = RequireFileName(arguments);
   int32_t accounts = static_cast<int32_t>(ReportOptions{}.DetailedAccounts);
   if (!OptionalArgument(arguments, 1).empty() && (!ParseInt32(arguments[1], accounts) || accounts < 0))
@@ -139,13 +137,15 @@ void AnswerReport(const TQipPlugin& plugin, const std::vector<std::u16string>& a
   WriteReport(file, inPeriod, options);
 }
 
-// Arguments: the number of words, then optionally the first and last date of a period.
-void AnswerMostUsedWords(const TQipPlugin&, const std::vector<std::u16string>& arguments, const QueryLineSink& line) {
+// Arguments: the number of words, the account ("" or none: _total), a period as for the insights.
+void AnswerMostUsedWords(const IQueryContext&, const std::vector<std::u16string>& arguments, const QueryLineSink& line) {
   int32_t count = 0;
   if (!ParseInt32(RequireArgument(arguments, 0, "the number of words"), count) || count <= 0)
     throw std::runtime_error("The number of words is not a positive number.");
+  const std::u16string& name = OptionalArgument(arguments, 1);
   WordTable inPeriod;
-  for (const auto& [word, used] : MostUsedWords(AccountWords(std::u16string(TotalAccount), arguments, 1, inPeriod), static_cast<size_t>(count))) {
+  const WordTable& words = AccountWords(name.empty() ? std::u16string(TotalAccount) : name, arguments, 2, inPeriod);
+  for (const auto& [word, used] : MostUsedWords(words, static_cast<size_t>(count))) {
     std::u16string text(word);
     text += u'\t';
     text += IntToText(used);
@@ -153,7 +153,7 @@ void AnswerMostUsedWords(const TQipPlugin&, const std::vector<std::u16string>& a
   }
 }
 
-void AnswerTimeline(const TQipPlugin&, const std::vector<std::u16string>& arguments, const QueryLineSink& line) {
+void AnswerTimeline(const IQueryContext&, const std::vector<std::u16string>& arguments, const QueryLineSink& line) {
   const std::u16string& name = RequireArgument(arguments, 0, "the account");
   const TNamedAccount account = RequireNamedAccount(name);
   TTimelineQuery query{account.Protocol, account.Key};
@@ -172,7 +172,7 @@ void AnswerTimeline(const TQipPlugin&, const std::vector<std::u16string>& argume
   for (const std::u16string& text : TimelineLines(OpenedTimeline(), &RequireAccount(name), query)) line(text);
 }
 
-void AnswerUndoLastImport(const TQipPlugin& plugin, const std::vector<std::u16string>&, const QueryLineSink& line) {
+void AnswerUndoLastImport(const IQueryContext& plugin, const std::vector<std::u16string>&, const QueryLineSink& line) {
   for (const std::u16string& text : TakeBackLastImport([&plugin](std::u16string_view id) { return plugin.Translate(id); })) {
     line(text);
   }
@@ -188,7 +188,7 @@ void AnswerAccountLine(std::u16string name, const WordTable& words, const std::s
   line(name);
 }
 
-void AnswerAccounts(const TQipPlugin& plugin, const std::vector<std::u16string>&, const QueryLineSink& line) {
+void AnswerAccounts(const IQueryContext& plugin, const std::vector<std::u16string>&, const QueryLineSink& line) {
   const std::string folder = plugin.Folder();
   if (const WordTable* total = FindAccount(0, TotalAccount); total != nullptr && !total->Empty())
     AnswerAccountLine(std::u16string(TotalAccount), *total, ProtocolFolder(folder, 0) + StoreFileName(TotalAccount), line);
@@ -224,7 +224,7 @@ TNamedAccount RequireNamedAccount(std::u16string_view name) {
   throw std::runtime_error("No account " + Utf16ToUtf8(std::u16string(name)) + " in the store (write PROTOCOL/KEY or _total).");
 }
 
-void AnswerHeadlessQuery(const TQipPlugin& plugin, intptr_t kind, const std::vector<std::u16string>& arguments,
+void AnswerHeadlessQuery(const IQueryContext& plugin, intptr_t kind, const std::vector<std::u16string>& arguments,
                          const QueryLineSink& line) {
   for (const auto& [handledKind, handler] : Handlers)
     if (handledKind == kind) return handler(plugin, arguments, line);

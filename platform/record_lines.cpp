@@ -1,11 +1,11 @@
 // The host's files are UTF-8 text, one record a line; empty lines and lines starting with "#" are
 // comments.
-#include "host/record_lines.h"
+#include "platform/record_lines.h"
 
 #include <filesystem>
 #include <fstream>
 
-namespace lexovar::host {
+namespace lexovar {
 
 void ForEachRecordLine(std::istream& in, const std::function<void(size_t, std::string_view)>& record) {
   constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
@@ -37,4 +37,4 @@ std::vector<std::string> ReadRecordFile(const std::string& path, const std::func
   return problems;
 }
 
-}  // namespace lexovar::host
+}  // namespace lexovar

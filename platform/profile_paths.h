@@ -3,7 +3,7 @@
 
 #include <string>
 
-namespace lexovar::host {
+namespace lexovar {
 
 class ProfilePaths {
  public:
@@ -28,4 +28,4 @@ class ProfilePaths {
 // directory rules ignore a relative one). Throws std::runtime_error when neither can be used.
 std::string DefaultProfileFolder(const char* xdgDataHome, const char* home);
 
-}  // namespace lexovar::host
+}  // namespace lexovar

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace lexovar::host {
+namespace lexovar {
 
 // Calls `record` with the number (from 1) and text of every line that is not a comment.
 void ForEachRecordLine(std::istream& in, const std::function<void(size_t, std::string_view)>& record);
@@ -19,4 +19,4 @@ void ForEachRecordLine(std::istream& in, const std::function<void(size_t, std::s
 // nothing of it.
 std::vector<std::string> ReadRecordFile(const std::string& path, const std::function<void(std::string_view)>& record);
 
-}  // namespace lexovar::host
+}  // namespace lexovar

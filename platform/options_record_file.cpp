@@ -1,16 +1,16 @@
 // The plug-in's options record, which the host keeps across its runs in a file of the profile.
-#include "host/options_record_file.h"
+#include "platform/options_record_file.h"
 
 #include <limits>
 #include <sstream>
 #include <stdexcept>
 
-#include "host/record_lines.h"
-#include "host/text_escapes.h"
+#include "platform/record_lines.h"
+#include "platform/text_escapes.h"
 #include "platform/files.h"
 #include "platform/wide_string.h"
 
-namespace lexovar::host {
+namespace lexovar {
 
 namespace {
 
@@ -95,4 +95,4 @@ void OptionsRecordFile::Save() const {
   WriteFileAtomically(FPath, out);
 }
 
-}  // namespace lexovar::host
+}  // namespace lexovar

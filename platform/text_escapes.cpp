@@ -1,12 +1,12 @@
 // The escapes of the host's line-based files: a text field holds "\n", "\r", "\t" and "\\" in place
 // of line feed, carriage return, tab and backslash, so one record always fits one line.
-#include "host/text_escapes.h"
+#include "platform/text_escapes.h"
 
 #include <stdexcept>
 
 #include "platform/utf.h"
 
-namespace lexovar::host {
+namespace lexovar {
 
 namespace {
 
@@ -78,4 +78,4 @@ std::string EscapedRecord(std::string_view kind, std::initializer_list<std::u16s
   return line + "\n";
 }
 
-}  // namespace lexovar::host
+}  // namespace lexovar

@@ -1,9 +1,9 @@
 // Where the host and the plug-in keep their files inside a profile folder.
-#include "host/profile_paths.h"
+#include "platform/profile_paths.h"
 
 #include <stdexcept>
 
-namespace lexovar::host {
+namespace lexovar {
 
 ProfilePaths::ProfilePaths(std::string root) : FRoot(std::move(root)) {
   if (FRoot.empty() || FRoot.back() != '/') FRoot += '/';
@@ -24,4 +24,4 @@ std::string DefaultProfileFolder(const char* xdgDataHome, const char* home) {
   return ProfilePaths(home).Root() + ".local/share/lexovar/default/";
 }
 
-}  // namespace lexovar::host
+}  // namespace lexovar

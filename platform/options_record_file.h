@@ -1,4 +1,5 @@
-// The plug-in's options record, which the host keeps across its runs in a file of the profile:
+// The plug-in's options record, which the host keeps across its runs in a file of the profile (and
+// which the messenger plug-ins' core entry reads as the plug-in's settings):
 // UTF-8 "key=value" lines (Initialized, LegacyFlags, LegacyParams, PatternsText, SettingsText,
 // SettingsVersion); the texts carry the escapes of text_escapes.h, so CR LF stays inside one line.
 #pragma once
@@ -8,7 +9,7 @@
 
 #include "plugin/host_api.h"
 
-namespace lexovar::host {
+namespace lexovar {
 
 class OptionsRecordFile {
  public:
@@ -32,4 +33,4 @@ class OptionsRecordFile {
   THostOptionsRecord FRecord{};
 };
 
-}  // namespace lexovar::host
+}  // namespace lexovar

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace lexovar::host {
+namespace lexovar {
 
 // The UTF-16 text of an escaped UTF-8 field. Throws std::invalid_argument naming the fault
 // (an unknown escape, a backslash at the end, bytes that are not UTF-8).
@@ -21,4 +21,4 @@ std::vector<std::u16string> ReadEscapedFields(std::string_view line, size_t coun
 // A record line: `kind`, then each field escaped, separated by tabs, ending with a line feed.
 std::string EscapedRecord(std::string_view kind, std::initializer_list<std::u16string_view> fields);
 
-}  // namespace lexovar::host
+}  // namespace lexovar

@@ -1,0 +1,71 @@
+// Names of libpurple's accounts and conversations in the stores.
+#include "messengers/purple/purple_accounts.h"
+
+#include <array>
+#include <utility>
+
+#include <glib.h>
+#include <util.h>
+
+namespace lexovar::purple {
+
+namespace {
+
+std::string_view Domain(std::string_view user) {
+  const size_t at = user.find('@');
+  if (at == std::string_view::npos) return {};
+  std::string_view domain = user.substr(at + 1);
+  return domain.substr(0, domain.find('/'));
+}
+
+bool IsGoogleServer(std::string_view server) {
+  for (std::string_view google : {"gmail.com", "googlemail.com", "talk.google.com"}) {
+    if (server.size() == google.size() && g_ascii_strncasecmp(server.data(), google.data(), google.size()) == 0)
+      return true;
+  }
+  return false;
+}
+
+// libpurple's own protocols and the third-party ones Debian packages or people commonly add.
+constexpr std::array<std::pair<std::string_view, std::u16string_view>, 12> ProtocolsById{{
+    {"prpl-irc", u"IRC"},
+    {"prpl-icq", u"ICQ"},
+    {"prpl-mra", u"Mail.ru Agent"},
+    {"prpl-ostin-mrim", u"Mail.ru Agent"},
+    {"prpl-eionrobb-discord", u"Discord"},
+    {"prpl-telegram", u"Telegram"},
+    {"prpl-hehoe-whatsmeow", u"WhatsApp"},
+    {"prpl-facebook", u"Facebook Messenger"},
+    {"prpl-eionrobb-instagram", u"Instagram"},
+    {"prpl-hehoe-signald", u"Signal"},
+    {"prpl-slack", u"Slack"},
+    {"prpl-eionrobb-slack", u"Slack"},
+}};
+
+}  // namespace
+
+std::u16string StoreProtocolName(std::string_view protocolId, std::string_view accountUser,
+                                 std::string_view connectServer) {
+  if (protocolId == "prpl-jabber") {
+    return IsGoogleServer(Domain(accountUser)) || IsGoogleServer(connectServer) ? u"Google Talk" : u"Jabber";
+  }
+  for (const auto& [id, name] : ProtocolsById) {
+    if (id == protocolId) return std::u16string(name);
+  }
+  return u"None";
+}
+
+std::string_view IrcServer(std::string_view accountUser) {
+  const size_t at = accountUser.find('@');
+  return at == std::string_view::npos ? std::string_view() : accountUser.substr(at + 1);
+}
+
+std::string PlainTextOfHtml(const char* html) {
+  if (html == nullptr) return {};
+  gchar* plain = purple_markup_strip_html(html);
+  std::string text = plain != nullptr ? plain : "";
+  g_free(plain);
+  return text;
+}
+
+}  // namespace lexovar::purple
