@@ -298,7 +298,7 @@ ReportOptions TQipPlugin::ReportOptionsNow(size_t detailedAccounts) const {
                        locale.toString(QDateTime::currentDateTime(), QLocale::ShortFormat).toStdU16String(),
                        locale.decimalPoint().toStdU16String(), locale.groupSeparator().toStdU16String(),
                        {FSettings.GroupWordForms, FSettings.GroupCaseForms}, FSettings.LatinWordsLanguage,
-                       WordsByPeriod(OpenedTimeline(), 0, TotalAccount, TPeriodKind::Month, std::nullopt, std::nullopt)};
+                       WordsByPeriod(TimelineIfOpen(), 0, TotalAccount, TPeriodKind::Month, std::nullopt, std::nullopt)};
 }
 
 void TQipPlugin::WriteReportFromMenu() {

@@ -82,5 +82,8 @@ void OpenTimeline(const std::string& pluginFolder);
 void CloseTimeline();
 // The file, opened when it exists; null when there is none (every count is then undated).
 const TTimelineFile* OpenedTimeline();
+// The file when this program has it open already (a save opened it), else null: for what reads it
+// by the way, such as the report, so that a command that only reads leaves the folder as it was.
+const TTimelineFile* TimelineIfOpen();
 
 }  // namespace lexovar

@@ -48,6 +48,8 @@ class TTimelineSaves : public TStoreSaveCompanion {
     return FFile.get();
   }
 
+  TTimelineFile* FileIfOpen() const { return FFile.get(); }
+
   void BeforeReplace(const std::vector<TSavedAccountFile>& files) override {
     if (files.empty() || File(true) == nullptr) return;
     try {
@@ -137,5 +139,7 @@ void CloseTimeline() {
 }
 
 const TTimelineFile* OpenedTimeline() { return OpenSaves() ? OpenSaves()->File(false) : nullptr; }
+
+const TTimelineFile* TimelineIfOpen() { return OpenSaves() ? OpenSaves()->FileIfOpen() : nullptr; }
 
 }  // namespace lexovar
