@@ -113,6 +113,8 @@ HostCommand ParseCommandLine(const std::vector<std::string>& arguments) {
       command.from = value;
     } else if (option == "--to") {
       command.to = value;
+    } else if (option == "--import") {
+      SetMode(command, HostCommand::Mode::ImportAny, value);
     } else if (option == "--import-telegram") {
       SetMode(command, HostCommand::Mode::ImportTelegram, value);
     } else if (option == "--import-whatsapp") {
@@ -156,9 +158,10 @@ HostCommand ParseCommandLine(const std::vector<std::string>& arguments) {
   if ((command.directTls || command.countOtherClients) && command.mode != HostCommand::Mode::AddJabberAccount) {
     throw std::invalid_argument("--direct-tls and --count-other-clients go with --add-account");
   }
-  const bool chatImport = command.mode == HostCommand::Mode::ImportTelegram || command.mode == HostCommand::Mode::ImportWhatsApp;
+  const bool chatImport = command.mode == HostCommand::Mode::ImportTelegram || command.mode == HostCommand::Mode::ImportWhatsApp ||
+                          command.mode == HostCommand::Mode::ImportAny;
   const bool import = chatImport || command.mode == HostCommand::Mode::ImportHistory || command.mode == HostCommand::Mode::ImportText;
-  if (!command.me.empty() && !chatImport) throw std::invalid_argument("--me goes with --import-telegram or --import-whatsapp");
+  if (!command.me.empty() && !chatImport) throw std::invalid_argument("--me goes with --import, --import-telegram or --import-whatsapp");
   if (command.countAgain && !import) throw std::invalid_argument("--count-again goes with an --import command");
   if (accountGiven && command.mode != HostCommand::Mode::ExportCsv)
     throw std::invalid_argument("--account belongs to --export-csv");
@@ -190,6 +193,10 @@ Usage:
                        import the history files (*.ysv, Archive/*.ahf) of DIR2
   lexovar-host --profile DIR --import-text DIR2 [--count-again]
                        import the text histories (*.txt) of DIR2
+  lexovar-host --profile DIR --import PATH [--me NAME|ID]... [--count-again]
+                       import a chat export or history of any kind, told from its content: Telegram,
+                       WhatsApp, Discord (DiscordChatExporter JSON), Facebook Messenger or Instagram
+                       ("Download your information" JSON), Signal (signal-export), Slack (export ZIP)
   lexovar-host --profile DIR --import-telegram PATH [--me NAME]... [--count-again]
                        import a Telegram Desktop JSON export: result.json or a folder holding it
   lexovar-host --profile DIR --import-whatsapp PATH [--me NAME]... [--count-again]

@@ -8,7 +8,7 @@ namespace lexovar::host {
 
 struct HostCommand {
   enum class Mode {
-    Window, Replay, ImportHistory, ImportText, ImportTelegram, ImportWhatsApp, TopOnly, Insights, ExportCsv, Report, Timeline,
+    Window, Replay, ImportHistory, ImportText, ImportTelegram, ImportWhatsApp, ImportAny, TopOnly, Insights, ExportCsv, Report, Timeline,
     Help, Version, AddJabberAccount, SendJabber, UndoLastImport };
   Mode mode = Mode::Window;
   std::string profile;  // empty: the default profile (DefaultProfileFolder)

@@ -69,6 +69,7 @@ int ImportSource(HostCommand::Mode mode) {
     case HostCommand::Mode::ImportText: return 1;
     case HostCommand::Mode::ImportTelegram: return 2;
     case HostCommand::Mode::ImportWhatsApp: return 3;
+    case HostCommand::Mode::ImportAny: return 0xFF;
     default: return 0;
   }
 }
@@ -91,7 +92,8 @@ int RunWithPlugin(const HostCommand& command, lexovar::host::PluginHost& host) {
     case HostCommand::Mode::ImportHistory:
     case HostCommand::Mode::ImportText:
     case HostCommand::Mode::ImportTelegram:
-    case HostCommand::Mode::ImportWhatsApp: {
+    case HostCommand::Mode::ImportWhatsApp:
+    case HostCommand::Mode::ImportAny: {
       using lexovar::host::ImportOutcome;
       const ImportOutcome outcome =
           lexovar::host::ImportHistory(host, ImportSource(command.mode), command.input, {command.me, command.countAgain},

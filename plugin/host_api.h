@@ -117,7 +117,8 @@ constexpr intptr_t ChatButtonClicked = 24, HideWindows = 27, LanguageChanged = 2
 constexpr intptr_t FindContact = 38, ConferenceButtonsAllowed = 40, AddConferenceButton = 41;
 constexpr intptr_t ConferenceButtonClicked = 42, ConferenceMessageSent = 44;
 // Our extension for hosts that import without a window (lexovar-host --import-history/--import-text):
-// Arg1 = source (0 history files, 1 text histories, 2 a Telegram export, 3 WhatsApp chats),
+// Arg1 = source (0 history files, 1 text histories, 2 a Telegram export, 3 WhatsApp chats, 4 Discord,
+// 5 Facebook Messenger, 6 Instagram, 7 Signal, 8 Slack),
 // Arg2 -> zero-terminated UTF-16 folder (or export file), Arg3 -> TImportProgress or 0. The
 // plug-in runs the import window's run unshown, asks nothing, and sets Answer to 1 when the run
 // finished. Hosts that do not know it never send it.
@@ -126,6 +127,9 @@ constexpr intptr_t ConferenceButtonClicked = 42, ConferenceMessageSent = 44;
 // counted, and a ChosenUser is needed.
 constexpr intptr_t HeadlessImport = 900;
 constexpr intptr_t ImportRequestGiven = 0x100;
+// Arg1 (with or without ImportRequestGiven): the plug-in tells the source from the file's or
+// folder's content, as for a dropped one (lexovar-host --import); Answer 0 when it is no export.
+constexpr intptr_t ImportSourceByContent = 0xFF;
 // Our extension for hosts that ask about the counts without a window (lexovar-host --top and the
 // other listings): Arg1 = HeadlessQueryKind, Arg2 -> THeadlessQuery. The plug-in, once running,
 // answers in lines through the query's output and sets Answer to 1; when it cannot answer it

@@ -38,7 +38,11 @@ namespace {
 // Which of the options, about, statistics and insights windows the host's hide request hid.
 std::array<bool, 4> HiddenByHost{};
 
-const char16_t* const ImportSources[] = {u"QIP Infium", u"QIP2005", u"Telegram", u"WhatsApp"};
+// By import source (chat_source_formats.h); the menu offers the first four, the others come
+// dropped on the front door or headless, told from their content.
+const char16_t* const ImportSources[] = {u"QIP Infium", u"QIP2005",   u"Telegram", u"WhatsApp", u"Discord",
+                                         u"Facebook Messenger", u"Instagram", u"Signal", u"Slack"};
+static_assert(std::size(ImportSources) == LastImportSource + 1);
 
 QString ToQString(std::u16string_view text) { return QString::fromUtf16(text.data(), text.size()); }
 
@@ -77,7 +81,7 @@ void TQipPlugin::BuildMenu() {
   FMenu->setDefaultAction(addCommand(FMenu.get(), QString(), [this] { ShowStatisticsWindow(); }));
   addCommand(FMenu.get(), QString(), [this] { ShowInsightsWindow(); });
   QMenu* import = FMenu->addMenu(QString());
-  for (int source = 0; source < 4; ++source)
+  for (int source = 0; source <= WhatsAppSource; ++source)
     addCommand(import, QString::fromUtf16(ImportSources[source]), [this, source] { ShowImportWindow(source); });
   addCommand(FMenu.get(), QString(), [this] { WriteReportFromMenu(); });
   FMenu->addSeparator();
@@ -360,17 +364,22 @@ void TQipPlugin::CloseWindows() {
 
 void TQipPlugin::RunHeadlessImport(THostMessage& msg) {
   const bool requestGiven = (msg.Arg1 & HostMessageId::ImportRequestGiven) != 0;
-  const intptr_t source = msg.Arg1 & ~HostMessageId::ImportRequestGiven;
-  if (source < HistoryFilesSource || source > WhatsAppSource) throw EPluginError("Unknown import source " + std::to_string(msg.Arg1));
+  intptr_t source = msg.Arg1 & ~HostMessageId::ImportRequestGiven;
   const auto* request = requestGiven ? reinterpret_cast<const TImportRequest*>(msg.Arg2) : nullptr;
   if (requestGiven && request == nullptr) throw EPluginError("Import request missing");
+  const std::u16string path = request != nullptr ? HostText(reinterpret_cast<intptr_t>(request->Path)) : HostText(msg.Arg2);
+  if (source == HostMessageId::ImportSourceByContent) {
+    const std::optional<uint8_t> found = ImportSourceOf(Utf16ToUtf8(path));
+    if (!found) throw EPluginError(Utf16ToUtf8(path) + " is no chat export or history that the import reads");
+    source = *found;
+  }
+  if (source < HistoryFilesSource || source > LastImportSource) throw EPluginError("Unknown import source " + std::to_string(msg.Arg1));
   TImportCallbacks callbacks{[this](std::u16string_view id) { return Translate(id); }, [](TImportForm*) {},
                              [this](std::u16string& text) { CleanText(text); },
                              [this](std::u16string_view word) { return IsIgnoredWord(word); }};
   TImportForm form(std::move(callbacks), FDialogs, static_cast<uint8_t>(source), FFolder);
   if (request != nullptr && request->ChosenUser != nullptr) form.SetChosenUser(request->ChosenUser);
   if (request != nullptr) form.SetCountAgain(request->CountAgain != 0);
-  const std::u16string path = request != nullptr ? HostText(reinterpret_cast<intptr_t>(request->Path)) : HostText(msg.Arg2);
   struct TImportingWhileAlive {
     bool& Importing;
     ~TImportingWhileAlive() { Importing = false; }

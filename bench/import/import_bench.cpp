@@ -1,6 +1,7 @@
 // Import speed against peers that only split words, over the same files, as ratios in one run:
-// history files, text histories, a Telegram result.json and WhatsApp chats (goal for the chat
-// exports: vs_wc at least 0.5, peak memory at most 64 MB over the vocabulary's).
+// history files, text histories, a Telegram result.json and WhatsApp chats (goal for these two
+// exports: vs_wc at least 0.5, peak memory at most 64 MB over the vocabulary's), and the exports
+// of Discord, Messenger, Instagram, Signal and Slack (goal vs_wc at least 1).
 // LEXOVAR_IMPORT_BENCH_MB sets the size of each generated folder (default 200).
 // Times are processor times (the machine is shared): vs_wc = import bytes per second / those of
 // `wc -w` (LC_ALL=C.UTF-8) over the folder, the goal being at least 1; vs_splitter = the
@@ -88,6 +89,11 @@ TDemoSummary WriteTelegramFolder(const std::string& folder, const TDemoOptions& 
   return WriteDemoTelegramExport(folder + "/result.json", options);
 }
 
+template <TDemoChatSource Kind>
+TDemoSummary WriteChatSourceFolder(const std::string& folder, const TDemoOptions& options) {
+  return WriteDemoChatSource(Kind, folder, options);
+}
+
 // Each folder is generated when a benchmark first asks for it, so that a filtered run writes
 // only what it reads.
 class TBenchFolders {
@@ -98,9 +104,14 @@ class TBenchFolders {
     fs::remove_all(FRoot, ignored);
   }
   fs::path Folder(uint8_t source) {
-    static constexpr const char* Names[] = {"history", "text", "telegram", "whatsapp"};
+    static constexpr const char* Names[] = {"history", "text",    "telegram", "whatsapp", "discord",
+                                            "messenger", "instagram", "signal", "slack"};
     static constexpr TWriter Writers[] = {WriteDemoHistoryFolder, WriteDemoTextFolder, WriteTelegramFolder,
-                                          WriteDemoWhatsAppFolder};
+                                          WriteDemoWhatsAppFolder, WriteChatSourceFolder<TDemoChatSource::Discord>,
+                                          WriteChatSourceFolder<TDemoChatSource::Messenger>,
+                                          WriteChatSourceFolder<TDemoChatSource::Instagram>,
+                                          WriteChatSourceFolder<TDemoChatSource::Signal>,
+                                          WriteChatSourceFolder<TDemoChatSource::Slack>};
     const fs::path folder = FRoot / Names[source];
     if (!fs::exists(folder)) Generate(folder, Writers[source], EnvironmentMegabytes("LEXOVAR_IMPORT_BENCH_MB", 200));
     return folder;
@@ -288,6 +299,13 @@ BENCHMARK_CAPTURE(BM_LargeFile, LargeTextHistory, TextHistoriesSource)->Unit(ben
 BENCHMARK_CAPTURE(BM_LargeFile, LargeHistoryFile, HistoryFilesSource)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK_CAPTURE(BM_Import, TelegramExport, TelegramSource)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK_CAPTURE(BM_Import, WhatsAppChats, WhatsAppSource)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+// The chat sources read through the table: each file is read twice (its chats, then the count).
+// The Slack export is one ZIP archive, whose compressed bytes are what wc -w reads.
+BENCHMARK_CAPTURE(BM_Import, DiscordChannels, DiscordSource)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK_CAPTURE(BM_Import, MessengerThreads, FacebookMessengerSource)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK_CAPTURE(BM_Import, InstagramThreads, InstagramSource)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK_CAPTURE(BM_Import, SignalChats, SignalSource)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK_CAPTURE(BM_Import, SlackWorkspace, SlackSource)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
 }  // namespace
 }  // namespace lexovar

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "fuzz/fuzz_require.h"
-#include "plugin/import/telegram_export_reader.h"
+#include "plugin/chat_sources/telegram_export_reader.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "fuzz/fuzz_require.h"
-#include "plugin/import/whatsapp_chat_reader.h"
-#include "plugin/import/zip_chat_entry.h"
+#include "plugin/chat_sources/whatsapp_chat_reader.h"
+#include "plugin/chat_sources/zip_chat_entry.h"
 
 namespace {
 

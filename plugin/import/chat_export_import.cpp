@@ -13,7 +13,7 @@
 #include "plugin/common/texts.h"
 #include "plugin/import/import_run.h"
 #include "plugin/import/import_source_kind.h"
-#include "plugin/import/zip_chat_entry.h"
+#include "plugin/chat_sources/zip_chat_entry.h"
 #include "plugin/store/counted_ledger.h"
 #include "plugin/store/protocols.h"
 
@@ -39,12 +39,16 @@ bool IsTelegramId(std::string_view text) {
          std::all_of(text.begin() + 4, text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// Whether a sender is the chosen user, given by name, by id, or as listed.
-bool IsTelegramUser(std::string_view chosen, std::string_view name, std::string_view id) {
+}  // namespace
+
+// Whether a sender is the chosen user, given by name, by id, or as listed ("Name [id]").
+bool IsChosenSender(std::string_view chosen, std::string_view name, std::string_view id) {
   const std::string_view listed = ListedId(chosen);
   if (!listed.empty()) return id == listed;
   return name == chosen || id == chosen;
 }
+
+namespace {
 
 // Counts the messages of each sender of a Telegram export (service messages left out), each
 // known by their id, and notes whether the chosen user wrote any; a chosen name that two senders
@@ -72,7 +76,7 @@ class TTelegramSenderSurvey final : public ITelegramExportSink {
   bool ChosenUserWrote() const {
     return std::any_of(FChosenUsers.begin(), FChosenUsers.end(), [this](const std::string& user) {
       const auto matches = std::count_if(FSenders.begin(), FSenders.end(), [&user](const auto& sender) {
-        return IsTelegramUser(user, sender.second.first, sender.first);
+        return IsChosenSender(user, sender.second.first, sender.first);
       });
       return matches == 1;
     });
@@ -116,9 +120,13 @@ std::vector<std::u16string> SplitNames(std::u16string_view names) {
   return split;
 }
 
+}  // namespace
+
 void SortMostFirst(TSenderCounts& senders) {
   std::stable_sort(senders.begin(), senders.end(), [](const auto& left, const auto& right) { return left.second > right.second; });
 }
+
+namespace {
 
 std::unique_ptr<IByteSource> OpenChatSource(const std::string& path) {
   // A chat sent from a phone is sometimes renamed on its way: the content tells a ZIP too.
@@ -138,8 +146,8 @@ std::pair<int64_t, int64_t> ReadPosition(std::optional<std::string_view> text) {
 
 }  // namespace
 
-void TImportRun::ListExportFiles(std::initializer_list<std::string_view> masks,
-                                 std::initializer_list<std::string_view> belowMasks) {
+void TImportRun::ListExportFiles(const std::vector<std::string_view>& masks, const std::vector<std::string_view>& belowMasks,
+                                 int depth) {
   if (FSingleFile) return;
   FFiles.clear();
   for (std::string_view mask : masks) {
@@ -148,12 +156,11 @@ void TImportRun::ListExportFiles(std::initializer_list<std::string_view> masks,
   // Exports unpacked into folders of their own ("ChatExport_2024-01-01/result.json",
   // "WhatsApp Chat - Family/_chat.txt"), a few levels down at most; links to folders are not
   // followed, so that a loop of links cannot hold the run.
-  constexpr int Depth = 3;
   std::error_code failure;
   namespace fs = std::filesystem;
   for (fs::recursive_directory_iterator entry(FDirectory, fs::directory_options::skip_permission_denied, failure), end;
        !failure && entry != end; entry.increment(failure)) {
-    if (entry.depth() >= Depth) entry.disable_recursion_pending();
+    if (entry.depth() >= depth) entry.disable_recursion_pending();
     if (entry.depth() == 0 || !entry->is_regular_file(failure)) continue;
     const std::string name = entry->path().filename().string();
     const bool wanted = std::any_of(belowMasks.begin(), belowMasks.end(), [&name](std::string_view mask) { return MatchesMask(name, mask); });
@@ -168,7 +175,7 @@ void TImportRun::ListExportFiles(std::initializer_list<std::string_view> masks,
 // (a chat exported from a phone that names the user differently); a new export gets the last
 // choice for its kind, as the same person most likely has the same name in it.
 std::pair<std::string, std::string> TImportRun::RememberedUserKeys() const {
-  const std::string kind = FSource == TelegramSource ? "me telegram" : "me whatsapp";
+  const std::string kind = "me " + std::string(ChatSourceFormatOf(FSource)->Name);
   // A folder that holds one export is the same source as that export's file.
   const std::string source =
       FFiles.size() == 1 ? FDirectory + FFiles.front() : FDirectory.substr(0, FDirectory.size() - 1);
@@ -409,9 +416,10 @@ void TImportRun::AddNoteLine(const char16_t* stringId, std::initializer_list<std
 }
 
 bool TImportRun::IsChosenUser(std::string_view name, std::string_view id) const {
+  // The owner named by the export: Telegram's account, Signal's "Me".
   if (!FOwnerId.empty()) return id == FOwnerId;
   return std::any_of(FChosenUsersUtf8.begin(), FChosenUsersUtf8.end(),
-                     [&](const std::string& user) { return IsTelegramUser(user, name, id); });
+                     [&](const std::string& user) { return IsChosenSender(user, name, id); });
 }
 
 void TImportRun::OwnerFound(std::string_view fromId) { FOwnerId.assign(fromId); }
@@ -476,7 +484,7 @@ void TImportRun::MessageRead(const TTelegramMessage& message) {
   if (message.Service || message.Forwarded || !IsChosenUser(message.From, message.FromId)) return;
   const bool fresh = FCountAgain || position > SenderCounted(message.FromId);
   ++(fresh ? FNewMessages : FCountedBefore);
-  if (fresh) CountChatText(message.Text);
+  if (fresh) CountChatText(message.Text, message.Written);
 }
 
 void TImportRun::ChatFinished() {
@@ -492,12 +500,12 @@ void TImportRun::MessageRead(const TWhatsAppMessage& message) {
   if (FCountAgain) before = false;
   if (!message.HasWords) return;
   ++(before ? FCountedBefore : FNewMessages);
-  if (!before) CountImportedText(message.Text, FChatKey, FChatProtocol);
+  if (!before) CountImportedText(message.Text, FChatKey, FChatProtocol, message.Written);
 }
 
 void TImportRun::RecordChatLedger(bool close) {
   if (FLedgerKey.empty()) return;
-  if (FSource == WhatsAppSource) {
+  if (FSource != TelegramSource) {
     for (const auto& [key, own] : FOwnCounted) {
       std::string value = own.Value();
       if (!value.empty()) CountedLedger().Set(key, value);
@@ -514,11 +522,11 @@ void TImportRun::RecordChatLedger(bool close) {
   FSendersCounted.clear();
 }
 
-void TImportRun::CountChatText(std::string_view utf8Text) {
+void TImportRun::CountChatText(std::string_view utf8Text, std::optional<TLocalStamp> written) {
   std::optional<std::u16string> text = Utf8ToUtf16(utf8Text);
   if (!text) ++FNotUtf8Messages;
   std::u16string counted = text ? std::move(*text) : Utf8ToUtf16Replacing(utf8Text);
-  CountImportedText(counted, FChatKey, FChatProtocol);
+  CountImportedText(counted, FChatKey, FChatProtocol, written);
 }
 
 bool TImportRun::Progress(uint64_t position) {

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "plugin/import/byte_source.h"
+#include "plugin/chat_sources/byte_source.h"
 
 namespace lexovar {
 

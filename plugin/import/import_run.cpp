@@ -111,6 +111,8 @@ void TImportRun::Run() {
   if (FSource == TextHistoriesSource) ImportTextFiles();
   if (FSource == TelegramSource) ImportTelegramExports();
   if (FSource == WhatsAppSource) ImportWhatsAppChats();
+  const TChatSourceFormat* format = ChatSourceFormatOf(FSource);
+  if (format != nullptr && format->Read != nullptr) ImportChatSource(*format);
 }
 
 void TImportRun::Cancel() {

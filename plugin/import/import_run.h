@@ -14,24 +14,21 @@
 #include <string_view>
 #include <vector>
 
+#include "plugin/chat_sources/chat_source_formats.h"
+#include "plugin/chat_sources/counted_messages.h"
+#include "plugin/chat_sources/telegram_export_reader.h"
+#include "plugin/chat_sources/whatsapp_chat_reader.h"
 #include "plugin/engine/word_counting.h"
 #include "plugin/import/counted_file.h"
-#include "plugin/import/counted_messages.h"
 #include "plugin/import/decoder_library.h"
 #include "plugin/import/history_file_reader.h"
 #include "plugin/import/import_view.h"
-#include "plugin/import/telegram_export_reader.h"
 #include "plugin/import/text_history_reader.h"
-#include "plugin/import/whatsapp_chat_reader.h"
 #include "plugin/store/counted_ledger.h"
 
 namespace lexovar {
 
 inline constexpr int ProgressMax = 500;
-inline constexpr uint8_t HistoryFilesSource = 0;
-inline constexpr uint8_t TextHistoriesSource = 1;
-inline constexpr uint8_t TelegramSource = 2;
-inline constexpr uint8_t WhatsAppSource = 3;
 inline constexpr std::string_view ArchiveFolderName = "Archive/";
 inline constexpr std::string_view DecoderLibraryName = "ysv.so";
 
@@ -45,11 +42,25 @@ struct TCountingCallbacks {
 
 // A sender of a chat export and how many messages they wrote.
 using TSenderCounts = std::vector<std::pair<std::u16string, uint64_t>>;
+void SortMostFirst(TSenderCounts& senders);
+// Whether a sender (name, id) is the user chosen as `chosen`: their name, their id, or "Name [id]"
+// as the list of senders shows them.
+bool IsChosenSender(std::string_view chosen, std::string_view name, std::string_view id);
+
+// What the first pass over a chat source's file learns of one chat: the chat as the file tells
+// it, its senders (by id: name, messages), and what was counted before of each of the user's ids
+// (ledger key, messages) found again in the file.
+struct TSurveyedChat {
+  TSourceChat Chat;
+  std::map<std::string, std::pair<std::string, uint64_t>, std::less<>> Senders;
+  std::vector<std::pair<std::string, TCountedMessages>> Own;
+};
 
 class TImportRun final : private IHistoryFileSink,
                          private ITextHistorySink,
                          private ITelegramExportSink,
-                         private IWhatsAppChatSink {
+                         private IWhatsAppChatSink,
+                         private IChatSourceSink {
  public:
   TImportRun(TTranslate onTranslate, TCountingCallbacks counting, IImportView& view, uint8_t source,
              std::string pluginFolder);
@@ -94,8 +105,19 @@ class TImportRun final : private IHistoryFileSink,
   // The chat exports: one log line per chat, each chat's account chosen from its export.
   void ImportTelegramExports();
   void ImportWhatsAppChats();
-  // The files of the folder that `masks` match, and those below it that `belowMasks` match.
-  void ListExportFiles(std::initializer_list<std::string_view> masks, std::initializer_list<std::string_view> belowMasks);
+  // Any other format of the table, through its reader: each file read twice, first to know its
+  // chats, their senders and what was counted before, then to count (once when there is nothing
+  // to know: chats told at their start, nothing of the format counted before).
+  void ImportChatSource(const TChatSourceFormat& format);
+  bool ReadChatSourceFile(const TChatSourceFormat& format, const std::string& path);
+  // Before anything is counted, when the user is not sure: whether they wrote in any file; else
+  // they are asked, with every file's senders. False when cancelled or asked.
+  bool CheckChosenUserWrote(const TChatSourceFormat& format);
+  TCountedMessages& OwnCountedOf(std::string_view senderId);
+  // The files of the folder that `masks` match, and those below it (to `depth` levels) that
+  // `belowMasks` match.
+  void ListExportFiles(const std::vector<std::string_view>& masks, const std::vector<std::string_view>& belowMasks,
+                       int depth = 3);
   // Reads one export file; a damaged one ends its open chat line (or a line of its own) as
   // damaged, with the reason on a line below, and the run goes on. False when cancelled.
   bool ImportExportFile(size_t index, const std::function<bool(const std::string& path)>& readFile);
@@ -186,7 +208,10 @@ class TImportRun final : private IHistoryFileSink,
   void ChatFinished() override;
   void MessageRead(const TWhatsAppMessage& message) override;
   bool Progress(uint64_t position) override;
-  void CountChatText(std::string_view utf8Text);
+  void ChatStarted(const TSourceChat& chat) override;
+  void MessageRead(const TSourceMessage& message) override;
+  void ChatFinished(const TSourceChat& chat) override;
+  void CountChatText(std::string_view utf8Text, std::optional<TLocalStamp> written = std::nullopt);
 
   TTranslate FOnTranslate;
   IImportView& FView;
@@ -240,6 +265,10 @@ class TImportRun final : private IHistoryFileSink,
   // last message counted in the chat.
   std::vector<std::pair<std::string, TCountedMessages>> FOwnCounted;
   std::optional<int64_t> FCountedUpToTime;
+  // The other formats: the one being read, and the chats of the file being read as its first pass
+  // found them, by id.
+  const TChatSourceFormat* FChatFormat = nullptr;
+  std::map<std::string, TSurveyedChat, std::less<>> FSurveyedChats;
   int64_t FNewMessages = 0;
   int64_t FCountedBefore = 0;
   // History files and text histories: what was read of the file, and what to skip of it.

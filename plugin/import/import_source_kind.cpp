@@ -1,45 +1,19 @@
 // Which import reads a dropped file or folder.
 #include "plugin/import/import_source_kind.h"
 
-#include <fstream>
+#include <algorithm>
+#include <filesystem>
 #include <string_view>
 
 #include "platform/files.h"
 #include "plugin/import/import_run.h"
-#include "plugin/import/whatsapp_chat_reader.h"
 
 namespace lexovar {
 
 namespace {
 
-// Enough of a file to see its kind: a JSON object's opening, a ZIP's signature, a history file's
-// magic, the first lines of a chat or a history.
+// Enough of a file to see its kind: a history file's magic, the first lines of a history.
 constexpr size_t OpeningBytes = 4096;
-constexpr std::string_view ZipSignature("PK\x03\x04", 4);
-
-std::string Opening(const std::string& path, size_t size = OpeningBytes) {
-  std::ifstream file(path, std::ios::binary);
-  std::string bytes(size, '\0');
-  file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  bytes.resize(static_cast<size_t>(file.gcount()));
-  return bytes;
-}
-
-bool OpensJsonObject(std::string_view bytes) {
-  if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
-  const size_t first = bytes.find_first_not_of(" \t\r\n");
-  return first != std::string_view::npos && bytes[first] == '{';
-}
-
-bool HasWhatsAppLine(std::string_view bytes) {
-  while (!bytes.empty()) {
-    const size_t end = bytes.find('\n');
-    if (OpensWhatsAppMessage(bytes.substr(0, end))) return true;
-    if (end == std::string_view::npos) break;
-    bytes.remove_prefix(end + 1);
-  }
-  return false;
-}
 
 // The marker line of a text history's block: 38 hyphens, in an 8-bit text or in UTF-16LE.
 bool HasTextHistoryMarker(std::string_view bytes) {
@@ -49,31 +23,51 @@ bool HasTextHistoryMarker(std::string_view bytes) {
 }
 
 std::optional<uint8_t> SourceOfFile(const std::string& path) {
-  const std::string bytes = Opening(path);
+  const std::string bytes = FileOpening(path, OpeningBytes);
   if (bytes.starts_with("YSV")) return HistoryFilesSource;
-  if (bytes.starts_with(ZipSignature)) return WhatsAppSource;
-  if (OpensJsonObject(bytes)) return TelegramSource;
-  if (HasWhatsAppLine(bytes)) return WhatsAppSource;
+  if (const TChatSourceFormat* format = RecognisedChatSource(path)) return format->Source;
   if (HasTextHistoryMarker(bytes)) return TextHistoriesSource;
   return std::nullopt;
 }
 
-// A folder is of the kind of the first of its files that has one: the export's result.json
-// first, then the history files, then the chats and text histories.
-std::optional<uint8_t> SourceOfFolder(std::string folder) {
-  if (!folder.ends_with('/')) folder += '/';
-  if (FileExists(folder + "result.json") && SourceOfFile(folder + "result.json") == TelegramSource) return TelegramSource;
-  for (const std::string_view mask : {"*.ysv", "*.zip", "*.txt"}) {
-    for (const std::string& name : ListFiles(folder, mask)) {
-      if (const auto source = SourceOfFile(folder + name)) return source;
+// A chat export unpacked into folders (a Messenger thread, a Signal chat, channels of a server):
+// the first of the files below that a format names and recognises, a few files looked at at most.
+std::optional<uint8_t> ExportBelow(const std::string& folder) {
+  namespace fs = std::filesystem;
+  constexpr int MaxLooked = 2000;
+  int looked = 0;
+  std::error_code failure;
+  for (fs::recursive_directory_iterator entry(folder, fs::directory_options::skip_permission_denied, failure), end;
+       !failure && entry != end && looked < MaxLooked; entry.increment(failure), ++looked) {
+    if (entry.depth() >= 5) entry.disable_recursion_pending();
+    if (entry.depth() == 0 || !entry->is_regular_file(failure)) continue;
+    const std::string name = entry->path().filename().string();
+    for (const TChatSourceFormat& format : ChatSourceFormats()) {
+      if (format.Read == nullptr || entry.depth() > format.Depth) continue;
+      const bool named = std::any_of(format.MasksBelow.begin(), format.MasksBelow.end(),
+                                     [&name](std::string_view mask) { return MatchesMask(name, mask); });
+      if (!named) continue;
+      const TChatSourceFormat* found = RecognisedChatSource(entry->path().string());
+      if (found == &format) return format.Source;
     }
   }
   return std::nullopt;
 }
 
-}  // namespace
+// A folder is of the kind of the first of its files that has one: the export's result.json
+// first, then the history files, then the chats and text histories, then exports in folders below.
+std::optional<uint8_t> SourceOfFolder(std::string folder) {
+  if (!folder.ends_with('/')) folder += '/';
+  if (FileExists(folder + "result.json") && SourceOfFile(folder + "result.json") == TelegramSource) return TelegramSource;
+  for (const std::string_view mask : {"*.ysv", "*.zip", "*.txt", "*.json"}) {
+    for (const std::string& name : ListFiles(folder, mask)) {
+      if (const auto source = SourceOfFile(folder + name)) return source;
+    }
+  }
+  return ExportBelow(folder);
+}
 
-bool IsZipFile(const std::string& path) { return Opening(path, ZipSignature.size()) == ZipSignature; }
+}  // namespace
 
 std::optional<uint8_t> ImportSourceOf(const std::string& path) {
   if (DirectoryExists(path)) return SourceOfFolder(path);

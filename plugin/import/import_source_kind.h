@@ -8,11 +8,9 @@
 
 namespace lexovar {
 
-// The import source (import_run.h) for `path`: a Telegram export (result.json or its folder), a
-// WhatsApp chat (.txt or .zip, or a folder of them), a history file or a folder of them, a text
-// history or a folder of them. Nothing when it is none of these or cannot be read.
+// The import source (chat_source_formats.h) for `path`: a chat export of a format of the table
+// (a file, or a folder holding such files or folders of them), a history file or a folder of
+// them, a text history or a folder of them. Nothing when it is none of these or cannot be read.
 std::optional<uint8_t> ImportSourceOf(const std::string& path);
-// True when the file opens with a ZIP archive's signature, whatever its name.
-bool IsZipFile(const std::string& path);
 
 }  // namespace lexovar

@@ -208,13 +208,13 @@ TEST(PluginFaults, HostRecordsWithATextMissingAreNeverFollowed) {
   host.Send(HostMessageId::ChatButtonClicked, 0, address, 0, 1);
   host.Send(HostMessageId::ConferenceButtonClicked, 0, 0);
   host.Send(HostMessageId::LanguageChanged, 0);
-  host.Send(HostMessageId::HeadlessImport, 7, address, 0);
+  host.Send(HostMessageId::HeadlessImport, 200, address, 0);
   host.ChatMessage(u"ICQ", u"1", u"A", u"afterwards");
   host.Quit();
   EXPECT_EQ(host.StoreLines("ICQ", "1 - A"), Lines{u"Afterwards=1"});
   EXPECT_EQ(host.StoreLines("ICQ", " - Z"), Lines{u"Partial=1"});
   EXPECT_EQ(host.StoreLines("ICQ", "9 - "), Lines{u"Partial=1"});
-  EXPECT_TRUE(AnyLineHas(host.ErrorLogMessages(), "Unknown import source 7"));
+  EXPECT_TRUE(AnyLineHas(host.ErrorLogMessages(), "Unknown import source 200"));
 }
 
 }  // namespace

@@ -160,6 +160,7 @@ TEST(CommandLine, ReadsEveryModeAndRejectsWhatIsNoCommand) {
       {{"--profile", "p", "--import-text", "t"}, Mode::ImportText, 0},
       {{"--profile", "p", "--import-telegram", "result.json", "--top", "3"}, Mode::ImportTelegram, 3},
       {{"--profile", "p", "--import-whatsapp", "chats", "--me", "Alex"}, Mode::ImportWhatsApp, 0},
+      {{"--profile", "p", "--import", "export.zip", "--me", "U42"}, Mode::ImportAny, 0},
       {{"--profile", "p", "--undo-last-import"}, Mode::UndoLastImport, 0},
       {{"--profile", "p", "--import-telegram", "r", "--count-again", "--top", "2"}, Mode::ImportTelegram, 2},
       {{"--profile", "p", "--import-history", "h", "--count-again"}, Mode::ImportHistory, 0},

@@ -75,8 +75,8 @@ TEST(PluginHeadlessImport, ATextHistorySkipsWhatWasCountedLive) {
 TEST(PluginHeadlessImport, AnUnknownSourceIsLoggedAndAnsweredUnfinished) {
   THostHarness host;
   host.Start();
-  EXPECT_FALSE(host.HeadlessImport(5, "/nowhere").Finished);
-  EXPECT_EQ(host.ErrorLogMessages().back(), "Unknown import source 5");
+  EXPECT_FALSE(host.HeadlessImport(200, "/nowhere").Finished);
+  EXPECT_EQ(host.ErrorLogMessages().back(), "Unknown import source 200");
 }
 
 }  // namespace

@@ -5,9 +5,12 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <stdexcept>
 
 #include <rapidjson/stringbuffer.h>
@@ -232,6 +235,173 @@ std::string WriteZip(const std::vector<std::pair<std::string, std::string>>& fil
   return bytes;
 }
 
+std::string WriteDiscordExport(const TDiscordExport& exported) {
+  rapidjson::StringBuffer buffer;
+  TJsonWriter json(buffer);
+  json.StartObject();
+  json.Key("guild");
+  json.StartObject();
+  json.Key("id");
+  WriteString(json, "0");
+  json.Key("name");
+  WriteString(json, exported.GuildName);
+  json.EndObject();
+  json.Key("channel");
+  json.StartObject();
+  json.Key("id");
+  WriteString(json, exported.ChannelId);
+  json.Key("type");
+  WriteString(json, exported.ChannelType);
+  json.Key("name");
+  WriteString(json, exported.ChannelName);
+  json.EndObject();
+  json.Key("messages");
+  json.StartArray();
+  for (const TSourceExportMessage& message : exported.Messages) {
+    json.StartObject();
+    json.Key("id");
+    WriteString(json, message.Id);
+    json.Key("type");
+    WriteString(json, message.Type);
+    json.Key("timestamp");
+    const std::time_t when = message.UnixSeconds;
+    char stamp[40];
+    std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%S.000+00:00", std::gmtime(&when));
+    WriteString(json, stamp);
+    json.Key("content");
+    WriteString(json, message.Text);
+    json.Key("author");
+    json.StartObject();
+    json.Key("id");
+    WriteString(json, message.SenderId);
+    json.Key("name");
+    WriteString(json, message.SenderName);
+    json.Key("isBot");
+    json.Bool(message.SenderName.ends_with("Bot"));
+    json.EndObject();
+    json.Key("mentions");
+    json.StartArray();
+    json.EndArray();
+    json.EndObject();
+  }
+  json.EndArray();
+  json.EndObject();
+  return buffer.GetString();
+}
+
+namespace {
+
+// A JSON string whose every byte past ASCII is a \u00XX escape, as Facebook writes its exports.
+std::string MojibakeString(std::string_view text) {
+  rapidjson::StringBuffer buffer;
+  TJsonWriter json(buffer);
+  WriteString(json, text);
+  std::string escaped;
+  for (const char byte : std::string_view(buffer.GetString(), buffer.GetSize())) {
+    char code[8];
+    std::snprintf(code, sizeof code, "\\u%04x", static_cast<unsigned char>(byte));
+    if (static_cast<unsigned char>(byte) >= 0x80) escaped += code;
+    else escaped += byte;
+  }
+  return escaped;
+}
+
+}  // namespace
+
+std::string WriteMessengerThreadFile(const TMessengerThreadFile& thread) {
+  std::string out = "{\n  \"participants\": [";
+  for (size_t i = 0; i < thread.Participants.size(); ++i) {
+    out += (i ? ", " : "") + std::string("{\"name\": ") + MojibakeString(thread.Participants[i]) + "}";
+  }
+  out += "],\n  \"messages\": [";
+  for (size_t i = 0; i < thread.Messages.size(); ++i) {
+    const TSourceExportMessage& message = thread.Messages[i];
+    out += (i ? ",\n    " : "\n    ") + std::string("{\"sender_name\": ") + MojibakeString(message.SenderName) +
+           ", \"timestamp_ms\": " + std::to_string(message.UnixSeconds * 1000) + ", \"content\": " + MojibakeString(message.Text) +
+           ", \"type\": \"" + (message.Type == "Default" ? "Generic" : message.Type) + "\", \"is_geoblocked_for_viewer\": false}";
+  }
+  out += "\n  ],\n  \"title\": " + MojibakeString(thread.Title) + ",\n  \"is_still_participant\": true,\n  \"thread_path\": \"inbox/thread\"\n}\n";
+  return out;
+}
+
+std::string WriteSignalChatData(const std::vector<TSourceExportMessage>& messages) {
+  std::string lines;
+  for (const TSourceExportMessage& message : messages) {
+    rapidjson::StringBuffer buffer;
+    TJsonWriter json(buffer);
+    json.StartObject();
+    json.Key("date");
+    const std::time_t when = message.UnixSeconds;
+    char stamp[24];
+    std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", std::localtime(&when));
+    WriteString(json, stamp);
+    json.Key("sender");
+    WriteString(json, message.SenderId == "42" ? "Me" : message.SenderName);
+    json.Key("body");
+    WriteString(json, message.Text);
+    json.Key("quote");
+    WriteString(json, "");
+    json.Key("deleted");
+    json.Bool(message.Type != "Default");
+    json.EndObject();
+    lines.append(buffer.GetString()).append("\n");
+  }
+  return lines;
+}
+
+std::string WriteSlackExport(const std::vector<TSourceExportMessage>& messages) {
+  std::map<std::string, std::string> users;  // id: name
+  std::map<std::string, std::vector<const TSourceExportMessage*>> days;
+  for (const TSourceExportMessage& message : messages) {
+    users[message.SenderId] = message.SenderName;
+    const std::time_t when = message.UnixSeconds;
+    char day[16];
+    std::strftime(day, sizeof day, "%Y-%m-%d", std::gmtime(&when));
+    days[day].push_back(&message);
+  }
+  rapidjson::StringBuffer usersJson;
+  TJsonWriter json(usersJson);
+  json.StartArray();
+  for (const auto& [id, name] : users) {
+    json.StartObject();
+    json.Key("id");
+    WriteString(json, id);
+    json.Key("name");
+    WriteString(json, "handle" + id);
+    json.Key("real_name");
+    WriteString(json, name);
+    json.EndObject();
+  }
+  json.EndArray();
+  std::vector<std::pair<std::string, std::string>> files = {
+      {"users.json", usersJson.GetString()}, {"channels.json", "[]"},
+      {"dms.json", R"([{"id": "D500", "created": 1600000000, "members": ["42", "77"]}])"}};
+  for (auto day = days.rbegin(); day != days.rend(); ++day) {
+    rapidjson::StringBuffer buffer;
+    TJsonWriter dayJson(buffer);
+    dayJson.StartArray();
+    for (const TSourceExportMessage* message : day->second) {
+      dayJson.StartObject();
+      dayJson.Key("type");
+      WriteString(dayJson, "message");
+      if (message->Type != "Default") {
+        dayJson.Key("subtype");
+        WriteString(dayJson, "pinned_item");
+      }
+      dayJson.Key("user");
+      WriteString(dayJson, message->SenderId);
+      dayJson.Key("text");
+      WriteString(dayJson, message->Text);
+      dayJson.Key("ts");
+      WriteString(dayJson, std::to_string(message->UnixSeconds) + ".000100");
+      dayJson.EndObject();
+    }
+    dayJson.EndArray();
+    files.emplace_back("D500/" + day->first + ".json", buffer.GetString());
+  }
+  return WriteZip(files);
+}
+
 TDemoSummary WriteDemoTelegramExport(const std::string& path, const TDemoOptions& options) {
   std::filesystem::create_directories(std::filesystem::path(path).parent_path());
   TChatGenerator generator(options.Seed);
@@ -309,6 +479,99 @@ TDemoSummary WriteDemoWhatsAppFolder(const std::string& folder, const TDemoOptio
     std::ofstream(std::filesystem::path(folder) / fileName, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     summary.Bytes += bytes.size();
     ++summary.Files;
+  }
+  return summary;
+}
+
+namespace {
+
+void WriteDemoFile(const std::filesystem::path& path, const std::string& bytes, TDemoSummary& summary) {
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  summary.Bytes += bytes.size();
+  ++summary.Files;
+}
+
+}  // namespace
+
+TDemoSummary WriteDemoChatSource(TDemoChatSource kind, const std::string& folder, const TDemoOptions& options) {
+  constexpr uint64_t PerFile = 10000;
+  const std::filesystem::path root(folder);
+  TChatGenerator generator(options.Seed);
+  TDemoSummary summary;
+  std::vector<std::pair<std::string, std::string>> slackFiles = {{"channels.json", "[]"}, {"groups.json", "[]"}};
+  std::string slackDms = "[", slackUsers = R"([{"id": "42", "name": "alex", "real_name": ")" + std::string(DemoUserName) + "\"}";
+  const uint64_t perChat = std::max<uint64_t>(1, std::min<uint64_t>(options.Messages / 3, 100000));
+  for (uint64_t written = 0, chatIndex = 0; written < options.Messages; ++chatIndex) {
+    const std::string contact = Contacts[chatIndex % std::size(Contacts)] + std::string(chatIndex < std::size(Contacts) ? "" : " " + std::to_string(chatIndex));
+    const std::string contactId = std::to_string(100 + chatIndex);
+    const std::string chatId = std::to_string(9000 + chatIndex);
+    uint64_t inChat = 0;
+    const uint64_t parts = (std::min(perChat, options.Messages - written) + PerFile - 1) / PerFile;
+    for (uint64_t part = 1; inChat < perChat && written < options.Messages; ++part) {
+      std::vector<TSourceExportMessage> messages;
+      for (; messages.size() < PerFile && inChat < perChat && written < options.Messages; ++inChat, ++written) {
+        const bool own = generator.Chance(50);
+        TSourceExportMessage message{chatId + "-" + std::to_string(inChat), own ? "42" : contactId,
+                                     own ? std::string(DemoUserName) : contact, generator.Sentence(),
+                                     1600000000 + static_cast<int64_t>(inChat) * 600};
+        if (generator.Chance(10)) message.Text += " :smile: <@" + contactId + "> https://example.org/" + std::to_string(inChat);
+        summary.OwnMessages += own;
+        messages.push_back(std::move(message));
+      }
+      const std::string file = std::to_string(part);
+      switch (kind) {
+        case TDemoChatSource::Discord: {
+          const TDiscordExport exported{"Direct Messages", chatId, "DirectTextChat", contact, std::move(messages)};
+          WriteDemoFile(root / ("Direct Messages - " + contact + " [" + chatId + "] part " + file + ".json"), WriteDiscordExport(exported), summary);
+          break;
+        }
+        case TDemoChatSource::Messenger:
+        case TDemoChatSource::Instagram: {
+          const std::string activity = kind == TDemoChatSource::Messenger ? "your_facebook_activity" : "your_instagram_activity";
+          std::reverse(messages.begin(), messages.end());
+          const TMessengerThreadFile thread{contact, {contact, std::string(DemoUserName)}, std::move(messages)};
+          // The newest messages come in a thread's first file.
+          WriteDemoFile(root / activity / "messages/inbox" / ("thread_" + chatId) / ("message_" + std::to_string(parts - part + 1) + ".json"),
+                        WriteMessengerThreadFile(thread), summary);
+          break;
+        }
+        case TDemoChatSource::Signal:
+          for (TSourceExportMessage& message : messages) message.SenderId = message.SenderId == "42" ? "42" : message.SenderName;
+          WriteDemoFile(root / (contact + " " + chatId + " part " + file) / "data.json", WriteSignalChatData(messages), summary);
+          break;
+        case TDemoChatSource::Slack: {
+          rapidjson::StringBuffer buffer;
+          TJsonWriter json(buffer);
+          json.StartArray();
+          for (const TSourceExportMessage& message : messages) {
+            json.StartObject();
+            json.Key("type");
+            WriteString(json, "message");
+            json.Key("user");
+            WriteString(json, message.SenderId);
+            json.Key("text");
+            WriteString(json, message.Text);
+            json.Key("ts");
+            WriteString(json, std::to_string(message.UnixSeconds) + ".000100");
+            json.EndObject();
+          }
+          json.EndArray();
+          char day[16];
+          std::snprintf(day, sizeof day, "2020-%02d-%02d", static_cast<int>(part / 28 % 12 + 1), static_cast<int>(part % 28 + 1));
+          slackFiles.emplace_back("D" + chatId + "/" + day + ".json", buffer.GetString());
+          break;
+        }
+      }
+    }
+    slackDms += (chatIndex ? ", " : "") + std::string(R"({"id": "D)") + chatId + R"(", "members": ["42", ")" + contactId + "\"]}";
+    slackUsers += R"(, {"id": ")" + contactId + R"(", "name": "u)" + contactId + R"(", "real_name": ")" + contact + "\"}";
+  }
+  if (kind == TDemoChatSource::Slack) {
+    slackFiles.emplace_back("dms.json", slackDms + "]");
+    slackFiles.emplace_back("users.json", slackUsers + "]");
+    summary = {0, 0, summary.OwnMessages};
+    WriteDemoFile(root / "Workspace Slack export.zip", WriteZip(slackFiles), summary);
   }
   return summary;
 }

@@ -72,6 +72,49 @@ TDemoSummary WriteDemoTelegramExport(const std::string& path, const TDemoOptions
 // A folder of generated WhatsApp chats in every line shape, one of them zipped.
 TDemoSummary WriteDemoWhatsAppFolder(const std::string& folder, const TDemoOptions& options);
 
+// One message of the exports of the other formats below.
+struct TSourceExportMessage {
+  std::string Id;
+  std::string SenderId;
+  std::string SenderName;
+  std::string Text;
+  int64_t UnixSeconds = 1600000000;
+  std::string Type = "Default";  // Discord's; "Generic" stands for it in Messenger
+};
+
+// DiscordChatExporter's JSON of one channel ("DirectTextChat", "GuildTextChat", ...).
+struct TDiscordExport {
+  std::string GuildName = "Direct Messages";
+  std::string ChannelId = "500";
+  std::string ChannelType = "DirectTextChat";
+  std::string ChannelName;
+  std::vector<TSourceExportMessage> Messages;  // oldest first
+};
+std::string WriteDiscordExport(const TDiscordExport& exported);
+
+// One file of a Facebook Messenger or Instagram thread ("Download your information", JSON), its
+// texts written as that export writes them: each UTF-8 byte a \u00XX escape.
+struct TMessengerThreadFile {
+  std::string Title;
+  std::vector<std::string> Participants;
+  std::vector<TSourceExportMessage> Messages;  // newest first; Id unused, SenderName and Text used
+};
+std::string WriteMessengerThreadFile(const TMessengerThreadFile& thread);
+
+// signal-export's data.json of one chat: JSON Lines, the user's messages from "Me".
+std::string WriteSignalChatData(const std::vector<TSourceExportMessage>& messages);
+
+// A Slack workspace export (ZIP) with the users of the messages and one direct message "D500"
+// holding them, a daily file per message's day (UTC), the archive's entries newest day first.
+std::string WriteSlackExport(const std::vector<TSourceExportMessage>& messages);
+
+// Generated exports of the other formats, each chat's messages in files of at most 10,000 (a
+// Messenger thread's parts), the user's id "42" and name DemoUserName.
+enum class TDemoChatSource { Discord, Messenger, Instagram, Signal, Slack };
+// A folder holding the export (Messenger and Instagram below their download's folders, Slack as
+// one ZIP archive).
+TDemoSummary WriteDemoChatSource(TDemoChatSource kind, const std::string& folder, const TDemoOptions& options);
+
 // The name the generated exports give the user.
 inline constexpr std::string_view DemoUserName = "Alex Demo";
 

@@ -5,9 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "plugin/import/byte_source.h"
-
-struct archive;
+#include "plugin/chat_sources/byte_source.h"
+#include "plugin/chat_sources/zip_entries.h"
 
 namespace lexovar {
 
@@ -27,18 +26,13 @@ class TZipChatEntrySource final : public IByteSource {
   const std::string& EntryName() const { return FEntryName; }
 
  private:
-  void Start(const std::string& path, std::string_view bytes);
-  void Open(const std::string& path, std::string_view bytes);
-  // Moves to the first entry that `wanted` accepts; false when there is none.
-  bool FindChatEntry(const std::string& archiveName, bool (*wanted)(std::string_view name));
-  [[noreturn]] void Fail(const std::string& what) const;
+  void Start(const std::string& archiveName);
+  // Moves to the first entry that `wanted` accepts, from the archive's start; false when none does.
+  bool FindChatEntry(bool (*wanted)(std::string_view name));
 
-  struct TArchiveCloser {
-    void operator()(archive* handle) const;
-  };
-  std::unique_ptr<archive, TArchiveCloser> FArchive;
-  std::string FEntryName;
   std::string FBytes;  // the archive read from memory, which libarchive reads in place
+  std::unique_ptr<TZipEntries> FEntries;
+  std::string FEntryName;
 };
 
 // True when the entry name is one a WhatsApp export gives its chat text.

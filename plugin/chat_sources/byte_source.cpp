@@ -1,6 +1,6 @@
 // Bytes read in pieces from a file, a ZIP entry or memory, so that an export of any size is read
 // with a fixed buffer; and the lines of such a source, one at a time.
-#include "plugin/import/byte_source.h"
+#include "plugin/chat_sources/byte_source.h"
 
 #include <algorithm>
 #include <cstring>

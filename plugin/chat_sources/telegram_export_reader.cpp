@@ -1,56 +1,18 @@
 // The reader of a Telegram Desktop JSON export, streamed through RapidJSON's SAX reader so that
 // memory stays flat whatever the size of the file.
-#include "plugin/import/telegram_export_reader.h"
+#include "plugin/chat_sources/telegram_export_reader.h"
 
-#include <array>
 #include <cmath>
 #include <limits>
 #include <optional>
 #include <vector>
 
-#include <rapidjson/error/en.h>
-#include <rapidjson/reader.h>
+#include "plugin/chat_sources/chat_source.h"
+#include "plugin/chat_sources/json_source_stream.h"
 
 namespace lexovar {
 
 namespace {
-
-// A RapidJSON input stream over a byte source, with a buffer of its own.
-class TSourceStream {
- public:
-  using Ch = char;
-
-  explicit TSourceStream(IByteSource& source) : FSource(source) { Fill(); }
-
-  Ch Peek() const { return FCurrent < FEnd ? *FCurrent : '\0'; }
-  Ch Take() {
-    const Ch unit = Peek();
-    if (FCurrent < FEnd && ++FCurrent == FEnd) Fill();
-    return unit;
-  }
-  size_t Tell() const { return FConsumed + static_cast<size_t>(FCurrent - FBuffer.data()); }
-  uint64_t SourcePosition() const { return FSource.Position(); }
-
-  // Never written to: RapidJSON needs the names only for in-place parsing.
-  Ch* PutBegin() { return nullptr; }
-  void Put(Ch) {}
-  void Flush() {}
-  size_t PutEnd(Ch*) { return 0; }
-
- private:
-  void Fill() {
-    FConsumed += static_cast<size_t>(FEnd - FBuffer.data());
-    const size_t read = FSource.Read(FBuffer.data(), FBuffer.size());
-    FCurrent = FBuffer.data();
-    FEnd = FBuffer.data() + read;
-  }
-
-  IByteSource& FSource;
-  std::array<char, 1 << 16> FBuffer{};
-  const char* FCurrent = FBuffer.data();
-  const char* FEnd = FBuffer.data();
-  size_t FConsumed = 0;
-};
 
 // Where a value sits in the export; everything else is passed over with a depth count only.
 enum class TRole { Root, PersonalInformation, ChatsHolder, ChatList, Chat, Messages, Message, TextParts, TextPart };
@@ -185,6 +147,7 @@ class THandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, THandler
         if (FKey == "from_id" && isString) FFromId.assign(text);
         if (FKey == "text" && isString) FText.append(text);
         if (FKey == "forwarded_from") FMessage.Forwarded = true;
+        if (FKey == "date" && isString) FMessage.Written = LocalStampOfIsoTime(text);
         break;
       case TRole::TextParts:
         if (isString) FText.append(text);
@@ -220,13 +183,7 @@ class THandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, THandler
 bool ReadTelegramExport(IByteSource& source, ITelegramExportSink& sink) {
   TSourceStream stream(source);
   THandler handler(sink, stream);
-  rapidjson::Reader reader;
-  const rapidjson::ParseResult result = reader.Parse<rapidjson::kParseIterativeFlag>(stream, handler);
-  if (handler.Cancelled()) return false;
-  if (result.IsError()) {
-    throw EDamagedExport(std::string("not JSON from byte ") + std::to_string(result.Offset()) + ": " +
-                         rapidjson::GetParseError_En(result.Code()));
-  }
+  if (!ParseJsonSource(stream, handler, &THandler::Cancelled)) return false;
   if (!handler.FoundAny()) throw EDamagedExport("JSON without chats or account information: not a Telegram export");
   return true;
 }

@@ -1,5 +1,5 @@
 // What an import counted of one sender's messages in one chat export.
-#include "plugin/import/counted_messages.h"
+#include "plugin/chat_sources/counted_messages.h"
 
 #include <algorithm>
 #include <charconv>

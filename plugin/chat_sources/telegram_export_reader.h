@@ -7,10 +7,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
-#include "plugin/import/byte_source.h"
+#include "plugin/chat_sources/byte_source.h"
+#include "plugin/store/counted_ledger.h"
 
 namespace lexovar {
 
@@ -27,6 +29,7 @@ struct TTelegramMessage {
   std::string_view From;    // the sender's name
   std::string_view FromId;  // "user123"
   std::string_view Text;    // the parts of the text joined, UTF-8 as the file holds it
+  std::optional<TLocalStamp> Written;  // "date", the local time the export writes
 };
 
 class ITelegramExportSink {

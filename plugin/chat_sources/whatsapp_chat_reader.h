@@ -12,12 +12,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
-#include "plugin/import/byte_source.h"
+#include "plugin/chat_sources/byte_source.h"
+#include "plugin/store/counted_ledger.h"
 
 namespace lexovar {
 
@@ -43,6 +45,7 @@ struct TWhatsAppMessage {
   // it: a digest of its minute and its words (of its minute alone for a placeholder).
   uint64_t Identity = 0;
   bool HasWords = true;  // false: a placeholder (media, a deleted message), which has no words
+  std::optional<TLocalStamp> Written;  // the line's date and time in the file's date order
 };
 
 class IWhatsAppChatSink {

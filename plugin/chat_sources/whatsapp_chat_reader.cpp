@@ -1,5 +1,5 @@
 // The reader of a WhatsApp chat export (the text of one chat, UTF-8 with or without a mark).
-#include "plugin/import/whatsapp_chat_reader.h"
+#include "plugin/chat_sources/whatsapp_chat_reader.h"
 
 #include <algorithm>
 #include <array>
@@ -366,7 +366,9 @@ class TSenderNames {
 // until the next one is read) into one buffer that serves every message.
 class TPendingMessage {
  public:
-  void Start(std::string_view sender, std::string_view firstLine, int64_t time, uint64_t minute) {
+  void Start(std::string_view sender, std::string_view firstLine, int64_t time, uint64_t minute,
+             std::optional<TLocalStamp> written) {
+    FWritten = written;
     FSender = FSenderNames.Find(sender);
     FText.clear();
     FNotUtf8 = !AppendUtf8ToUtf16(firstLine, FText);
@@ -394,7 +396,7 @@ class TPendingMessage {
     // A placeholder is written differently by each phone and language: it is known by its minute.
     const std::u16string_view known = words ? std::u16string_view(FText) : std::u16string_view();
     const uint64_t identity = XXH3_64bits_withSeed(known.data(), known.size() * sizeof(char16_t), FMinute);
-    sink.MessageRead(TWhatsAppMessage{FSender, FText, FTime, identity, words});
+    sink.MessageRead(TWhatsAppMessage{FSender, FText, FTime, identity, words, FWritten});
     return FNotUtf8;
   }
 
@@ -404,15 +406,17 @@ class TPendingMessage {
   std::u16string FText;
   int64_t FTime = 0;
   uint64_t FMinute = 0;
+  std::optional<TLocalStamp> FWritten;
   bool FNotUtf8 = false;
   bool FOpen = false;
 };
 
+int HourOfDay(const TLineStart& start) { return start.Meridiem ? start.Hour % 12 + (start.Pm ? 12 : 0) : start.Hour; }
+
 // The minute of a line as a number that does not depend on the date order that the file is taken
 // to have, nor on the phone's clock shape (12 or 24 hours, seconds or not).
 uint64_t MinuteKey(const TLineStart& start) {
-  int hour = start.Hour;
-  if (start.Meridiem) hour = hour % 12 + (start.Pm ? 12 : 0);
+  const int hour = HourOfDay(start);
   const int low = std::min(start.First, start.Second), high = std::max(start.First, start.Second);
   return (((uint64_t(start.Year) * 32 + low) * 32 + high) * 24 + hour) * 60 + start.Minute;
 }
@@ -420,9 +424,14 @@ uint64_t MinuteKey(const TLineStart& start) {
 int64_t SortableTime(const TLineStart& start, bool dayFirst) {
   const int day = dayFirst ? start.First : start.Second;
   const int month = dayFirst ? start.Second : start.First;
-  int hour = start.Hour;
-  if (start.Meridiem) hour = hour % 12 + (start.Pm ? 12 : 0);
+  const int hour = HourOfDay(start);
   return ((((int64_t{start.Year} * 13 + month) * 32 + day) * 24 + hour) * 60 + start.Minute) * 60 + start.SecondOfMinute;
+}
+
+std::optional<TLocalStamp> WrittenAt(const TLineStart& start, bool dayFirst) {
+  const int hour = HourOfDay(start);
+  return LocalStamp(start.Year, dayFirst ? start.Second : start.First, dayFirst ? start.First : start.Second, hour,
+                    start.Minute, start.SecondOfMinute);
 }
 
 // The date order: a first number over 12 is a day, a second over 12 is a day; without either,
@@ -613,7 +622,7 @@ TWhatsAppReadResult ReadWhatsAppChat(IByteSource& source, bool dayFirst, IWhatsA
     result.NotUtf8Messages += pending.Flush(sink);
     if (!sink.Progress(source.Position())) return result.Finished = false, result;
     const auto [sender, text] = SplitBody(start->Body);
-    if (!sender.empty()) pending.Start(sender, text, SortableTime(*start, dayFirst), MinuteKey(*start));
+    if (!sender.empty()) pending.Start(sender, text, SortableTime(*start, dayFirst), MinuteKey(*start), WrittenAt(*start, dayFirst));
   }
   result.NotUtf8Messages += pending.Flush(sink);
   return result;

@@ -1,0 +1,31 @@
+// What every chat source reader promises its sink, whatever the bytes: chats open and close in
+// pairs (the close naming the chat opened), and every message arrives inside an open chat.
+#pragma once
+
+#include <string>
+
+#include "fuzz/fuzz_require.h"
+#include "plugin/chat_sources/chat_source.h"
+
+namespace lexovar::fuzz {
+
+class TChatSourceCheckingSink : public IChatSourceSink {
+ public:
+  void ChatStarted(const TSourceChat& chat) override {
+    Require(!FInChat);
+    FInChat = true;
+    FChatId = chat.Id;
+  }
+  void MessageRead(const TSourceMessage&) override { Require(FInChat); }
+  void ChatFinished(const TSourceChat& chat) override {
+    Require(FInChat && chat.Id == FChatId);
+    FInChat = false;
+  }
+  bool Progress(uint64_t) override { return true; }
+
+ private:
+  bool FInChat = false;
+  std::string FChatId;
+};
+
+}  // namespace lexovar::fuzz

@@ -1,0 +1,77 @@
+// Times and identities of chat export messages.
+#include "plugin/chat_sources/chat_source.h"
+
+#include <charconv>
+
+#include <xxhash.h>
+
+namespace lexovar {
+
+namespace {
+
+std::optional<int> Digits(std::string_view text, size_t at, size_t count) {
+  if (text.size() < at + count) return std::nullopt;
+  int value = 0;
+  for (size_t i = at; i < at + count; ++i) {
+    if (text[i] < '0' || text[i] > '9') return std::nullopt;
+    value = value * 10 + (text[i] - '0');
+  }
+  return value;
+}
+
+// Days from 1970-01-01 to a civil date (proleptic Gregorian).
+int64_t DaysFromCivil(int64_t year, int month, int day) {
+  year -= month <= 2;
+  const int64_t era = (year >= 0 ? year : year - 399) / 400;
+  const int64_t yearOfEra = year - era * 400;
+  const int64_t dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+  const int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+  return era * 146097 + dayOfEra - 719468;
+}
+
+}  // namespace
+
+std::optional<TLocalStamp> LocalStampOfUnixTime(std::time_t seconds) {
+  std::tm local{};
+  if (localtime_r(&seconds, &local) == nullptr) return std::nullopt;
+  return LocalStamp(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+}
+
+std::optional<TLocalStamp> LocalStampOfIsoTime(std::string_view text) {
+  const auto year = Digits(text, 0, 4), month = Digits(text, 5, 2), day = Digits(text, 8, 2);
+  const auto hour = Digits(text, 11, 2), minute = Digits(text, 14, 2), second = Digits(text, 17, 2);
+  if (!year || !month || !day || !hour || !minute || !second || text[4] != '-' || text[7] != '-' ||
+      (text[10] != 'T' && text[10] != ' ') || text[13] != ':' || text[16] != ':') {
+    return std::nullopt;
+  }
+  size_t at = 19;
+  if (at < text.size() && text[at] == '.') {
+    ++at;
+    while (at < text.size() && text[at] >= '0' && text[at] <= '9') ++at;
+  }
+  if (at == text.size()) return LocalStamp(*year, *month, *day, *hour, *minute, *second);
+  int offsetMinutes = 0;
+  if (text[at] != 'Z') {
+    const auto offsetHours = Digits(text, at + 1, 2), offsetRest = Digits(text, at + 4, 2);
+    if ((text[at] != '+' && text[at] != '-') || !offsetHours || !offsetRest) return std::nullopt;
+    offsetMinutes = (*offsetHours * 60 + *offsetRest) * (text[at] == '-' ? -1 : 1);
+  }
+  if (*month < 1 || *month > 12 || *day < 1 || *day > 31) return std::nullopt;
+  const int64_t utc = DaysFromCivil(*year, *month, *day) * 86400 + *hour * 3600 + *minute * 60 + *second - offsetMinutes * 60;
+  return LocalStampOfUnixTime(static_cast<std::time_t>(utc));
+}
+
+uint64_t MessageIdentity(std::initializer_list<std::string_view> parts) {
+  XXH3_state_t* state = XXH3_createState();
+  XXH3_64bits_reset(state);
+  for (std::string_view part : parts) {
+    const uint64_t size = part.size();
+    XXH3_64bits_update(state, &size, sizeof size);
+    XXH3_64bits_update(state, part.data(), part.size());
+  }
+  const uint64_t digest = XXH3_64bits_digest(state);
+  XXH3_freeState(state);
+  return digest;
+}
+
+}  // namespace lexovar

@@ -1,0 +1,54 @@
+// What every chat export reader hands on, whatever its format: chats, and in each the messages
+// with their sender, time, identity and text. Whose messages count, what an earlier import counted
+// and which account a chat fills are decided by the import's shared code, never by a reader.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "plugin/chat_sources/byte_source.h"
+#include "plugin/store/counted_ledger.h"
+
+namespace lexovar {
+
+struct TSourceChat {
+  std::string Id;    // the same in every export of the chat (UTF-8)
+  std::string Name;  // as the chat is shown: the other person, or the group's name
+  // Nothing: told from the senders, one other person making a chat with them and more a group.
+  std::optional<bool> Conference;
+};
+
+struct TSourceMessage {
+  std::string_view SenderId;    // the sender's lasting id; their name where the format has none
+  std::string_view SenderName;  // as shown
+  std::optional<TLocalStamp> Written;  // local date and time, when the export gives it
+  uint64_t Identity = 0;               // a digest of what tells the message from the chat's others
+  std::string_view Text;               // UTF-8, the sender's words only (mentions, links ... left out)
+  bool Counts = true;  // false: a notice, a bot's or someone else's forwarded words: never counted
+};
+
+class IChatSourceSink {
+ public:
+  virtual void ChatStarted(const TSourceChat& chat) = 0;
+  virtual void MessageRead(const TSourceMessage& message) = 0;
+  // The chat as the whole of its file told it (a name that comes after the messages).
+  virtual void ChatFinished(const TSourceChat& chat) = 0;
+  // After every message, with the position in the file on disk; false stops the reading.
+  virtual bool Progress(uint64_t position) = 0;
+
+ protected:
+  ~IChatSourceSink() = default;
+};
+
+// The local time of a moment given in seconds since 1970 (UTC).
+std::optional<TLocalStamp> LocalStampOfUnixTime(std::time_t seconds);
+// "2020-12-31T23:59:59", with ".fff" and "Z" or "+hh:mm" optional; a time without an offset is
+// taken as local time already. Nothing for another text.
+std::optional<TLocalStamp> LocalStampOfIsoTime(std::string_view text);
+// A digest of the parts that identify a message.
+uint64_t MessageIdentity(std::initializer_list<std::string_view> parts);
+
+}  // namespace lexovar

@@ -1,0 +1,149 @@
+// The reader of DiscordChatExporter's JSON, streamed.
+#include "plugin/chat_sources/discord_export_reader.h"
+
+#include <optional>
+#include <vector>
+
+#include "plugin/chat_sources/chat_text_markup.h"
+#include "plugin/chat_sources/json_source_stream.h"
+
+namespace lexovar {
+
+namespace {
+
+enum class TRole { Root, Guild, Channel, Messages, Message, Author };
+
+class THandler : public TJsonRoleHandler<THandler> {
+ public:
+  THandler(IChatSourceSink& sink, const TSourceStream& stream) : FSink(sink), FStream(stream) {}
+
+  bool Stopped() const { return FStopped; }
+  bool FoundMessages() const { return FFoundMessages; }
+
+  bool Flag(bool value) {
+    if (!FRoles.empty() && FRoles.back() == TRole::Author && FKey == "isBot") FBot = value;
+    return true;
+  }
+
+ private:
+  std::optional<TRole> ChildRole(bool array) const {
+    if (FRoles.empty()) return array ? std::nullopt : std::optional(TRole::Root);
+    switch (FRoles.back()) {
+      case TRole::Root:
+        if (!array && FKey == "guild") return TRole::Guild;
+        if (!array && FKey == "channel") return TRole::Channel;
+        if (array && FKey == "messages") return TRole::Messages;
+        return std::nullopt;
+      case TRole::Messages: return array ? std::nullopt : std::optional(TRole::Message);
+      case TRole::Message: return !array && FKey == "author" ? std::optional(TRole::Author) : std::nullopt;
+      default: return std::nullopt;
+    }
+  }
+
+  friend TJsonRoleHandler<THandler>;
+
+  bool Enter(bool array) {
+    const std::optional<TRole> role = ChildRole(array);
+    if (!role) return false;
+    FRoles.push_back(*role);
+    if (*role == TRole::Messages) StartChat();
+    if (*role == TRole::Message) {
+      FId.clear(), FType.clear(), FContent.clear(), FAuthorId.clear(), FAuthorName.clear();
+      FWritten.reset();
+      FBot = false;
+    }
+    return true;
+  }
+
+  void StartChat() {
+    FFoundMessages = true;
+    TSourceChat chat;
+    chat.Id = FChannelId;
+    // DiscordChatExporter's channel types: DirectTextChat, DirectGroupTextChat, GuildTextChat, ...
+    const bool direct = FChannelType.starts_with("Direct") || FChannelType == "DM";
+    chat.Conference = !(direct && FChannelType.find("Group") == std::string::npos);
+    chat.Name = direct || FGuildName.empty() ? FChannelName : FGuildName + " / #" + FChannelName;
+    FChat = std::move(chat);
+    FSink.ChatStarted(FChat);
+  }
+
+  bool Leave() {
+    const TRole role = FRoles.back();
+    FRoles.pop_back();
+    if (role == TRole::Messages) FSink.ChatFinished(FChat);
+    if (role != TRole::Message) return true;
+    TSourceMessage message;
+    message.SenderId = FAuthorId.empty() ? FAuthorName : FAuthorId;
+    message.SenderName = FAuthorName;
+    message.Written = FWritten;
+    message.Identity = MessageIdentity({FId});
+    EraseChatMarkup(FContent);
+    message.Text = FContent;
+    // Replies are words as well; joins, pins, calls and the rest are the app's.
+    message.Counts = (FType.empty() || FType == "Default" || FType == "Reply") && !FBot;
+    FSink.MessageRead(message);
+    FStopped = !FSink.Progress(FStream.SourcePosition());
+    return !FStopped;
+  }
+
+  void Scalar(std::string_view text) {
+    if (FRoles.empty()) return;
+    switch (FRoles.back()) {
+      case TRole::Guild:
+        if (FKey == "name") FGuildName.assign(text);
+        break;
+      case TRole::Channel:
+        if (FKey == "id") FChannelId.assign(text);
+        if (FKey == "type") FChannelType.assign(text);
+        if (FKey == "name") FChannelName.assign(text);
+        break;
+      case TRole::Message:
+        if (FKey == "id") FId.assign(text);
+        if (FKey == "type") FType.assign(text);
+        if (FKey == "content") FContent.assign(text);
+        if (FKey == "timestamp") FWritten = LocalStampOfIsoTime(text);
+        break;
+      case TRole::Author:
+        if (FKey == "id") FAuthorId.assign(text);
+        if (FKey == "name") FAuthorName.assign(text);
+        break;
+      default: break;
+    }
+  }
+
+  IChatSourceSink& FSink;
+  const TSourceStream& FStream;
+  std::vector<TRole> FRoles;
+  std::string FGuildName, FChannelId, FChannelType, FChannelName;
+  TSourceChat FChat;
+  std::string FId, FType, FContent, FAuthorId, FAuthorName;
+  std::optional<TLocalStamp> FWritten;
+  bool FBot = false;
+  bool FFoundMessages = false;
+  bool FStopped = false;
+};
+
+}  // namespace
+
+bool ReadDiscordExport(IByteSource& source, IChatSourceSink& sink) {
+  TSourceStream stream(source);
+  THandler handler(sink, stream);
+  if (!ParseJsonSource<THandler, rapidjson::kParseNumbersAsStringsFlag>(stream, handler, &THandler::Stopped)) return false;
+  if (!handler.FoundMessages()) throw EDamagedExport("JSON without \"messages\": not a DiscordChatExporter export");
+  return true;
+}
+
+bool ReadDiscordExportFile(const std::string& path, IChatSourceSink& sink) {
+  TFileByteSource source(path);
+  return ReadDiscordExport(source, sink);
+}
+
+bool OpensDiscordExport(std::string_view opening) {
+  const size_t guild = opening.find("\"guild\"");
+  const size_t channel = opening.find("\"channel\"");
+  const size_t messages = opening.find("\"messages\"");
+  return guild != std::string_view::npos && channel != std::string_view::npos && guild < messages && channel < messages &&
+         opening.find('{') < guild;
+}
+
+}  // namespace lexovar

@@ -1,0 +1,114 @@
+// The JSON chat exports are read through RapidJSON's SAX reader from a byte source, so that
+// memory stays flat whatever the size of the file.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include <rapidjson/error/en.h>
+#include <rapidjson/reader.h>
+
+#include "plugin/chat_sources/byte_source.h"
+
+namespace lexovar {
+
+// A RapidJSON input stream over a byte source, with a buffer of its own.
+class TSourceStream {
+ public:
+  using Ch = char;
+
+  explicit TSourceStream(IByteSource& source) : FSource(source) { Fill(); }
+
+  Ch Peek() const { return FCurrent < FEnd ? *FCurrent : '\0'; }
+  Ch Take() {
+    const Ch unit = Peek();
+    if (FCurrent < FEnd && ++FCurrent == FEnd) Fill();
+    return unit;
+  }
+  size_t Tell() const { return FConsumed + static_cast<size_t>(FCurrent - FBuffer.data()); }
+  uint64_t SourcePosition() const { return FSource.Position(); }
+
+  // Never written to: RapidJSON needs the names only for in-place parsing.
+  Ch* PutBegin() { return nullptr; }
+  void Put(Ch) {}
+  void Flush() {}
+  size_t PutEnd(Ch*) { return 0; }
+
+ private:
+  void Fill() {
+    FConsumed += static_cast<size_t>(FEnd - FBuffer.data());
+    const size_t read = FSource.Read(FBuffer.data(), FBuffer.size());
+    FCurrent = FBuffer.data();
+    FEnd = FBuffer.data() + read;
+  }
+
+  IByteSource& FSource;
+  std::array<char, 1 << 16> FBuffer{};
+  const char* FCurrent = FBuffer.data();
+  const char* FEnd = FBuffer.data();
+  size_t FConsumed = 0;
+};
+
+// A SAX handler that passes over every value outside the roles its reader knows: `Derived` has
+// `bool Enter(bool array)` (true when it takes the value as a role, after which Leave() follows
+// at its end) and `void Scalar(std::string_view text)` for strings and numbers (read as text) of
+// a role; FKey is the key before the value.
+template <typename Derived>
+class TJsonRoleHandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Derived> {
+ public:
+  bool StartObject() { return Start(false); }
+  bool StartArray() { return Start(true); }
+  bool EndObject(rapidjson::SizeType) { return End(); }
+  bool EndArray(rapidjson::SizeType) { return End(); }
+  bool Key(const char* text, rapidjson::SizeType length, bool) {
+    if (FIgnoredDepth == 0) FKey.assign(text, length);
+    return true;
+  }
+  bool String(const char* text, rapidjson::SizeType length, bool) { return Value(std::string_view(text, length)); }
+  bool RawNumber(const char* text, rapidjson::SizeType length, bool) { return Value(std::string_view(text, length)); }
+  bool Bool(bool value) { return FIgnoredDepth > 0 || Self().Flag(value); }
+  bool Null() { return true; }
+  // Booleans of a role; passed over unless the reader wants them.
+  bool Flag(bool) { return true; }
+
+ protected:
+  bool Ignoring() const { return FIgnoredDepth > 0; }
+  std::string FKey;
+
+ private:
+  Derived& Self() { return static_cast<Derived&>(*this); }
+  bool Start(bool array) {
+    if (FIgnoredDepth > 0 || !Self().Enter(array)) return ++FIgnoredDepth, true;
+    FKey.clear();
+    return true;
+  }
+  bool End() {
+    if (FIgnoredDepth > 0) return --FIgnoredDepth, true;
+    FKey.clear();
+    return Self().Leave();
+  }
+  bool Value(std::string_view text) {
+    if (FIgnoredDepth == 0) Self().Scalar(text);
+    return true;
+  }
+
+  uint64_t FIgnoredDepth = 0;
+};
+
+// Parses the whole source into the handler; false when the handler stopped it (`stopped`), and
+// EDamagedExport naming the byte where JSON breaks off.
+template <typename THandler, unsigned Flags = 0>
+bool ParseJsonSource(TSourceStream& stream, THandler& handler, bool (THandler::*stopped)() const) {
+  rapidjson::Reader reader;
+  const rapidjson::ParseResult result = reader.Parse<rapidjson::kParseIterativeFlag | Flags>(stream, handler);
+  if ((handler.*stopped)()) return false;
+  if (result.IsError()) {
+    throw EDamagedExport(std::string("not JSON from byte ") + std::to_string(result.Offset()) + ": " +
+                         rapidjson::GetParseError_En(result.Code()));
+  }
+  return true;
+}
+
+}  // namespace lexovar

@@ -1,0 +1,194 @@
+// The reader of a Facebook Messenger or Instagram thread, streamed file by file.
+#include "plugin/chat_sources/messenger_thread_reader.h"
+
+#include <algorithm>
+#include <charconv>
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+#include "platform/files.h"
+#include "platform/utf.h"
+#include "plugin/chat_sources/chat_text_markup.h"
+#include "plugin/chat_sources/json_source_stream.h"
+
+namespace lexovar {
+
+namespace {
+
+enum class TRole { Root, Participants, Participant, Messages, Message };
+
+// What the export writes in place of a message that has no words of its sender: an attachment, a
+// reaction, a like (in English, the language the exports write these in).
+bool IsNotice(std::string_view content) {
+  constexpr std::string_view Sent[] = {"sent an attachment.", "sent a photo.", "sent a video.", "sent a voice message.",
+                                       "sent a GIF.",         "sent a sticker.", "sent a link.", "sent a file."};
+  const bool sent = std::any_of(std::begin(Sent), std::end(Sent), [content](std::string_view ending) { return content.ends_with(ending); });
+  return sent || content == "Liked a message" || (content.starts_with("Reacted ") && content.ends_with(" to your message"));
+}
+
+// The sink's view of a thread over several files: it starts once and ends once.
+struct TThreadState {
+  TSourceChat Chat;
+  size_t Participants = 0;
+  bool Started = false;
+  uint64_t PositionBefore = 0;  // the bytes of the thread's earlier files
+};
+
+class THandler : public TJsonRoleHandler<THandler> {
+ public:
+  THandler(IChatSourceSink& sink, const TSourceStream& stream, TThreadState& thread)
+      : FSink(sink), FStream(stream), FThread(thread) {}
+
+  bool Stopped() const { return FStopped; }
+  bool FoundMessages() const { return FFoundMessages; }
+
+  bool Flag(bool value) {
+    if (!FRoles.empty() && FRoles.back() == TRole::Message && FKey == "is_unsent") FUnsent = value;
+    return true;
+  }
+
+ private:
+  std::optional<TRole> ChildRole(bool array) const {
+    if (FRoles.empty()) return array ? std::nullopt : std::optional(TRole::Root);
+    switch (FRoles.back()) {
+      case TRole::Root:
+        if (array && FKey == "participants") return TRole::Participants;
+        if (array && FKey == "messages") return TRole::Messages;
+        return std::nullopt;
+      case TRole::Participants: return array ? std::nullopt : std::optional(TRole::Participant);
+      case TRole::Messages: return array ? std::nullopt : std::optional(TRole::Message);
+      default: return std::nullopt;
+    }
+  }
+
+  friend TJsonRoleHandler<THandler>;
+
+  bool Enter(bool array) {
+    const std::optional<TRole> role = ChildRole(array);
+    if (!role) return false;
+    FRoles.push_back(*role);
+    if (*role == TRole::Participant) ++FThread.Participants;
+    if (*role == TRole::Messages) {
+      FFoundMessages = true;
+      if (!FThread.Started) {
+        FThread.Started = true;
+        FThread.Chat.Conference = FThread.Participants > 2;
+        FSink.ChatStarted(FThread.Chat);
+      }
+    }
+    if (*role == TRole::Message) {
+      FSender.clear(), FTime.clear(), FContent.clear(), FType.clear();
+      FUnsent = false;
+    }
+    return true;
+  }
+
+  bool Leave() {
+    const TRole role = FRoles.back();
+    FRoles.pop_back();
+    if (role != TRole::Message) return true;
+    RepairEscapedUtf8(FSender);
+    RepairEscapedUtf8(FContent);
+    TSourceMessage message;
+    message.SenderId = FSender;
+    message.SenderName = FSender;
+    int64_t milliseconds = 0;
+    std::from_chars(FTime.data(), FTime.data() + FTime.size(), milliseconds);
+    message.Written = LocalStampOfUnixTime(static_cast<std::time_t>(milliseconds / 1000));
+    message.Identity = MessageIdentity({FTime, FSender, FContent});
+    EraseChatMarkup(FContent);
+    message.Text = FContent;
+    // "Generic" is a message; calls, shares and joins ("Call", "Share", "Subscribe") are not words.
+    message.Counts = (FType.empty() || FType == "Generic") && !FUnsent && !IsNotice(FContent);
+    FSink.MessageRead(message);
+    FStopped = !FSink.Progress(FThread.PositionBefore + FStream.SourcePosition());
+    return !FStopped;
+  }
+
+  void Scalar(std::string_view text) {
+    if (FRoles.empty()) return;
+    switch (FRoles.back()) {
+      case TRole::Root:
+        if (FKey == "title") {
+          FThread.Chat.Name.assign(text);
+          RepairEscapedUtf8(FThread.Chat.Name);
+        }
+        break;
+      case TRole::Message:
+        if (FKey == "sender_name") FSender.assign(text);
+        if (FKey == "timestamp_ms") FTime.assign(text);
+        if (FKey == "content") FContent.assign(text);
+        if (FKey == "type") FType.assign(text);
+        break;
+      default: break;
+    }
+  }
+
+  IChatSourceSink& FSink;
+  const TSourceStream& FStream;
+  TThreadState& FThread;
+  std::vector<TRole> FRoles;
+  std::string FSender, FTime, FContent, FType;
+  bool FUnsent = false;
+  bool FFoundMessages = false;
+  bool FStopped = false;
+};
+
+// One file of the thread; false when the sink stopped.
+bool ReadThreadPart(IByteSource& source, IChatSourceSink& sink, TThreadState& thread) {
+  TSourceStream stream(source);
+  THandler handler(sink, stream, thread);
+  if (!ParseJsonSource<THandler, rapidjson::kParseNumbersAsStringsFlag>(stream, handler, &THandler::Stopped)) return false;
+  if (!handler.FoundMessages()) throw EDamagedExport("JSON without \"messages\": not a thread of Messenger or Instagram");
+  return true;
+}
+
+}  // namespace
+
+void RepairEscapedUtf8(std::string& text) {
+  std::string bytes;
+  for (size_t at = 0; at < text.size(); ++at) {
+    const auto unit = static_cast<unsigned char>(text[at]);
+    if (unit < 0x80) {
+      bytes += static_cast<char>(unit);
+      continue;
+    }
+    // U+0080 to U+00FF are C2 80 to C3 BF in UTF-8; anything else is a character past U+00FF.
+    if ((unit != 0xC2 && unit != 0xC3) || at + 1 == text.size()) return;
+    bytes += static_cast<char>(((unit & 0x03) << 6) | (static_cast<unsigned char>(text[++at]) & 0x3F));
+  }
+  if (bytes.size() != text.size() && Utf8ToUtf16(bytes)) text.swap(bytes);
+}
+
+bool ReadMessengerThreadFile(IByteSource& source, std::string_view threadId, IChatSourceSink& sink) {
+  TThreadState thread;
+  thread.Chat.Id.assign(threadId);
+  if (!ReadThreadPart(source, sink, thread)) return false;
+  sink.ChatFinished(thread.Chat);
+  return true;
+}
+
+bool ReadMessengerThread(const std::string& path, IChatSourceSink& sink) {
+  namespace fs = std::filesystem;
+  const fs::path first(path);
+  TThreadState thread;
+  thread.Chat.Id = first.parent_path().filename().string();
+  for (int part = 1;; ++part) {
+    const fs::path file = first.parent_path() / ("message_" + std::to_string(part) + ".json");
+    if (part > 1 && !FileExists(file.string())) break;
+    TFileByteSource source(part == 1 ? path : file.string());
+    if (!ReadThreadPart(source, sink, thread)) return false;
+    thread.PositionBefore += source.Position();
+  }
+  sink.ChatFinished(thread.Chat);
+  return true;
+}
+
+bool OpensMessengerThread(std::string_view opening) {
+  const size_t participants = opening.find("\"participants\"");
+  return participants != std::string_view::npos && opening.find('{') < participants &&
+         (opening.find("\"sender_name\"") != std::string_view::npos || opening.find("\"messages\"") != std::string_view::npos);
+}
+
+}  // namespace lexovar

@@ -1,0 +1,129 @@
+// The reader of a chat as signal-export writes it.
+#include "plugin/chat_sources/signal_chat_reader.h"
+
+#include <filesystem>
+
+#include <rapidjson/document.h>
+
+#include "plugin/chat_sources/chat_text_markup.h"
+
+namespace lexovar {
+
+namespace {
+
+// "[2024-03-05 10:00:00] ": the opening of a message line of chat.md.
+constexpr size_t MarkdownOpening = 22;
+bool OpensMarkdownMessage(std::string_view line) {
+  return line.size() > MarkdownOpening && line[0] == '[' && line[20] == ']' && line[21] == ' ' &&
+         LocalStampOfIsoTime(line.substr(1, 19)).has_value();
+}
+
+std::string_view StringField(const rapidjson::Value& object, const char* name) {
+  const auto found = object.FindMember(name);
+  if (found == object.MemberEnd() || !found->value.IsString()) return {};
+  return {found->value.GetString(), found->value.GetStringLength()};
+}
+
+std::optional<TLocalStamp> DateField(const rapidjson::Value& object) {
+  const auto found = object.FindMember("date");
+  if (found == object.MemberEnd()) return std::nullopt;
+  if (found->value.IsString()) return LocalStampOfIsoTime(found->value.GetString());
+  if (found->value.IsInt64()) return LocalStampOfUnixTime(static_cast<std::time_t>(found->value.GetInt64() / 1000));
+  return std::nullopt;
+}
+
+class TMessageOut {
+ public:
+  TMessageOut(IChatSourceSink& sink, IByteSource& source) : FSink(sink), FSource(source) {}
+  // False when the sink stopped.
+  bool Send(std::string_view sender, std::string_view dateText, std::optional<TLocalStamp> written, std::string text, bool counts) {
+    TSourceMessage message;
+    message.SenderId = sender;
+    message.SenderName = sender;
+    message.Written = written;
+    message.Identity = MessageIdentity({dateText, sender, text});
+    EraseChatMarkup(text);
+    message.Text = text;
+    message.Counts = counts;
+    FSink.MessageRead(message);
+    return FSink.Progress(FSource.Position());
+  }
+
+ private:
+  IChatSourceSink& FSink;
+  IByteSource& FSource;
+};
+
+bool ReadJsonLines(TLineStream& lines, TMessageOut& out) {
+  std::string_view line;
+  uint64_t number = 0;
+  while (lines.Next(line)) {
+    ++number;
+    if (line.find_first_not_of(" \t") == std::string_view::npos) continue;
+    rapidjson::Document message;
+    message.Parse(line.data(), line.size());
+    if (message.HasParseError() || !message.IsObject()) {
+      throw EDamagedExport("line " + std::to_string(number) + " of data.json is no JSON object");
+    }
+    const auto deleted = message.FindMember("deleted");
+    const bool isDeleted = deleted != message.MemberEnd() && deleted->value.IsBool() && deleted->value.GetBool();
+    const std::string_view sender = StringField(message, "sender");
+    const std::string_view date = StringField(message, "date");
+    if (!out.Send(sender, date, DateField(message), std::string(StringField(message, "body")), !isDeleted && !sender.empty())) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool ReadMarkdown(TLineStream& lines, TMessageOut& out) {
+  std::string_view line;
+  std::string sender, date, text;
+  bool open = false;
+  const auto flush = [&] { return !open || out.Send(sender, date, LocalStampOfIsoTime(date), text, true); };
+  while (lines.Next(line)) {
+    if (!OpensMarkdownMessage(line)) {
+      // Quoted lines ("> ...") are someone else's words.
+      if (open && !line.starts_with('>')) text.append("\n").append(line);
+      continue;
+    }
+    if (!flush()) return false;
+    date.assign(line.substr(1, 19));
+    const std::string_view body = line.substr(MarkdownOpening);
+    const size_t colon = body.find(": ");
+    open = colon != std::string_view::npos;
+    sender.assign(open ? body.substr(0, colon) : std::string_view());
+    text.assign(open ? body.substr(colon + 2) : std::string_view());
+  }
+  return flush();
+}
+
+}  // namespace
+
+bool ReadSignalChatSource(IByteSource& source, const std::string& chatName, bool markdown, IChatSourceSink& sink) {
+  TSourceChat chat;
+  chat.Id = chatName;
+  chat.Name = chatName;
+  sink.ChatStarted(chat);
+  TLineStream lines(source);
+  TMessageOut out(sink, source);
+  if (!(markdown ? ReadMarkdown(lines, out) : ReadJsonLines(lines, out))) return false;
+  sink.ChatFinished(chat);
+  return true;
+}
+
+bool ReadSignalChat(const std::string& path, IChatSourceSink& sink) {
+  const std::filesystem::path file(path);
+  std::string name = file.parent_path().filename().string();
+  if (name.empty()) name = file.stem().string();
+  TFileByteSource source(path);
+  return ReadSignalChatSource(source, name, file.extension() == ".md", sink);
+}
+
+bool OpensSignalChat(std::string_view opening) {
+  if (OpensMarkdownMessage(opening.substr(0, opening.find('\n')))) return true;
+  const std::string_view first = opening.substr(0, opening.find('\n'));
+  return first.starts_with('{') && first.find("\"sender\"") != std::string_view::npos && first.find("\"body\"") != std::string_view::npos;
+}
+
+}  // namespace lexovar

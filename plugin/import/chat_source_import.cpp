@@ -1,0 +1,192 @@
+// The import run's part for the chat export formats read through the table's readers: whose
+// messages count, what an earlier import counted of them (by the identities of the user's
+// messages in each chat), which account each chat fills, and a log line per chat.
+#include <algorithm>
+
+#include "platform/utf.h"
+#include "plugin/import/import_run.h"
+#include "plugin/store/counted_ledger.h"
+#include "plugin/store/protocols.h"
+
+namespace lexovar {
+
+namespace {
+
+// More senders than any chat or workspace has: such a file is not let fill memory or the list.
+constexpr size_t MaxSenders = 100000;
+
+// The first pass over a file: its chats, their senders, and, when `locate`, the user's messages
+// that an earlier import counted, found again.
+class TChatSourceSurvey final : public IChatSourceSink {
+ public:
+  using TIsOwn = std::function<bool(std::string_view name, std::string_view id)>;
+  TChatSourceSurvey(std::string_view formatName, TIsOwn isOwn, bool locate, std::function<bool()> keepGoing)
+      : FFormatName(formatName), FIsOwn(std::move(isOwn)), FLocate(locate), FKeepGoing(std::move(keepGoing)) {}
+
+  void ChatStarted(const TSourceChat& chat) override {
+    FChat = &FChats[chat.Id];
+    FChat->Chat = chat;
+  }
+  void MessageRead(const TSourceMessage& message) override {
+    if (FChat == nullptr || !message.Counts) return;
+    auto found = FChat->Senders.find(message.SenderId);
+    if (found == FChat->Senders.end()) {
+      if (++FSenders > MaxSenders) throw EDamagedExport("more senders than a chat export can have");
+      found = FChat->Senders.emplace(std::string(message.SenderId), std::pair{std::string(message.SenderName), 0}).first;
+    }
+    ++found->second.second;
+    if (!FIsOwn(message.SenderName, message.SenderId)) return;
+    FOwnWrote = true;
+    if (!FLocate) return;
+    const std::string key = std::string(FFormatName) + " " + FChat->Chat.Id + " :: " + std::string(message.SenderId);
+    auto own = std::find_if(FChat->Own.begin(), FChat->Own.end(), [&key](const auto& kept) { return kept.first == key; });
+    if (own == FChat->Own.end()) own = FChat->Own.insert(own, {key, TCountedMessages(CountedLedger().Find(key).value_or(""))});
+    if (own->second.KnowsEarlierCount()) own->second.Locate(message.Identity);
+  }
+  void ChatFinished(const TSourceChat& chat) override {
+    if (FChat != nullptr) FChat->Chat = chat;
+    FChat = nullptr;
+  }
+  // A survey that only asks whether the user wrote stops once they did.
+  bool Progress(uint64_t) override { return !(FStopOnOwn && FOwnWrote) && FKeepGoing(); }
+  void StopOnOwn() { FStopOnOwn = true; }
+
+  // Ends the locating: the chats, ready for the counting pass.
+  std::map<std::string, TSurveyedChat, std::less<>> TakeChats() {
+    for (auto& [id, chat] : FChats) {
+      for (auto& [key, own] : chat.Own) {
+        if (own.KnowsEarlierCount()) own.FinishLocating();
+      }
+    }
+    return std::move(FChats);
+  }
+  bool OwnWrote() const { return FOwnWrote; }
+  bool Empty() const { return FChats.empty(); }
+  void AddSenders(TSenderCounts& senders) const {
+    for (const auto& [id, chat] : FChats) {
+      for (const auto& [senderId, sender] : chat.Senders) {
+        const std::string listed = sender.first == senderId ? sender.first : sender.first + " [" + senderId + "]";
+        senders.emplace_back(Utf8ToUtf16Replacing(listed), sender.second);
+      }
+    }
+  }
+
+ private:
+  std::string_view FFormatName;
+  TIsOwn FIsOwn;
+  bool FLocate;
+  std::function<bool()> FKeepGoing;
+  std::map<std::string, TSurveyedChat, std::less<>> FChats;
+  TSurveyedChat* FChat = nullptr;
+  size_t FSenders = 0;
+  bool FOwnWrote = false;
+  bool FStopOnOwn = false;
+};
+
+}  // namespace
+
+void TImportRun::ImportChatSource(const TChatSourceFormat& format) {
+  FChatFormat = &format;
+  ListExportFiles({format.Masks.begin(), format.Masks.end()}, {format.MasksBelow.begin(), format.MasksBelow.end()}, format.Depth);
+  // Of a folder, only the files of the format: an export's folder holds other JSON and text too.
+  if (!FSingleFile) {
+    std::erase_if(FFiles, [&](const std::string& name) { return RecognisedChatSource(FDirectory + name) != &format; });
+  }
+  StartChatRun();
+  FOwnerId.assign(format.OwnSenderId);
+  FTotal = MeasureTotalBytes();
+  if (!CheckChosenUserWrote(format)) return;
+  for (size_t index = 0; index < FFiles.size(); ++index) {
+    if (!ImportExportFile(index, [&](const std::string& path) { return ReadChatSourceFile(format, path); })) return;
+  }
+  RememberChosenUser();
+  FinishChatRun();
+}
+
+bool TImportRun::CheckChosenUserWrote(const TChatSourceFormat& format) {
+  const bool chosenForThis = CountedLedger().Find(RememberedUserKeys().first).has_value();
+  if (!FOwnerId.empty() || (!FChosenUsers.empty() && !FChosenUserUnsure && chosenForThis)) return true;
+  TSenderCounts senders;
+  const auto isOwn = [this](std::string_view name, std::string_view id) { return IsChosenUser(name, id); };
+  for (const std::string& entry : FFiles) {
+    TChatSourceSurvey survey(format.Name, isOwn, false, [this] { return LetMessagesRun(false); });
+    survey.StopOnOwn();
+    bool finished = true;
+    try {
+      finished = format.Read(FDirectory + entry, survey);
+    } catch (const std::exception&) {
+      // Its reading reports the fault; what was read of it still shows its senders.
+    }
+    if (survey.OwnWrote()) {
+      FChosenUserUnsure = false;
+      return true;
+    }
+    if (!finished) return false;
+    survey.AddSenders(senders);
+  }
+  // Files that are no exports have no senders: each is read to say why, with nothing to choose.
+  if (senders.empty()) return true;
+  AskForChosenUser(senders);
+  return false;
+}
+
+bool TImportRun::ReadChatSourceFile(const TChatSourceFormat& format, const std::string& path) {
+  FSurveyedChats.clear();
+  // Nothing of the format counted before (or counted again): nothing to find again in the file.
+  const std::string prefix = std::string(format.Name) + " ";
+  const auto& ledger = CountedLedger().Values();
+  const auto kept = ledger.lower_bound(prefix);
+  const bool countedBefore = kept != ledger.end() && kept->first.starts_with(prefix);
+  if (format.ChatsToldAtStart && (FCountAgain || !countedBefore)) return format.Read(path, static_cast<IChatSourceSink&>(*this));
+  const auto isOwn = [this](std::string_view name, std::string_view id) { return IsChosenUser(name, id); };
+  TChatSourceSurvey survey(format.Name, isOwn, !FCountAgain, [this] { return LetMessagesRun(false); });
+  try {
+    if (!format.Read(path, survey)) return false;
+  } catch (const EDamagedExport&) {
+    // A file damaged part way is counted up to the damage; the counting pass meets it again.
+    if (survey.Empty()) throw;
+  }
+  FSurveyedChats = survey.TakeChats();
+  return format.Read(path, static_cast<IChatSourceSink&>(*this));
+}
+
+void TImportRun::ChatStarted(const TSourceChat& chat) {
+  TSurveyedChat& surveyed = FSurveyedChats[chat.Id];
+  if (surveyed.Chat.Id.empty()) surveyed.Chat = chat;
+  const TSourceChat& told = surveyed.Chat;
+  std::vector<const std::pair<std::string, uint64_t>*> others;
+  for (const auto& [id, sender] : surveyed.Senders) {
+    if (!IsChosenUser(sender.first, id)) others.push_back(&sender);
+  }
+  // A chat the format does not call a group or not is one when more than one other person writes.
+  const bool conference = told.Conference.value_or(others.size() > 1);
+  std::string name = !told.Conference && others.size() == 1 ? others.front()->first : told.Name;
+  if (name.empty()) name = told.Id;
+  FChatKey = conference ? Utf8ToUtf16Replacing(name) : ChatAccountKey(Utf8ToUtf16Replacing(told.Id), Utf8ToUtf16Replacing(name));
+  FChatProtocol = conference ? ConferenceProtocol : FChatFormat->Protocol;
+  StartChatLine(name);
+  FLedgerKey = std::string(FChatFormat->Name) + " " + told.Id;
+  FOwnCounted = std::move(surveyed.Own);
+}
+
+TCountedMessages& TImportRun::OwnCountedOf(std::string_view senderId) {
+  const std::string key = FLedgerKey + " :: " + std::string(senderId);
+  auto own = std::find_if(FOwnCounted.begin(), FOwnCounted.end(), [&key](const auto& kept) { return kept.first == key; });
+  if (own == FOwnCounted.end()) own = FOwnCounted.insert(own, {key, TCountedMessages(CountedLedger().Find(key).value_or(""))});
+  return own->second;
+}
+
+void TImportRun::MessageRead(const TSourceMessage& message) {
+  if (FLedgerKey.empty() || !message.Counts || !IsChosenUser(message.SenderName, message.SenderId)) return;
+  const bool before = OwnCountedOf(message.SenderId).CountedBefore(message.Identity) && !FCountAgain;
+  if (message.Text.empty()) return;  // an attachment or a sticker alone
+  ++(before ? FCountedBefore : FNewMessages);
+  if (!before) CountChatText(message.Text, message.Written);
+}
+
+void TImportRun::ChatFinished(const TSourceChat&) {
+  FinishChatLine(u"OkImp");
+  RecordChatLedger();
+}
+
+}  // namespace lexovar

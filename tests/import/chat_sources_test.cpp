@@ -1,0 +1,210 @@
+// The chat export formats read through the table of chat sources: each export counts the user's
+// own words once (the same export again adds nothing, a grown one only its new messages), never
+// others' words or the app's notices, leaves mentions, emoji codes and links out, dates what it
+// counts, and a damaged file is a log line.
+#include <algorithm>
+#include <functional>
+#include <numeric>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/utf.h"
+#include "plugin/chat_sources/chat_source_formats.h"
+#include "plugin/chat_sources/chat_text_markup.h"
+#include "plugin/chat_sources/messenger_thread_reader.h"
+#include "plugin/import/import_source_kind.h"
+#include "plugin/store/protocols.h"
+#include "plugin/timeline/calendar.h"
+#include "plugin/timeline/pending_timeline.h"
+#include "tests/import/import_run_fixture.h"
+#include "tools/chat_export_writer/chat_export_writer.h"
+
+namespace lexovar {
+namespace {
+
+TSourceExportMessage Said(int n, const std::string& who, const std::string& text, const std::string& type = "Default") {
+  const bool me = who == "Alex";
+  return {std::to_string(1000 + n), me ? "42" : "77", who, text, 1600000000 + n * 40000, type};
+}
+
+// The first export of the chat, and the same chat grown by a message of each side.
+std::vector<TSourceExportMessage> Chat(bool grown) {
+  std::vector<TSourceExportMessage> messages = {
+      Said(1, "Anna", "чужие слова"),
+      Said(2, "Alex", "привет мир <@77> :party_parrot: https://example.org/a?b"),
+      Said(3, "Alex", "закрепил", "ChannelPinnedMessage"),
+      Said(4, "Alex", "мир снова"),
+  };
+  if (grown) messages.insert(messages.end(), {Said(5, "Anna", "ещё чужое"), Said(6, "Alex", "новое слово")});
+  return messages;
+}
+
+struct TFormatCase {
+  const char* Name;
+  uint8_t Source;
+  uint8_t Protocol;
+  std::u16string Account;  // of the chat with Anna
+  // Writes the export (grown or not) into the folder; returns the path to import.
+  std::function<std::string(const std::string& folder, bool grown)> Write;
+  std::string Damaged;  // a file of the format cut short
+  bool KnowsTheUser = false;  // the export says which sender the user is
+};
+
+std::string WriteDiscord(const std::string& folder, bool grown) {
+  TDiscordExport exported;
+  exported.ChannelName = "Anna";
+  exported.Messages = Chat(grown);
+  test::WriteBytes(folder + "Direct Messages - Anna [500].json", WriteDiscordExport(exported));
+  return folder;
+}
+
+std::string WriteMessenger(const std::string& folder, bool grown) {
+  TMessengerThreadFile thread{"Anna", {"Anna", "Alex"}, Chat(grown)};
+  thread.Messages.insert(thread.Messages.begin() + 1, Said(2, "Alex", "Alex sent an attachment."));
+  std::reverse(thread.Messages.begin(), thread.Messages.end());
+  for (TSourceExportMessage& message : thread.Messages) message.Type = message.Type == "Default" ? "Generic" : "Subscribe";
+  // A thread's newest messages come in its first file.
+  TMessengerThreadFile older = thread;
+  older.Messages.erase(older.Messages.begin(), older.Messages.begin() + 2);
+  thread.Messages.resize(2);
+  const std::string threadFolder = folder + "your_facebook_activity/messages/inbox/anna_123/";
+  test::WriteBytes(threadFolder + "message_1.json", WriteMessengerThreadFile(thread));
+  test::WriteBytes(threadFolder + "message_2.json", WriteMessengerThreadFile(older));
+  return folder;
+}
+
+std::string WriteSignal(const std::string& folder, bool grown) {
+  test::WriteBytes(folder + "Anna/data.json", WriteSignalChatData(Chat(grown)));
+  return folder;
+}
+
+std::string WriteSlack(const std::string& folder, bool grown) {
+  test::WriteBytes(folder + "Workspace export.zip", WriteSlackExport(Chat(grown)));
+  return folder;
+}
+
+const TFormatCase Formats[] = {
+    {"Discord", DiscordSource, DiscordProtocol, u"500 - Anna", WriteDiscord,
+     R"({"guild": {"id": "0", "name": "Direct Messages"}, "channel": {"id": "500", "type": "DirectTextChat", "name": "Anna"},
+        "messages": [{"id": "1", "type": "Default", "content": "раз", "author": {"id": "42", "name": "Alex"}}, {"id": )"},
+    {"Messenger", FacebookMessengerSource, FacebookMessengerProtocol, u"anna_123 - Anna", WriteMessenger,
+     R"({"participants": [{"name": "Anna"}, {"name": "Alex"}], "messages": [{"sender_name": "Alex", "timestamp_ms": 1600000000000, "content": "раз"}, {"sender)"},
+    {"Signal", SignalSource, SignalProtocol, u"Anna - Anna", WriteSignal,
+     "{\"date\": \"2024-01-01 10:00:00\", \"sender\": \"Me\", \"body\": \"раз\"}\n{\"date\": \"2024-01-01 10:0", true},
+    {"Slack", SlackSource, SlackProtocol, u"D500 - Anna", WriteSlack,
+     WriteZip({{"users.json", R"([{"id": "42", "name": "alex", "real_name": "Alex"}])"}, {"channels.json", R"([{"id": "C1", "name": "general"}])"},
+               {"general/2024-01-01.json", R"([{"type": "message", "user": "42", "text": "раз", "ts": "1.5"}, {"ty)"}})},
+};
+
+class ChatSources : public TImportRunFixture, public testing::WithParamInterface<TFormatCase> {
+ protected:
+  int32_t Own(std::u16string_view word) { return CountOf(GetParam().Protocol, GetParam().Account, word); }
+  test::TemporaryFolder FExports;
+};
+
+TEST_P(ChatSources, CountsTheUsersOwnWordsOnceAndOnlyNewOnesOfAGrownExport) {
+  const TFormatCase& format = GetParam();
+  const std::string path = format.Write(FExports.Path(), false);
+  EXPECT_EQ(ImportSourceOf(path), format.Source) << "told from its content";
+  if (!format.KnowsTheUser) {
+    EXPECT_FALSE(Run(format.Source, path)) << "the export does not say who the user is";
+      ASSERT_FALSE(FSenders.empty());
+  }
+  ASSERT_TRUE(Run(format.Source, path, format.KnowsTheUser ? u"" : u"Alex"));
+  EXPECT_EQ(Own(u"Мир"), 2);
+  EXPECT_EQ(Own(u"Привет"), 1);
+  EXPECT_EQ(Own(u"Чужие") + Own(u"Закрепил") + Own(u"Attachment"), 0) << "others' words and the app's notices";
+  EXPECT_EQ(Own(u"Party_parrot") + Own(u"Example") + Own(u"Https"), 0) << "emoji codes and links";
+  // Dated: the messages' days are in the timeline.
+  const auto& accounts = PendingTimeline().Accounts();
+  const auto account = accounts.find(TAccountOrder::TView(format.Protocol, format.Account));
+  ASSERT_NE(account, accounts.end());
+  const auto& hours = account->second.Days.Messages;
+  EXPECT_EQ(std::accumulate(hours.begin(), hours.end(), int64_t{0}), 2);
+
+  ASSERT_TRUE(Run(format.Source, path)) << "the user is remembered";
+  EXPECT_EQ(Own(u"Мир"), 2) << "the same export again adds nothing";
+  format.Write(FExports.Path(), true);
+  ASSERT_TRUE(Run(format.Source, path));
+  EXPECT_EQ(Own(u"Мир"), 2);
+  EXPECT_EQ(Own(u"Новое"), 1);
+  EXPECT_EQ(Own(u"Ещё"), 0);
+  EXPECT_NE(FView.Lines.front().find(u" ok "), std::u16string::npos) << Utf16ToUtf8(FView.Lines.front());
+}
+
+TEST_P(ChatSources, ADamagedFileIsALogLineAndCountsWhatCameBeforeTheDamage) {
+  const TFormatCase& format = GetParam();
+  const std::string folder = format.Write(FExports.Path(), false);
+  ASSERT_TRUE(Run(format.Source, folder, u"Alex"));
+  const int32_t before = Own(u"Мир");
+  const std::string cut = FExports.Path() + (format.Source == SignalSource ? "Cut/data.json" : format.Source == SlackSource ? "cut.zip" : "cut.json");
+  test::WriteBytes(cut, format.Damaged);
+  ASSERT_TRUE(Run(format.Source, cut, u"Alex"));
+  ASSERT_FALSE(FView.Lines.empty());
+  EXPECT_NE(FView.Lines.front().find(u"damaged"), std::u16string::npos) << Utf16ToUtf8(FView.Lines.front());
+  EXPECT_EQ(Own(u"Мир"), before) << "what was stored stays";
+}
+
+TEST(ChatSourceTexts, EscapedUtf8IsRepairedOnlyWhereEveryCharacterIsAByte) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"\xC3\x90\xC2\x9F\xC3\x91\xC2\x80\xC3\x90\xC2\xB8", "При"},  // \u00d0\u009f\u00d1\u0080\u00d0\u00b8
+      {"caf\xC3\xA9", "caf\xC3\xA9"},  // "café" written right: its bytes are no UTF-8
+      {"\xC3\xA2\xC2\x9C\xC2\x93 ок", "\xC3\xA2\xC2\x9C\xC2\x93 ок"},  // a character past U+00FF: already right
+      {"plain", "plain"},
+  };
+  for (auto [text, repaired] : cases) {
+    RepairEscapedUtf8(text);
+    EXPECT_EQ(text, repaired);
+  }
+}
+
+TEST(ChatSourceTexts, MarkupThatIsNoWordIsLeftOut) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"hi <@U123> see <https://a.io/x|the page> :smile:", "hi   see    "},
+      {"mail me@x.io @anna: see http://a.io, ok", "mail me@x.io   see   ok"},
+      {"time 10:30 is fine: yes", "time 10:30 is fine: yes"},
+  };
+  for (auto [text, kept] : cases) {
+    EraseChatMarkup(text);
+    EXPECT_EQ(text, kept);
+  }
+}
+
+TEST_F(TImportRunFixture, ASlackEntryThatReachesOutsideTheArchiveIsALogLine) {
+  test::TemporaryFolder exports;
+  test::WriteBytes(exports.Path() + "w.zip", WriteZip({{"users.json", "[]"}, {"channels.json", "[]"},
+                                                      {"../general/2024-01-01.json", "[]"}}));
+  ASSERT_TRUE(Run(SlackSource, exports.Path() + "w.zip", u"Alex"));
+  ASSERT_GE(FView.Lines.size(), 2u);
+  EXPECT_NE(FView.Lines[0].find(u"damaged"), std::u16string::npos);
+  EXPECT_NE(FView.Lines[2].find(u"reaches outside"), std::u16string::npos) << Utf16ToUtf8(FView.Lines[2]);
+}
+
+// Telegram and WhatsApp messages are dated too, each by its own time.
+TEST_F(TImportRunFixture, TelegramAndWhatsAppImportsAreDated) {
+  test::TemporaryFolder exports;
+  TTelegramExportMessage said{1, false, "Alex", "user42", {{"plain", "привет"}}};
+  test::WriteBytes(exports.Path() + "result.json", WriteTelegramExport({true, 42, {{"Anna", "personal_chat", 7, {said}}}}));
+  test::WriteBytes(exports.Path() + "chat.txt", WriteWhatsAppChat({TWhatsAppStyle::DaySlashed, false, false,
+                                                                    {{2019, 5, 6, 7, 8, 0, "Alex", "привет"},
+                                                                     {2019, 5, 7, 7, 9, 0, "Anna", "чужое"}}}));
+  ASSERT_TRUE(Run(TelegramSource, exports.Path() + "result.json"));
+  ASSERT_TRUE(Run(WhatsAppSource, exports.Path() + "chat.txt", u"Alex"));
+  const auto& accounts = PendingTimeline().Accounts();
+  for (const auto& [protocol, key, stamp] : {std::tuple{TelegramProtocol, u"7 - Anna", 20210304050607}, {WhatsAppProtocol, u"Anna - Anna", 20190506070800}}) {
+    const auto account = accounts.find(TAccountOrder::TView(protocol, key));
+    ASSERT_NE(account, accounts.end()) << Utf16ToUtf8(key);
+    const auto& hours = account->second.Days.Messages;
+    EXPECT_EQ(std::accumulate(hours.begin(), hours.end(), int64_t{0}), 1);
+    EXPECT_EQ(hours[HourOfWeek(WallClockOfStamp(stamp))], 1) << "dated by the message's own time";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, ChatSources, testing::ValuesIn(Formats),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+}  // namespace
+}  // namespace lexovar
