@@ -140,8 +140,8 @@ class TDatedMessage {
 
 class TPendingTimeline {
  public:
-  // Counts are noted only while a timeline is open to take them at a save; else they stay
-  // undated, and noting them would only fill memory.
+  // Once the timeline is closed no save takes the counts: they stay undated, and noting them
+  // would only fill memory.
   void SetNoting(bool noting) { FNoting = noting; }
   // Notes one message of the account written at `when`, or now.
   TDatedMessage Message(uint8_t protocol, std::u16string_view key, WallClockSeconds when);
@@ -163,7 +163,7 @@ class TPendingTimeline {
 
   TPendingAccounts FAccounts;
   TPendingDays FTakenOffTotal;
-  bool FNoting = false;
+  bool FNoting = true;
   TPendingAccount* FLast = nullptr;
   const TTimelineAccount* FLastKey = nullptr;
 };
