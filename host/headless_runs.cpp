@@ -132,6 +132,8 @@ bool UndoLastImport(PluginHost& host, std::ostream& out, std::ostream& errors) {
   return host.Query(HeadlessQueryKind::UndoLastImport, {}, printLine, PrintTo(errors));
 }
 
+bool SaveCounts(PluginHost& host, std::ostream& errors) { return host.Query(HeadlessQueryKind::Save, {}, nullptr, PrintTo(errors)); }
+
 bool PrintInsights(PluginHost& host, const HostCommand& command, std::ostream& out, std::ostream& errors) {
   const auto printLine = [&](std::u16string_view line) { out << Utf16ToUtf8(line) << "\n"; };
   return host.Query(HeadlessQueryKind::Insights,

@@ -47,6 +47,8 @@ bool ExportCsv(PluginHost& host, const HostCommand& command, std::ostream& out, 
 // Asks the plug-in to take back the last import and prints what it took back. False (with the
 // reason on `errors`) when there was nothing to take back or it could not.
 bool UndoLastImport(PluginHost& host, std::ostream& out, std::ostream& errors);
+// Has the plug-in save what it counted now; false (the reason written to `errors`) when it could not.
+bool SaveCounts(PluginHost& host, std::ostream& errors);
 // Asks the plug-in to write its report to the command's file, with its number of accounts in
 // detail, of its period when it has one.
 bool WriteReport(PluginHost& host, const HostCommand& command, std::ostream& errors);

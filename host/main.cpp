@@ -75,6 +75,10 @@ int ImportSource(HostCommand::Mode mode) {
 }
 
 // The process's exit status.
+bool CountsWords(HostCommand::Mode mode) {
+  return mode == HostCommand::Mode::Replay || ImportSource(mode) != 0 || mode == HostCommand::Mode::ImportHistory;
+}
+
 int RunWithPlugin(const HostCommand& command, lexovar::host::PluginHost& host) {
   PrintProblems(host.Start());
   int status = EXIT_SUCCESS;
@@ -130,6 +134,7 @@ int RunWithPlugin(const HostCommand& command, lexovar::host::PluginHost& host) {
     default:
       break;
   }
+  if (CountsWords(command.mode) && !lexovar::host::SaveCounts(host, std::cerr)) status = EXIT_FAILURE;
   // No words listed after an import that stopped to ask who the user is.
   if (command.top > 0 && status != 2 && !lexovar::host::PrintMostUsedWords(host, command.top, command.from, command.to, std::cout, std::cerr)) {
     status = EXIT_FAILURE;

@@ -190,6 +190,9 @@ constexpr intptr_t Accounts = 6;
 // YYYY); an empty argument is left out. Lines: "PERIOD<TAB>WORDS<TAB>DISTINCT<TAB>NEW" (with a
 // word "PERIOD<TAB>COUNT"), oldest first, "undated" before them for counts older than the timeline.
 constexpr intptr_t Timeline = 7;
+// No arguments. The plug-in saves what it counted at once; an error when it could not write
+// everything (the error log says what), so that a run without a window does not end as if it had.
+constexpr intptr_t Save = 8;
 }  // namespace HeadlessQueryKind
 
 // Message 901, Arg2. Both callbacks may be null; texts are zero-terminated UTF-16 and valid only

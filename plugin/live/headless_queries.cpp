@@ -172,11 +172,17 @@ void AnswerTimeline(const IQueryContext&, const std::vector<std::u16string>& arg
   for (const std::u16string& text : TimelineLines(OpenedTimeline(), &RequireAccount(name), query)) line(text);
 }
 
+void AnswerSave(const IQueryContext& plugin, const std::vector<std::u16string>& = {}, const QueryLineSink& = {}) {
+  if (SaveStores(plugin.Folder())) return;
+  throw std::runtime_error("The counts could not be saved in " + BaseFolder(plugin.Folder()) +
+                           " (Errors.log beside it says why); what was not saved is lost when the program ends");
+}
+
 void AnswerUndoLastImport(const IQueryContext& plugin, const std::vector<std::u16string>&, const QueryLineSink& line) {
   for (const std::u16string& text : TakeBackLastImport([&plugin](std::u16string_view id) { return plugin.Translate(id); })) {
     line(text);
   }
-  SaveStores(plugin.Folder());
+  AnswerSave(plugin);
 }
 
 void AnswerAccountLine(std::u16string name, const WordTable& words, const std::string& file, const QueryLineSink& line) {
@@ -202,7 +208,7 @@ void AnswerAccounts(const IQueryContext& plugin, const std::vector<std::u16strin
   }
 }
 
-constexpr std::array<std::pair<intptr_t, QueryHandler>, 7> Handlers{{
+constexpr std::array<std::pair<intptr_t, QueryHandler>, 8> Handlers{{
     {HeadlessQueryKind::Timeline, &AnswerTimeline},
     {HeadlessQueryKind::MostUsedWords, &AnswerMostUsedWords},
     {HeadlessQueryKind::Insights, &AnswerInsights},
@@ -210,6 +216,7 @@ constexpr std::array<std::pair<intptr_t, QueryHandler>, 7> Handlers{{
     {HeadlessQueryKind::Report, &AnswerReport},
     {HeadlessQueryKind::UndoLastImport, &AnswerUndoLastImport},
     {HeadlessQueryKind::Accounts, &AnswerAccounts},
+    {HeadlessQueryKind::Save, &AnswerSave},
 }};
 
 }  // namespace

@@ -316,26 +316,36 @@ void LoadCountedLedger(const std::string& pluginFolder) {
   }
 }
 
-std::optional<uint64_t> AddCountedLedger(const std::string& pluginFolder, AtomicFileBatch& batch) {
+bool TCountedLedger::ImportKeysChangedSinceSaved() const {
+  return std::any_of(FChanged.begin(), FChanged.end(), [](const auto& change) { return !change.first.starts_with("live "); });
+}
+
+TLedgerFilesAdded AddCountedLedger(const std::string& pluginFolder, AtomicFileBatch& batch) {
+  TLedgerFilesAdded added;
   const TCountedLedger& ledger = CountedLedger();
-  TLastImport& lastImport = LastImport();
+  const TLastImport& lastImport = LastImport();
   if (lastImport.Unsaved && (!lastImport.Empty() || FileExists(LastImportPath(pluginFolder)))) {
     try {
       batch.Add(LastImportPath(pluginFolder), lastImport.Bytes());
-      lastImport.Unsaved = false;
+      added.LastImport = true;
     } catch (const std::exception& error) {
       ReportLedger(std::string("Unable to write the record of the last import (") + error.what() + ")", LastImportPath(pluginFolder));
+      added.Failed = true;
     }
   }
-  if (!ledger.ChangedSinceSaved()) return std::nullopt;
-  if (ledger.Empty() && !FileExists(CountedLedgerPath(pluginFolder))) return ledger.Version();
+  if (!ledger.ChangedSinceSaved()) return added;
+  if (ledger.Empty() && !FileExists(CountedLedgerPath(pluginFolder))) {
+    added.LedgerVersion = ledger.Version();
+    return added;
+  }
   try {
     batch.Add(CountedLedgerPath(pluginFolder), ledger.Bytes());
-    return ledger.Version();
+    added.LedgerVersion = ledger.Version();
   } catch (const std::exception& error) {
     ReportLedger(std::string("Unable to write the import ledger (") + error.what() + ")", CountedLedgerPath(pluginFolder));
-    return std::nullopt;
+    added.Failed = true;
   }
+  return added;
 }
 
 }  // namespace lexovar

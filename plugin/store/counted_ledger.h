@@ -59,6 +59,9 @@ class TCountedLedger {
   // Moves on with every change of a value, so that a save writes the ledger only when it changed.
   uint64_t Version() const { return FVersion; }
   bool ChangedSinceSaved() const { return FVersion != FSavedVersion; }
+  // Keys of imports (not the start of live counting) set or erased since it was read or written:
+  // they say what the counts hold, so they are saved with the counts or not at all.
+  bool ImportKeysChangedSinceSaved() const;
   void NoteSaved(uint64_t version);
   // The file was written by another program since this ledger read or wrote it: its `bytes`
   // become the values, and what this ledger set or erased since is done again on them.
@@ -125,9 +128,14 @@ std::string LastImportPath(const std::string& pluginFolder);
 // "counted.txt.damaged" and logged; its sound lines are kept. The last import's record is read
 // too (a damaged one is logged and nothing can be taken back). Never throws.
 void LoadCountedLedger(const std::string& pluginFolder);
+// What AddCountedLedger put into a save batch.
+struct TLedgerFilesAdded {
+  std::optional<uint64_t> LedgerVersion;  // the ledger's version, saved once the batch is written
+  bool LastImport = false;                 // the last import's record is in the batch
+  bool Failed = false;                     // one of them could not be written (logged)
+};
 // Puts the ledger into the store's save batch when it changed since it was loaded or saved, so
-// that counts and ledger change together; the version put in, or nothing. The last import's
-// record goes in too when it changed.
-std::optional<uint64_t> AddCountedLedger(const std::string& pluginFolder, AtomicFileBatch& batch);
+// that counts and ledger change together. The last import's record goes in too when it changed.
+TLedgerFilesAdded AddCountedLedger(const std::string& pluginFolder, AtomicFileBatch& batch);
 
 }  // namespace lexovar

@@ -361,13 +361,15 @@ struct SavedTable {
 
 TStoreSaveCompanion* Companion = nullptr;
 
-void SaveProtocol(uint8_t protocol, const std::string& folder, AccountTable& accounts, AtomicFileBatch& batch, std::vector<SavedTable>& saved) {
+// False when a file of the protocol could not be put into the batch (logged).
+bool SaveProtocol(uint8_t protocol, const std::string& folder, AccountTable& accounts, AtomicFileBatch& batch, std::vector<SavedTable>& saved) {
   const bool anyChanged = std::any_of(accounts.begin(), accounts.end(), [](const auto& account) { return account.second.ChangedSinceSaved(); });
-  if (!anyChanged) return;
+  if (!anyChanged) return true;
   if (!CreateDirectories(folder)) {
     ReportFileFailure(u"Unable to create the store folder", folder, "the stores of this protocol are not saved");
-    return;
+    return false;
   }
+  bool complete = true;
   for (auto& [key, words] : accounts) {
     if (!words.ChangedSinceSaved()) continue;
     std::string path = folder + StoreFileName(key);
@@ -378,8 +380,10 @@ void SaveProtocol(uint8_t protocol, const std::string& folder, AccountTable& acc
       saved.push_back({std::move(path), &words, words.Version(), protocol, key, digest});
     } catch (const std::exception& error) {
       ReportFileFailure(u"Unable to write the store file", path, error.what());
+      complete = false;
     }
   }
+  return complete;
 }
 
 // A save's list of renames, there only while it renames.
@@ -535,7 +539,7 @@ bool ReloadStoresWrittenByOthers(const std::string& pluginFolder) {
   return RebaseLedgerIfWrittenByOthers(pluginFolder) || read;
 }
 
-void SaveStores(const std::string& pluginFolder) {
+bool SaveStores(const std::string& pluginFolder) {
   const std::string base = BaseFolder(pluginFolder);
   CreateDirectories(base);
   const std::optional<TFileLock> lock = LockProfile(base);
@@ -544,11 +548,20 @@ void SaveStores(const std::string& pluginFolder) {
   RebaseOnFilesWrittenByOthers(pluginFolder);
   AtomicFileBatch batch;
   std::vector<SavedTable> saved;
+  bool complete = true;
   for (uint8_t protocol = 0; protocol < ProtocolCount; ++protocol) {
     const auto& accounts = ProtocolStores()[protocol];
-    if (accounts) SaveProtocol(protocol, ProtocolFolder(pluginFolder, protocol), *accounts, batch, saved);
+    if (accounts) complete = SaveProtocol(protocol, ProtocolFolder(pluginFolder, protocol), *accounts, batch, saved) && complete;
   }
-  const std::optional<uint64_t> ledgerVersion = AddCountedLedger(pluginFolder, batch);
+  const bool importRecords = LastImport().Unsaved || CountedLedger().ImportKeysChangedSinceSaved();
+  const TLedgerFilesAdded ledgerFiles = AddCountedLedger(pluginFolder, batch);
+  // What an import counted and the records that say so go to disk together or not at all: one
+  // without the other would have the next import count twice, or an undo take back the wrong
+  // import. Live counts alone go on to the files that can be written.
+  if (ledgerFiles.Failed || (!complete && importRecords)) {
+    ReportErrorQuietly(u"Nothing was saved, so that the counts and the import ledger stay in step; the next save tries again.");
+    return false;
+  }
   std::vector<TSavedAccountFile> files;
   for (const SavedTable& table : saved) files.push_back({table.Protocol, table.Key, table.Digest, false});
   if (Companion != nullptr) Companion->BeforeReplace(files);
@@ -568,11 +581,14 @@ void SaveStores(const std::string& pluginFolder) {
     NoteFileAsOurs(saved[index].Path);
   }
   if (Companion != nullptr) Companion->AfterReplace(files);
-  if (ledgerVersion && written(CountedLedgerPath(pluginFolder))) {
-    CountedLedger().NoteSaved(*ledgerVersion);
+  if (ledgerFiles.LedgerVersion && written(CountedLedgerPath(pluginFolder))) {
+    CountedLedger().NoteSaved(*ledgerFiles.LedgerVersion);
     NoteFileAsOurs(CountedLedgerPath(pluginFolder));
   }
-  if (failed.empty()) LetImportClaimGoAfterSave();
+  if (ledgerFiles.LastImport && written(LastImportPath(pluginFolder))) LastImport().Unsaved = false;
+  if (!complete || !failed.empty()) return false;
+  LetImportClaimGoAfterSave();
+  return true;
 }
 
 }  // namespace lexovar

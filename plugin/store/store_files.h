@@ -24,9 +24,11 @@ namespace lexovar {
 void LoadStores(const std::string& pluginFolder);
 // Writes every account changed since it was loaded or last saved, and the import ledger when it
 // changed, each file replaced atomically; nothing changed, nothing is written. A folder or file
-// that cannot be written is logged, stays changed for the next save, and the save goes on with
-// the next one.
-void SaveStores(const std::string& pluginFolder);
+// that cannot be written is logged and stays changed for the next save; the save goes on with the
+// next one, unless the save carries what an import counted (its ledger keys or its record): then
+// nothing of it is written, so that counts and records stay in step. True when every file was
+// written.
+bool SaveStores(const std::string& pluginFolder);
 
 // A record kept beside the stores and written in the same save (the timeline). Before any file
 // of a save is replaced it is told which account files the save writes, with a digest of each

@@ -12,6 +12,7 @@
 
 #include "plugin/common/error_log.h"
 #include "plugin/common/texts.h"
+#include "plugin/store/counted_ledger.h"
 #include "plugin/store/store_files.h"
 #include "plugin/store/word_store.h"
 #include "tests/faults/full_disk.h"
@@ -161,6 +162,35 @@ TEST_P(StoreSaveFaults, KeepEveryFileWholeAndTheCountsForTheNextSave) {
   EXPECT_EQ(ExpectedFiles(), after) << "the counts stay in memory";
   SaveStores(plugin);
   EXPECT_EQ(FilesUnderBase(plugin), after) << "the next save that can writes them";
+}
+
+// What an import counted goes to disk with the ledger that says so, or neither does: a save that
+// cannot write one of its files writes none (the faults that strike while files are written).
+TEST_F(StoreSaveFaults, AnImportsCountsAndLedgerAreWrittenTogetherOrNotAtAll) {
+  const std::string& plugin = FPlugin.Path();
+  for (const TSaveFault& fault : {SaveFaults[0], SaveFaults[1], SaveFaults[2]}) {
+    SCOPED_TRACE(fault.Name);
+    ReleaseStores();
+    CountedLedger().Clear();
+    fs::remove_all(plugin + "base");
+    Count(2, u"1 - Big", ManyWords(2000));
+    Count(2, u"2 - Small", {u"Hello"});
+    SaveStores(plugin);
+    const std::map<std::string, std::string> before = FilesUnderBase(plugin);
+
+    Count(2, u"2 - Small", {u"Imported"});
+    Count(3, u"3 - New", {u"Imported"});
+    CountedLedger().Set("telegram 7", "12 0");
+    {
+      std::shared_ptr<void> broken = fault.Break(plugin);
+      EXPECT_FALSE(SaveStores(plugin));
+    }
+    EXPECT_EQ(FilesUnderBase(plugin), before);
+    EXPECT_TRUE(SaveStores(plugin));
+    EXPECT_EQ(FilesUnderBase(plugin).count("base/counted.txt"), 1u);
+    EXPECT_NE(FilesUnderBase(plugin).at("base/ICQ/2 - Small.dat"), before.at("base/ICQ/2 - Small.dat"));
+  }
+  CountedLedger().Clear();
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, StoreSaveFaults, testing::ValuesIn(SaveFaults),

@@ -62,6 +62,19 @@ TEST_F(HeadlessHost, ReplaysMessagesIntoStoreFilesAndSkipsBadLines) {
       << "the plug-in's settings are kept for the next run";
 }
 
+// A save that cannot write is no success: the run says so and fails, the files stay as they were.
+TEST_F(HeadlessHost, ARunWhoseCountsCannotBeSavedFails) {
+  const std::string replay = profile.Path() + "messages.txt";
+  lexovar::test::WriteBytes(replay, "chat\tICQ\t200\tBoris\tHello world\n");
+  const QString path = QString::fromStdString(profile.Path());
+  ASSERT_EQ(RunHost({"--profile", path, "--replay", QString::fromStdString(replay)}).exitCode, 0);
+  std::filesystem::remove_all(profile.Path() + "Plugins/LexovarII/base/None");
+  lexovar::test::WriteBytes(profile.Path() + "Plugins/LexovarII/base/None", "a file where the folder of _total was");
+  const HostRun run = RunHost({"--profile", path, "--replay", QString::fromStdString(replay)});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_TRUE(run.errors.contains("The counts could not be saved in")) << run.errors.toStdString();
+}
+
 // Boris wrote Hello 2, World 1 (N = 3) in a total of 7 words (Hello 2, Peace 1, World 2, Мир 1,
 // Привет 1): TTR 2/3, Guiraud 2/sqrt 3, Herdan ln 2/ln 3, Yule 10^4 (4 + 1 - 3)/9, Honore
 // 100 ln 3/(1 - 1/2), HD-D none below 42 words, Maas (ln 3 - ln 2)/(ln 3)^2. Against the other
