@@ -17,6 +17,7 @@ namespace lexovar {
 namespace {
 
 constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
+constexpr std::string_view LeftToRightMark = "\xE2\x80\x8E";
 
 // The opening of a message line, as written: the date's first two numbers are day and month in
 // an order that only the whole file tells.
@@ -27,6 +28,7 @@ struct TLineStart {
   bool DottedTime = false;  // "23.59": a 24-hour clock, which " - " or "]" must close at once
   char Separator = '/';
   bool YearFirst = false;  // "2020-12-31": the order is known
+  bool Bracketed = false;  // "[31.12.20, 23:59:59]", as iPhones write
   std::string_view Body;  // "Name: text", or a notice
 };
 
@@ -165,6 +167,7 @@ std::optional<TLineStart> ReadLineStart(std::string_view line) {
   scanner.SkipMarks();
   const bool bracketed = scanner.Skip('[');
   TLineStart start;
+  start.Bracketed = bracketed;
   if (!ReadDate(scanner, start)) return std::nullopt;
   scanner.Skip('.');
   scanner.Skip(',');
@@ -344,6 +347,20 @@ bool IsPlaceholder(std::u16string_view text) {
 std::u16string WithoutMarks(std::u16string text) {
   EraseDirectionMarks(text);
   return text;
+}
+
+// iPhones put a left-to-right mark before the text that the phone writes in a sender's place: the
+// chat's notices ("‎Anna added you", "‎Messages and calls are end-to-end encrypted", with the
+// actor or the group as the sender) and the placeholders of media and deleted messages. A
+// sender's own words never get one from the phone: right-to-left writing is marked, if at all,
+// with U+200F. So a marked text that is no placeholder is a notice, whatever its language. Other
+// phones write notices without a sender and are not judged by the mark.
+bool IsPhoneNotice(const TLineStart& start, std::string_view text) {
+  if (!start.Bracketed || !text.starts_with(LeftToRightMark)) return false;
+  std::u16string decoded = Utf8ToUtf16Replacing(text);
+  EraseDirectionMarks(decoded);
+  Trim(decoded);
+  return !decoded.empty() && !IsPlaceholder(decoded);
 }
 
 // The senders' names as UTF-16, converted once each: chats go back and forth between few
@@ -579,7 +596,7 @@ TWhatsAppSurvey SurveyWhatsAppChat(IByteSource& source, const std::function<bool
     anyStart = true;
     order.See(*start);
     const auto [sender, notice] = SplitBody(start->Body);
-    if (sender.empty()) {
+    if (sender.empty() || IsPhoneNotice(*start, notice)) {
       if (!IsGroupNotice(notice)) continue;
       survey.GroupNotices = true;
       const std::optional<std::string_view> earlier = EarlierGroupName(notice);
@@ -622,7 +639,7 @@ TWhatsAppReadResult ReadWhatsAppChat(IByteSource& source, bool dayFirst, IWhatsA
     result.NotUtf8Messages += pending.Flush(sink);
     if (!sink.Progress(source.Position())) return result.Finished = false, result;
     const auto [sender, text] = SplitBody(start->Body);
-    if (!sender.empty()) pending.Start(sender, text, SortableTime(*start, dayFirst), MinuteKey(*start), WrittenAt(*start, dayFirst));
+    if (!sender.empty() && !IsPhoneNotice(*start, text)) pending.Start(sender, text, SortableTime(*start, dayFirst), MinuteKey(*start), WrittenAt(*start, dayFirst));
   }
   result.NotUtf8Messages += pending.Flush(sink);
   return result;

@@ -3,7 +3,8 @@
 //   31/12/2020, 23:59 - Name: text      12/31/20, 11:59 PM - Name: text
 //   31.12.20, 23:59 - Name: text        [31.12.20, 23:59:59] Name: text
 // A line without that opening continues the message before it; an opened line without "Name: "
-// is a notice of the chat. Also "2020-12-31 23:59 - ", "31/12/2020 à 23:59 - ", "p. m." clocks
+// is a notice of the chat, and so is an iPhone's line whose text the phone marked with U+200E
+// (its notices stand in a sender's place), unless it is a placeholder. Also "2020-12-31 23:59 - ", "31/12/2020 à 23:59 - ", "p. m." clocks
 // and dotted times ("12/03/24 14.05 - ").
 // Media placeholders, deleted messages and the marker of an edited message (in English, Russian,
 // German, Spanish, Portuguese, French, Italian, Turkish, Indonesian and Dutch) are not the

@@ -78,9 +78,9 @@ TWhatsAppChat EveryKindOfLine(TWhatsAppStyle style) {
   chat.Lines = {{2020, 12, 31, 9, 5, 0, "", "Messages and calls are end-to-end encrypted."},
                 {2020, 12, 31, 9, 6, 0, "Anna", "hello there"},
                 {2020, 12, 31, 13, 7, 1, "Alex", "first line\nsecond line"},
-                {2020, 12, 31, 13, 8, 0, "Alex", "<Media omitted>"},
-                {2020, 12, 31, 13, 9, 0, "Anna", "<Без медиафайлов>"},
-                {2020, 12, 31, 13, 9, 0, "Anna", "Данное сообщение удалено"},
+                {2020, 12, 31, 13, 8, 0, "Alex", "<Media omitted>", true},
+                {2020, 12, 31, 13, 9, 0, "Anna", "<Без медиафайлов>", true},
+                {2020, 12, 31, 13, 9, 0, "Anna", "Данное сообщение удалено", true},
                 {2020, 12, 31, 23, 59, 0, "Alex", "fixed it <This message was edited>"},
                 {2021, 1, 2, 0, 1, 0, "", "Anna left"}};
   return chat;
@@ -554,6 +554,51 @@ TEST(WhatsAppReader, PlaceholdersOfEveryLanguageHaveNoWords) {
   // Words about media are words.
   EXPECT_EQ(ReadChat("31/12/2020, 10:00 - Me: the image omitted a cat\n").Sink.Messages.size(), 1u);
   EXPECT_EQ(ReadChat("31/12/2020, 10:00 - Me: <Anhang: siehe oben> bitte\n").Sink.Messages.size(), 1u);
+}
+
+// iPhones write a chat's notices in a sender's place (the actor's or the group's), with U+200E
+// before the text: no message of that sender in any language, and still a group's sign. A marked
+// placeholder stays a message without words; right-to-left words marked U+200F by their writer,
+// and a mark on another phone's line, stay words.
+TEST(WhatsAppReader, IPhoneNoticesInASendersPlaceAreNoMessages) {
+  const std::pair<std::string, bool> notices[] = {  // the text after the mark; whether only a group has it
+      {"hat die Gruppe \xE2\x80\x9E" "Familie\xE2\x80\x9C erstellt", true},
+      {"Anna hat dich hinzugef\xC3\xBCgt", true},
+      {"Messages and calls are end-to-end encrypted. No one outside of this chat can read them.", false},
+      {"You created group \"X\"", true},
+      {"Anna changed the subject to \"X\"", true},
+      {"\xD0\x90\xD0\xBD\xD0\xBD\xD0\xB0 \xD1\x81\xD0\xBE\xD0\xB7\xD0\xB4\xD0\xB0\xD0\xBB(-\xD0\xB0) \xD0\xB3\xD1\x80\xD1\x83\xD0\xBF\xD0\xBF\xD1\x83 \xC2\xAB" "X\xC2\xBB", true},
+      {"Ana cre\xC3\xB3 el grupo \"X\"", true},
+      {"Ana adicionou voc\xC3\xAA", true},
+      {"Marie a cr\xC3\xA9\xC3\xA9 le groupe \xC2\xAB X \xC2\xBB", true},
+      {"Anna ti ha aggiunto", true},
+      {"Ay\xC5\x9F" "e \"X\" grubunu olu\xC5\x9F" "turdu", true},
+      {"Ani mengubah subjek menjadi \"X\"", true},
+      {"Anna heeft je toegevoegd", true},
+      {"Der Sicherheitscode von Bob hat sich ge\xC3\xA4ndert.", false},  // a notice in no list
+  };
+  for (const auto& [notice, group] : notices) {
+    for (const std::string lineMark : {"", "\xE2\x80\x8E"}) {
+      const TWhatsAppRead read = ReadChat(lineMark + "[12.01.21, 10:00:00] Anna: \xE2\x80\x8E" + notice +
+                                          "\n[12.01.21, 10:01:00] Me: hi\n");
+      EXPECT_EQ(read.Sink.Messages, (TSentMessages{{u"Me", u"hi"}})) << notice;
+      EXPECT_EQ(read.Sink.Identities.size(), 1u) << notice;
+      EXPECT_EQ(read.Survey.Senders, (TSenderCounts{{u"Me", 1}})) << notice;
+      EXPECT_EQ(read.Survey.GroupNotices, group) << notice;
+    }
+  }
+  const std::pair<std::string, TSentMessages> kept[] = {
+      {"[12.01.21, 10:00:00] Anna: \xE2\x80\x8Eimage omitted\n", {}},
+      {"\xE2\x80\x8E[12.01.21, 10:00:00] Anna: \xE2\x80\x8E<attached: 00000012-PHOTO-2021-01-12-10-00-00.jpg>\n", {}},
+      {"[12.01.21, 10:00:00] Anna: \xE2\x80\x8F\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D\n", {{u"Anna", u"\u05E9\u05DC\u05D5\u05DD"}}},
+      {"12.01.21, 10:00 - Anna: \xE2\x80\x8Ehallo\n", {{u"Anna", u"hallo"}}},
+  };
+  for (const auto& [line, messages] : kept) {
+    const TWhatsAppRead read = ReadChat(line);
+    EXPECT_EQ(read.Sink.Messages, messages) << line;
+    EXPECT_EQ(read.Sink.Identities.size(), 1u) << line;
+    EXPECT_EQ(read.Survey.Senders, (TSenderCounts{{u"Anna", 1}})) << line;
+  }
 }
 
 // The name a group was created with, in the quotes of each language.
