@@ -2,6 +2,7 @@
 // memory stays flat whatever the size of the file.
 #include "plugin/chat_sources/telegram_export_reader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -18,9 +19,14 @@ namespace {
 enum class TRole { Root, PersonalInformation, ChatsHolder, ChatList, Chat, Messages, Message, TextParts, TextPart };
 
 // Text parts that are not the sender's words: "@name" and a mention by name are the other
-// person's name; an address, a phone number or a card number is no word of any language.
+// person's name; an address (e-mail or web), a phone or card number, a bot's command ("/start"),
+// a ticker ("$USD") and code (inline or a block) are no words of any language. A hashtag is a
+// word the sender wrote: its "#" goes as punctuation does. A link under words of the sender's
+// own ("text_link") keeps them.
 bool IsLeftOutPart(std::string_view type) {
-  return type == "mention" || type == "mention_name" || type == "email" || type == "phone" || type == "bank_card";
+  static constexpr std::string_view LeftOut[] = {"mention", "mention_name", "email", "link", "url", "phone",
+                                                 "bank_card", "bot_command", "cashtag", "code", "pre"};
+  return std::find(std::begin(LeftOut), std::end(LeftOut), type) != std::end(LeftOut);
 }
 
 class THandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, THandler> {
@@ -154,10 +160,12 @@ class THandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, THandler
         break;
       case TRole::TextPart:
         if (FKey == "text" && isString && !FPartLeftOut) FText.append(text);
-        // The type may come after the text.
+        // The type may come after the text. A space in the part's place keeps the words on either
+        // side apart ("see" + code + "above").
         if (FKey == "type" && isString && IsLeftOutPart(text)) {
           FPartLeftOut = true;
           FText.resize(FPartStart);
+          FText += ' ';
         }
         break;
       default: break;
@@ -173,7 +181,7 @@ class THandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, THandler
   TTelegramMessage FMessage;
   std::string FFrom, FFromId, FText;
   size_t FPartStart = 0;      // where the text part being read begins in FText
-  bool FPartLeftOut = false;  // the part is a mention, an address or a number
+  bool FPartLeftOut = false;  // the part holds no words of the sender (IsLeftOutPart)
   bool FFoundAny = false;
   bool FCancelled = false;
 };

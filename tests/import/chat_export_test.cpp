@@ -222,7 +222,7 @@ TTelegramExportMessage Said(int64_t id, const std::string& from, const std::stri
 TTelegramExport AlexsTelegram() {
   TTelegramExportChat anna{"Anna", "personal_chat", 1001, {Said(1, "Anna", "чужие слова"), Said(2, "Alex", "привет мир")}};
   TTelegramExportMessage parts = Said(3, "Alex", "");
-  parts.Text = {{"plain", "смотри "}, {"link", "ссылка"}, {"bold", " жирно"}};
+  parts.Text = {{"plain", "смотри "}, {"text_link", "ссылка"}, {"bold", " жирно"}};
   TTelegramExportMessage forwarded = Said(4, "Alex", "переслано");
   forwarded.ForwardedFrom = "Channel";
   TTelegramExportMessage service = Said(5, "Alex", "закрепил");
@@ -926,12 +926,16 @@ TEST_F(ChatExportRun, EveryWordIsCountedAsOftenAsItWasWritten) {
 }
 
 // Exports in folders below the chosen one; groups of the same name, Saved Messages and deleted
-// accounts each in an account of their own; mentions, e-mail addresses and phone and card numbers
-// are not words; two senders of the same name are told apart by their ids.
+// accounts each in an account of their own; mentions, addresses, phone and card numbers, bot
+// commands, tickers and code are not words, and leave the words around them apart; hashtags are
+// words; two senders of the same name are told apart by their ids.
 TEST_F(ChatExportRun, TelegramChatsAndSendersAreToldApart) {
   TTelegramExportMessage mention = Said(2, "Alex", "");
   mention.Text = {{"mention", "@bob"},           {"plain", " hello "},       {"mention_name", "Bobby"},
-                  {"email", "zed@mail.example"}, {"phone", "+49 30 1234567"}, {"bank_card", "4111 1111 1111 1111"}};
+                  {"email", "zed@mail.example"}, {"phone", "+49 30 1234567"}, {"bank_card", "4111 1111 1111 1111"},
+                  {"bot_command", "/start"},     {"plain", "see"},            {"code", "grep"},
+                  {"plain", "above "},           {"pre", "int main"},         {"cashtag", "$usd"},
+                  {"link", "example.org"},       {"hashtag", "#travel"}};
   const TTelegramExportChat family{"Family", "private_group", 11, {Said(1, "Alex", "first family"), mention}};
   const TTelegramExportChat otherFamily{"Family", "private_group", 12, {Said(1, "Alex", "second family")}};
   const TTelegramExportChat saved{"", "saved_messages", 13, {Said(1, "Alex", "note to self")}};
@@ -942,9 +946,10 @@ TEST_F(ChatExportRun, TelegramChatsAndSendersAreToldApart) {
   const std::tuple<uint8_t, std::u16string_view, std::u16string_view> counted[] = {
       {ConferenceProtocol, u"Family", u"First"}, {ConferenceProtocol, u"Family (12)", u"Second"},
       {TelegramProtocol, u"13 - Saved Messages", u"Note"}, {TelegramProtocol, u"14 - Deleted account", u"Gone"},
-      {0, u"_total", u"Hello"}};
+      {0, u"_total", u"Hello"}, {0, u"_total", u"See"}, {0, u"_total", u"Above"}, {0, u"_total", u"Travel"}};
   for (const auto& [protocol, account, word] : counted) EXPECT_EQ(CountOf(protocol, account, word), 1) << Utf16ToUtf8(account);
-  for (std::u16string_view mentioned : {u"Bob", u"@bob", u"Bobby", u"Zed", u"Mail", u"Example", u"Zed@mail.example"}) {
+  for (std::u16string_view mentioned : {u"Bob", u"@bob", u"Bobby", u"Zed", u"Mail", u"Example", u"Zed@mail.example",
+                                          u"Start", u"/start", u"Grep", u"Seegrep", u"Seeabove", u"Int", u"Main", u"Usd", u"Org"}) {
     EXPECT_EQ(CountOf(0, u"_total", mentioned), 0) << Utf16ToUtf8(mentioned);
   }
 
