@@ -374,7 +374,8 @@ void TImportRun::FinishChatRun() {
   FNothingRead = FFilesRead == 0;
   if (FNothingRead) {
     const bool none = FFiles.empty();
-    AddNoteLine(none ? u"NoExportImp" : u"NothingReadImp", {Utf8ToUtf16Replacing(FDirectory)});
+    // What the user chose: the one file, not the folder it lies in.
+    AddNoteLine(none ? u"NoExportImp" : u"NothingReadImp", {Utf8ToUtf16Replacing(FChosenPath)});
   }
   Finish();
 }

@@ -986,14 +986,18 @@ TEST_F(ChatExportRun, WhatIsNoChatExportIsSaidSo) {
     std::filesystem::remove_all(FExports.Path());
     std::filesystem::create_directories(FExports.Path());
     if (!test.Name.empty()) Put(test.Name, test.Bytes);
-    EXPECT_TRUE(Run(test.Source, FExports.Path(), u"Me")) << "nothing to choose";
-    EXPECT_TRUE(FNothingRead);
-    const std::string log = Utf16ToUtf8(std::accumulate(FView.Lines.begin(), FView.Lines.end(), std::u16string(),
-                                                        [](std::u16string all, const std::u16string& line) { return all + line + u"\n"; }));
-    EXPECT_NE(log.find(test.Name.empty() ? "no export in" : "nothing read in"), std::string::npos) << log;
-    const size_t fault = log.find("    fault: ");
-    if (!test.Name.empty()) {
-      EXPECT_NE(fault == std::string::npos ? fault : log.find(test.Reason, fault), std::string::npos) << log;
+    // The folder, and the one file chosen: the log names what was chosen.
+    for (const std::string& chosen : {FExports.Path(), FExports.Path() + test.Name}) {
+      if (test.Name.empty() && chosen != FExports.Path()) continue;
+      EXPECT_TRUE(Run(test.Source, chosen, u"Me")) << "nothing to choose";
+      EXPECT_TRUE(FNothingRead);
+      const std::string log = Utf16ToUtf8(std::accumulate(FView.Lines.begin(), FView.Lines.end(), std::u16string(),
+                                                          [](std::u16string all, const std::u16string& line) { return all + line + u"\n"; }));
+      EXPECT_NE(log.find((test.Name.empty() ? "no export in " : "nothing read in ") + chosen + "\n"), std::string::npos) << log;
+      const size_t fault = log.find("    fault: ");
+      if (!test.Name.empty()) {
+        EXPECT_NE(fault == std::string::npos ? fault : log.find(test.Reason, fault), std::string::npos) << log;
+      }
     }
   }
 }
