@@ -393,6 +393,9 @@ class TPendingMessage {
     FMinute = minute;
     FOpen = true;
   }
+  std::u16string_view SenderName(std::string_view sender) { return FSenderNames.Find(sender); }
+  bool Open() const { return FOpen; }
+  size_t Size() const { return FText.size(); }
   void Continue(std::string_view line) {
     if (!FOpen) return;
     if (FText.size() > MaxWhatsAppMessageUnits) {
@@ -450,6 +453,56 @@ std::optional<TLocalStamp> WrittenAt(const TLineStart& start, bool dayFirst) {
   return LocalStamp(start.Year, dayFirst ? start.Second : start.First, dayFirst ? start.First : start.Second, hour,
                     start.Minute, start.SecondOfMinute);
 }
+
+// What a survey learns of the followed senders' messages: they are gathered and known as the
+// reading knows them, and kept as identities only.
+class TIdentityFollower final : public IWhatsAppChatSink {
+ public:
+  TIdentityFollower(std::span<const std::u16string> followed, size_t maxIdentities)
+      : FFollowed(followed), FLeft(maxIdentities), FIdentities(followed.size()) {}
+
+  void Start(const TLineStart& start, std::string_view sender, std::string_view text) {
+    Flush();
+    if (FFollowed.empty() || std::find(FFollowed.begin(), FFollowed.end(), FPending.SenderName(sender)) == FFollowed.end()) return;
+    // The identity needs the minute alone, not the date order that only the whole file tells.
+    FPending.Start(sender, text, 0, MinuteKey(start), std::nullopt);
+  }
+  void Continue(std::string_view line) {
+    if (FFollowed.empty() || !FPending.Open()) return;
+    // The reading tells of a message that never ends; the survey only stops following.
+    if (FPending.Size() > MaxWhatsAppMessageUnits) return GiveUp();
+    FPending.Continue(line);
+  }
+  void Flush() {
+    if (!FFollowed.empty() && FPending.Open()) FPending.Flush(*this);
+  }
+  void MessageRead(const TWhatsAppMessage& message) override {
+    const auto found = std::find(FFollowed.begin(), FFollowed.end(), message.Sender);
+    if (found == FFollowed.end()) return;
+    if (FLeft == 0) return GiveUp();
+    --FLeft;
+    FIdentities[static_cast<size_t>(found - FFollowed.begin())].push_back(message.Identity);
+  }
+  bool Progress(uint64_t) override { return true; }
+  // Moves what was kept into the survey.
+  void Finish(TWhatsAppSurvey& survey) {
+    Flush();
+    survey.IdentitiesKept = !FFollowed.empty();
+    if (survey.IdentitiesKept) survey.Identities = std::move(FIdentities);
+  }
+
+ private:
+  // Nothing is kept, and a message being gathered is left as it is.
+  void GiveUp() {
+    FFollowed = {};
+    FIdentities.clear();
+  }
+
+  std::span<const std::u16string> FFollowed;
+  size_t FLeft;
+  std::vector<std::vector<uint64_t>> FIdentities;
+  TPendingMessage FPending;
+};
 
 // The date order: a first number over 12 is a day, a second over 12 is a day; without either,
 // dotted dates are day first (Europe) and slashed dates with AM/PM month first (America).
@@ -579,8 +632,10 @@ std::optional<std::string_view> EarlierGroupName(std::string_view notice) {
 
 }  // namespace
 
-TWhatsAppSurvey SurveyWhatsAppChat(IByteSource& source, const std::function<bool()>& keepGoing) {
+TWhatsAppSurvey SurveyWhatsAppChat(IByteSource& source, const std::function<bool()>& keepGoing,
+                                   std::span<const std::u16string> followed, size_t maxIdentities) {
   TLineStream lines(source);
+  TIdentityFollower follower(followed, maxIdentities);
   std::map<std::string, uint64_t, std::less<>> rawSenders;  // names converted once, at the end
   TDateOrderVote order;
   TWhatsAppSurvey survey;
@@ -592,11 +647,15 @@ TWhatsAppSurvey SurveyWhatsAppChat(IByteSource& source, const std::function<bool
       break;
     }
     const std::optional<TLineStart> start = ReadLineStart(line);
-    if (!start) continue;
+    if (!start) {
+      follower.Continue(line);
+      continue;
+    }
     anyStart = true;
     order.See(*start);
     const auto [sender, notice] = SplitBody(start->Body);
     if (sender.empty() || IsPhoneNotice(*start, notice)) {
+      follower.Flush();
       if (!IsGroupNotice(notice)) continue;
       survey.GroupNotices = true;
       const std::optional<std::string_view> earlier = EarlierGroupName(notice);
@@ -605,6 +664,7 @@ TWhatsAppSurvey SurveyWhatsAppChat(IByteSource& source, const std::function<bool
       }
       continue;
     }
+    follower.Start(*start, sender, notice);
     auto found = rawSenders.find(sender);
     if (found == rawSenders.end()) {
       if (rawSenders.size() == MaxWhatsAppSenders) {
@@ -618,6 +678,7 @@ TWhatsAppSurvey SurveyWhatsAppChat(IByteSource& source, const std::function<bool
   std::map<std::u16string, uint64_t> senders;
   for (const auto& [name, count] : rawSenders) senders[WithoutMarks(Utf8ToUtf16Replacing(name))] += count;
   if (!anyStart && survey.Finished) throw EDamagedExport("no line opens with a date and a time: not a WhatsApp chat export");
+  follower.Finish(survey);
   survey.DayFirst = order.DayFirst();
   survey.Senders.assign(senders.begin(), senders.end());
   std::stable_sort(survey.Senders.begin(), survey.Senders.end(),

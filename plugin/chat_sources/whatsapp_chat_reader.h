@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -34,6 +35,10 @@ struct TWhatsAppSurvey {
   // The name the group was created with, or had before its first rename the chat shows.
   std::u16string EarliestGroupName;
   bool Finished = true;  // false when the reading was cancelled
+  // The identities of the followed senders' messages (TWhatsAppMessage::Identity), each sender's
+  // in the file's order, when IdentitiesKept.
+  std::vector<std::vector<uint64_t>> Identities;
+  bool IdentitiesKept = false;
 };
 
 struct TWhatsAppMessage {
@@ -71,10 +76,14 @@ struct TWhatsAppReadResult {
 inline constexpr size_t MaxWhatsAppSenders = 100000;
 
 // Reads the whole source once for its senders and its date order; `keepGoing` (may be empty) is
-// asked before every line, and false stops the reading. Throws EDamagedExport when no line
-// opens a message (not a chat export), more than MaxWhatsAppSenders names send, or the source
-// fails.
-TWhatsAppSurvey SurveyWhatsAppChat(IByteSource& source, const std::function<bool()>& keepGoing = {});
+// asked before every line, and false stops the reading. The messages of the `followed` senders
+// (as TWhatsAppMessage::Sender names them) are known by their identities too, so that a chat
+// counted before needs no pass of its own to find them again: at most `maxIdentities` are kept,
+// and none when there would be more, or a message is longer than MaxWhatsAppMessageUnits.
+// Throws EDamagedExport when no line opens a message (not a chat export), more than
+// MaxWhatsAppSenders names send, or the source fails.
+TWhatsAppSurvey SurveyWhatsAppChat(IByteSource& source, const std::function<bool()>& keepGoing = {},
+                                   std::span<const std::u16string> followed = {}, size_t maxIdentities = 0);
 // A message longer than this (UTF-16 units) is not one that a phone writes (WhatsApp takes 65,536
 // characters at most): the text after an opening line that never ends is not held in memory.
 inline constexpr size_t MaxWhatsAppMessageUnits = 1 << 22;

@@ -283,14 +283,20 @@ void TImportRun::ImportWhatsAppChats() {
 }
 
 // A file that cannot be surveyed keeps an empty survey; its reading then reports the fault.
+// The survey also keeps the identities of the user's messages, which a chat counted before needs
+// found again (within a bound on memory: a file past it is read once more for them).
 bool TImportRun::SurveyChats(std::vector<TWhatsAppSurvey>& surveys) {
+  constexpr size_t MaxKeptIdentities = size_t{1} << 21;  // 16 MB
+  size_t identitiesLeft = FCountAgain ? 0 : MaxKeptIdentities;
   for (const std::string& entry : FFiles) {
     surveys.emplace_back();
     try {
       std::unique_ptr<IByteSource> source = OpenChatSource(FDirectory + entry);
-      surveys.back() = SurveyWhatsAppChat(*source, [this] { return LetMessagesRun(false); });
+      const std::span<const std::u16string> followed = identitiesLeft > 0 ? FChosenUsers : std::span<const std::u16string>();
+      surveys.back() = SurveyWhatsAppChat(*source, [this] { return LetMessagesRun(false); }, followed, identitiesLeft);
     } catch (const std::exception&) {
     }
+    for (const std::vector<uint64_t>& identities : surveys.back().Identities) identitiesLeft -= identities.size();
     if (!LetMessagesRun(false)) return false;
   }
   return true;
@@ -339,9 +345,15 @@ bool TImportRun::OpenWhatsAppLedger(const std::string& path, const std::string& 
   FCountedUpToTime.reset();
   if (counted != NothingCounted) FCountedUpToTime = counted.first;
   if (!locate || FCountAgain) return true;
-  std::unique_ptr<IByteSource> source = OpenChatSource(path);
-  TCountedMessagesLocator locator(FChosenUsers, FOwnCounted, [this] { return LetMessagesRun(false); });
-  if (!ReadWhatsAppChat(*source, survey.DayFirst, locator).Finished) return false;
+  if (survey.IdentitiesKept) {
+    for (size_t index = 0; index < FOwnCounted.size(); ++index) {
+      for (uint64_t identity : survey.Identities[index]) FOwnCounted[index].second.Locate(identity);
+    }
+  } else {
+    std::unique_ptr<IByteSource> source = OpenChatSource(path);
+    TCountedMessagesLocator locator(FChosenUsers, FOwnCounted, [this] { return LetMessagesRun(false); });
+    if (!ReadWhatsAppChat(*source, survey.DayFirst, locator).Finished) return false;
+  }
   for (auto& [key, own] : FOwnCounted) own.FinishLocating();
   return true;
 }

@@ -43,6 +43,7 @@ class TRecordingSink : public IWhatsAppChatSink {
  public:
   void MessageRead(const TWhatsAppMessage& message) override {
     Identities.push_back(message.Identity);
+    IdentitySenders.emplace_back(message.Sender);
     if (!message.HasWords) return;
     Messages.emplace_back(message.Sender, message.Text);
     Times.push_back(message.Time);
@@ -52,6 +53,7 @@ class TRecordingSink : public IWhatsAppChatSink {
   TSentMessages Messages;
   std::vector<int64_t> Times;
   std::vector<uint64_t> Identities;  // of every message, placeholders too
+  std::vector<std::u16string> IdentitySenders;
 };
 
 struct TWhatsAppRead {
@@ -144,6 +146,33 @@ TEST(WhatsAppReader, AMessageThatNeverEndsStopsTheReading) {
   TRecordingSink sink;
   EXPECT_THROW(ReadWhatsAppChat(source, true, sink), EDamagedExport);
   EXPECT_EQ(sink.Messages, (TSentMessages{{u"A", u"before"}}));
+  // The survey only stops following the sender: the reading tells why.
+  TMemoryByteSource surveyed(chat);
+  const std::u16string followed[] = {u"A"};
+  EXPECT_FALSE(SurveyWhatsAppChat(surveyed, {}, followed, 100).IdentitiesKept);
+}
+
+// The survey knows the followed senders' messages by the identities the reading gives them (so a
+// chat counted before needs no pass of its own to find them again); past its bound it keeps none.
+TEST(WhatsAppReader, TheSurveyKnowsFollowedMessagesAsTheReadingDoes) {
+  TWhatsAppChat lines = EveryKindOfLine(TWhatsAppStyle::Bracketed);
+  lines.Lines.push_back({2021, 1, 2, 0, 2, 0, "Anna", "Anna added Bob", true});
+  lines.Lines.push_back({2021, 1, 2, 0, 3, 0, "Bob", "hello\nall"});
+  const std::string chat = WriteWhatsAppChat(lines);
+  const TWhatsAppRead read = ReadChat(chat);
+  const std::u16string followed[] = {u"Bob", u"Anna"};
+  std::vector<std::vector<uint64_t>> expected(2);
+  for (size_t index = 0; index < read.Sink.Identities.size(); ++index) {
+    const auto found = std::find(std::begin(followed), std::end(followed), read.Sink.IdentitySenders[index]);
+    if (found != std::end(followed)) expected[static_cast<size_t>(found - std::begin(followed))].push_back(read.Sink.Identities[index]);
+  }
+  ASSERT_EQ(expected[1].size(), 3u);
+  for (size_t bound : {4, 3}) {
+    TMemoryByteSource source(chat);
+    const TWhatsAppSurvey survey = SurveyWhatsAppChat(source, {}, followed, bound);
+    EXPECT_EQ(survey.IdentitiesKept, bound == 4) << bound;
+    if (survey.IdentitiesKept) EXPECT_EQ(survey.Identities, expected);
+  }
 }
 
 TEST(WhatsAppReader, ChatNamesAndZipEntries) {
