@@ -29,6 +29,30 @@ bool IsLeftOutPart(std::string_view type) {
   return std::find(std::begin(LeftOut), std::end(LeftOut), type) != std::end(LeftOut);
 }
 
+// The keys that matter, told apart once as they are read rather than compared at every value.
+enum class TKey { Other, PersonalInformation, Chats, LeftChats, List, Messages, Text, UserId, Name, Type, Id, From, FromId,
+                  ForwardedFrom, Date };
+
+constexpr std::pair<std::string_view, TKey> KnownKeys[] = {
+    {"personal_information", TKey::PersonalInformation}, {"chats", TKey::Chats}, {"left_chats", TKey::LeftChats},
+    {"list", TKey::List}, {"messages", TKey::Messages}, {"text", TKey::Text}, {"user_id", TKey::UserId},
+    {"name", TKey::Name}, {"type", TKey::Type}, {"id", TKey::Id}, {"from", TKey::From}, {"from_id", TKey::FromId},
+    {"forwarded_from", TKey::ForwardedFrom}, {"date", TKey::Date}};
+
+TKey KeyOf(std::string_view key) {
+  for (const auto& [name, known] : KnownKeys) {
+    if (name == key) return known;
+  }
+  return TKey::Other;
+}
+
+std::string_view NameOf(TKey key) {
+  for (const auto& [name, known] : KnownKeys) {
+    if (known == key) return name;
+  }
+  return {};
+}
+
 class THandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, THandler> {
  public:
   THandler(ITelegramExportSink& sink, const TSourceStream& stream) : FSink(sink), FStream(stream) {}
@@ -41,7 +65,7 @@ class THandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, THandler
   bool EndObject(rapidjson::SizeType) { return Leave(); }
   bool EndArray(rapidjson::SizeType) { return Leave(); }
   bool Key(const char* text, rapidjson::SizeType length, bool) {
-    if (FIgnoredDepth == 0) FKey.assign(text, length);
+    if (FIgnoredDepth == 0) FKey = KeyOf(std::string_view(text, length));
     return true;
   }
   bool String(const char* text, rapidjson::SizeType length, bool) {
@@ -68,7 +92,7 @@ class THandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, THandler
 
   int64_t Id(std::optional<int64_t> number) const {
     if (number) return *number;
-    throw EDamagedExport("the \"" + FKey + "\" before byte " + std::to_string(FStream.Tell()) +
+    throw EDamagedExport("the \"" + std::string(NameOf(FKey)) + "\" before byte " + std::to_string(FStream.Tell()) +
                          " is not a whole number of at most 64 bits");
   }
 
@@ -77,15 +101,15 @@ class THandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, THandler
     if (FRoles.empty()) return array ? std::nullopt : std::optional(TRole::Root);
     switch (FRoles.back()) {
       case TRole::Root:
-        if (!array && FKey == "personal_information") return TRole::PersonalInformation;
-        if (!array && (FKey == "chats" || FKey == "left_chats")) return TRole::ChatsHolder;
-        if (array && FKey == "messages") return TRole::Messages;
+        if (!array && FKey == TKey::PersonalInformation) return TRole::PersonalInformation;
+        if (!array && (FKey == TKey::Chats || FKey == TKey::LeftChats)) return TRole::ChatsHolder;
+        if (array && FKey == TKey::Messages) return TRole::Messages;
         return std::nullopt;
-      case TRole::ChatsHolder: return array && FKey == "list" ? std::optional(TRole::ChatList) : std::nullopt;
+      case TRole::ChatsHolder: return array && FKey == TKey::List ? std::optional(TRole::ChatList) : std::nullopt;
       case TRole::ChatList: return array ? std::nullopt : std::optional(TRole::Chat);
-      case TRole::Chat: return array && FKey == "messages" ? std::optional(TRole::Messages) : std::nullopt;
+      case TRole::Chat: return array && FKey == TKey::Messages ? std::optional(TRole::Messages) : std::nullopt;
       case TRole::Messages: return array ? std::nullopt : std::optional(TRole::Message);
-      case TRole::Message: return array && FKey == "text" ? std::optional(TRole::TextParts) : std::nullopt;
+      case TRole::Message: return array && FKey == TKey::Text ? std::optional(TRole::TextParts) : std::nullopt;
       case TRole::TextParts: return array ? std::nullopt : std::optional(TRole::TextPart);
       case TRole::PersonalInformation:
       case TRole::TextPart: return std::nullopt;
@@ -98,7 +122,7 @@ class THandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, THandler
     const std::optional<TRole> role = ChildRole(array);
     if (!role) return ++FIgnoredDepth, true;
     FRoles.push_back(*role);
-    FKey.clear();
+    FKey = TKey::Other;
     switch (*role) {
       case TRole::Root:
       case TRole::Chat: FChat = TTelegramChat(); break;
@@ -120,7 +144,7 @@ class THandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, THandler
     if (FIgnoredDepth > 0) return --FIgnoredDepth, true;
     const TRole role = FRoles.back();
     FRoles.pop_back();
-    FKey.clear();
+    FKey = TKey::Other;
     if (role == TRole::Messages) FSink.ChatFinished();
     if (role != TRole::Message) return true;
     FMessage.From = FFrom;
@@ -135,34 +159,34 @@ class THandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, THandler
     if (FIgnoredDepth > 0 || FRoles.empty()) return;
     switch (FRoles.back()) {
       case TRole::PersonalInformation:
-        if (FKey == "user_id") {
+        if (FKey == TKey::UserId) {
           FFoundAny = true;
           FSink.OwnerFound("user" + (isString ? std::string(text) : std::to_string(Id(number))));
         }
         break;
       case TRole::Root:
       case TRole::Chat:
-        if (FKey == "name" && isString) FChat.Name.assign(text);
-        if (FKey == "type" && isString) FChat.Type.assign(text);
-        if (FKey == "id" && !isString) FChat.Id = Id(number);
+        if (FKey == TKey::Name && isString) FChat.Name.assign(text);
+        if (FKey == TKey::Type && isString) FChat.Type.assign(text);
+        if (FKey == TKey::Id && !isString) FChat.Id = Id(number);
         break;
       case TRole::Message:
-        if (FKey == "id" && !isString) FMessage.Id = Id(number);
-        if (FKey == "type" && isString) FMessage.Service = text != "message";
-        if (FKey == "from" && isString) FFrom.assign(text);
-        if (FKey == "from_id" && isString) FFromId.assign(text);
-        if (FKey == "text" && isString) FText.append(text);
-        if (FKey == "forwarded_from") FMessage.Forwarded = true;
-        if (FKey == "date" && isString) FMessage.Written = LocalStampOfIsoTime(text);
+        if (FKey == TKey::Id && !isString) FMessage.Id = Id(number);
+        if (FKey == TKey::Type && isString) FMessage.Service = text != "message";
+        if (FKey == TKey::From && isString) FFrom.assign(text);
+        if (FKey == TKey::FromId && isString) FFromId.assign(text);
+        if (FKey == TKey::Text && isString) FText.append(text);
+        if (FKey == TKey::ForwardedFrom) FMessage.Forwarded = true;
+        if (FKey == TKey::Date && isString) FMessage.Written = LocalStampOfIsoTime(text);
         break;
       case TRole::TextParts:
         if (isString) FText.append(text);
         break;
       case TRole::TextPart:
-        if (FKey == "text" && isString && !FPartLeftOut) FText.append(text);
+        if (FKey == TKey::Text && isString && !FPartLeftOut) FText.append(text);
         // The type may come after the text. A space in the part's place keeps the words on either
         // side apart ("see" + code + "above").
-        if (FKey == "type" && isString && IsLeftOutPart(text)) {
+        if (FKey == TKey::Type && isString && IsLeftOutPart(text)) {
           FPartLeftOut = true;
           FText.resize(FPartStart);
           FText += ' ';
@@ -176,7 +200,7 @@ class THandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, THandler
   const TSourceStream& FStream;
   std::vector<TRole> FRoles;
   uint64_t FIgnoredDepth = 0;
-  std::string FKey;
+  TKey FKey = TKey::Other;
   TTelegramChat FChat;
   TTelegramMessage FMessage;
   std::string FFrom, FFromId, FText;

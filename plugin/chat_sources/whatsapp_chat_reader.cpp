@@ -334,10 +334,18 @@ void DropEditedMarker(std::u16string& text) {
   }
 }
 
+// The lengths that placeholders have: a text of another length (less its full stop) is none, told
+// before anything is lowered.
+constexpr std::array<bool, LongestPlaceholder + 1> PlaceholderLengths = [] {
+  std::array<bool, LongestPlaceholder + 1> lengths{};
+  for (std::u16string_view placeholder : Placeholders) lengths[placeholder.size()] = true;
+  return lengths;
+}();
+
 bool IsPlaceholder(std::u16string_view text) {
   if (text.empty() || IsAttachment(text)) return true;
-  // The shortest placeholder is "null".
-  if (text.size() > LongestPlaceholder || text.size() < 4) return false;
+  if (text.size() > LongestPlaceholder) return false;
+  if (!PlaceholderLengths[text.size()] && !(text.ends_with(u'.') && PlaceholderLengths[text.size() - 1])) return false;
   const TLowered whole(text);
   std::u16string_view lowered = whole.View();
   if (lowered.ends_with(u'.')) lowered.remove_suffix(1);
@@ -637,6 +645,7 @@ TWhatsAppSurvey SurveyWhatsAppChat(IByteSource& source, const std::function<bool
   TLineStream lines(source);
   TIdentityFollower follower(followed, maxIdentities);
   std::map<std::string, uint64_t, std::less<>> rawSenders;  // names converted once, at the end
+  std::array<std::map<std::string, uint64_t, std::less<>>::iterator, 2> recent{rawSenders.end(), rawSenders.end()};
   TDateOrderVote order;
   TWhatsAppSurvey survey;
   bool anyStart = false;
@@ -665,14 +674,21 @@ TWhatsAppSurvey SurveyWhatsAppChat(IByteSource& source, const std::function<bool
       continue;
     }
     follower.Start(*start, sender, notice);
-    auto found = rawSenders.find(sender);
-    if (found == rawSenders.end()) {
-      if (rawSenders.size() == MaxWhatsAppSenders) {
-        throw EDamagedExport("more senders than a chat can have: not a WhatsApp chat export");
+    // Most chats go back and forth between two senders: the two last are tried before the map.
+    if (recent[0] == rawSenders.end() || recent[0]->first != sender) {
+      std::swap(recent[0], recent[1]);
+      if (recent[0] == rawSenders.end() || recent[0]->first != sender) {
+        auto found = rawSenders.find(sender);
+        if (found == rawSenders.end()) {
+          if (rawSenders.size() == MaxWhatsAppSenders) {
+            throw EDamagedExport("more senders than a chat can have: not a WhatsApp chat export");
+          }
+          found = rawSenders.emplace(std::string(sender), 0).first;
+        }
+        recent[0] = found;
       }
-      found = rawSenders.emplace(std::string(sender), 0).first;
     }
-    ++found->second;
+    ++recent[0]->second;
     ++survey.Messages;
   }
   std::map<std::u16string, uint64_t> senders;

@@ -536,10 +536,10 @@ void TImportRun::RecordChatLedger(bool close) {
 }
 
 void TImportRun::CountChatText(std::string_view utf8Text, std::optional<TLocalStamp> written) {
-  std::optional<std::u16string> text = Utf8ToUtf16(utf8Text);
-  if (!text) ++FNotUtf8Messages;
-  std::u16string counted = text ? std::move(*text) : Utf8ToUtf16Replacing(utf8Text);
-  CountImportedText(counted, FChatKey, FChatProtocol, written);
+  // One buffer for every message: its room stays from one to the next.
+  FChatText.clear();
+  if (!AppendUtf8ToUtf16(utf8Text, FChatText)) ++FNotUtf8Messages;
+  CountImportedText(FChatText, FChatKey, FChatProtocol, written);
 }
 
 bool TImportRun::Progress(uint64_t position) {
