@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <span>
+#include <unordered_set>
 
 #include <xxhash.h>
 
@@ -198,6 +199,12 @@ bool IsDirectionMark(char16_t unit) {
          unit == 0xFEFF;
 }
 
+// Every direction mark begins with one of two bytes in UTF-8: a line without them, told by a fast
+// byte search, has none.
+bool MayHoldDirectionMarks(std::string_view utf8) {
+  return utf8.find('\xE2') != std::string_view::npos || utf8.find('\xEF') != std::string_view::npos;
+}
+
 void EraseDirectionMarks(std::u16string& text) {
   // A lambda, not the function's address, so that the test is inlined into the loops.
   const auto isMark = [](char16_t unit) { return IsDirectionMark(unit); };
@@ -334,22 +341,16 @@ void DropEditedMarker(std::u16string& text) {
   }
 }
 
-// The lengths that placeholders have: a text of another length (less its full stop) is none, told
-// before anything is lowered.
-constexpr std::array<bool, LongestPlaceholder + 1> PlaceholderLengths = [] {
-  std::array<bool, LongestPlaceholder + 1> lengths{};
-  for (std::u16string_view placeholder : Placeholders) lengths[placeholder.size()] = true;
-  return lengths;
-}();
-
 bool IsPlaceholder(std::u16string_view text) {
   if (text.empty() || IsAttachment(text)) return true;
-  if (text.size() > LongestPlaceholder) return false;
-  if (!PlaceholderLengths[text.size()] && !(text.ends_with(u'.') && PlaceholderLengths[text.size() - 1])) return false;
+  // The shortest placeholder is "null".
+  if (text.size() > LongestPlaceholder || text.size() < 4) return false;
+  // Looked up by hash: most short messages are as long as some placeholder.
+  static const std::unordered_set<std::u16string_view> placeholders(std::begin(Placeholders), std::end(Placeholders));
   const TLowered whole(text);
   std::u16string_view lowered = whole.View();
   if (lowered.ends_with(u'.')) lowered.remove_suffix(1);
-  return std::find(std::begin(Placeholders), std::end(Placeholders), lowered) != std::end(Placeholders);
+  return placeholders.contains(lowered);
 }
 
 std::u16string WithoutMarks(std::u16string text) {
@@ -397,6 +398,7 @@ class TPendingMessage {
     FSender = FSenderNames.Find(sender);
     FText.clear();
     FNotUtf8 = !AppendUtf8ToUtf16(firstLine, FText);
+    FMayHoldMarks = MayHoldDirectionMarks(firstLine);
     FTime = time;
     FMinute = minute;
     FOpen = true;
@@ -412,12 +414,13 @@ class TPendingMessage {
     }
     FText += u"\r\n";
     FNotUtf8 |= !AppendUtf8ToUtf16(line, FText);
+    FMayHoldMarks |= MayHoldDirectionMarks(line);
   }
   // Hands the message on; true when its bytes were not all UTF-8.
   bool Flush(IWhatsAppChatSink& sink) {
     if (!FOpen) return false;
     FOpen = false;
-    EraseDirectionMarks(FText);
+    if (FMayHoldMarks) EraseDirectionMarks(FText);
     Trim(FText);
     DropEditedMarker(FText);
     const bool words = !IsPlaceholder(FText);
@@ -436,6 +439,7 @@ class TPendingMessage {
   uint64_t FMinute = 0;
   std::optional<TLocalStamp> FWritten;
   bool FNotUtf8 = false;
+  bool FMayHoldMarks = false;
   bool FOpen = false;
 };
 
