@@ -33,24 +33,29 @@ bool IsLeftOutPart(std::string_view type) {
 enum class TKey { Other, PersonalInformation, Chats, LeftChats, List, Messages, Text, UserId, Name, Type, Id, From, FromId,
                   ForwardedFrom, Date };
 
-constexpr std::pair<std::string_view, TKey> KnownKeys[] = {
-    {"personal_information", TKey::PersonalInformation}, {"chats", TKey::Chats}, {"left_chats", TKey::LeftChats},
-    {"list", TKey::List}, {"messages", TKey::Messages}, {"text", TKey::Text}, {"user_id", TKey::UserId},
-    {"name", TKey::Name}, {"type", TKey::Type}, {"id", TKey::Id}, {"from", TKey::From}, {"from_id", TKey::FromId},
-    {"forwarded_from", TKey::ForwardedFrom}, {"date", TKey::Date}};
-
+// Told by the length first, so that each comparison is with a known number of bytes (a few
+// machine words, not a call): every key of every message comes here.
 TKey KeyOf(std::string_view key) {
-  for (const auto& [name, known] : KnownKeys) {
-    if (name == key) return known;
+  const auto is = [key](std::string_view name) { return key == name; };
+  switch (key.size()) {
+    case 2: return is("id") ? TKey::Id : TKey::Other;
+    case 4:
+      if (is("text")) return TKey::Text;
+      if (is("type")) return TKey::Type;
+      if (is("from")) return TKey::From;
+      if (is("date")) return TKey::Date;
+      if (is("name")) return TKey::Name;
+      return is("list") ? TKey::List : TKey::Other;
+    case 5: return is("chats") ? TKey::Chats : TKey::Other;
+    case 7:
+      if (is("from_id")) return TKey::FromId;
+      return is("user_id") ? TKey::UserId : TKey::Other;
+    case 8: return is("messages") ? TKey::Messages : TKey::Other;
+    case 10: return is("left_chats") ? TKey::LeftChats : TKey::Other;
+    case 14: return is("forwarded_from") ? TKey::ForwardedFrom : TKey::Other;
+    case 20: return is("personal_information") ? TKey::PersonalInformation : TKey::Other;
+    default: return TKey::Other;
   }
-  return TKey::Other;
-}
-
-std::string_view NameOf(TKey key) {
-  for (const auto& [name, known] : KnownKeys) {
-    if (known == key) return name;
-  }
-  return {};
 }
 
 class THandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, THandler> {
@@ -92,7 +97,8 @@ class THandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, THandler
 
   int64_t Id(std::optional<int64_t> number) const {
     if (number) return *number;
-    throw EDamagedExport("the \"" + std::string(NameOf(FKey)) + "\" before byte " + std::to_string(FStream.Tell()) +
+    // Ids are read from "id" and "user_id" alone.
+    throw EDamagedExport(std::string("the \"") + (FKey == TKey::UserId ? "user_id" : "id") + "\" before byte " + std::to_string(FStream.Tell()) +
                          " is not a whole number of at most 64 bits");
   }
 
