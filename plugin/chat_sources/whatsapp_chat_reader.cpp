@@ -642,14 +642,61 @@ std::optional<std::string_view> EarlierGroupName(std::string_view notice) {
   return std::nullopt;
 }
 
+// What a chat's notices tell: whether only a group has them, and the name the group had first.
+struct TNoticeFinds {
+  bool Group = false;
+  std::u16string EarliestName;
+  uint64_t EarliestAt = UINT64_MAX;  // the line of EarliestName
+
+  void See(std::string_view notice, uint64_t at) {
+    if (!IsGroupNotice(notice)) return;
+    Group = true;
+    const std::optional<std::string_view> earlier = EarlierGroupName(notice);
+    if (earlier && !earlier->empty() && EarliestAt == UINT64_MAX) {
+      EarliestName = WithoutMarks(Utf8ToUtf16Replacing(*earlier));
+      EarliestAt = at;
+    }
+  }
+  void Take(TNoticeFinds& other) {
+    Group |= other.Group;
+    if (other.EarliestAt < EarliestAt) EarliestName = std::move(other.EarliestName), EarliestAt = other.EarliestAt;
+  }
+};
+
+// Counts a sender's line: most chats go back and forth between two senders, so the two last are
+// tried before the map.
+class TSenderTally {
+ public:
+  void Add(std::string_view sender, uint64_t lines = 1) {
+    if (FRecent[0] == FLines.end() || FRecent[0]->first != sender) {
+      std::swap(FRecent[0], FRecent[1]);
+      if (FRecent[0] == FLines.end() || FRecent[0]->first != sender) FRecent[0] = Find(sender);
+    }
+    FRecent[0]->second += lines;
+  }
+  const std::map<std::string, uint64_t, std::less<>>& Lines() const { return FLines; }
+
+ private:
+  std::map<std::string, uint64_t, std::less<>>::iterator Find(std::string_view sender) {
+    const auto found = FLines.find(sender);
+    if (found != FLines.end()) return found;
+    if (FLines.size() == MaxWhatsAppSenders) throw EDamagedExport("more senders than a chat can have: not a WhatsApp chat export");
+    return FLines.emplace(std::string(sender), 0).first;
+  }
+
+  std::map<std::string, uint64_t, std::less<>> FLines;  // names converted once, at the end
+  std::array<std::map<std::string, uint64_t, std::less<>>::iterator, 2> FRecent{FLines.end(), FLines.end()};
+};
+
 }  // namespace
 
 TWhatsAppSurvey SurveyWhatsAppChat(IByteSource& source, const std::function<bool()>& keepGoing,
                                    std::span<const std::u16string> followed, size_t maxIdentities) {
   TLineStream lines(source);
   TIdentityFollower follower(followed, maxIdentities);
-  std::map<std::string, uint64_t, std::less<>> rawSenders;  // names converted once, at the end
-  std::array<std::map<std::string, uint64_t, std::less<>>::iterator, 2> recent{rawSenders.end(), rawSenders.end()};
+  TSenderTally senderLines, markedLines;  // the lines of senders, and those the phone marked
+  TNoticeFinds notices, markedNotices;
+  uint64_t marked = 0, lineNumber = 0;
   TDateOrderVote order;
   TWhatsAppSurvey survey;
   bool anyStart = false;
@@ -659,6 +706,7 @@ TWhatsAppSurvey SurveyWhatsAppChat(IByteSource& source, const std::function<bool
       survey.Finished = false;
       break;
     }
+    ++lineNumber;
     const std::optional<TLineStart> start = ReadLineStart(line);
     if (!start) {
       follower.Continue(line);
@@ -666,39 +714,40 @@ TWhatsAppSurvey SurveyWhatsAppChat(IByteSource& source, const std::function<bool
     }
     anyStart = true;
     order.See(*start);
-    const auto [sender, notice] = SplitBody(start->Body);
-    if (sender.empty() || IsPhoneNotice(*start, notice)) {
+    const auto [sender, text] = SplitBody(start->Body);
+    if (sender.empty()) {
       follower.Flush();
-      if (!IsGroupNotice(notice)) continue;
-      survey.GroupNotices = true;
-      const std::optional<std::string_view> earlier = EarlierGroupName(notice);
-      if (earlier && !earlier->empty() && survey.EarliestGroupName.empty()) {
-        survey.EarliestGroupName = WithoutMarks(Utf8ToUtf16Replacing(*earlier));
-      }
+      notices.See(text, lineNumber);
       continue;
     }
-    follower.Start(*start, sender, notice);
-    // Most chats go back and forth between two senders: the two last are tried before the map.
-    if (recent[0] == rawSenders.end() || recent[0]->first != sender) {
-      std::swap(recent[0], recent[1]);
-      if (recent[0] == rawSenders.end() || recent[0]->first != sender) {
-        auto found = rawSenders.find(sender);
-        if (found == rawSenders.end()) {
-          if (rawSenders.size() == MaxWhatsAppSenders) {
-            throw EDamagedExport("more senders than a chat can have: not a WhatsApp chat export");
-          }
-          found = rawSenders.emplace(std::string(sender), 0).first;
-        }
-        recent[0] = found;
-      }
+    if (IsPhoneNotice(*start, text)) {
+      follower.Flush();
+      markedNotices.See(text, lineNumber);
+      markedLines.Add(sender);
+      ++marked;
+      continue;
     }
-    ++recent[0]->second;
+    follower.Start(*start, sender, text);
+    senderLines.Add(sender);
     ++survey.Messages;
   }
-  std::map<std::u16string, uint64_t> senders;
-  for (const auto& [name, count] : rawSenders) senders[WithoutMarks(Utf8ToUtf16Replacing(name))] += count;
   if (!anyStart && survey.Finished) throw EDamagedExport("no line opens with a date and a time: not a WhatsApp chat export");
   follower.Finish(survey);
+  // The phone marks its own lines, which are few beside the senders' words: a file in which most
+  // are marked is marked otherwise, and its marked lines are messages.
+  survey.PhoneMarksNotices = marked <= survey.Messages;
+  if (survey.PhoneMarksNotices) {
+    notices.Take(markedNotices);
+  } else {
+    for (const auto& [name, count] : markedLines.Lines()) senderLines.Add(name, count);
+    survey.Messages += marked;
+    survey.Identities.clear();
+    survey.IdentitiesKept = false;
+  }
+  survey.GroupNotices = notices.Group;
+  survey.EarliestGroupName = std::move(notices.EarliestName);
+  std::map<std::u16string, uint64_t> senders;
+  for (const auto& [name, count] : senderLines.Lines()) senders[WithoutMarks(Utf8ToUtf16Replacing(name))] += count;
   survey.DayFirst = order.DayFirst();
   survey.Senders.assign(senders.begin(), senders.end());
   std::stable_sort(survey.Senders.begin(), survey.Senders.end(),
@@ -706,7 +755,7 @@ TWhatsAppSurvey SurveyWhatsAppChat(IByteSource& source, const std::function<bool
   return survey;
 }
 
-TWhatsAppReadResult ReadWhatsAppChat(IByteSource& source, bool dayFirst, IWhatsAppChatSink& sink) {
+TWhatsAppReadResult ReadWhatsAppChat(IByteSource& source, bool dayFirst, IWhatsAppChatSink& sink, bool phoneMarksNotices) {
   TLineStream lines(source);
   TPendingMessage pending;
   TWhatsAppReadResult result;
@@ -720,7 +769,7 @@ TWhatsAppReadResult ReadWhatsAppChat(IByteSource& source, bool dayFirst, IWhatsA
     result.NotUtf8Messages += pending.Flush(sink);
     if (!sink.Progress(source.Position())) return result.Finished = false, result;
     const auto [sender, text] = SplitBody(start->Body);
-    if (!sender.empty() && !IsPhoneNotice(*start, text)) pending.Start(sender, text, SortableTime(*start, dayFirst), MinuteKey(*start), WrittenAt(*start, dayFirst));
+    if (!sender.empty() && !(phoneMarksNotices && IsPhoneNotice(*start, text))) pending.Start(sender, text, SortableTime(*start, dayFirst), MinuteKey(*start), WrittenAt(*start, dayFirst));
   }
   result.NotUtf8Messages += pending.Flush(sink);
   return result;

@@ -32,6 +32,9 @@ struct TWhatsAppSurvey {
   uint64_t Messages = 0;
   // Notices that only a group has ("created group", "added you", "changed the group name").
   bool GroupNotices = false;
+  // Whether a text the phone marked with U+200E is its notice (see ReadWhatsAppChat): false for a
+  // file in which marked lines outnumber the others, which are then all messages.
+  bool PhoneMarksNotices = true;
   // The name the group was created with, or had before its first rename the chat shows.
   std::u16string EarliestGroupName;
   bool Finished = true;  // false when the reading was cancelled
@@ -89,8 +92,9 @@ TWhatsAppSurvey SurveyWhatsAppChat(IByteSource& source, const std::function<bool
 inline constexpr size_t MaxWhatsAppMessageUnits = 1 << 22;
 
 // Hands on every message; the sink sees the messages before a failure of the source, or before a
-// message longer than MaxWhatsAppMessageUnits, which then throws EDamagedExport.
-TWhatsAppReadResult ReadWhatsAppChat(IByteSource& source, bool dayFirst, IWhatsAppChatSink& sink);
+// message longer than MaxWhatsAppMessageUnits, which then throws EDamagedExport. `dayFirst` and
+// `phoneMarksNotices` are the survey's.
+TWhatsAppReadResult ReadWhatsAppChat(IByteSource& source, bool dayFirst, IWhatsAppChatSink& sink, bool phoneMarksNotices = true);
 
 // True when the line (UTF-8, without its end) opens a message or a notice: what tells a chat
 // export from other text.

@@ -319,7 +319,7 @@ bool TImportRun::ReadWhatsAppFile(const std::string& path, const TWhatsAppSurvey
   FChatProtocol = group ? ConferenceProtocol : WhatsAppProtocol;
   StartChatLine(path.substr(FDirectory.size()));
   if (!OpenWhatsAppLedger(path, "whatsapp " + std::to_string(FChatProtocol) + " " + Utf16ToUtf8(FChatKey), survey)) return false;
-  const TWhatsAppReadResult result = ReadWhatsAppChat(*source, survey.DayFirst, *this);
+  const TWhatsAppReadResult result = ReadWhatsAppChat(*source, survey.DayFirst, *this, survey.PhoneMarksNotices);
   if (!result.Finished) return false;
   FNotUtf8Messages = static_cast<int64_t>(result.NotUtf8Messages);
   FinishChatLine(u"OkImp");
@@ -352,7 +352,7 @@ bool TImportRun::OpenWhatsAppLedger(const std::string& path, const std::string& 
   } else {
     std::unique_ptr<IByteSource> source = OpenChatSource(path);
     TCountedMessagesLocator locator(FChosenUsers, FOwnCounted, [this] { return LetMessagesRun(false); });
-    if (!ReadWhatsAppChat(*source, survey.DayFirst, locator).Finished) return false;
+    if (!ReadWhatsAppChat(*source, survey.DayFirst, locator, survey.PhoneMarksNotices).Finished) return false;
   }
   for (auto& [key, own] : FOwnCounted) own.FinishLocating();
   return true;

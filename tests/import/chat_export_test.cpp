@@ -67,7 +67,7 @@ TWhatsAppRead ReadChat(const std::string& bytes) {
   TMemoryByteSource surveyed(bytes);
   read.Survey = SurveyWhatsAppChat(surveyed);
   TMemoryByteSource source(bytes);
-  read.Result = ReadWhatsAppChat(source, read.Survey.DayFirst, read.Sink);
+  read.Result = ReadWhatsAppChat(source, read.Survey.DayFirst, read.Sink, read.Survey.PhoneMarksNotices);
   return read;
 }
 
@@ -621,6 +621,8 @@ TEST(WhatsAppReader, IPhoneNoticesInASendersPlaceAreNoMessages) {
       {"\xE2\x80\x8E[12.01.21, 10:00:00] Anna: \xE2\x80\x8E<attached: 00000012-PHOTO-2021-01-12-10-00-00.jpg>\n", {}},
       {"[12.01.21, 10:00:00] Anna: \xE2\x80\x8F\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D\n", {{u"Anna", u"\u05E9\u05DC\u05D5\u05DD"}}},
       {"12.01.21, 10:00 - Anna: \xE2\x80\x8Ehallo\n", {{u"Anna", u"hallo"}}},
+      // A file whose lines are mostly marked is marked otherwise: the mark tells nothing.
+      {"[12.01.21, 10:00:00] Anna: \xE2\x80\x8Ehallo\n", {{u"Anna", u"hallo"}}},
   };
   for (const auto& [line, messages] : kept) {
     const TWhatsAppRead read = ReadChat(line);
