@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bitset>
 #include <map>
 #include <optional>
 #include <span>
@@ -341,16 +342,27 @@ void DropEditedMarker(std::u16string& text) {
   }
 }
 
+// A sketch of a text that may be a placeholder (lower case, without its final full stop): its
+// length and three of its letters, hashed into a small table. Most messages are told from every
+// placeholder by it, before anything is lowered or looked up.
+size_t PlaceholderSketch(std::u16string_view text) {
+  const size_t mixed = text.size() * 31 + LowerLetter(text[0]) * 7 + LowerLetter(text[1]) * 13 + LowerLetter(text.back()) * 17;
+  return mixed % 4096;
+}
+
 bool IsPlaceholder(std::u16string_view text) {
   if (text.empty() || IsAttachment(text)) return true;
   // The shortest placeholder is "null".
   if (text.size() > LongestPlaceholder || text.size() < 4) return false;
-  // Looked up by hash: most short messages are as long as some placeholder.
-  static const std::unordered_set<std::u16string_view> placeholders(std::begin(Placeholders), std::end(Placeholders));
-  const TLowered whole(text);
-  std::u16string_view lowered = whole.View();
-  if (lowered.ends_with(u'.')) lowered.remove_suffix(1);
-  return placeholders.contains(lowered);
+  static const auto [sketches, placeholders] = [] {
+    std::bitset<4096> sketched;
+    for (std::u16string_view placeholder : Placeholders) sketched.set(PlaceholderSketch(placeholder));
+    return std::pair(sketched, std::unordered_set<std::u16string_view>(std::begin(Placeholders), std::end(Placeholders)));
+  }();
+  const std::u16string_view stopless = text.ends_with(u'.') ? text.substr(0, text.size() - 1) : text;
+  if (!sketches.test(PlaceholderSketch(stopless))) return false;
+  const TLowered lowered(stopless);
+  return placeholders.contains(lowered.View());
 }
 
 std::u16string WithoutMarks(std::u16string text) {
