@@ -53,12 +53,12 @@ class TScanner {
     ++FPosition;
     return true;
   }
-  bool SkipAny(std::initializer_list<std::string_view> prefixes) {
-    return std::any_of(prefixes.begin(), prefixes.end(), [this](std::string_view prefix) { return Skip(prefix); });
-  }
+
   // Left-to-right and right-to-left marks, which some phones put before fields.
   void SkipMarks() {
-    while (Rest().starts_with("\xE2\x80\x8E") || Rest().starts_with("\xE2\x80\x8F")) FPosition += 3;
+    while (!AtEnd() && FText[FPosition] == '\xE2' && (Rest().starts_with("\xE2\x80\x8E") || Rest().starts_with("\xE2\x80\x8F"))) {
+      FPosition += 3;
+    }
   }
   std::optional<int> Number(size_t minDigits, size_t maxDigits) {
     size_t digits = 0;
@@ -174,10 +174,11 @@ std::optional<TLineStart> ReadLineStart(std::string_view line) {
   scanner.Skip('.');
   scanner.Skip(',');
   // "31/12/2020, 23:59", "2020-12-31 23:59", "31/12/2020 à 23:59" (French).
-  if (!scanner.SkipAny({" \xC3\xA0 ", " ", "\xC2\xA0"})) return std::nullopt;
+  // Tried one by one rather than from a list: every line of the file comes here.
+  if (!scanner.Skip(" \xC3\xA0 ") && !scanner.Skip(' ') && !scanner.Skip("\xC2\xA0")) return std::nullopt;
   if (!ReadTime(scanner, start)) return std::nullopt;
   if (!start.DottedTime) ReadMeridiem(scanner, start);
-  const bool closed = bracketed ? scanner.Skip("] ") : scanner.SkipAny({" - ", " \xE2\x80\x93 "});
+  const bool closed = bracketed ? scanner.Skip("] ") : (scanner.Skip(" - ") || scanner.Skip(" \xE2\x80\x93 "));
   if (!closed) return std::nullopt;
   scanner.SkipMarks();
   start.Body = scanner.Rest();
