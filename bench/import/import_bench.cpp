@@ -34,6 +34,7 @@
 #include "plugin/engine/text_cleaner.h"
 #include "plugin/engine/word_counting.h"
 #include "plugin/import/import_run.h"
+#include "plugin/store/counted_ledger.h"
 #include "plugin/store/word_store.h"
 #include "tools/chat_export_writer/chat_export_writer.h"
 #include "tools/history_writer/history_writer.h"
@@ -153,7 +154,9 @@ TImportRun MakeRun(IImportView& view, uint8_t source, TTextCleaner& cleaner, con
                     view, source, LEXOVAR_PLUGIN_BUILD_DIR);
 }
 
-void BM_Import(benchmark::State& state, uint8_t source) {
+// `again`: the folder is imported once before each timed run, which then imports it again as a
+// later export of the same chats is (finding what was counted, counting nothing new).
+void BM_Import(benchmark::State& state, uint8_t source, bool again = false) {
   const fs::path folder = Folders().Folder(source);
   const TFolderStats stats = Stats(folder);
   const double splitter = SplitterSeconds(folder);
@@ -164,12 +167,21 @@ void BM_Import(benchmark::State& state, uint8_t source) {
   double perRun = 0;
   bench::ResetPeakRss();
   const double rssBefore = bench::RssMegabytes();
-  for (auto _ : state) {
-    ReleaseStores();
-    TImportRun run = MakeRun(view, source, cleaner, settings);
+  const auto prepare = [&](TImportRun& run) {
     run.SetDirectory(folder.string());
     run.SetChosenUser(std::u16string(DemoUserName.begin(), DemoUserName.end()));
-    run.SetCountAgain(true);
+    run.SetCountAgain(!again);
+  };
+  for (auto _ : state) {
+    ReleaseStores();
+    CountedLedger().Clear();
+    if (again) {
+      TImportRun first = MakeRun(view, source, cleaner, settings);
+      prepare(first);
+      first.Run();
+    }
+    TImportRun run = MakeRun(view, source, cleaner, settings);
+    prepare(run);
     const double seconds = bench::Seconds([&] { run.Run(); });
     perRun = perRun == 0 ? seconds : std::min(perRun, seconds);
   }
@@ -182,7 +194,8 @@ void BM_Import(benchmark::State& state, uint8_t source) {
   state.counters["vs_wc"] = wc / perRun;
   state.counters["vs_splitter"] = splitter / perRun;
   const double goal = source == TelegramSource || source == WhatsAppSource ? 0.5 : 1.0;
-  std::printf("import of %s vs wc -w: %.2f its speed (goal >= %.1f)\n", folder.filename().c_str(), wc / perRun, goal);
+  std::printf("import%s of %s vs wc -w: %.2f its speed (goal >= %.1f)\n", again ? " again" : "", folder.filename().c_str(),
+              wc / perRun, goal);
   state.counters["import_peak_rss_mb"] = bench::PeakRssMegabytes();
   // What the import added at its peak: the vocabulary, the buffers and one file's text.
   state.counters["import_rss_growth_mb"] = bench::PeakRssMegabytes() - rssBefore;
@@ -299,6 +312,7 @@ BENCHMARK_CAPTURE(BM_LargeFile, LargeTextHistory, TextHistoriesSource)->Unit(ben
 BENCHMARK_CAPTURE(BM_LargeFile, LargeHistoryFile, HistoryFilesSource)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK_CAPTURE(BM_Import, TelegramExport, TelegramSource)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK_CAPTURE(BM_Import, WhatsAppChats, WhatsAppSource)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK_CAPTURE(BM_Import, WhatsAppChatsAgain, WhatsAppSource, true)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 // The chat sources read through the table: each file is read twice (its chats, then the count).
 // The Slack export is one ZIP archive, whose compressed bytes are what wc -w reads.
 BENCHMARK_CAPTURE(BM_Import, DiscordChannels, DiscordSource)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);

@@ -2,6 +2,7 @@
 // memory stays flat whatever the size of the file.
 #include "plugin/chat_sources/telegram_export_reader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -18,9 +19,43 @@ namespace {
 enum class TRole { Root, PersonalInformation, ChatsHolder, ChatList, Chat, Messages, Message, TextParts, TextPart };
 
 // Text parts that are not the sender's words: "@name" and a mention by name are the other
-// person's name; an address, a phone number or a card number is no word of any language.
+// person's name; an address (e-mail or web), a phone or card number, a bot's command ("/start"),
+// a ticker ("$USD") and code (inline or a block) are no words of any language. A hashtag is a
+// word the sender wrote: its "#" goes as punctuation does. A link under words of the sender's
+// own ("text_link") keeps them.
 bool IsLeftOutPart(std::string_view type) {
-  return type == "mention" || type == "mention_name" || type == "email" || type == "phone" || type == "bank_card";
+  static constexpr std::string_view LeftOut[] = {"mention", "mention_name", "email", "link", "url", "phone",
+                                                 "bank_card", "bot_command", "cashtag", "code", "pre"};
+  return std::find(std::begin(LeftOut), std::end(LeftOut), type) != std::end(LeftOut);
+}
+
+// The keys that matter, told apart once as they are read rather than compared at every value.
+enum class TKey { Other, PersonalInformation, Chats, LeftChats, List, Messages, Text, UserId, Name, Type, Id, From, FromId,
+                  ForwardedFrom, Date };
+
+// Told by the length first, so that each comparison is with a known number of bytes (a few
+// machine words, not a call): every key of every message comes here.
+TKey KeyOf(std::string_view key) {
+  const auto is = [key](std::string_view name) { return key == name; };
+  switch (key.size()) {
+    case 2: return is("id") ? TKey::Id : TKey::Other;
+    case 4:
+      if (is("text")) return TKey::Text;
+      if (is("type")) return TKey::Type;
+      if (is("from")) return TKey::From;
+      if (is("date")) return TKey::Date;
+      if (is("name")) return TKey::Name;
+      return is("list") ? TKey::List : TKey::Other;
+    case 5: return is("chats") ? TKey::Chats : TKey::Other;
+    case 7:
+      if (is("from_id")) return TKey::FromId;
+      return is("user_id") ? TKey::UserId : TKey::Other;
+    case 8: return is("messages") ? TKey::Messages : TKey::Other;
+    case 10: return is("left_chats") ? TKey::LeftChats : TKey::Other;
+    case 14: return is("forwarded_from") ? TKey::ForwardedFrom : TKey::Other;
+    case 20: return is("personal_information") ? TKey::PersonalInformation : TKey::Other;
+    default: return TKey::Other;
+  }
 }
 
 class THandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, THandler> {
@@ -35,7 +70,7 @@ class THandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, THandler
   bool EndObject(rapidjson::SizeType) { return Leave(); }
   bool EndArray(rapidjson::SizeType) { return Leave(); }
   bool Key(const char* text, rapidjson::SizeType length, bool) {
-    if (FIgnoredDepth == 0) FKey.assign(text, length);
+    if (FIgnoredDepth == 0) FKey = KeyOf(std::string_view(text, length));
     return true;
   }
   bool String(const char* text, rapidjson::SizeType length, bool) {
@@ -62,7 +97,8 @@ class THandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, THandler
 
   int64_t Id(std::optional<int64_t> number) const {
     if (number) return *number;
-    throw EDamagedExport("the \"" + FKey + "\" before byte " + std::to_string(FStream.Tell()) +
+    // Ids are read from "id" and "user_id" alone.
+    throw EDamagedExport(std::string("the \"") + (FKey == TKey::UserId ? "user_id" : "id") + "\" before byte " + std::to_string(FStream.Tell()) +
                          " is not a whole number of at most 64 bits");
   }
 
@@ -71,15 +107,15 @@ class THandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, THandler
     if (FRoles.empty()) return array ? std::nullopt : std::optional(TRole::Root);
     switch (FRoles.back()) {
       case TRole::Root:
-        if (!array && FKey == "personal_information") return TRole::PersonalInformation;
-        if (!array && (FKey == "chats" || FKey == "left_chats")) return TRole::ChatsHolder;
-        if (array && FKey == "messages") return TRole::Messages;
+        if (!array && FKey == TKey::PersonalInformation) return TRole::PersonalInformation;
+        if (!array && (FKey == TKey::Chats || FKey == TKey::LeftChats)) return TRole::ChatsHolder;
+        if (array && FKey == TKey::Messages) return TRole::Messages;
         return std::nullopt;
-      case TRole::ChatsHolder: return array && FKey == "list" ? std::optional(TRole::ChatList) : std::nullopt;
+      case TRole::ChatsHolder: return array && FKey == TKey::List ? std::optional(TRole::ChatList) : std::nullopt;
       case TRole::ChatList: return array ? std::nullopt : std::optional(TRole::Chat);
-      case TRole::Chat: return array && FKey == "messages" ? std::optional(TRole::Messages) : std::nullopt;
+      case TRole::Chat: return array && FKey == TKey::Messages ? std::optional(TRole::Messages) : std::nullopt;
       case TRole::Messages: return array ? std::nullopt : std::optional(TRole::Message);
-      case TRole::Message: return array && FKey == "text" ? std::optional(TRole::TextParts) : std::nullopt;
+      case TRole::Message: return array && FKey == TKey::Text ? std::optional(TRole::TextParts) : std::nullopt;
       case TRole::TextParts: return array ? std::nullopt : std::optional(TRole::TextPart);
       case TRole::PersonalInformation:
       case TRole::TextPart: return std::nullopt;
@@ -92,7 +128,7 @@ class THandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, THandler
     const std::optional<TRole> role = ChildRole(array);
     if (!role) return ++FIgnoredDepth, true;
     FRoles.push_back(*role);
-    FKey.clear();
+    FKey = TKey::Other;
     switch (*role) {
       case TRole::Root:
       case TRole::Chat: FChat = TTelegramChat(); break;
@@ -114,7 +150,7 @@ class THandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, THandler
     if (FIgnoredDepth > 0) return --FIgnoredDepth, true;
     const TRole role = FRoles.back();
     FRoles.pop_back();
-    FKey.clear();
+    FKey = TKey::Other;
     if (role == TRole::Messages) FSink.ChatFinished();
     if (role != TRole::Message) return true;
     FMessage.From = FFrom;
@@ -129,35 +165,37 @@ class THandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, THandler
     if (FIgnoredDepth > 0 || FRoles.empty()) return;
     switch (FRoles.back()) {
       case TRole::PersonalInformation:
-        if (FKey == "user_id") {
+        if (FKey == TKey::UserId) {
           FFoundAny = true;
           FSink.OwnerFound("user" + (isString ? std::string(text) : std::to_string(Id(number))));
         }
         break;
       case TRole::Root:
       case TRole::Chat:
-        if (FKey == "name" && isString) FChat.Name.assign(text);
-        if (FKey == "type" && isString) FChat.Type.assign(text);
-        if (FKey == "id" && !isString) FChat.Id = Id(number);
+        if (FKey == TKey::Name && isString) FChat.Name.assign(text);
+        if (FKey == TKey::Type && isString) FChat.Type.assign(text);
+        if (FKey == TKey::Id && !isString) FChat.Id = Id(number);
         break;
       case TRole::Message:
-        if (FKey == "id" && !isString) FMessage.Id = Id(number);
-        if (FKey == "type" && isString) FMessage.Service = text != "message";
-        if (FKey == "from" && isString) FFrom.assign(text);
-        if (FKey == "from_id" && isString) FFromId.assign(text);
-        if (FKey == "text" && isString) FText.append(text);
-        if (FKey == "forwarded_from") FMessage.Forwarded = true;
-        if (FKey == "date" && isString) FMessage.Written = LocalStampOfIsoTime(text);
+        if (FKey == TKey::Id && !isString) FMessage.Id = Id(number);
+        if (FKey == TKey::Type && isString) FMessage.Service = text != "message";
+        if (FKey == TKey::From && isString) FFrom.assign(text);
+        if (FKey == TKey::FromId && isString) FFromId.assign(text);
+        if (FKey == TKey::Text && isString) FText.append(text);
+        if (FKey == TKey::ForwardedFrom) FMessage.Forwarded = true;
+        if (FKey == TKey::Date && isString) FMessage.Written = LocalStampOfIsoTime(text);
         break;
       case TRole::TextParts:
         if (isString) FText.append(text);
         break;
       case TRole::TextPart:
-        if (FKey == "text" && isString && !FPartLeftOut) FText.append(text);
-        // The type may come after the text.
-        if (FKey == "type" && isString && IsLeftOutPart(text)) {
+        if (FKey == TKey::Text && isString && !FPartLeftOut) FText.append(text);
+        // The type may come after the text. A space in the part's place keeps the words on either
+        // side apart ("see" + code + "above").
+        if (FKey == TKey::Type && isString && IsLeftOutPart(text)) {
           FPartLeftOut = true;
           FText.resize(FPartStart);
+          FText += ' ';
         }
         break;
       default: break;
@@ -168,12 +206,12 @@ class THandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, THandler
   const TSourceStream& FStream;
   std::vector<TRole> FRoles;
   uint64_t FIgnoredDepth = 0;
-  std::string FKey;
+  TKey FKey = TKey::Other;
   TTelegramChat FChat;
   TTelegramMessage FMessage;
   std::string FFrom, FFromId, FText;
   size_t FPartStart = 0;      // where the text part being read begins in FText
-  bool FPartLeftOut = false;  // the part is a mention, an address or a number
+  bool FPartLeftOut = false;  // the part holds no words of the sender (IsLeftOutPart)
   bool FFoundAny = false;
   bool FCancelled = false;
 };

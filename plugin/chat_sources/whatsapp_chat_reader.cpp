@@ -3,9 +3,11 @@
 
 #include <algorithm>
 #include <array>
+#include <bitset>
 #include <map>
 #include <optional>
 #include <span>
+#include <unordered_set>
 
 #include <xxhash.h>
 
@@ -17,6 +19,7 @@ namespace lexovar {
 namespace {
 
 constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
+constexpr std::string_view LeftToRightMark = "\xE2\x80\x8E";
 
 // The opening of a message line, as written: the date's first two numbers are day and month in
 // an order that only the whole file tells.
@@ -27,6 +30,7 @@ struct TLineStart {
   bool DottedTime = false;  // "23.59": a 24-hour clock, which " - " or "]" must close at once
   char Separator = '/';
   bool YearFirst = false;  // "2020-12-31": the order is known
+  bool Bracketed = false;  // "[31.12.20, 23:59:59]", as iPhones write
   std::string_view Body;  // "Name: text", or a notice
 };
 
@@ -49,12 +53,12 @@ class TScanner {
     ++FPosition;
     return true;
   }
-  bool SkipAny(std::initializer_list<std::string_view> prefixes) {
-    return std::any_of(prefixes.begin(), prefixes.end(), [this](std::string_view prefix) { return Skip(prefix); });
-  }
+
   // Left-to-right and right-to-left marks, which some phones put before fields.
   void SkipMarks() {
-    while (Rest().starts_with("\xE2\x80\x8E") || Rest().starts_with("\xE2\x80\x8F")) FPosition += 3;
+    while (!AtEnd() && FText[FPosition] == '\xE2' && (Rest().starts_with("\xE2\x80\x8E") || Rest().starts_with("\xE2\x80\x8F"))) {
+      FPosition += 3;
+    }
   }
   std::optional<int> Number(size_t minDigits, size_t maxDigits) {
     size_t digits = 0;
@@ -165,14 +169,16 @@ std::optional<TLineStart> ReadLineStart(std::string_view line) {
   scanner.SkipMarks();
   const bool bracketed = scanner.Skip('[');
   TLineStart start;
+  start.Bracketed = bracketed;
   if (!ReadDate(scanner, start)) return std::nullopt;
   scanner.Skip('.');
   scanner.Skip(',');
   // "31/12/2020, 23:59", "2020-12-31 23:59", "31/12/2020 à 23:59" (French).
-  if (!scanner.SkipAny({" \xC3\xA0 ", " ", "\xC2\xA0"})) return std::nullopt;
+  // Tried one by one rather than from a list: every line of the file comes here.
+  if (!scanner.Skip(" \xC3\xA0 ") && !scanner.Skip(' ') && !scanner.Skip("\xC2\xA0")) return std::nullopt;
   if (!ReadTime(scanner, start)) return std::nullopt;
   if (!start.DottedTime) ReadMeridiem(scanner, start);
-  const bool closed = bracketed ? scanner.Skip("] ") : scanner.SkipAny({" - ", " \xE2\x80\x93 "});
+  const bool closed = bracketed ? scanner.Skip("] ") : (scanner.Skip(" - ") || scanner.Skip(" \xE2\x80\x93 "));
   if (!closed) return std::nullopt;
   scanner.SkipMarks();
   start.Body = scanner.Rest();
@@ -193,6 +199,12 @@ bool IsDirectionMark(char16_t unit) {
   if (unit < 0x200E) return false;  // most units of any text, decided at once
   return unit == 0x200E || unit == 0x200F || (unit >= 0x202A && unit <= 0x202E) || (unit >= 0x2066 && unit <= 0x2069) ||
          unit == 0xFEFF;
+}
+
+// Every direction mark begins with one of two bytes in UTF-8: a line without them, told by a fast
+// byte search, has none.
+bool MayHoldDirectionMarks(std::string_view utf8) {
+  return utf8.find('\xE2') != std::string_view::npos || utf8.find('\xEF') != std::string_view::npos;
 }
 
 void EraseDirectionMarks(std::u16string& text) {
@@ -331,19 +343,46 @@ void DropEditedMarker(std::u16string& text) {
   }
 }
 
+// A sketch of a text that may be a placeholder (lower case, without its final full stop): its
+// length and three of its letters, hashed into a small table. Most messages are told from every
+// placeholder by it, before anything is lowered or looked up.
+size_t PlaceholderSketch(std::u16string_view text) {
+  const size_t mixed = text.size() * 31 + LowerLetter(text[0]) * 7 + LowerLetter(text[1]) * 13 + LowerLetter(text.back()) * 17;
+  return mixed % 4096;
+}
+
 bool IsPlaceholder(std::u16string_view text) {
   if (text.empty() || IsAttachment(text)) return true;
   // The shortest placeholder is "null".
   if (text.size() > LongestPlaceholder || text.size() < 4) return false;
-  const TLowered whole(text);
-  std::u16string_view lowered = whole.View();
-  if (lowered.ends_with(u'.')) lowered.remove_suffix(1);
-  return std::find(std::begin(Placeholders), std::end(Placeholders), lowered) != std::end(Placeholders);
+  static const auto [sketches, placeholders] = [] {
+    std::bitset<4096> sketched;
+    for (std::u16string_view placeholder : Placeholders) sketched.set(PlaceholderSketch(placeholder));
+    return std::pair(sketched, std::unordered_set<std::u16string_view>(std::begin(Placeholders), std::end(Placeholders)));
+  }();
+  const std::u16string_view stopless = text.ends_with(u'.') ? text.substr(0, text.size() - 1) : text;
+  if (!sketches.test(PlaceholderSketch(stopless))) return false;
+  const TLowered lowered(stopless);
+  return placeholders.contains(lowered.View());
 }
 
 std::u16string WithoutMarks(std::u16string text) {
   EraseDirectionMarks(text);
   return text;
+}
+
+// iPhones put a left-to-right mark before the text that the phone writes in a sender's place: the
+// chat's notices ("‎Anna added you", "‎Messages and calls are end-to-end encrypted", with the
+// actor or the group as the sender) and the placeholders of media and deleted messages. A
+// sender's own words never get one from the phone: right-to-left writing is marked, if at all,
+// with U+200F. So a marked text that is no placeholder is a notice, whatever its language. Other
+// phones write notices without a sender and are not judged by the mark.
+bool IsPhoneNotice(const TLineStart& start, std::string_view text) {
+  if (!start.Bracketed || !text.starts_with(LeftToRightMark)) return false;
+  std::u16string decoded = Utf8ToUtf16Replacing(text);
+  EraseDirectionMarks(decoded);
+  Trim(decoded);
+  return !decoded.empty() && !IsPlaceholder(decoded);
 }
 
 // The senders' names as UTF-16, converted once each: chats go back and forth between few
@@ -372,10 +411,14 @@ class TPendingMessage {
     FSender = FSenderNames.Find(sender);
     FText.clear();
     FNotUtf8 = !AppendUtf8ToUtf16(firstLine, FText);
+    FMayHoldMarks = MayHoldDirectionMarks(firstLine);
     FTime = time;
     FMinute = minute;
     FOpen = true;
   }
+  std::u16string_view SenderName(std::string_view sender) { return FSenderNames.Find(sender); }
+  bool Open() const { return FOpen; }
+  size_t Size() const { return FText.size(); }
   void Continue(std::string_view line) {
     if (!FOpen) return;
     if (FText.size() > MaxWhatsAppMessageUnits) {
@@ -384,12 +427,13 @@ class TPendingMessage {
     }
     FText += u"\r\n";
     FNotUtf8 |= !AppendUtf8ToUtf16(line, FText);
+    FMayHoldMarks |= MayHoldDirectionMarks(line);
   }
   // Hands the message on; true when its bytes were not all UTF-8.
   bool Flush(IWhatsAppChatSink& sink) {
     if (!FOpen) return false;
     FOpen = false;
-    EraseDirectionMarks(FText);
+    if (FMayHoldMarks) EraseDirectionMarks(FText);
     Trim(FText);
     DropEditedMarker(FText);
     const bool words = !IsPlaceholder(FText);
@@ -408,6 +452,7 @@ class TPendingMessage {
   uint64_t FMinute = 0;
   std::optional<TLocalStamp> FWritten;
   bool FNotUtf8 = false;
+  bool FMayHoldMarks = false;
   bool FOpen = false;
 };
 
@@ -433,6 +478,56 @@ std::optional<TLocalStamp> WrittenAt(const TLineStart& start, bool dayFirst) {
   return LocalStamp(start.Year, dayFirst ? start.Second : start.First, dayFirst ? start.First : start.Second, hour,
                     start.Minute, start.SecondOfMinute);
 }
+
+// What a survey learns of the followed senders' messages: they are gathered and known as the
+// reading knows them, and kept as identities only.
+class TIdentityFollower final : public IWhatsAppChatSink {
+ public:
+  TIdentityFollower(std::span<const std::u16string> followed, size_t maxIdentities)
+      : FFollowed(followed), FLeft(maxIdentities), FIdentities(followed.size()) {}
+
+  void Start(const TLineStart& start, std::string_view sender, std::string_view text) {
+    Flush();
+    if (FFollowed.empty() || std::find(FFollowed.begin(), FFollowed.end(), FPending.SenderName(sender)) == FFollowed.end()) return;
+    // The identity needs the minute alone, not the date order that only the whole file tells.
+    FPending.Start(sender, text, 0, MinuteKey(start), std::nullopt);
+  }
+  void Continue(std::string_view line) {
+    if (FFollowed.empty() || !FPending.Open()) return;
+    // The reading tells of a message that never ends; the survey only stops following.
+    if (FPending.Size() > MaxWhatsAppMessageUnits) return GiveUp();
+    FPending.Continue(line);
+  }
+  void Flush() {
+    if (!FFollowed.empty() && FPending.Open()) FPending.Flush(*this);
+  }
+  void MessageRead(const TWhatsAppMessage& message) override {
+    const auto found = std::find(FFollowed.begin(), FFollowed.end(), message.Sender);
+    if (found == FFollowed.end()) return;
+    if (FLeft == 0) return GiveUp();
+    --FLeft;
+    FIdentities[static_cast<size_t>(found - FFollowed.begin())].push_back(message.Identity);
+  }
+  bool Progress(uint64_t) override { return true; }
+  // Moves what was kept into the survey.
+  void Finish(TWhatsAppSurvey& survey) {
+    Flush();
+    survey.IdentitiesKept = !FFollowed.empty();
+    if (survey.IdentitiesKept) survey.Identities = std::move(FIdentities);
+  }
+
+ private:
+  // Nothing is kept, and a message being gathered is left as it is.
+  void GiveUp() {
+    FFollowed = {};
+    FIdentities.clear();
+  }
+
+  std::span<const std::u16string> FFollowed;
+  size_t FLeft;
+  std::vector<std::vector<uint64_t>> FIdentities;
+  TPendingMessage FPending;
+};
 
 // The date order: a first number over 12 is a day, a second over 12 is a day; without either,
 // dotted dates are day first (Europe) and slashed dates with AM/PM month first (America).
@@ -560,11 +655,61 @@ std::optional<std::string_view> EarlierGroupName(std::string_view notice) {
   return std::nullopt;
 }
 
+// What a chat's notices tell: whether only a group has them, and the name the group had first.
+struct TNoticeFinds {
+  bool Group = false;
+  std::u16string EarliestName;
+  uint64_t EarliestAt = UINT64_MAX;  // the line of EarliestName
+
+  void See(std::string_view notice, uint64_t at) {
+    if (!IsGroupNotice(notice)) return;
+    Group = true;
+    const std::optional<std::string_view> earlier = EarlierGroupName(notice);
+    if (earlier && !earlier->empty() && EarliestAt == UINT64_MAX) {
+      EarliestName = WithoutMarks(Utf8ToUtf16Replacing(*earlier));
+      EarliestAt = at;
+    }
+  }
+  void Take(TNoticeFinds& other) {
+    Group |= other.Group;
+    if (other.EarliestAt < EarliestAt) EarliestName = std::move(other.EarliestName), EarliestAt = other.EarliestAt;
+  }
+};
+
+// Counts a sender's line: most chats go back and forth between two senders, so the two last are
+// tried before the map.
+class TSenderTally {
+ public:
+  void Add(std::string_view sender, uint64_t lines = 1) {
+    if (FRecent[0] == FLines.end() || FRecent[0]->first != sender) {
+      std::swap(FRecent[0], FRecent[1]);
+      if (FRecent[0] == FLines.end() || FRecent[0]->first != sender) FRecent[0] = Find(sender);
+    }
+    FRecent[0]->second += lines;
+  }
+  const std::map<std::string, uint64_t, std::less<>>& Lines() const { return FLines; }
+
+ private:
+  std::map<std::string, uint64_t, std::less<>>::iterator Find(std::string_view sender) {
+    const auto found = FLines.find(sender);
+    if (found != FLines.end()) return found;
+    if (FLines.size() == MaxWhatsAppSenders) throw EDamagedExport("more senders than a chat can have: not a WhatsApp chat export");
+    return FLines.emplace(std::string(sender), 0).first;
+  }
+
+  std::map<std::string, uint64_t, std::less<>> FLines;  // names converted once, at the end
+  std::array<std::map<std::string, uint64_t, std::less<>>::iterator, 2> FRecent{FLines.end(), FLines.end()};
+};
+
 }  // namespace
 
-TWhatsAppSurvey SurveyWhatsAppChat(IByteSource& source, const std::function<bool()>& keepGoing) {
+TWhatsAppSurvey SurveyWhatsAppChat(IByteSource& source, const std::function<bool()>& keepGoing,
+                                   std::span<const std::u16string> followed, size_t maxIdentities) {
   TLineStream lines(source);
-  std::map<std::string, uint64_t, std::less<>> rawSenders;  // names converted once, at the end
+  TIdentityFollower follower(followed, maxIdentities);
+  TSenderTally senderLines, markedLines;  // the lines of senders, and those the phone marked
+  TNoticeFinds notices, markedNotices;
+  uint64_t marked = 0, lineNumber = 0;
   TDateOrderVote order;
   TWhatsAppSurvey survey;
   bool anyStart = false;
@@ -574,33 +719,48 @@ TWhatsAppSurvey SurveyWhatsAppChat(IByteSource& source, const std::function<bool
       survey.Finished = false;
       break;
     }
+    ++lineNumber;
     const std::optional<TLineStart> start = ReadLineStart(line);
-    if (!start) continue;
-    anyStart = true;
-    order.See(*start);
-    const auto [sender, notice] = SplitBody(start->Body);
-    if (sender.empty()) {
-      if (!IsGroupNotice(notice)) continue;
-      survey.GroupNotices = true;
-      const std::optional<std::string_view> earlier = EarlierGroupName(notice);
-      if (earlier && !earlier->empty() && survey.EarliestGroupName.empty()) {
-        survey.EarliestGroupName = WithoutMarks(Utf8ToUtf16Replacing(*earlier));
-      }
+    if (!start) {
+      follower.Continue(line);
       continue;
     }
-    auto found = rawSenders.find(sender);
-    if (found == rawSenders.end()) {
-      if (rawSenders.size() == MaxWhatsAppSenders) {
-        throw EDamagedExport("more senders than a chat can have: not a WhatsApp chat export");
-      }
-      found = rawSenders.emplace(std::string(sender), 0).first;
+    anyStart = true;
+    order.See(*start);
+    const auto [sender, text] = SplitBody(start->Body);
+    if (sender.empty()) {
+      follower.Flush();
+      notices.See(text, lineNumber);
+      continue;
     }
-    ++found->second;
+    if (IsPhoneNotice(*start, text)) {
+      follower.Flush();
+      markedNotices.See(text, lineNumber);
+      markedLines.Add(sender);
+      ++marked;
+      continue;
+    }
+    follower.Start(*start, sender, text);
+    senderLines.Add(sender);
     ++survey.Messages;
   }
-  std::map<std::u16string, uint64_t> senders;
-  for (const auto& [name, count] : rawSenders) senders[WithoutMarks(Utf8ToUtf16Replacing(name))] += count;
   if (!anyStart && survey.Finished) throw EDamagedExport("no line opens with a date and a time: not a WhatsApp chat export");
+  follower.Finish(survey);
+  // The phone marks its own lines, which are few beside the senders' words: a file in which most
+  // are marked is marked otherwise, and its marked lines are messages.
+  survey.PhoneMarksNotices = marked <= survey.Messages;
+  if (survey.PhoneMarksNotices) {
+    notices.Take(markedNotices);
+  } else {
+    for (const auto& [name, count] : markedLines.Lines()) senderLines.Add(name, count);
+    survey.Messages += marked;
+    survey.Identities.clear();
+    survey.IdentitiesKept = false;
+  }
+  survey.GroupNotices = notices.Group;
+  survey.EarliestGroupName = std::move(notices.EarliestName);
+  std::map<std::u16string, uint64_t> senders;
+  for (const auto& [name, count] : senderLines.Lines()) senders[WithoutMarks(Utf8ToUtf16Replacing(name))] += count;
   survey.DayFirst = order.DayFirst();
   survey.Senders.assign(senders.begin(), senders.end());
   std::stable_sort(survey.Senders.begin(), survey.Senders.end(),
@@ -608,7 +768,7 @@ TWhatsAppSurvey SurveyWhatsAppChat(IByteSource& source, const std::function<bool
   return survey;
 }
 
-TWhatsAppReadResult ReadWhatsAppChat(IByteSource& source, bool dayFirst, IWhatsAppChatSink& sink) {
+TWhatsAppReadResult ReadWhatsAppChat(IByteSource& source, bool dayFirst, IWhatsAppChatSink& sink, bool phoneMarksNotices) {
   TLineStream lines(source);
   TPendingMessage pending;
   TWhatsAppReadResult result;
@@ -622,7 +782,7 @@ TWhatsAppReadResult ReadWhatsAppChat(IByteSource& source, bool dayFirst, IWhatsA
     result.NotUtf8Messages += pending.Flush(sink);
     if (!sink.Progress(source.Position())) return result.Finished = false, result;
     const auto [sender, text] = SplitBody(start->Body);
-    if (!sender.empty()) pending.Start(sender, text, SortableTime(*start, dayFirst), MinuteKey(*start), WrittenAt(*start, dayFirst));
+    if (!sender.empty() && !(phoneMarksNotices && IsPhoneNotice(*start, text))) pending.Start(sender, text, SortableTime(*start, dayFirst), MinuteKey(*start), WrittenAt(*start, dayFirst));
   }
   result.NotUtf8Messages += pending.Flush(sink);
   return result;

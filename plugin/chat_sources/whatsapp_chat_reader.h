@@ -3,7 +3,8 @@
 //   31/12/2020, 23:59 - Name: text      12/31/20, 11:59 PM - Name: text
 //   31.12.20, 23:59 - Name: text        [31.12.20, 23:59:59] Name: text
 // A line without that opening continues the message before it; an opened line without "Name: "
-// is a notice of the chat. Also "2020-12-31 23:59 - ", "31/12/2020 à 23:59 - ", "p. m." clocks
+// is a notice of the chat, and so is an iPhone's line whose text the phone marked with U+200E
+// (its notices stand in a sender's place), unless it is a placeholder. Also "2020-12-31 23:59 - ", "31/12/2020 à 23:59 - ", "p. m." clocks
 // and dotted times ("12/03/24 14.05 - ").
 // Media placeholders, deleted messages and the marker of an edited message (in English, Russian,
 // German, Spanish, Portuguese, French, Italian, Turkish, Indonesian and Dutch) are not the
@@ -13,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -30,9 +32,16 @@ struct TWhatsAppSurvey {
   uint64_t Messages = 0;
   // Notices that only a group has ("created group", "added you", "changed the group name").
   bool GroupNotices = false;
+  // Whether a text the phone marked with U+200E is its notice (see ReadWhatsAppChat): false for a
+  // file in which marked lines outnumber the others, which are then all messages.
+  bool PhoneMarksNotices = true;
   // The name the group was created with, or had before its first rename the chat shows.
   std::u16string EarliestGroupName;
   bool Finished = true;  // false when the reading was cancelled
+  // The identities of the followed senders' messages (TWhatsAppMessage::Identity), each sender's
+  // in the file's order, when IdentitiesKept.
+  std::vector<std::vector<uint64_t>> Identities;
+  bool IdentitiesKept = false;
 };
 
 struct TWhatsAppMessage {
@@ -70,17 +79,22 @@ struct TWhatsAppReadResult {
 inline constexpr size_t MaxWhatsAppSenders = 100000;
 
 // Reads the whole source once for its senders and its date order; `keepGoing` (may be empty) is
-// asked before every line, and false stops the reading. Throws EDamagedExport when no line
-// opens a message (not a chat export), more than MaxWhatsAppSenders names send, or the source
-// fails.
-TWhatsAppSurvey SurveyWhatsAppChat(IByteSource& source, const std::function<bool()>& keepGoing = {});
+// asked before every line, and false stops the reading. The messages of the `followed` senders
+// (as TWhatsAppMessage::Sender names them) are known by their identities too, so that a chat
+// counted before needs no pass of its own to find them again: at most `maxIdentities` are kept,
+// and none when there would be more, or a message is longer than MaxWhatsAppMessageUnits.
+// Throws EDamagedExport when no line opens a message (not a chat export), more than
+// MaxWhatsAppSenders names send, or the source fails.
+TWhatsAppSurvey SurveyWhatsAppChat(IByteSource& source, const std::function<bool()>& keepGoing = {},
+                                   std::span<const std::u16string> followed = {}, size_t maxIdentities = 0);
 // A message longer than this (UTF-16 units) is not one that a phone writes (WhatsApp takes 65,536
 // characters at most): the text after an opening line that never ends is not held in memory.
 inline constexpr size_t MaxWhatsAppMessageUnits = 1 << 22;
 
 // Hands on every message; the sink sees the messages before a failure of the source, or before a
-// message longer than MaxWhatsAppMessageUnits, which then throws EDamagedExport.
-TWhatsAppReadResult ReadWhatsAppChat(IByteSource& source, bool dayFirst, IWhatsAppChatSink& sink);
+// message longer than MaxWhatsAppMessageUnits, which then throws EDamagedExport. `dayFirst` and
+// `phoneMarksNotices` are the survey's.
+TWhatsAppReadResult ReadWhatsAppChat(IByteSource& source, bool dayFirst, IWhatsAppChatSink& sink, bool phoneMarksNotices = true);
 
 // True when the line (UTF-8, without its end) opens a message or a notice: what tells a chat
 // export from other text.

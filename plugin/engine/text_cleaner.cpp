@@ -14,6 +14,9 @@ namespace lexovar {
 
 namespace {
 
+int HeldDepth = 0;        // of TSmileyCodesHeld
+uint64_t HoldNumber = 0;  // of the latest outermost TSmileyCodesHeld
+
 // What the steps after the punctuation look for.
 struct TSeen {
   bool Hyphen = false;
@@ -130,6 +133,12 @@ struct TTextCleaner::TPatternEntry {
   std::string Error;  // why the line did not compile, raised each time its turn comes
 };
 
+TSmileyCodesHeld::TSmileyCodesHeld() {
+  if (HeldDepth++ == 0) ++HoldNumber;
+}
+
+TSmileyCodesHeld::~TSmileyCodesHeld() { --HeldDepth; }
+
 TTextCleaner::TTextCleaner(const std::string& pluginFolder) : FSmileys(pluginFolder) {}
 
 TTextCleaner::~TTextCleaner() = default;
@@ -143,7 +152,10 @@ void TTextCleaner::CleanText(std::u16string& text, const TSettings& settings, co
       AppendUtf8ToUtf16(FSubject, text);
     }
   }
-  if (FSmileys.Refresh()) FSmileyRemover.SetCodes(FSmileys.Codes());
+  if (HeldDepth == 0 || FSmileysReadInHold != HoldNumber) {
+    if (FSmileys.Refresh()) FSmileyRemover.SetCodes(FSmileys.Codes());
+    FSmileysReadInHold = HeldDepth > 0 ? HoldNumber : 0;
+  }
   RemoveLinks(text, FSmileyRemover.Remove(text));
   const TSeen seen = SeparateAtPunctuation(text);
   // The dashes go before the line breaks turn into spaces: ‘word -\r\n’ keeps its dash.

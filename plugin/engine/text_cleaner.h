@@ -5,6 +5,7 @@
 // between two letters became one; letters of every script are kept as they were written.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -43,11 +44,23 @@ class TTextCleaner {
   bool ApplyPatterns(const std::u16string& text, bool specialReplacement);
 
   TSmileyCodeCache FSmileys;
+  uint64_t FSmileysReadInHold = 0;  // the TSmileyCodesHeld in which the set was read, if any
   TSmileyRemover FSmileyRemover;
   TPatternList FPatternLines;
   std::vector<std::unique_ptr<TPatternEntry>> FPatterns;
   std::string FSubject;
   std::string FReplaced;
+};
+
+// While one lives, each cleaner reads the smiley set once instead of asking before every text
+// whether the file changed (a call to the system): an import cleans many texts in a row, and a
+// change made during it applies once it ends. Holds may nest.
+class TSmileyCodesHeld {
+ public:
+  TSmileyCodesHeld();
+  ~TSmileyCodesHeld();
+  TSmileyCodesHeld(const TSmileyCodesHeld&) = delete;
+  TSmileyCodesHeld& operator=(const TSmileyCodesHeld&) = delete;
 };
 
 }  // namespace lexovar

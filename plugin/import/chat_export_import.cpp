@@ -283,14 +283,20 @@ void TImportRun::ImportWhatsAppChats() {
 }
 
 // A file that cannot be surveyed keeps an empty survey; its reading then reports the fault.
+// The survey also keeps the identities of the user's messages, which a chat counted before needs
+// found again (within a bound on memory: a file past it is read once more for them).
 bool TImportRun::SurveyChats(std::vector<TWhatsAppSurvey>& surveys) {
+  constexpr size_t MaxKeptIdentities = size_t{1} << 21;  // 16 MB
+  size_t identitiesLeft = FCountAgain ? 0 : MaxKeptIdentities;
   for (const std::string& entry : FFiles) {
     surveys.emplace_back();
     try {
       std::unique_ptr<IByteSource> source = OpenChatSource(FDirectory + entry);
-      surveys.back() = SurveyWhatsAppChat(*source, [this] { return LetMessagesRun(false); });
+      const std::span<const std::u16string> followed = identitiesLeft > 0 ? FChosenUsers : std::span<const std::u16string>();
+      surveys.back() = SurveyWhatsAppChat(*source, [this] { return LetMessagesRun(false); }, followed, identitiesLeft);
     } catch (const std::exception&) {
     }
+    for (const std::vector<uint64_t>& identities : surveys.back().Identities) identitiesLeft -= identities.size();
     if (!LetMessagesRun(false)) return false;
   }
   return true;
@@ -313,7 +319,7 @@ bool TImportRun::ReadWhatsAppFile(const std::string& path, const TWhatsAppSurvey
   FChatProtocol = group ? ConferenceProtocol : WhatsAppProtocol;
   StartChatLine(path.substr(FDirectory.size()));
   if (!OpenWhatsAppLedger(path, "whatsapp " + std::to_string(FChatProtocol) + " " + Utf16ToUtf8(FChatKey), survey)) return false;
-  const TWhatsAppReadResult result = ReadWhatsAppChat(*source, survey.DayFirst, *this);
+  const TWhatsAppReadResult result = ReadWhatsAppChat(*source, survey.DayFirst, *this, survey.PhoneMarksNotices);
   if (!result.Finished) return false;
   FNotUtf8Messages = static_cast<int64_t>(result.NotUtf8Messages);
   FinishChatLine(u"OkImp");
@@ -339,9 +345,15 @@ bool TImportRun::OpenWhatsAppLedger(const std::string& path, const std::string& 
   FCountedUpToTime.reset();
   if (counted != NothingCounted) FCountedUpToTime = counted.first;
   if (!locate || FCountAgain) return true;
-  std::unique_ptr<IByteSource> source = OpenChatSource(path);
-  TCountedMessagesLocator locator(FChosenUsers, FOwnCounted, [this] { return LetMessagesRun(false); });
-  if (!ReadWhatsAppChat(*source, survey.DayFirst, locator).Finished) return false;
+  if (survey.IdentitiesKept) {
+    for (size_t index = 0; index < FOwnCounted.size(); ++index) {
+      for (uint64_t identity : survey.Identities[index]) FOwnCounted[index].second.Locate(identity);
+    }
+  } else {
+    std::unique_ptr<IByteSource> source = OpenChatSource(path);
+    TCountedMessagesLocator locator(FChosenUsers, FOwnCounted, [this] { return LetMessagesRun(false); });
+    if (!ReadWhatsAppChat(*source, survey.DayFirst, locator, survey.PhoneMarksNotices).Finished) return false;
+  }
   for (auto& [key, own] : FOwnCounted) own.FinishLocating();
   return true;
 }
@@ -374,7 +386,8 @@ void TImportRun::FinishChatRun() {
   FNothingRead = FFilesRead == 0;
   if (FNothingRead) {
     const bool none = FFiles.empty();
-    AddNoteLine(none ? u"NoExportImp" : u"NothingReadImp", {Utf8ToUtf16Replacing(FDirectory)});
+    // What the user chose: the one file, not the folder it lies in.
+    AddNoteLine(none ? u"NoExportImp" : u"NothingReadImp", {Utf8ToUtf16Replacing(FChosenPath)});
   }
   Finish();
 }
@@ -523,10 +536,10 @@ void TImportRun::RecordChatLedger(bool close) {
 }
 
 void TImportRun::CountChatText(std::string_view utf8Text, std::optional<TLocalStamp> written) {
-  std::optional<std::u16string> text = Utf8ToUtf16(utf8Text);
-  if (!text) ++FNotUtf8Messages;
-  std::u16string counted = text ? std::move(*text) : Utf8ToUtf16Replacing(utf8Text);
-  CountImportedText(counted, FChatKey, FChatProtocol, written);
+  // One buffer for every message: its room stays from one to the next.
+  FChatText.clear();
+  if (!AppendUtf8ToUtf16(utf8Text, FChatText)) ++FNotUtf8Messages;
+  CountImportedText(FChatText, FChatKey, FChatProtocol, written);
 }
 
 bool TImportRun::Progress(uint64_t position) {

@@ -15,6 +15,7 @@
 #include "platform/utf.h"
 #include "plugin/common/error_log.h"
 #include "plugin/common/texts.h"
+#include "plugin/engine/text_cleaner.h"
 #include "plugin/engine/word_counting.h"
 #include "plugin/import/protocol_from_file_name.h"
 #include "plugin/store/counted_ledger.h"
@@ -107,6 +108,7 @@ void TImportRun::Run() {
       Run.UpdateLastImport();
     }
   } stopBeforeSave{*this};
+  const TSmileyCodesHeld smileyCodesHeld;
   if (FSource == HistoryFilesSource) ImportHistoryFiles();
   if (FSource == TextHistoriesSource) ImportTextFiles();
   if (FSource == TelegramSource) ImportTelegramExports();

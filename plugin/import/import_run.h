@@ -249,6 +249,7 @@ class TImportRun final : private IHistoryFileSink,
   TSenderCounts FSendersToChoose;
   std::string FOwnerId;                 // the Telegram account's own "user123"
   std::u16string FChatKey;              // the account of the chat being read
+  std::u16string FChatText;             // the message being counted (CountChatText)
   uint8_t FChatProtocol = 0;
   bool FChatOpen = false;
   int64_t FNotUtf8Messages = 0;

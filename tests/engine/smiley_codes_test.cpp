@@ -128,6 +128,21 @@ TEST_F(SmileyRemovalTest, AChangedFileAppliesToTheNextText) {
   EXPECT_EQ(Clean(u"ab "), u"ab ");
 }
 
+// An import holds the set: a hold reads it once (what changed before it applies at once), a change
+// during it applies once it ends.
+TEST_F(SmileyRemovalTest, AHeldSetIsReadOnceAndChangesApplyAfterTheHold) {
+  Define("a");
+  EXPECT_EQ(Clean(u"ab "), u"b ");
+  Define("b");
+  {
+    const TSmileyCodesHeld held;
+    EXPECT_EQ(Clean(u"ab "), u"a ");
+    Define("ab");
+    EXPECT_EQ(Clean(u"ab "), u"a ");
+  }
+  EXPECT_EQ(Clean(u"ab "), u" ");
+}
+
 TEST_F(SmileyRemovalTest, UnreadableFileGivesNoCodesAndOneLogLine) {
   SetErrorLogPath(FRoot.Path() + "Errors.log");
   Define("a");

@@ -43,6 +43,7 @@ class TRecordingSink : public IWhatsAppChatSink {
  public:
   void MessageRead(const TWhatsAppMessage& message) override {
     Identities.push_back(message.Identity);
+    IdentitySenders.emplace_back(message.Sender);
     if (!message.HasWords) return;
     Messages.emplace_back(message.Sender, message.Text);
     Times.push_back(message.Time);
@@ -52,6 +53,7 @@ class TRecordingSink : public IWhatsAppChatSink {
   TSentMessages Messages;
   std::vector<int64_t> Times;
   std::vector<uint64_t> Identities;  // of every message, placeholders too
+  std::vector<std::u16string> IdentitySenders;
 };
 
 struct TWhatsAppRead {
@@ -65,7 +67,7 @@ TWhatsAppRead ReadChat(const std::string& bytes) {
   TMemoryByteSource surveyed(bytes);
   read.Survey = SurveyWhatsAppChat(surveyed);
   TMemoryByteSource source(bytes);
-  read.Result = ReadWhatsAppChat(source, read.Survey.DayFirst, read.Sink);
+  read.Result = ReadWhatsAppChat(source, read.Survey.DayFirst, read.Sink, read.Survey.PhoneMarksNotices);
   return read;
 }
 
@@ -78,9 +80,9 @@ TWhatsAppChat EveryKindOfLine(TWhatsAppStyle style) {
   chat.Lines = {{2020, 12, 31, 9, 5, 0, "", "Messages and calls are end-to-end encrypted."},
                 {2020, 12, 31, 9, 6, 0, "Anna", "hello there"},
                 {2020, 12, 31, 13, 7, 1, "Alex", "first line\nsecond line"},
-                {2020, 12, 31, 13, 8, 0, "Alex", "<Media omitted>"},
-                {2020, 12, 31, 13, 9, 0, "Anna", "<Без медиафайлов>"},
-                {2020, 12, 31, 13, 9, 0, "Anna", "Данное сообщение удалено"},
+                {2020, 12, 31, 13, 8, 0, "Alex", "<Media omitted>", true},
+                {2020, 12, 31, 13, 9, 0, "Anna", "<Без медиафайлов>", true},
+                {2020, 12, 31, 13, 9, 0, "Anna", "Данное сообщение удалено", true},
                 {2020, 12, 31, 23, 59, 0, "Alex", "fixed it <This message was edited>"},
                 {2021, 1, 2, 0, 1, 0, "", "Anna left"}};
   return chat;
@@ -144,6 +146,33 @@ TEST(WhatsAppReader, AMessageThatNeverEndsStopsTheReading) {
   TRecordingSink sink;
   EXPECT_THROW(ReadWhatsAppChat(source, true, sink), EDamagedExport);
   EXPECT_EQ(sink.Messages, (TSentMessages{{u"A", u"before"}}));
+  // The survey only stops following the sender: the reading tells why.
+  TMemoryByteSource surveyed(chat);
+  const std::u16string followed[] = {u"A"};
+  EXPECT_FALSE(SurveyWhatsAppChat(surveyed, {}, followed, 100).IdentitiesKept);
+}
+
+// The survey knows the followed senders' messages by the identities the reading gives them (so a
+// chat counted before needs no pass of its own to find them again); past its bound it keeps none.
+TEST(WhatsAppReader, TheSurveyKnowsFollowedMessagesAsTheReadingDoes) {
+  TWhatsAppChat lines = EveryKindOfLine(TWhatsAppStyle::Bracketed);
+  lines.Lines.push_back({2021, 1, 2, 0, 2, 0, "Anna", "Anna added Bob", true});
+  lines.Lines.push_back({2021, 1, 2, 0, 3, 0, "Bob", "hello\nall"});
+  const std::string chat = WriteWhatsAppChat(lines);
+  const TWhatsAppRead read = ReadChat(chat);
+  const std::u16string followed[] = {u"Bob", u"Anna"};
+  std::vector<std::vector<uint64_t>> expected(2);
+  for (size_t index = 0; index < read.Sink.Identities.size(); ++index) {
+    const auto found = std::find(std::begin(followed), std::end(followed), read.Sink.IdentitySenders[index]);
+    if (found != std::end(followed)) expected[static_cast<size_t>(found - std::begin(followed))].push_back(read.Sink.Identities[index]);
+  }
+  ASSERT_EQ(expected[1].size(), 3u);
+  for (size_t bound : {4, 3}) {
+    TMemoryByteSource source(chat);
+    const TWhatsAppSurvey survey = SurveyWhatsAppChat(source, {}, followed, bound);
+    EXPECT_EQ(survey.IdentitiesKept, bound == 4) << bound;
+    if (survey.IdentitiesKept) EXPECT_EQ(survey.Identities, expected);
+  }
 }
 
 TEST(WhatsAppReader, ChatNamesAndZipEntries) {
@@ -222,7 +251,7 @@ TTelegramExportMessage Said(int64_t id, const std::string& from, const std::stri
 TTelegramExport AlexsTelegram() {
   TTelegramExportChat anna{"Anna", "personal_chat", 1001, {Said(1, "Anna", "чужие слова"), Said(2, "Alex", "привет мир")}};
   TTelegramExportMessage parts = Said(3, "Alex", "");
-  parts.Text = {{"plain", "смотри "}, {"link", "ссылка"}, {"bold", " жирно"}};
+  parts.Text = {{"plain", "смотри "}, {"text_link", "ссылка"}, {"bold", " жирно"}};
   TTelegramExportMessage forwarded = Said(4, "Alex", "переслано");
   forwarded.ForwardedFrom = "Channel";
   TTelegramExportMessage service = Said(5, "Alex", "закрепил");
@@ -556,6 +585,53 @@ TEST(WhatsAppReader, PlaceholdersOfEveryLanguageHaveNoWords) {
   EXPECT_EQ(ReadChat("31/12/2020, 10:00 - Me: <Anhang: siehe oben> bitte\n").Sink.Messages.size(), 1u);
 }
 
+// iPhones write a chat's notices in a sender's place (the actor's or the group's), with U+200E
+// before the text: no message of that sender in any language, and still a group's sign. A marked
+// placeholder stays a message without words; right-to-left words marked U+200F by their writer,
+// and a mark on another phone's line, stay words.
+TEST(WhatsAppReader, IPhoneNoticesInASendersPlaceAreNoMessages) {
+  const std::pair<std::string, bool> notices[] = {  // the text after the mark; whether only a group has it
+      {"hat die Gruppe \xE2\x80\x9E" "Familie\xE2\x80\x9C erstellt", true},
+      {"Anna hat dich hinzugef\xC3\xBCgt", true},
+      {"Messages and calls are end-to-end encrypted. No one outside of this chat can read them.", false},
+      {"You created group \"X\"", true},
+      {"Anna changed the subject to \"X\"", true},
+      {"\xD0\x90\xD0\xBD\xD0\xBD\xD0\xB0 \xD1\x81\xD0\xBE\xD0\xB7\xD0\xB4\xD0\xB0\xD0\xBB(-\xD0\xB0) \xD0\xB3\xD1\x80\xD1\x83\xD0\xBF\xD0\xBF\xD1\x83 \xC2\xAB" "X\xC2\xBB", true},
+      {"Ana cre\xC3\xB3 el grupo \"X\"", true},
+      {"Ana adicionou voc\xC3\xAA", true},
+      {"Marie a cr\xC3\xA9\xC3\xA9 le groupe \xC2\xAB X \xC2\xBB", true},
+      {"Anna ti ha aggiunto", true},
+      {"Ay\xC5\x9F" "e \"X\" grubunu olu\xC5\x9F" "turdu", true},
+      {"Ani mengubah subjek menjadi \"X\"", true},
+      {"Anna heeft je toegevoegd", true},
+      {"Der Sicherheitscode von Bob hat sich ge\xC3\xA4ndert.", false},  // a notice in no list
+  };
+  for (const auto& [notice, group] : notices) {
+    for (const std::string lineMark : {"", "\xE2\x80\x8E"}) {
+      const TWhatsAppRead read = ReadChat(lineMark + "[12.01.21, 10:00:00] Anna: \xE2\x80\x8E" + notice +
+                                          "\n[12.01.21, 10:01:00] Me: hi\n");
+      EXPECT_EQ(read.Sink.Messages, (TSentMessages{{u"Me", u"hi"}})) << notice;
+      EXPECT_EQ(read.Sink.Identities.size(), 1u) << notice;
+      EXPECT_EQ(read.Survey.Senders, (TSenderCounts{{u"Me", 1}})) << notice;
+      EXPECT_EQ(read.Survey.GroupNotices, group) << notice;
+    }
+  }
+  const std::pair<std::string, TSentMessages> kept[] = {
+      {"[12.01.21, 10:00:00] Anna: \xE2\x80\x8Eimage omitted\n", {}},
+      {"\xE2\x80\x8E[12.01.21, 10:00:00] Anna: \xE2\x80\x8E<attached: 00000012-PHOTO-2021-01-12-10-00-00.jpg>\n", {}},
+      {"[12.01.21, 10:00:00] Anna: \xE2\x80\x8F\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D\n", {{u"Anna", u"\u05E9\u05DC\u05D5\u05DD"}}},
+      {"12.01.21, 10:00 - Anna: \xE2\x80\x8Ehallo\n", {{u"Anna", u"hallo"}}},
+      // A file whose lines are mostly marked is marked otherwise: the mark tells nothing.
+      {"[12.01.21, 10:00:00] Anna: \xE2\x80\x8Ehallo\n", {{u"Anna", u"hallo"}}},
+  };
+  for (const auto& [line, messages] : kept) {
+    const TWhatsAppRead read = ReadChat(line);
+    EXPECT_EQ(read.Sink.Messages, messages) << line;
+    EXPECT_EQ(read.Sink.Identities.size(), 1u) << line;
+    EXPECT_EQ(read.Survey.Senders, (TSenderCounts{{u"Anna", 1}})) << line;
+  }
+}
+
 // The name a group was created with, in the quotes of each language.
 TEST(WhatsAppReader, TheGroupNameIsTakenFromAnyQuotes) {
   const std::pair<std::string, std::u16string> notices[] = {
@@ -881,12 +957,16 @@ TEST_F(ChatExportRun, EveryWordIsCountedAsOftenAsItWasWritten) {
 }
 
 // Exports in folders below the chosen one; groups of the same name, Saved Messages and deleted
-// accounts each in an account of their own; mentions, e-mail addresses and phone and card numbers
-// are not words; two senders of the same name are told apart by their ids.
+// accounts each in an account of their own; mentions, addresses, phone and card numbers, bot
+// commands, tickers and code are not words, and leave the words around them apart; hashtags are
+// words; two senders of the same name are told apart by their ids.
 TEST_F(ChatExportRun, TelegramChatsAndSendersAreToldApart) {
   TTelegramExportMessage mention = Said(2, "Alex", "");
   mention.Text = {{"mention", "@bob"},           {"plain", " hello "},       {"mention_name", "Bobby"},
-                  {"email", "zed@mail.example"}, {"phone", "+49 30 1234567"}, {"bank_card", "4111 1111 1111 1111"}};
+                  {"email", "zed@mail.example"}, {"phone", "+49 30 1234567"}, {"bank_card", "4111 1111 1111 1111"},
+                  {"bot_command", "/start"},     {"plain", "see"},            {"code", "grep"},
+                  {"plain", "above "},           {"pre", "int main"},         {"cashtag", "$usd"},
+                  {"link", "example.org"},       {"hashtag", "#travel"}};
   const TTelegramExportChat family{"Family", "private_group", 11, {Said(1, "Alex", "first family"), mention}};
   const TTelegramExportChat otherFamily{"Family", "private_group", 12, {Said(1, "Alex", "second family")}};
   const TTelegramExportChat saved{"", "saved_messages", 13, {Said(1, "Alex", "note to self")}};
@@ -897,9 +977,10 @@ TEST_F(ChatExportRun, TelegramChatsAndSendersAreToldApart) {
   const std::tuple<uint8_t, std::u16string_view, std::u16string_view> counted[] = {
       {ConferenceProtocol, u"Family", u"First"}, {ConferenceProtocol, u"Family (12)", u"Second"},
       {TelegramProtocol, u"13 - Saved Messages", u"Note"}, {TelegramProtocol, u"14 - Deleted account", u"Gone"},
-      {0, u"_total", u"Hello"}};
+      {0, u"_total", u"Hello"}, {0, u"_total", u"See"}, {0, u"_total", u"Above"}, {0, u"_total", u"Travel"}};
   for (const auto& [protocol, account, word] : counted) EXPECT_EQ(CountOf(protocol, account, word), 1) << Utf16ToUtf8(account);
-  for (std::u16string_view mentioned : {u"Bob", u"@bob", u"Bobby", u"Zed", u"Mail", u"Example", u"Zed@mail.example"}) {
+  for (std::u16string_view mentioned : {u"Bob", u"@bob", u"Bobby", u"Zed", u"Mail", u"Example", u"Zed@mail.example",
+                                          u"Start", u"/start", u"Grep", u"Seegrep", u"Seeabove", u"Int", u"Main", u"Usd", u"Org"}) {
     EXPECT_EQ(CountOf(0, u"_total", mentioned), 0) << Utf16ToUtf8(mentioned);
   }
 
@@ -936,14 +1017,18 @@ TEST_F(ChatExportRun, WhatIsNoChatExportIsSaidSo) {
     std::filesystem::remove_all(FExports.Path());
     std::filesystem::create_directories(FExports.Path());
     if (!test.Name.empty()) Put(test.Name, test.Bytes);
-    EXPECT_TRUE(Run(test.Source, FExports.Path(), u"Me")) << "nothing to choose";
-    EXPECT_TRUE(FNothingRead);
-    const std::string log = Utf16ToUtf8(std::accumulate(FView.Lines.begin(), FView.Lines.end(), std::u16string(),
-                                                        [](std::u16string all, const std::u16string& line) { return all + line + u"\n"; }));
-    EXPECT_NE(log.find(test.Name.empty() ? "no export in" : "nothing read in"), std::string::npos) << log;
-    const size_t fault = log.find("    fault: ");
-    if (!test.Name.empty()) {
-      EXPECT_NE(fault == std::string::npos ? fault : log.find(test.Reason, fault), std::string::npos) << log;
+    // The folder, and the one file chosen: the log names what was chosen.
+    for (const std::string& chosen : {FExports.Path(), FExports.Path() + test.Name}) {
+      if (test.Name.empty() && chosen != FExports.Path()) continue;
+      EXPECT_TRUE(Run(test.Source, chosen, u"Me")) << "nothing to choose";
+      EXPECT_TRUE(FNothingRead);
+      const std::string log = Utf16ToUtf8(std::accumulate(FView.Lines.begin(), FView.Lines.end(), std::u16string(),
+                                                          [](std::u16string all, const std::u16string& line) { return all + line + u"\n"; }));
+      EXPECT_NE(log.find((test.Name.empty() ? "no export in " : "nothing read in ") + chosen + "\n"), std::string::npos) << log;
+      const size_t fault = log.find("    fault: ");
+      if (!test.Name.empty()) {
+        EXPECT_NE(fault == std::string::npos ? fault : log.find(test.Reason, fault), std::string::npos) << log;
+      }
     }
   }
 }

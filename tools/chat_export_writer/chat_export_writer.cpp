@@ -199,10 +199,11 @@ std::string WriteTelegramExport(const TTelegramExport& exported) {
 std::string WriteWhatsAppChat(const TWhatsAppChat& chat) {
   std::string out = chat.ByteOrderMark ? "\xEF\xBB\xBF" : "";
   for (const TWhatsAppLine& line : chat.Lines) {
-    if (chat.DirectionMarks) out += LeftToRightMark;
+    const bool marked = chat.DirectionMarks && (line.Sender.empty() || line.ByPhone);
+    if (marked) out += LeftToRightMark;
     out += DateAndTime(line, chat.Style);
     if (!line.Sender.empty()) out += line.Sender + ": ";
-    if (chat.DirectionMarks && !line.Sender.empty()) out += LeftToRightMark;
+    if (marked && !line.Sender.empty()) out += LeftToRightMark;
     out += line.Text;
     out += '\n';
   }
@@ -466,7 +467,7 @@ TDemoSummary WriteDemoWhatsAppFolder(const std::string& folder, const TDemoOptio
                          minutes(60, 24), minutes(1, 60), 0, own ? std::string(DemoUserName) : std::string(contact),
                          generator.Sentence()};
       if (generator.Chance(5)) line.Text += "\n" + generator.Sentence();
-      if (generator.Chance(3)) line.Text = "<Media omitted>";
+      if (generator.Chance(3)) line.Text = "<Media omitted>", line.ByPhone = true;
       summary.OwnMessages += own && line.Text != "<Media omitted>";
       chat.Lines.push_back(std::move(line));
     }

@@ -53,12 +53,15 @@ struct TWhatsAppLine {
   int Year = 2020, Month = 1, Day = 1, Hour = 0, Minute = 0, Second = 0;
   std::string Sender;  // empty: a notice of the chat
   std::string Text;    // "\n" starts a continuation line
+  bool ByPhone = false;  // the phone's text in the sender's place: a placeholder, or a notice with a sender
 };
 
 struct TWhatsAppChat {
   TWhatsAppStyle Style = TWhatsAppStyle::DaySlashed;
   bool ByteOrderMark = false;
-  bool DirectionMarks = false;  // left-to-right marks before the line and the text, as some phones write
+  // Left-to-right marks as iPhones write them: before a notice's line and before the phone's text
+  // in a sender's place (that line too), never before a sender's own words.
+  bool DirectionMarks = false;
   std::vector<TWhatsAppLine> Lines;
 };
 
