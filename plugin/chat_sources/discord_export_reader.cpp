@@ -77,7 +77,7 @@ class THandler : public TJsonRoleHandler<THandler> {
     message.SenderName = FAuthorName;
     message.Written = FWritten;
     message.Identity = MessageIdentity({FId});
-    EraseChatMarkup(FContent);
+    if (FSink.WantsTexts()) EraseChatMarkup(FContent);
     message.Text = FContent;
     // Replies are words as well; joins, pins, calls and the rest are the app's.
     message.Counts = (FType.empty() || FType == "Default" || FType == "Reply") && !FBot;

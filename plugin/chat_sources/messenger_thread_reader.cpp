@@ -97,10 +97,10 @@ class THandler : public TJsonRoleHandler<THandler> {
     std::from_chars(FTime.data(), FTime.data() + FTime.size(), milliseconds);
     message.Written = LocalStampOfUnixTime(static_cast<std::time_t>(milliseconds / 1000));
     message.Identity = MessageIdentity({FTime, FSender, FContent});
-    EraseChatMarkup(FContent);
-    message.Text = FContent;
     // "Generic" is a message; calls, shares and joins ("Call", "Share", "Subscribe") are not words.
     message.Counts = (FType.empty() || FType == "Generic") && !FUnsent && !IsNotice(FContent);
+    if (FSink.WantsTexts()) EraseChatMarkup(FContent);
+    message.Text = FContent;
     FSink.MessageRead(message);
     FStopped = !FSink.Progress(FThread.PositionBefore + FStream.SourcePosition());
     return !FStopped;
@@ -147,18 +147,21 @@ bool ReadThreadPart(IByteSource& source, IChatSourceSink& sink, TThreadState& th
 }  // namespace
 
 void RepairEscapedUtf8(std::string& text) {
-  std::string bytes;
-  for (size_t at = 0; at < text.size(); ++at) {
+  // U+0080 to U+00FF are C2 80 to C3 BF in UTF-8; anything else is a character past U+00FF.
+  const auto high = std::find_if(text.begin(), text.end(), [](char unit) { return static_cast<unsigned char>(unit) >= 0x80; });
+  if (high == text.end()) return;  // plain ASCII, the most of texts: nothing to repair
+  std::string bytes(text.begin(), high);
+  for (size_t at = bytes.size(); at < text.size(); ++at) {
     const auto unit = static_cast<unsigned char>(text[at]);
     if (unit < 0x80) {
       bytes += static_cast<char>(unit);
       continue;
     }
-    // U+0080 to U+00FF are C2 80 to C3 BF in UTF-8; anything else is a character past U+00FF.
     if ((unit != 0xC2 && unit != 0xC3) || at + 1 == text.size()) return;
     bytes += static_cast<char>(((unit & 0x03) << 6) | (static_cast<unsigned char>(text[++at]) & 0x3F));
   }
-  if (bytes.size() != text.size() && Utf8ToUtf16(bytes)) text.swap(bytes);
+  std::u16string checked;
+  if (AppendUtf8ToUtf16(bytes, checked)) text.swap(bytes);
 }
 
 bool ReadMessengerThreadFile(IByteSource& source, std::string_view threadId, IChatSourceSink& sink) {

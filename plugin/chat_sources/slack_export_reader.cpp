@@ -117,8 +117,10 @@ class THandler : public TJsonRoleHandler<THandler> {
     std::from_chars(FTs.data(), FTs.data() + FTs.size(), seconds);
     message.Written = LocalStampOfUnixTime(static_cast<std::time_t>(seconds));
     message.Identity = MessageIdentity({FTs, FUser});
-    EraseChatMarkup(FText);
-    UnescapeSlackText(FText);
+    if (FSink.WantsTexts()) {
+      EraseChatMarkup(FText);
+      UnescapeSlackText(FText);
+    }
     message.Text = FText;
     message.Counts = FType == "message" && (FSubtype.empty() || FSubtype == "thread_broadcast") && !FBot && !FUser.empty();
     FSink.MessageRead(message);

@@ -24,29 +24,27 @@ class TChatSourceSurvey final : public IChatSourceSink {
       : FFormatName(formatName), FIsOwn(std::move(isOwn)), FLocate(locate), FKeepGoing(std::move(keepGoing)) {}
 
   void ChatStarted(const TSourceChat& chat) override {
+    FSender = nullptr;
     FChat = &FChats[chat.Id];
     FChat->Chat = chat;
   }
   void MessageRead(const TSourceMessage& message) override {
     if (FChat == nullptr || !message.Counts) return;
-    auto found = FChat->Senders.find(message.SenderId);
-    if (found == FChat->Senders.end()) {
-      if (++FSenders > MaxSenders) throw EDamagedExport("more senders than a chat export can have");
-      found = FChat->Senders.emplace(std::string(message.SenderId), std::pair{std::string(message.SenderName), 0}).first;
+    // Runs of one sender are the rule: the last one's entry serves until another writes.
+    if (FSender == nullptr || FSender->first != message.SenderId || FSender->second.first != message.SenderName) {
+      NewSender(message);
     }
-    ++found->second.second;
-    if (!FIsOwn(message.SenderName, message.SenderId)) return;
+    ++FSender->second.second;
+    if (!FSenderIsOwn) return;
     FOwnWrote = true;
-    if (!FLocate) return;
-    const std::string key = std::string(FFormatName) + " " + FChat->Chat.Id + " :: " + std::string(message.SenderId);
-    auto own = std::find_if(FChat->Own.begin(), FChat->Own.end(), [&key](const auto& kept) { return kept.first == key; });
-    if (own == FChat->Own.end()) own = FChat->Own.insert(own, {key, TCountedMessages(CountedLedger().Find(key).value_or(""))});
-    if (own->second.KnowsEarlierCount()) own->second.Locate(message.Identity);
+    if (FSenderOwn != nullptr && FSenderOwn->KnowsEarlierCount()) FSenderOwn->Locate(message.Identity);
   }
   void ChatFinished(const TSourceChat& chat) override {
     if (FChat != nullptr) FChat->Chat = chat;
     FChat = nullptr;
+    FSender = nullptr;
   }
+  bool WantsTexts() const override { return false; }
   // A survey that only asks whether the user wrote stops once they did.
   bool Progress(uint64_t) override { return !(FStopOnOwn && FOwnWrote) && FKeepGoing(); }
   void StopOnOwn() { FStopOnOwn = true; }
@@ -76,8 +74,28 @@ class TChatSourceSurvey final : public IChatSourceSink {
   TIsOwn FIsOwn;
   bool FLocate;
   std::function<bool()> FKeepGoing;
+  void NewSender(const TSourceMessage& message) {
+    auto found = FChat->Senders.find(message.SenderId);
+    if (found == FChat->Senders.end()) {
+      if (++FSenders > MaxSenders) throw EDamagedExport("more senders than a chat export can have");
+      found = FChat->Senders.emplace(std::string(message.SenderId), std::pair{std::string(message.SenderName), 0}).first;
+    }
+    FSender = &*found;
+    FSenderIsOwn = FIsOwn(message.SenderName, message.SenderId);
+    FSenderOwn = nullptr;
+    if (!FSenderIsOwn || !FLocate) return;
+    const std::string key = std::string(FFormatName) + " " + FChat->Chat.Id + " :: " + std::string(message.SenderId);
+    auto own = std::find_if(FChat->Own.begin(), FChat->Own.end(), [&key](const auto& kept) { return kept.first == key; });
+    if (own == FChat->Own.end()) own = FChat->Own.insert(own, {key, TCountedMessages(CountedLedger().Find(key).value_or(""))});
+    FSenderOwn = &own->second;
+  }
+
   std::map<std::string, TSurveyedChat, std::less<>> FChats;
   TSurveyedChat* FChat = nullptr;
+  // The sender of the last message, whether they are the user, and what was counted of theirs.
+  std::pair<const std::string, std::pair<std::string, uint64_t>>* FSender = nullptr;
+  bool FSenderIsOwn = false;
+  TCountedMessages* FSenderOwn = nullptr;
   size_t FSenders = 0;
   bool FOwnWrote = false;
   bool FStopOnOwn = false;
@@ -170,10 +188,13 @@ void TImportRun::ChatStarted(const TSourceChat& chat) {
 }
 
 TCountedMessages& TImportRun::OwnCountedOf(std::string_view senderId) {
+  // Every key kept is the chat's ledger key, " :: " and a sender id: the id tells them apart.
+  const size_t keySize = FLedgerKey.size() + 4 + senderId.size();
+  auto own = std::find_if(FOwnCounted.begin(), FOwnCounted.end(),
+                          [&](const auto& kept) { return kept.first.size() == keySize && kept.first.ends_with(senderId); });
+  if (own != FOwnCounted.end()) return own->second;
   const std::string key = FLedgerKey + " :: " + std::string(senderId);
-  auto own = std::find_if(FOwnCounted.begin(), FOwnCounted.end(), [&key](const auto& kept) { return kept.first == key; });
-  if (own == FOwnCounted.end()) own = FOwnCounted.insert(own, {key, TCountedMessages(CountedLedger().Find(key).value_or(""))});
-  return own->second;
+  return FOwnCounted.emplace_back(key, TCountedMessages(CountedLedger().Find(key).value_or(""))).second;
 }
 
 void TImportRun::MessageRead(const TSourceMessage& message) {
