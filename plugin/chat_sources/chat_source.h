@@ -38,9 +38,9 @@ class IChatSourceSink {
   virtual void ChatFinished(const TSourceChat& chat) = 0;
   // After every message, with the position in the file on disk; false stops the reading.
   virtual bool Progress(uint64_t position) = 0;
-  // False: the sink reads no message's text (a pass that only learns chats and senders), so the
-  // reader may hand on the text as the export has it, markup and all.
-  virtual bool WantsTexts() const { return true; }
+  // False: the sink counts no words (a pass that only learns chats and senders), so the reader
+  // may hand on texts as the export has them, markup and all, and messages undated.
+  virtual bool CountsWords() const { return true; }
 
  protected:
   ~IChatSourceSink() = default;

@@ -93,13 +93,15 @@ class THandler : public TJsonRoleHandler<THandler> {
     TSourceMessage message;
     message.SenderId = FSender;
     message.SenderName = FSender;
-    int64_t milliseconds = 0;
-    std::from_chars(FTime.data(), FTime.data() + FTime.size(), milliseconds);
-    message.Written = LocalStampOfUnixTime(static_cast<std::time_t>(milliseconds / 1000));
+    if (FSink.CountsWords()) {
+      int64_t milliseconds = 0;
+      std::from_chars(FTime.data(), FTime.data() + FTime.size(), milliseconds);
+      message.Written = LocalStampOfUnixTime(static_cast<std::time_t>(milliseconds / 1000));
+    }
     message.Identity = MessageIdentity({FTime, FSender, FContent});
     // "Generic" is a message; calls, shares and joins ("Call", "Share", "Subscribe") are not words.
     message.Counts = (FType.empty() || FType == "Generic") && !FUnsent && !IsNotice(FContent);
-    if (FSink.WantsTexts()) EraseChatMarkup(FContent);
+    if (FSink.CountsWords()) EraseChatMarkup(FContent);
     message.Text = FContent;
     FSink.MessageRead(message);
     FStopped = !FSink.Progress(FThread.PositionBefore + FStream.SourcePosition());

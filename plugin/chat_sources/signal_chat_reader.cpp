@@ -36,6 +36,8 @@ std::optional<TLocalStamp> DateField(const rapidjson::Value& object) {
 class TMessageOut {
  public:
   TMessageOut(IChatSourceSink& sink, IByteSource& source) : FSink(sink), FSource(source) {}
+  // Whether messages are dated and their texts cleaned of markup (not for a pass that counts none).
+  bool CountsWords() const { return FSink.CountsWords(); }
   // False when the sink stopped.
   bool Send(std::string_view sender, std::string_view dateText, std::optional<TLocalStamp> written, std::string_view text, bool counts) {
     TSourceMessage message;
@@ -43,7 +45,7 @@ class TMessageOut {
     message.SenderName = sender;
     message.Written = written;
     message.Identity = MessageIdentity({dateText, sender, text});
-    if (FSink.WantsTexts()) {
+    if (FSink.CountsWords()) {
       FText.assign(text);
       EraseChatMarkup(FText);
       text = FText;
@@ -80,7 +82,7 @@ bool ReadJsonLines(TLineStream& lines, TMessageOut& out) {
     const bool isDeleted = deleted != message.MemberEnd() && deleted->value.IsBool() && deleted->value.GetBool();
     const std::string_view sender = StringField(message, "sender");
     const std::string_view date = StringField(message, "date");
-    if (!out.Send(sender, date, DateField(message), StringField(message, "body"), !isDeleted && !sender.empty())) {
+    if (!out.Send(sender, date, out.CountsWords() ? DateField(message) : std::nullopt, StringField(message, "body"), !isDeleted && !sender.empty())) {
       return false;
     }
   }
@@ -91,7 +93,7 @@ bool ReadMarkdown(TLineStream& lines, TMessageOut& out) {
   std::string_view line;
   std::string sender, date, text;
   bool open = false;
-  const auto flush = [&] { return !open || out.Send(sender, date, LocalStampOfIsoTime(date), text, true); };
+  const auto flush = [&] { return !open || out.Send(sender, date, out.CountsWords() ? LocalStampOfIsoTime(date) : std::nullopt, text, true); };
   while (lines.Next(line)) {
     if (!OpensMarkdownMessage(line)) {
       // Quoted lines ("> ...") are someone else's words.

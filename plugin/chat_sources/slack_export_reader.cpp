@@ -113,11 +113,13 @@ class THandler : public TJsonRoleHandler<THandler> {
     TSourceMessage message;
     message.SenderId = FUser;
     message.SenderName = name == FWorkspace.UserNames.end() ? std::string_view(FUser) : std::string_view(name->second);
-    double seconds = 0;
-    std::from_chars(FTs.data(), FTs.data() + FTs.size(), seconds);
-    message.Written = LocalStampOfUnixTime(static_cast<std::time_t>(seconds));
+    if (FSink.CountsWords()) {
+      double seconds = 0;
+      std::from_chars(FTs.data(), FTs.data() + FTs.size(), seconds);
+      message.Written = LocalStampOfUnixTime(static_cast<std::time_t>(seconds));
+    }
     message.Identity = MessageIdentity({FTs, FUser});
-    if (FSink.WantsTexts()) {
+    if (FSink.CountsWords()) {
       EraseChatMarkup(FText);
       UnescapeSlackText(FText);
     }

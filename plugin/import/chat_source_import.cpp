@@ -44,7 +44,7 @@ class TChatSourceSurvey final : public IChatSourceSink {
     FChat = nullptr;
     FSender = nullptr;
   }
-  bool WantsTexts() const override { return false; }
+  bool CountsWords() const override { return false; }
   // A survey that only asks whether the user wrote stops once they did.
   bool Progress(uint64_t) override { return !(FStopOnOwn && FOwnWrote) && FKeepGoing(); }
   void StopOnOwn() { FStopOnOwn = true; }

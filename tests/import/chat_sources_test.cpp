@@ -3,6 +3,8 @@
 // others' words or the app's notices, leaves mentions, emoji codes and links out, dates what it
 // counts, and a damaged file is a log line.
 #include <algorithm>
+#include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <numeric>
 #include <string>
@@ -171,6 +173,42 @@ TEST(ChatSourceTexts, MarkupThatIsNoWordIsLeftOut) {
     EraseChatMarkup(text);
     EXPECT_EQ(text, kept);
   }
+}
+
+// Message times are dated by the zone's offset, which is learnt once a quarter hour: across every
+// change of offset in a year, in zones that change by an hour, by half an hour and not at all
+// (at 5:45 from UTC), they must be what the C library says.
+TEST(ChatSourceTimes, UnixTimesAreLocalAcrossTheZonesChanges) {
+  const std::string zoneBefore = std::getenv("TZ") ? std::getenv("TZ") : "";
+  for (const char* zone : {"Europe/Berlin", "Australia/Lord_Howe", "Asia/Kathmandu"}) {
+    SCOPED_TRACE(zone);
+    setenv("TZ", zone, 1);
+    tzset();
+    LocalStampOfUnixTime(0);  // a quarter hour that no moment below shares: the new zone is asked
+    const auto expected = [](std::time_t moment) {
+      std::tm local{};
+      localtime_r(&moment, &local);
+      return LocalStamp(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+    };
+    const std::time_t yearStart = 1672531200;  // 2023-01-01 UTC
+    long offsetBefore = 0;
+    int changes = 0;
+    for (std::time_t quarter = yearStart; quarter < yearStart + 365 * 86400; quarter += 900) {
+      std::tm local{};
+      localtime_r(&quarter, &local);
+      if (quarter != yearStart && local.tm_gmtoff == offsetBefore) continue;
+      offsetBefore = local.tm_gmtoff;
+      changes += quarter != yearStart;
+      // Moments in a row around the start of the year and each change, as messages come.
+      for (std::time_t moment = quarter - 7200; moment < quarter + 7200; moment += 59) {
+        ASSERT_EQ(LocalStampOfUnixTime(moment), expected(moment)) << moment;
+      }
+    }
+    EXPECT_EQ(changes, std::string_view(zone) == "Asia/Kathmandu" ? 0 : 2);
+  }
+  zoneBefore.empty() ? unsetenv("TZ") : setenv("TZ", zoneBefore.c_str(), 1);
+  tzset();
+  LocalStampOfUnixTime(0);
 }
 
 TEST_F(TImportRunFixture, ASlackEntryThatReachesOutsideTheArchiveIsALogLine) {
