@@ -18,8 +18,16 @@ namespace {
 
 enum class TRole { Root, Participants, Participant, Messages, Message };
 
+// What a message sent besides words: its content, if any, is the app's notice of it ("Anna sent a
+// photo.", "Анна отправила фото.") in the language of the phone that exported it.
+bool IsAttachmentKey(std::string_view key) {
+  constexpr std::string_view Keys[] = {"photos", "videos", "audio_files", "gifs", "files", "sticker"};
+  return std::find(std::begin(Keys), std::end(Keys), key) != std::end(Keys);
+}
+
 // What the export writes in place of a message that has no words of its sender: an attachment, a
-// reaction, a like (in English, the language the exports write these in).
+// reaction, a like (in English; a phone set to another language writes them in it, but then the
+// message carries what it sent, which tells the notice: see IsAttachmentKey).
 bool IsNotice(std::string_view content) {
   constexpr std::string_view Sent[] = {"sent an attachment.", "sent a photo.", "sent a video.", "sent a voice message.",
                                        "sent a GIF.",         "sent a sticker.", "sent a link.", "sent a file."};
@@ -66,6 +74,7 @@ class THandler : public TJsonRoleHandler<THandler> {
 
   bool Enter(bool array) {
     const std::optional<TRole> role = ChildRole(array);
+    if (!role && !FRoles.empty() && FRoles.back() == TRole::Message && IsAttachmentKey(FKey)) FAttachment = true;
     if (!role) return false;
     FRoles.push_back(*role);
     if (*role == TRole::Participant) ++FThread.Participants;
@@ -80,6 +89,7 @@ class THandler : public TJsonRoleHandler<THandler> {
     if (*role == TRole::Message) {
       FSender.clear(), FTime.clear(), FContent.clear(), FType.clear();
       FUnsent = false;
+      FAttachment = false;
     }
     return true;
   }
@@ -100,7 +110,7 @@ class THandler : public TJsonRoleHandler<THandler> {
     }
     message.Identity = MessageIdentity({FTime, FSender, FContent});
     // "Generic" is a message; calls, shares and joins ("Call", "Share", "Subscribe") are not words.
-    message.Counts = (FType.empty() || FType == "Generic") && !FUnsent && !IsNotice(FContent);
+    message.Counts = (FType.empty() || FType == "Generic") && !FUnsent && !FAttachment && !IsNotice(FContent);
     if (FSink.CountsWords()) EraseChatMarkup(FContent);
     message.Text = FContent;
     FSink.MessageRead(message);
@@ -133,6 +143,7 @@ class THandler : public TJsonRoleHandler<THandler> {
   std::vector<TRole> FRoles;
   std::string FSender, FTime, FContent, FType;
   bool FUnsent = false;
+  bool FAttachment = false;
   bool FFoundMessages = false;
   bool FStopped = false;
 };

@@ -124,7 +124,10 @@ class THandler : public TJsonRoleHandler<THandler> {
       UnescapeSlackText(FText);
     }
     message.Text = FText;
-    message.Counts = FType == "message" && (FSubtype.empty() || FSubtype == "thread_broadcast") && !FBot && !FUser.empty();
+    // A reply shown in the channel too and a "/me" line are the sender's words; joins, bots, files
+    // and the rest are the app's.
+    message.Counts = FType == "message" && (FSubtype.empty() || FSubtype == "thread_broadcast" || FSubtype == "me_message") &&
+                     !FBot && !FUser.empty();
     FSink.MessageRead(message);
     FStopped = !FSink.Progress(FSource.Position());
     return !FStopped;

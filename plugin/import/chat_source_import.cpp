@@ -101,6 +101,17 @@ class TChatSourceSurvey final : public IChatSourceSink {
   bool FStopOnOwn = false;
 };
 
+// A group is known by its name, which two groups may share (a "#general" in two categories of a
+// server, two threads titled "Family"): the ledger remembers which chat took a name first, and a
+// later chat of the same name gets its id after the name.
+std::string ConferenceName(std::string_view formatName, const std::string& name, const std::string& chatId) {
+  const std::string key = std::string(formatName) + " conference " + name;
+  const std::optional<std::string_view> owner = CountedLedger().Find(key);
+  if (!owner) CountedLedger().Set(key, chatId);
+  if (!owner || *owner == chatId) return name;
+  return name + " (" + chatId + ")";
+}
+
 }  // namespace
 
 void TImportRun::ImportChatSource(const TChatSourceFormat& format) {
@@ -180,6 +191,7 @@ void TImportRun::ChatStarted(const TSourceChat& chat) {
   const bool conference = told.Conference.value_or(others.size() > 1);
   std::string name = !told.Conference && others.size() == 1 ? others.front()->first : told.Name;
   if (name.empty()) name = told.Id;
+  if (conference) name = ConferenceName(FChatFormat->Name, name, told.Id);
   FChatKey = conference ? Utf8ToUtf16Replacing(name) : ChatAccountKey(Utf8ToUtf16Replacing(told.Id), Utf8ToUtf16Replacing(name));
   FChatProtocol = conference ? ConferenceProtocol : FChatFormat->Protocol;
   StartChatLine(name);
