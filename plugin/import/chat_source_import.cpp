@@ -45,6 +45,18 @@ class TChatSourceSurvey final : public IChatSourceSink {
     FSender = nullptr;
   }
   bool CountsWords() const override { return false; }
+  // A chat told whole at its start (a channel with its name) in which nothing has to be found
+  // again needs no first reading.
+  bool SkipsMessagesOf(const TSourceChat& chat) const override {
+    const bool told = (chat.Conference && !chat.Name.empty()) || !chat.Members.empty();
+    if (!FSkipToldChats || !told) return false;
+    if (!FLocate) return true;
+    const std::string prefix = std::string(FFormatName) + " " + chat.Id + " :: ";
+    const auto& ledger = CountedLedger().Values();
+    const auto kept = ledger.lower_bound(prefix);
+    return kept == ledger.end() || !kept->first.starts_with(prefix);
+  }
+  void SkipToldChats() { FSkipToldChats = true; }
   // A survey that only asks whether the user wrote stops once they did.
   bool Progress(uint64_t) override { return !(FStopOnOwn && FOwnWrote) && FKeepGoing(); }
   void StopOnOwn() { FStopOnOwn = true; }
@@ -99,6 +111,7 @@ class TChatSourceSurvey final : public IChatSourceSink {
   size_t FSenders = 0;
   bool FOwnWrote = false;
   bool FStopOnOwn = false;
+  bool FSkipToldChats = false;
 };
 
 // A group is known by its name, which two groups may share (a "#general" in two categories of a
@@ -169,6 +182,7 @@ bool TImportRun::ReadChatSourceFile(const TChatSourceFormat& format, const std::
   if (format.ChatsToldAtStart && (FCountAgain || !countedBefore)) return format.Read(path, static_cast<IChatSourceSink&>(*this));
   const auto isOwn = [this](std::string_view name, std::string_view id) { return IsChosenUser(name, id); };
   TChatSourceSurvey survey(format.Name, isOwn, !FCountAgain, [this] { return LetMessagesRun(false); });
+  survey.SkipToldChats();
   try {
     if (!format.Read(path, survey)) return false;
   } catch (const EDamagedExport&) {
@@ -183,13 +197,17 @@ void TImportRun::ChatStarted(const TSourceChat& chat) {
   TSurveyedChat& surveyed = FSurveyedChats[chat.Id];
   if (surveyed.Chat.Id.empty()) surveyed.Chat = chat;
   const TSourceChat& told = surveyed.Chat;
-  std::vector<const std::pair<std::string, uint64_t>*> others;
-  for (const auto& [id, sender] : surveyed.Senders) {
-    if (!IsChosenUser(sender.first, id)) others.push_back(&sender);
+  // The others in the chat: its members where the export lists them, else who wrote.
+  std::vector<std::string_view> others;
+  for (const auto& [id, member] : told.Members) {
+    if (!IsChosenUser(member, id)) others.push_back(member);
   }
-  // A chat the format does not call a group or not is one when more than one other person writes.
+  for (const auto& [id, sender] : surveyed.Senders) {
+    if (told.Members.empty() && !IsChosenUser(sender.first, id)) others.push_back(sender.first);
+  }
+  // A chat the format does not call a group or not is one when more than one other person is in it.
   const bool conference = told.Conference.value_or(others.size() > 1);
-  std::string name = !told.Conference && others.size() == 1 ? others.front()->first : told.Name;
+  std::string name = !told.Conference && others.size() == 1 ? std::string(others.front()) : told.Name;
   if (name.empty()) name = told.Id;
   if (conference) name = ConferenceName(FChatFormat->Name, name, told.Id);
   FChatKey = conference ? Utf8ToUtf16Replacing(name) : ChatAccountKey(Utf8ToUtf16Replacing(told.Id), Utf8ToUtf16Replacing(name));
