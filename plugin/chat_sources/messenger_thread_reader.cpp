@@ -40,6 +40,7 @@ struct TThreadState {
   TSourceChat Chat;
   size_t Participants = 0;
   bool Started = false;
+  bool Skipped = false;  // the sink needs none of its messages
   uint64_t PositionBefore = 0;  // the bytes of the thread's earlier files
 };
 
@@ -48,7 +49,8 @@ class THandler : public TJsonRoleHandler<THandler> {
   THandler(IChatSourceSink& sink, const TSourceStream& stream, TThreadState& thread)
       : FSink(sink), FStream(stream), FThread(thread) {}
 
-  bool Stopped() const { return FStopped; }
+  // Stopped by the sink, or passed over (the sink needs none of its messages).
+  bool Stopped() const { return FStopped || FThread.Skipped; }
   bool FoundMessages() const { return FFoundMessages; }
 
   bool Flag(bool value) {
@@ -83,7 +85,10 @@ class THandler : public TJsonRoleHandler<THandler> {
       if (!FThread.Started) {
         FThread.Started = true;
         FThread.Chat.Conference = FThread.Participants > 2;
+        // Two people: the thread is told whole by them, whatever its title.
+        if (FThread.Participants != 2) FThread.Chat.Members.clear();
         FSink.ChatStarted(FThread.Chat);
+        FThread.Skipped = FSink.SkipsMessagesOf(FThread.Chat);
       }
     }
     if (*role == TRole::Message) {
@@ -95,6 +100,7 @@ class THandler : public TJsonRoleHandler<THandler> {
   }
 
   bool Leave() {
+    if (FThread.Skipped) return false;
     const TRole role = FRoles.back();
     FRoles.pop_back();
     if (role != TRole::Message) return true;
@@ -127,6 +133,13 @@ class THandler : public TJsonRoleHandler<THandler> {
           RepairEscapedUtf8(FThread.Chat.Name);
         }
         break;
+      case TRole::Participant:
+        if (FKey == "name" && !FThread.Started && FThread.Chat.Members.size() < 2) {
+          std::string name(text);
+          RepairEscapedUtf8(name);
+          FThread.Chat.Members.emplace_back(name, name);
+        }
+        break;
       case TRole::Message:
         if (FKey == "sender_name") FSender.assign(text);
         if (FKey == "timestamp_ms") FTime.assign(text);
@@ -152,7 +165,7 @@ class THandler : public TJsonRoleHandler<THandler> {
 bool ReadThreadPart(IByteSource& source, IChatSourceSink& sink, TThreadState& thread) {
   TSourceStream stream(source);
   THandler handler(sink, stream, thread);
-  if (!ParseJsonSource<THandler, rapidjson::kParseNumbersAsStringsFlag>(stream, handler, &THandler::Stopped)) return false;
+  if (!ParseJsonSource<THandler, rapidjson::kParseNumbersAsStringsFlag>(stream, handler, &THandler::Stopped)) return thread.Skipped;
   if (!handler.FoundMessages()) throw EDamagedExport("JSON without \"messages\": not a thread of Messenger or Instagram");
   return true;
 }
@@ -195,6 +208,7 @@ bool ReadMessengerThread(const std::string& path, IChatSourceSink& sink) {
     if (part > 1 && !FileExists(file.string())) break;
     TFileByteSource source(part == 1 ? path : file.string());
     if (!ReadThreadPart(source, sink, thread)) return false;
+    if (thread.Skipped) break;
     thread.PositionBefore += source.Position();
   }
   sink.ChatFinished(thread.Chat);

@@ -207,7 +207,9 @@ void TImportRun::ChatStarted(const TSourceChat& chat) {
   }
   // A chat the format does not call a group or not is one when more than one other person is in it.
   const bool conference = told.Conference.value_or(others.size() > 1);
-  std::string name = !told.Conference && others.size() == 1 ? std::string(others.front()) : told.Name;
+  // A chat with one other person is named after them unless the export names it.
+  const bool namedByOther = !told.Conference || (told.Name.empty() && !conference);
+  std::string name = namedByOther && others.size() == 1 ? std::string(others.front()) : told.Name;
   if (name.empty()) name = told.Id;
   if (conference) name = ConferenceName(FChatFormat->Name, name, told.Id);
   FChatKey = conference ? Utf8ToUtf16Replacing(name) : ChatAccountKey(Utf8ToUtf16Replacing(told.Id), Utf8ToUtf16Replacing(name));
