@@ -171,9 +171,14 @@ HostCommand ParseCommandLine(const std::vector<std::string>& arguments) {
     throw std::invalid_argument("--versus belongs to --insights");
   if (reportAccountsGiven && command.mode != HostCommand::Mode::Report)
     throw std::invalid_argument("--report-accounts belongs to --report");
-  const bool periodGiven = !command.word.empty() || !command.by.empty() || !command.from.empty() || !command.to.empty();
-  if (periodGiven && command.mode != HostCommand::Mode::Timeline)
-    throw std::invalid_argument("--word, --by, --from and --to belong to --timeline");
+  const bool periodGiven = !command.word.empty() || !command.by.empty();
+  const bool rangeGiven = !command.from.empty() || !command.to.empty();
+  if (periodGiven && command.mode != HostCommand::Mode::Timeline) throw std::invalid_argument("--word and --by belong to --timeline");
+  const bool rangeTaken = command.top > 0 || command.mode == HostCommand::Mode::Timeline ||
+                          command.mode == HostCommand::Mode::Insights || command.mode == HostCommand::Mode::ExportCsv ||
+                          command.mode == HostCommand::Mode::Report;
+  if (rangeGiven && !rangeTaken)
+    throw std::invalid_argument("--from and --to belong to --timeline, --top, --insights, --export-csv or --report");
   if (command.mode == HostCommand::Mode::Window && command.top > 0) command.mode = HostCommand::Mode::TopOnly;
   return command;
 }
@@ -198,8 +203,9 @@ Usage:
                        import WhatsApp chat exports: a .txt, a .zip, or a folder of them
   lexovar-host --profile DIR --undo-last-import
                        take back what the last import added (counts and what it noted as counted)
-  lexovar-host --profile DIR --top N                list the N most used words of all accounts
-  lexovar-host --profile DIR --insights ACCOUNT [--group forms|case] [--versus OTHER]
+  lexovar-host --profile DIR --top N [--from DATE] [--to DATE]
+                       list the N most used words of all accounts (of that period: as the timeline dates them)
+  lexovar-host --profile DIR --insights ACCOUNT [--group forms|case] [--versus OTHER] [--from DATE] [--to DATE]
         print the vocabulary figures and key words of ACCOUNT; with --versus only the key words of
         ACCOUNT against OTHER's words
   lexovar-host --profile DIR --timeline ACCOUNT [--word WORD] [--by day|week|month|year] [--from DATE] [--to DATE]
@@ -209,9 +215,9 @@ Usage:
                                                     add a Jabber account (the password read from FILE)
   lexovar-host --profile DIR --send JID TEXT        send TEXT to JID through the Jabber account
   lexovar-host --profile DIR --replay FILE --via-xmpp   send FILE's messages to Jabber contacts and rooms
-  lexovar-host --profile DIR --export-csv FILE [--account ACCOUNT] [--group forms|case]
+  lexovar-host --profile DIR --export-csv FILE [--account ACCOUNT] [--group forms|case] [--from DATE] [--to DATE]
         write every word of ACCOUNT (default _total), most used first, as CSV (FILE "-": standard output)
-  lexovar-host --profile DIR --report FILE.html [--report-accounts N]
+  lexovar-host --profile DIR --report FILE.html [--report-accounts N] [--from DATE] [--to DATE]
         write a one-file report of all accounts, with the N accounts with the most words (default
         50) in detail (FILE "-": standard output)
   lexovar-host --version                            print the version

@@ -55,6 +55,12 @@ struct ProgressPrinter {
 };
 
 // Prints each text that the plug-in sends as a line of its own.
+std::vector<std::u16string> Utf16Arguments(std::initializer_list<const std::string*> arguments) {
+  std::vector<std::u16string> texts;
+  for (const std::string* argument : arguments) texts.push_back(Utf8ToUtf16OrEmpty(*argument));
+  return texts;
+}
+
 PluginHost::QueryListener PrintTo(std::ostream& out) {
   return [&out](std::u16string_view text) { out << Utf16ToUtf8(text) << "\n"; };
 }
@@ -95,27 +101,29 @@ ImportOutcome ImportHistory(PluginHost& host, int source, const std::string& pat
   return answer == 1 ? ImportOutcome::Finished : ImportOutcome::Unfinished;
 }
 
-bool ExportCsv(PluginHost& host, const std::string& file, const std::string& account, const std::string& group,
-               std::ostream& out, std::ostream& errors) {
+bool ExportCsv(PluginHost& host, const HostCommand& command, std::ostream& out, std::ostream& errors) {
   const auto printLine = [&out](std::u16string_view line) { out << Utf16ToUtf8(line) << "\r\n"; };
   return host.Query(HeadlessQueryKind::ExportCsv,
-                    {Utf8ToUtf16OrEmpty(file), Utf8ToUtf16OrEmpty(account), Utf8ToUtf16OrEmpty(group)}, printLine,
+                    Utf16Arguments({&command.input, &command.account, &command.group, &command.from, &command.to}), printLine,
                     PrintTo(errors));
 }
 
-bool WriteReport(PluginHost& host, const std::string& file, size_t accounts, std::ostream& errors) {
-  return host.Query(HeadlessQueryKind::Report, {Utf8ToUtf16OrEmpty(file), Utf8ToUtf16OrEmpty(std::to_string(accounts))},
+bool WriteReport(PluginHost& host, const HostCommand& command, std::ostream& errors) {
+  const std::string accounts = std::to_string(command.reportAccounts);
+  return host.Query(HeadlessQueryKind::Report, Utf16Arguments({&command.input, &accounts, &command.from, &command.to}),
                     [](std::u16string_view) {}, PrintTo(errors));
 }
 
-bool PrintMostUsedWords(PluginHost& host, size_t count, std::ostream& out, std::ostream& errors) {
+bool PrintMostUsedWords(PluginHost& host, size_t count, const std::string& from, const std::string& to, std::ostream& out,
+                        std::ostream& errors) {
   size_t rank = 0;
   const auto printLine = [&](std::u16string_view line) {
     const size_t tab = line.find(u'\t');
     out << std::setw(4) << ++rank << ". " << Utf16ToUtf8(line.substr(0, tab)) << "  "
         << Utf16ToUtf8(line.substr(tab + 1)) << "\n";
   };
-  return host.Query(HeadlessQueryKind::MostUsedWords, {Utf8ToUtf16OrEmpty(std::to_string(count))}, printLine,
+  return host.Query(HeadlessQueryKind::MostUsedWords,
+                    {Utf8ToUtf16OrEmpty(std::to_string(count)), u"", Utf8ToUtf16OrEmpty(from), Utf8ToUtf16OrEmpty(to)}, printLine,
                     PrintTo(errors));
 }
 
@@ -124,11 +132,10 @@ bool UndoLastImport(PluginHost& host, std::ostream& out, std::ostream& errors) {
   return host.Query(HeadlessQueryKind::UndoLastImport, {}, printLine, PrintTo(errors));
 }
 
-bool PrintInsights(PluginHost& host, const std::string& account, const std::string& versus, const std::string& group,
-                   std::ostream& out, std::ostream& errors) {
+bool PrintInsights(PluginHost& host, const HostCommand& command, std::ostream& out, std::ostream& errors) {
   const auto printLine = [&](std::u16string_view line) { out << Utf16ToUtf8(line) << "\n"; };
   return host.Query(HeadlessQueryKind::Insights,
-                    {Utf8ToUtf16OrEmpty(account), Utf8ToUtf16OrEmpty(versus), Utf8ToUtf16OrEmpty(group)}, printLine,
+                    Utf16Arguments({&command.input, &command.versus, &command.group, &command.from, &command.to}), printLine,
                     PrintTo(errors));
 }
 
@@ -138,10 +145,9 @@ namespace lexovar::host {
 
 bool PrintTimeline(PluginHost& host, const HostCommand& command, std::ostream& out, std::ostream& errors) {
   const auto printLine = [&](std::u16string_view line) { out << Utf16ToUtf8(line) << "\n"; };
-  std::vector<std::u16string> arguments;
-  for (const std::string* argument : {&command.input, &command.word, &command.by, &command.from, &command.to})
-    arguments.push_back(Utf8ToUtf16OrEmpty(*argument));
-  return host.Query(HeadlessQueryKind::Timeline, arguments, printLine, PrintTo(errors));
+  return host.Query(HeadlessQueryKind::Timeline,
+                    Utf16Arguments({&command.input, &command.word, &command.by, &command.from, &command.to}), printLine,
+                    PrintTo(errors));
 }
 
 }  // namespace lexovar::host

@@ -30,25 +30,25 @@ ImportOutcome ImportHistory(PluginHost& host, int source, const std::string& pat
 
 // Asks the running plug-in for the `count` most used words of its totals and prints them with
 // their counts on `out`. False (with the reason on `errors`) when it has none to give.
-bool PrintMostUsedWords(PluginHost& host, size_t count, std::ostream& out, std::ostream& errors);
+// `from` and `to` (dates, "" for none) limit the words to those the timeline dates in that period.
+bool PrintMostUsedWords(PluginHost& host, size_t count, const std::string& from, const std::string& to, std::ostream& out,
+                        std::ostream& errors);
 
-// Asks the running plug-in for the insights of `account` (PROTOCOL/KEY or _total) and prints its
-// answer lines, name and values separated by tabs. False (with the reason on `errors`) when the
-// plug-in cannot answer.
-// `versus` (or "") and `group` (or "") as HostCommand has them.
-bool PrintInsights(PluginHost& host, const std::string& account, const std::string& versus, const std::string& group,
-                   std::ostream& out, std::ostream& errors);
+// Asks the running plug-in for the insights of the command's account (PROTOCOL/KEY or _total),
+// with its versus, group and period, and prints its answer lines, name and values separated by
+// tabs. False (with the reason on `errors`) when the plug-in cannot answer.
+bool PrintInsights(PluginHost& host, const HostCommand& command, std::ostream& out, std::ostream& errors);
 // Asks the running plug-in for the timeline of the command's account and prints its lines.
 bool PrintTimeline(PluginHost& host, const HostCommand& command, std::ostream& out, std::ostream& errors);
-// Asks the plug-in to write the account's words as CSV to `file`; with "-" it prints the lines
-// that the plug-in answers on `out` instead, each ended by CR LF as in the file. False (with the
-// reason on `errors`) when it could not.
-bool ExportCsv(PluginHost& host, const std::string& file, const std::string& account, const std::string& group,
-               std::ostream& out, std::ostream& errors);
+// Asks the plug-in to write the command's account's words (of its group and period) as CSV to the
+// command's file; with "-" it prints the lines that the plug-in answers on `out` instead, each
+// ended by CR LF as in the file. False (with the reason on `errors`) when it could not.
+bool ExportCsv(PluginHost& host, const HostCommand& command, std::ostream& out, std::ostream& errors);
 // Asks the plug-in to take back the last import and prints what it took back. False (with the
 // reason on `errors`) when there was nothing to take back or it could not.
 bool UndoLastImport(PluginHost& host, std::ostream& out, std::ostream& errors);
-// Asks the plug-in to write its report to `file`, with `accounts` accounts in detail.
-bool WriteReport(PluginHost& host, const std::string& file, size_t accounts, std::ostream& errors);
+// Asks the plug-in to write its report to the command's file, with its number of accounts in
+// detail, of its period when it has one.
+bool WriteReport(PluginHost& host, const HostCommand& command, std::ostream& errors);
 
 }  // namespace lexovar::host

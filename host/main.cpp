@@ -109,7 +109,7 @@ int RunWithPlugin(const HostCommand& command, lexovar::host::PluginHost& host) {
       break;
     }
     case HostCommand::Mode::Insights:
-      if (!lexovar::host::PrintInsights(host, command.input, command.versus, command.group, std::cout, std::cerr)) status = EXIT_FAILURE;
+      if (!lexovar::host::PrintInsights(host, command, std::cout, std::cerr)) status = EXIT_FAILURE;
       break;
     case HostCommand::Mode::Timeline:
       if (!lexovar::host::PrintTimeline(host, command, std::cout, std::cerr)) status = EXIT_FAILURE;
@@ -119,10 +119,10 @@ int RunWithPlugin(const HostCommand& command, lexovar::host::PluginHost& host) {
         status = EXIT_FAILURE;
       break;
     case HostCommand::Mode::ExportCsv:
-      if (!lexovar::host::ExportCsv(host, command.input, command.account, command.group, std::cout, std::cerr)) status = EXIT_FAILURE;
+      if (!lexovar::host::ExportCsv(host, command, std::cout, std::cerr)) status = EXIT_FAILURE;
       break;
     case HostCommand::Mode::Report:
-      if (!lexovar::host::WriteReport(host, command.input, command.reportAccounts, std::cerr)) status = EXIT_FAILURE;
+      if (!lexovar::host::WriteReport(host, command, std::cerr)) status = EXIT_FAILURE;
       break;
     case HostCommand::Mode::UndoLastImport:
       if (!lexovar::host::UndoLastImport(host, std::cout, std::cerr)) status = EXIT_FAILURE;
@@ -131,7 +131,7 @@ int RunWithPlugin(const HostCommand& command, lexovar::host::PluginHost& host) {
       break;
   }
   // No words listed after an import that stopped to ask who the user is.
-  if (command.top > 0 && status != 2 && !lexovar::host::PrintMostUsedWords(host, command.top, std::cout, std::cerr)) {
+  if (command.top > 0 && status != 2 && !lexovar::host::PrintMostUsedWords(host, command.top, command.from, command.to, std::cout, std::cerr)) {
     status = EXIT_FAILURE;
   }
   host.Shutdown();

@@ -25,6 +25,7 @@
 #include "plugin/store/protocols.h"
 #include "plugin/store/word_ranking.h"
 #include "plugin/store/word_store.h"
+#include "plugin/timeline/timeline_periods.h"
 #include "plugin/plugin_object.h"
 #include "plugin/ui/about_window.h"
 #include "plugin/ui/options_window.h"
@@ -306,7 +307,8 @@ ReportOptions TQipPlugin::ReportOptionsNow(size_t detailedAccounts) const {
   return ReportOptions{detailedAccounts, [this](std::u16string_view id) { return Translate(id); },
                        locale.toString(QDateTime::currentDateTime(), QLocale::ShortFormat).toStdU16String(),
                        locale.decimalPoint().toStdU16String(), locale.groupSeparator().toStdU16String(),
-                       {FSettings.GroupWordForms, FSettings.GroupCaseForms}, FSettings.LatinWordsLanguage};
+                       {FSettings.GroupWordForms, FSettings.GroupCaseForms}, FSettings.LatinWordsLanguage,
+                       WordsByPeriod(TimelineIfOpen(), 0, TotalAccount, TPeriodKind::Month, std::nullopt, std::nullopt)};
 }
 
 void TQipPlugin::WriteReportFromMenu() {

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "bench/support/bench_measures.h"
+#include "bench/support/silent_import_view.h"
 #include "platform/files.h"
 #include "plugin/engine/text_cleaner.h"
 #include "plugin/engine/word_counting.h"
@@ -42,15 +43,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class TSilentView : public IImportView {
- public:
-  void ShowPath(std::u16string_view) override {}
-  void AddLogLine(std::u16string_view) override {}
-  void FinishLogLine(std::u16string_view, std::u16string_view) override {}
-  void ShowProgress(int) override {}
-  void ShowDecoderMissing(std::u16string_view) override {}
-  void LetMessagesRun() override {}
-};
+using bench::TSilentView;
 
 struct TFolderStats {
   uint64_t Bytes = 0;

@@ -115,7 +115,7 @@ size_t CountWords(std::u16string& cleanedText, uint8_t protocol, std::u16string_
   return counted;
 }
 
-WordTable& TCountedWordsTally::Account(uint8_t protocol, std::u16string_view storedKey) {
+TPendingDays& TCountedWordsTally::Account(uint8_t protocol, std::u16string_view storedKey) {
   if (FLast == FAccounts.end() || FLast->first.first != protocol || FLast->first.second != storedKey) {
     FLast = FAccounts.try_emplace({protocol, std::u16string(storedKey)}).first;
   }
@@ -147,9 +147,17 @@ void CountImportedTextInPlace(std::u16string& text, std::u16string_view key, uin
   // The tables are looked up with the first counted word (which creates them), not for every word.
   WordTable* total = nullptr;
   WordTable* account = nullptr;
-  WordTable* tallied = nullptr;
+  TPendingDays* tallied = nullptr;
   std::optional<TDatedMessage> dated;
-  if (written) dated = PendingTimeline().Message(protocol, strippedKey, *written);
+  int32_t day = UndatedDay;
+  if (written) {
+    dated = PendingTimeline().Message(protocol, strippedKey, *written);
+    day = DayOf(*written);
+    if (tally != nullptr) {
+      tallied = &tally->Account(protocol, strippedKey);
+      ++tallied->Messages[HourOfWeek(*written)];
+    }
+  }
   ForEachWord(text, filterWord, [&](std::u16string_view word) {
     ++wordCount;
     if (account == nullptr) {
@@ -160,7 +168,7 @@ void CountImportedTextInPlace(std::u16string& text, std::u16string_view key, uin
     const WordTable::THashedWord hashed = WordTable::Hashed(word);
     if (account->Add(hashed)) ++newWordCount;
     total->Add(hashed);
-    if (tallied != nullptr) tallied->Add(hashed);
+    if (tallied != nullptr) tallied->Add(hashed, day);
     if (dated) dated->Add(hashed);
   });
 }

@@ -14,6 +14,7 @@
 #include "plugin/settings/settings.h"
 #include "plugin/store/word_store.h"
 #include "plugin/timeline/calendar.h"
+#include "plugin/timeline/pending_timeline.h"
 
 namespace lexovar {
 
@@ -37,16 +38,20 @@ size_t CountWords(std::u16string& cleanedText, uint8_t protocol, std::u16string_
 using TCleanTextCallback = std::function<void(std::u16string& text)>;
 using TFilterWordCallback = std::function<bool(std::u16string_view token)>;
 
-// The words an import counted in each account (as stored, `_total` left out), so that the import
-// can be taken back without what was counted live or merged in meanwhile.
+// The day under which the tally keeps the words of a message without a date.
+inline constexpr int32_t UndatedDay = INT32_MIN;
+
+// The words an import counted in each account (as stored, `_total` left out) by day, with its
+// dated messages by hour of the week, so that the import can be taken back, from the stores and
+// the timeline, without what was counted live or merged in meanwhile.
 class TCountedWordsTally {
  public:
-  using TAccounts = std::map<std::pair<uint8_t, std::u16string>, WordTable>;
+  using TAccounts = std::map<std::pair<uint8_t, std::u16string>, TPendingDays>;
   TCountedWordsTally() = default;
   TCountedWordsTally(const TCountedWordsTally&) = delete;  // keeps an iterator into its map
   TCountedWordsTally& operator=(const TCountedWordsTally&) = delete;
   // Cheap when asked again for the account asked last: an import counts one chat at a time.
-  WordTable& Account(uint8_t protocol, std::u16string_view storedKey);
+  TPendingDays& Account(uint8_t protocol, std::u16string_view storedKey);
   const TAccounts& Accounts() const { return FAccounts; }
   void Clear();
 

@@ -11,6 +11,7 @@
 #include "plugin/common/texts.h"
 #include "plugin/export/html_text.h"
 #include "plugin/export/report_charts.h"
+#include "plugin/export/report_over_time.h"
 #include "plugin/insights/insights.h"
 #include "plugin/l10n/text_ids.h"
 #include "plugin/store/protocols.h"
@@ -223,6 +224,7 @@ class ReportWriter {
     OpenDocument();
     Summary(accounts, total);
     if (total != nullptr) TopWordsOfAll();
+    OverTime();
     DetailedAccounts(accounts, total);
     Out += "<footer><p class=\"made\">";
     Text(FormatText(T(LangId::ReportMadeBy), {Title, VersionText}));
@@ -358,6 +360,17 @@ class ReportWriter {
       Out += "</td></tr>\n";
     }
     Out += "</tbody></table></div>";
+  }
+
+  // Words written per month, as the timeline dates them; no section without dated words.
+  void OverTime() {
+    if (FOptions.WordsByMonth.empty()) return;
+    const std::u16string caption = T(LangId::ReportChartMonths);
+    Out += "<section id=\"over-time\">";
+    Tag("<h2>", T(LangId::ReportOverTime), "</h2><figure class=\"chart-months\">");
+    Tag("<figcaption>", caption, "</figcaption>");
+    Out += WordsByPeriodChart(FOptions.WordsByMonth, caption);
+    Out += "</figure></section>\n";
   }
 
   void TopWordsOfAll() {

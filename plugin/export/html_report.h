@@ -9,6 +9,8 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "plugin/insights/word_families.h"
 #include "plugin/store/word_store.h"
@@ -29,6 +31,9 @@ struct ReportOptions {
   // key words count a family's forms as one and name it by its most used form.
   TWordGrouping Grouping;
   std::string LatinLanguage = "english";  // for words in Latin letters, as in the options
+  // Words written per month ("YYYY-MM", words), oldest first, as the timeline dates them: the
+  // "over time" section, left out when empty.
+  std::vector<std::pair<std::u16string, int64_t>> WordsByMonth;
 };
 
 inline constexpr size_t ReportTopWords = 100;

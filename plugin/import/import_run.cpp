@@ -397,24 +397,46 @@ void TImportRun::CountImportedText(std::u16string& text, std::u16string_view acc
                                     written ? std::optional(WallClockOfStamp(*written)) : std::nullopt, &FCountedWords);
 }
 
+namespace {
+
+// The words counted in one account, each with its dated part by day, and its dated messages by
+// hour of the week.
+TLastImport::TAccountWords AddedToAccount(uint8_t protocol, const std::u16string& key, const TPendingDays& days) {
+  std::map<std::u16string_view, TLastImport::TAddedWord> words;
+  for (const auto& [wordDay, count] : days.Counts) {
+    TLastImport::TAddedWord& added = words[wordDay.Word];
+    added.Count = static_cast<int32_t>(std::min<int64_t>(added.Count + count, INT32_MAX));
+    if (wordDay.Day != UndatedDay) added.Days.emplace_back(wordDay.Day, count);
+  }
+  TLastImport::TAccountWords account{protocol, key, {}, {}};
+  for (auto& [word, added] : words) {
+    added.Word = word;
+    std::sort(added.Days.begin(), added.Days.end());
+    account.Added.push_back(std::move(added));
+  }
+  for (int hour = 0; hour < HoursInWeek; ++hour)
+    if (days.Messages[hour] > 0) account.MessagesByHour.emplace_back(hour, days.Messages[hour]);
+  return account;
+}
+
+}  // namespace
+
 void TImportRun::UpdateLastImport() {
   TLastImport record;
   record.Source = FChosenPath;
-  // `_total` took every word that the accounts took.
+  // `_total` took every word that the accounts took; the timeline dates it from the accounts.
   std::map<std::u16string_view, int64_t> total;
   std::vector<TLastImport::TAccountWords> accounts;
-  for (const auto& [account, words] : FCountedWords.Accounts()) {
-    TLastImport::TAccountWords added{account.first, account.second, {}};
-    for (const auto& [word, count] : words.InOrder()) {
-      added.Added.emplace_back(word, count);
-      total[word] += count;
-    }
-    if (!added.Added.empty()) accounts.push_back(std::move(added));
+  for (const auto& [account, days] : FCountedWords.Accounts()) {
+    TLastImport::TAccountWords added = AddedToAccount(account.first, account.second, days);
+    if (added.Added.empty()) continue;
+    for (const TLastImport::TAddedWord& word : added.Added) total[word.Word] += word.Count;
+    accounts.push_back(std::move(added));
   }
   if (!total.empty()) {
-    record.Accounts.push_back({0, std::u16string(TotalAccount), {}});
+    record.Accounts.push_back({0, std::u16string(TotalAccount), {}, {}});
     for (const auto& [word, count] : total) {
-      record.Accounts.back().Added.emplace_back(word, static_cast<int32_t>(std::min<int64_t>(count, INT32_MAX)));
+      record.Accounts.back().Added.push_back({std::u16string(word), static_cast<int32_t>(std::min<int64_t>(count, INT32_MAX)), {}});
     }
   }
   std::move(accounts.begin(), accounts.end(), std::back_inserter(record.Accounts));

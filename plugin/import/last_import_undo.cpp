@@ -8,6 +8,7 @@
 #include "plugin/store/counted_ledger.h"
 #include "plugin/store/protocols.h"
 #include "plugin/store/word_store.h"
+#include "plugin/timeline/pending_timeline.h"
 
 namespace lexovar {
 
@@ -20,12 +21,21 @@ namespace {
 bool StillHoldsWhatWasAdded(const TLastImport& record) {
   for (const TLastImport::TAccountWords& account : record.Accounts) {
     const WordTable* table = FindAccount(account.Protocol, account.Account);
-    for (const auto& [word, added] : account.Added) {
-      const int32_t* count = table ? table->Find(word) : nullptr;
-      if (count == nullptr || *count < added) return false;
+    for (const TLastImport::TAddedWord& added : account.Added) {
+      const int32_t* count = table ? table->Find(added.Word) : nullptr;
+      if (count == nullptr || *count < added.Count) return false;
     }
   }
   return true;
+}
+
+// The dated counts leave their days at the next save; `_total`'s follow from the accounts'.
+void TakeBackFromTimeline(const TLastImport::TAccountWords& account) {
+  if (account.Protocol == 0 && account.Account == TotalAccount) return;
+  TPendingDays& days = PendingTimeline().AccountDays(account.Protocol, account.Account);
+  for (const TLastImport::TAddedWord& added : account.Added)
+    for (const auto& [day, count] : added.Days) days.Add(added.Word, day, -count);
+  for (const auto& [hour, messages] : account.MessagesByHour) days.Messages[hour] -= messages;
 }
 
 }  // namespace
@@ -38,12 +48,13 @@ std::vector<std::u16string> TakeBackLastImport(const TTranslate& translate) {
   for (const TLastImport::TAccountWords& account : record.Accounts) {
     WordTable& table = EnsureAccount(account.Protocol, account.Account);
     int64_t words = 0;
-    for (const auto& [word, added] : account.Added) {
-      const int32_t left = *table.Find(word) - added;
-      if (left == 0) table.Remove(word);
-      else table.Set(word, left);
-      words += added;
+    for (const TLastImport::TAddedWord& added : account.Added) {
+      const int32_t left = *table.Find(added.Word) - added.Count;
+      if (left == 0) table.Remove(added.Word);
+      else table.Set(added.Word, left);
+      words += added.Count;
     }
+    TakeBackFromTimeline(account);
     lines.push_back(FormatText(translate(u"UndoneWordsImp"), {ProtocolName(account.Protocol), account.Account, IntToText(words)}));
   }
   for (const auto& [key, value] : record.LedgerBefore) {

@@ -11,7 +11,8 @@ namespace lexovar {
 
 // Takes back what the last import added: its words from each account (a word left without a
 // count is removed) and the ledger's values it changed. Afterwards there is nothing to take back
-// until the next import. The lines say what was taken back; the caller saves the stores. Throws
+// until the next import. The lines say what was taken back; the caller saves the stores, and the
+// dated counts the import added leave the timeline in that save. Throws
 // std::runtime_error (with a translated reason), changing nothing, when there is nothing to take
 // back or an account holds fewer of a word than the import added (it was edited since).
 std::vector<std::u16string> TakeBackLastImport(const TTranslate& translate);

@@ -224,8 +224,6 @@ std::u16string_view TWordFamilies::ShownOf(std::u16string_view key) const {
 
 namespace {
 
-// Groups `words`, `appendKey(i, keys)` appending the key of word i; `familyOfWord`, when given,
-// receives each word's family.
 // Room for the keys of `words`: a key is rarely longer than its word, so that they are not grown
 // step by step.
 size_t UnitsOf(const TWordCounts& words) {
@@ -234,8 +232,9 @@ size_t UnitsOf(const TWordCounts& words) {
   return units + units / 8;
 }
 
+// Groups `words`, `appendKey(i, keys)` appending the key of word i.
 template <typename AppendKey>
-TWordFamilies GroupByKeys(const TWordCounts& words, AppendKey appendKey, std::vector<uint32_t>* familyOfWord) {
+TWordFamilies GroupByKeys(const TWordCounts& words, AppendKey appendKey) {
   struct Entry {
     uint64_t Prefix;
     uint32_t KeyStart, KeyLength, Word;
@@ -266,7 +265,6 @@ TWordFamilies GroupByKeys(const TWordCounts& words, AppendKey appendKey, std::ve
   families.Words.reserve(entries.size());
   families.Shown.reserve(entries.size());
   families.FormStart.reserve(entries.size() + 1);
-  if (familyOfWord != nullptr) familyOfWord->assign(words.size(), NoFamily);
   for (size_t first = 0; first < entries.size();) {
     const std::u16string_view key = keyOf(entries[first]);
     families.FormStart.push_back(static_cast<uint32_t>(families.Forms.size()));
@@ -275,7 +273,6 @@ TWordFamilies GroupByKeys(const TWordCounts& words, AppendKey appendKey, std::ve
     size_t next = first;
     for (; next < entries.size() && keyOf(entries[next]) == key; ++next) {
       sum = AddCounts(sum, words[entries[next].Word].second);
-      if (familyOfWord != nullptr) (*familyOfWord)[entries[next].Word] = static_cast<uint32_t>(families.Words.size());
       families.Forms.push_back(words[entries[next].Word]);
     }
     families.Words.emplace_back(key, sum);
@@ -287,7 +284,7 @@ TWordFamilies GroupByKeys(const TWordCounts& words, AppendKey appendKey, std::ve
 
 // The families of a list in word order from its words' booked keys: the same as GroupByKeys
 // gives, the order of the keys taken from their ranks.
-TWordFamilies FamiliesOfBooked(const TWordCounts& words, const TBookedList& booked, std::vector<uint32_t>* familyOfWord) {
+TWordFamilies FamiliesOfBooked(const TWordCounts& words, const TBookedList& booked) {
   const std::vector<uint64_t> order = booked.InKeyOrder();
   auto rankAt = [&order](size_t i) { return static_cast<uint32_t>(order[i] >> 32); };
   auto wordAt = [&order](size_t i) { return static_cast<uint32_t>(order[i]); };
@@ -309,7 +306,6 @@ TWordFamilies FamiliesOfBooked(const TWordCounts& words, const TBookedList& book
   families.Shown.reserve(keyPlaces.size());
   families.FormStart.reserve(keyPlaces.size() + 1);
   families.Forms.reserve(order.size());
-  if (familyOfWord != nullptr) familyOfWord->assign(words.size(), NoFamily);
   for (size_t first = 0; first < order.size();) {
     const uint32_t family = static_cast<uint32_t>(families.Words.size());
     const size_t formStart = families.Forms.size();
@@ -319,7 +315,6 @@ TWordFamilies FamiliesOfBooked(const TWordCounts& words, const TBookedList& book
       const uint32_t word = wordAt(next);
       sum = AddCounts(sum, words[word].second);
       families.Forms.push_back(words[word]);
-      if (familyOfWord != nullptr) (*familyOfWord)[word] = family;
     }
     // Most used first; equal counts stay in word order.
     if (next - first > 1)
@@ -372,13 +367,13 @@ TWordFamilies FamilyCountsOfBooked(const TWordCounts& words, const TBookedList& 
 // Groups a list by the process's key book, with its forms or only the families' keys and counts;
 // nothing when the book cannot serve it.
 std::optional<TWordFamilies> GroupByBook(const TWordCounts& words, TWordGrouping grouping, const std::string& latinLanguage,
-                                         std::vector<uint32_t>* familyOfWord, bool withForms = true) {
+                                         bool withForms = true) {
   std::optional<TWordFamilies> families;
   if (!grouping.Any()) return families;
   WithBookedKeys(words, grouping, latinLanguage, [&](const TBookedList& booked) {
     // Summing by rank passes over every rank of the book: for a list that holds most of them.
     const bool byRank = !withForms && booked.Ranks() / 4 <= words.size();
-    families = byRank ? FamilyCountsOfBooked(words, booked) : FamiliesOfBooked(words, booked, familyOfWord);
+    families = byRank ? FamilyCountsOfBooked(words, booked) : FamiliesOfBooked(words, booked);
   });
   return families;
 }
@@ -386,14 +381,14 @@ std::optional<TWordFamilies> GroupByBook(const TWordCounts& words, TWordGrouping
 }  // namespace
 
 TWordFamilies GroupWords(const TWordCounts& words, TWordGrouping grouping, const std::string& latinLanguage) {
-  if (auto booked = GroupByBook(words, grouping, latinLanguage, nullptr)) return std::move(*booked);
+  if (auto booked = GroupByBook(words, grouping, latinLanguage)) return std::move(*booked);
   TFamilyKeys keyer(grouping, latinLanguage);
-  return GroupByKeys(words, [&](size_t i, std::u16string& keys) { keyer.AppendKey(words[i].first, keys); }, nullptr);
+  return GroupByKeys(words, [&](size_t i, std::u16string& keys) { keyer.AppendKey(words[i].first, keys); });
 }
 
 TWordFamilies FamilyCountsOf(const TWordCounts& words, TWordGrouping grouping, const std::string& latinLanguage) {
   TWordFamilies families;
-  if (auto booked = GroupByBook(words, grouping, latinLanguage, nullptr, false)) {
+  if (auto booked = GroupByBook(words, grouping, latinLanguage, false)) {
     families = std::move(*booked);
   } else {
     families = GroupWords(words, grouping, latinLanguage);
@@ -402,33 +397,6 @@ TWordFamilies FamilyCountsOf(const TWordCounts& words, TWordGrouping grouping, c
   families.FormStart = {};
   families.Forms = {};
   return families;
-}
-
-TWordFamilies GroupWordsRecording(const TWordCounts& words, TWordGrouping grouping, const std::string& latinLanguage,
-                                  TKnownFamilies& known) {
-  known.Words = &words;
-  if (auto booked = GroupByBook(words, grouping, latinLanguage, &known.FamilyOfWord)) return std::move(*booked);
-  TFamilyKeys keyer(grouping, latinLanguage);
-  return GroupByKeys(words, [&](size_t i, std::u16string& keys) { keyer.AppendKey(words[i].first, keys); }, &known.FamilyOfWord);
-}
-
-TWordFamilies GroupWordsLike(const TWordCounts& words, const TKnownFamilies& known, TWordGrouping grouping,
-                             const std::string& latinLanguage) {
-  if (auto booked = GroupByBook(words, grouping, latinLanguage, nullptr)) return std::move(*booked);
-  TFamilyKeys keyer(grouping, latinLanguage);
-  const TWordCounts& knownWords = *known.Words;
-  size_t next = 0;
-  // The words come in ascending order, so the known words are walked once beside them.
-  return GroupByKeys(words, [&](size_t i, std::u16string& keys) {
-    const std::u16string_view word = words[i].first;
-    while (next < knownWords.size() && knownWords[next].first < word) ++next;
-    const uint32_t family = next < knownWords.size() && knownWords[next].first == word ? known.FamilyOfWord[next] : NoFamily;
-    if (family != NoFamily) {
-      keys += known.Families->Words[family].first;
-      return;
-    }
-    keyer.AppendKey(word, keys);
-  }, nullptr);
 }
 
 std::vector<uint32_t> FamiliesInUseOrder(const TWordFamilies& families, const std::vector<bool>* hidden, size_t limit) {

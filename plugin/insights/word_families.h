@@ -94,24 +94,6 @@ TWordFamilies GroupWords(const TWordCounts& words, TWordGrouping grouping, const
 // total beside an account.
 TWordFamilies FamilyCountsOf(const TWordCounts& words, TWordGrouping grouping, const std::string& latinLanguage = "english");
 
-// What a grouped list knows of its words: each word's family (NoFamily for those left out), so
-// that another list grouped the same way takes the keys of the words both hold instead of
-// stemming them again.
-inline constexpr uint32_t NoFamily = UINT32_MAX;
-struct TKnownFamilies {
-  const TWordCounts* Words = nullptr;
-  const TWordFamilies* Families = nullptr;
-  std::vector<uint32_t> FamilyOfWord;  // one per entry of *Words
-};
-// As GroupWords, also recording each word's family in `known`; the caller points known.Families at
-// the result where it keeps it.
-TWordFamilies GroupWordsRecording(const TWordCounts& words, TWordGrouping grouping, const std::string& latinLanguage,
-                                  TKnownFamilies& known);
-// As GroupWords (the same result), the keys of the words `known` holds taken from it; both lists in
-// ascending order, grouped the same way.
-TWordFamilies GroupWordsLike(const TWordCounts& words, const TKnownFamilies& known, TWordGrouping grouping,
-                             const std::string& latinLanguage);
-
 // The families' indices, most used first, equal counts in the order of their most used forms (the
 // order of every listing of words), at most `limit` of them. `hidden`: one flag per family, those
 // flagged left out; null: none.

@@ -169,6 +169,8 @@ inline constexpr std::u16string_view ReportChartTop = u"ReportChartTop";
 inline constexpr std::u16string_view ReportChartCurve = u"ReportChartCurve";
 inline constexpr std::u16string_view ReportRank = u"ReportRank";
 inline constexpr std::u16string_view ReportTopAccounts = u"ReportTopAccounts";
+inline constexpr std::u16string_view ReportOverTime = u"ReportOverTime";
+inline constexpr std::u16string_view ReportChartMonths = u"ReportChartMonths";
 // Two integers: words written, distinct words.
 inline constexpr std::u16string_view ReportAccountLine = u"ReportAccountLine";
 
@@ -212,7 +214,7 @@ inline constexpr std::array All{
     ExportCsv, CsvFileFilter, ReportMenu, ReportFileFilter, WriteFailed, ReportLanguage, ReportTitle,
     ReportMadeAt, ReportMadeBy, ReportSummary, ReportAccounts, ReportWritten, ReportDistinct, ReportNoWords,
     ReportProtocol, ReportAccount, ReportTopOfAll, ReportChartTop, ReportChartCurve, ReportRank,
-    ReportTopAccounts, ReportAccountLine,
+    ReportTopAccounts, ReportAccountLine, ReportOverTime, ReportChartMonths,
     GroupForms, GroupCase, InsHdd, InsHddNote, InsMaas, InsMaasNote, InsLengthNote, InsHereCount,
     InsElsewhereCount, InsOnlyHere, InsSaveCsv, InsZipfNote, InsCompare, InsCompareNote, InsFamilyForms, InsKeyCutoff, LatinWordsLang};
 

@@ -52,69 +52,11 @@ const std::u16string& OptionalArgument(const std::vector<std::u16string>& argume
   return index < arguments.size() ? arguments[index] : none;
 }
 
-// Arguments: the number of words, the account ("" or none: _total).
-void AnswerMostUsedWords(const IQueryContext&, const std::vector<std::u16string>& arguments, const QueryLineSink& line) {
-  int32_t count = 0;
-  if (!ParseInt32(RequireArgument(arguments, 0, "the number of words"), count) || count <= 0)
-    throw std::runtime_error("The number of words is not a positive number.");
-  const std::u16string& name = OptionalArgument(arguments, 1);
-  const WordTable& words = name.empty() ? RequireTotals() : RequireAccount(name);
-  for (const auto& [word, used] : MostUsedWords(words, static_cast<size_t>(count))) {
-    std::u16string text(word);
-    text += u'\t';
-    text += IntToText(used);
-    line(text);
-  }
-}
-
-// Arguments: the account, the account to compare it with ("" or none: everything else), the
-// grouping ("forms", "case", "forms,case"; "" or none: every word as counted).
-void AnswerInsights(const IQueryContext& plugin, const std::vector<std::u16string>& arguments, const QueryLineSink& line) {
-  const WordTable& account = RequireAccount(RequireArgument(arguments, 0, "the account"));
-  const std::u16string& versus = OptionalArgument(arguments, 1);
-  const std::shared_ptr<const TCommonWords> common =
-      plugin.Settings().HideCommonWords ? ReadCommonWordsOrLog(plugin.Folder() + std::string(CommonWordsFileName)) : nullptr;
-  const TInsightsChoice choice{GroupingFromText(OptionalArgument(arguments, 2)), common.get(), plugin.Settings().LatinWordsLanguage};
-  const TWordCounts accountWords = account.InOrder();
-  if (!versus.empty()) {
-    const WordTable& other = RequireAccount(versus);
-    if (&other == &account) throw std::runtime_error("An account compared with itself has no key words.");
-    const TWordCounts otherWords = other.InOrder();
-    const auto shown = ShownComparisonOf(accountWords, otherWords, choice);
-    for (const TKeyWord& key : shown->FirstKeyWords.KeyWords) line(KeyWordLine(key));
-    return;
-  }
-  const WordTable& total = RequireTotals();
-  const TWordCounts totalWords = &account == &total ? TWordCounts() : total.InOrder();
-  const auto shown = ShownInsightsOf(accountWords, &account == &total ? nullptr : &totalWords, choice);
-  for (const std::u16string& text : InsightsLines(shown->Insights)) line(text);
-}
-
 // A file the plug-in writes: "-" stands for the answer's lines, which only some answers have.
 std::string RequireFileName(const std::vector<std::u16string>& arguments) {
   const std::u16string& name = RequireArgument(arguments, 0, "the file name");
   if (name.empty()) throw std::runtime_error("The file name is empty or not UTF-8.");
   return Utf16ToUtf8(name);
-}
-
-// Arguments: the file, the account (default _total), the grouping as for the insights.
-void AnswerExportCsv(const IQueryContext& plugin, const std::vector<std::u16string>& arguments, const QueryLineSink& line) {
-  const std::string file = RequireFileName(arguments);
-  const WordTable& words = RequireAccount(arguments.size() > 1 ? arguments[1] : std::u16string(TotalAccount));
-  const TWordGrouping grouping = GroupingFromText(OptionalArgument(arguments, 2));
-  const TWordCounts inOrder = grouping.Any() ? words.InOrder() : TWordCounts();
-  const TWordFamilies families = GroupWords(inOrder, grouping, plugin.Settings().LatinWordsLanguage);
-  const std::vector<RankedWord> rows = grouping.Any() ? FamiliesByUse(families) : MostUsedWords(words, words.Size());
-  if (file == "-") return ForEachCsvLine(rows, line);
-  WriteCsvFile(file, rows);
-}
-
-void AnswerReport(const IQueryContext& plugin, const std::vector<std::u16string>& arguments, const QueryLineSink&) {
-  const std::string file = RequireFileName(arguments);
-  int32_t accounts = static_cast<int32_t>(ReportOptions{}.DetailedAccounts);
-  if (arguments.size() > 1 && (!ParseInt32(arguments[1], accounts) || accounts < 0))
-    throw std::runtime_error("The number of accounts is not a number of 0 or more.");
-  WriteReport(file, ProtocolStores(), plugin.ReportOptionsNow(static_cast<size_t>(accounts)));
 }
 
 std::optional<int32_t> OptionalDate(const std::vector<std::u16string>& arguments, size_t index, bool last) {
@@ -123,6 +65,92 @@ std::optional<int32_t> OptionalDate(const std::vector<std::u16string>& arguments
   const auto day = DayOfDateText(text, last);
   if (!day) throw std::runtime_error("The date " + Utf16ToUtf8(text) + " is not YYYY-MM-DD, YYYY-MM or YYYY.");
   return day;
+}
+
+// The named account's words; with a period given by the arguments at `fromIndex` and after, those
+// the timeline dates in it, kept in `inPeriod`.
+const WordTable& AccountWords(const std::u16string& name, const std::vector<std::u16string>& arguments, size_t fromIndex,
+                              WordTable& inPeriod) {
+  const std::optional<int32_t> from = OptionalDate(arguments, fromIndex, false), to = OptionalDate(arguments, fromIndex + 1, true);
+  if (!from && !to) return RequireAccount(name);
+  const TNamedAccount account = RequireNamedAccount(name);
+  inPeriod = PeriodWords(OpenedTimeline(), account.Protocol, account.Key, from, to);
+  if (inPeriod.Empty()) throw std::runtime_error("No words dated in that period.");
+  return inPeriod;
+}
+
+// Arguments: the account, the account to compare it with ("" or none: everything else), the
+// grouping ("forms", "case", "forms,case"; "" or none: every word as counted), a period's first
+// and last date (each "" or none: no bound).
+void AnswerInsights(const IQueryContext& plugin, const std::vector<std::u16string>& arguments, const QueryLineSink& line) {
+  const std::u16string& name = RequireArgument(arguments, 0, "the account");
+  WordTable inPeriod, otherInPeriod, totalInPeriod;
+  const WordTable& account = AccountWords(name, arguments, 3, inPeriod);
+  const bool isTotal = &RequireAccount(name) == &RequireTotals();
+  const std::u16string& versus = OptionalArgument(arguments, 1);
+  const std::shared_ptr<const TCommonWords> common =
+      plugin.Settings().HideCommonWords ? ReadCommonWordsOrLog(plugin.Folder() + std::string(CommonWordsFileName)) : nullptr;
+  const TInsightsChoice choice{GroupingFromText(OptionalArgument(arguments, 2)), common.get(), plugin.Settings().LatinWordsLanguage};
+  const TWordCounts accountWords = account.InOrder();
+  if (!versus.empty()) {
+    if (&RequireAccount(versus) == &RequireAccount(name)) throw std::runtime_error("An account compared with itself has no key words.");
+    const WordTable& other = AccountWords(versus, arguments, 3, otherInPeriod);
+    const TWordCounts otherWords = other.InOrder();
+    const auto shown = ShownComparisonOf(accountWords, otherWords, choice);
+    for (const TKeyWord& key : shown->FirstKeyWords.KeyWords) line(KeyWordLine(key));
+    return;
+  }
+  const TWordCounts totalWords = isTotal ? TWordCounts() : AccountWords(std::u16string(TotalAccount), arguments, 3, totalInPeriod).InOrder();
+  const auto shown = ShownInsightsOf(accountWords, isTotal ? nullptr : &totalWords, choice);
+  for (const std::u16string& text : InsightsLines(shown->Insights)) line(text);
+}
+
+// Arguments: the file, the account (default _total), the grouping as for the insights, a period
+// as for the insights.
+void AnswerExportCsv(const IQueryContext& plugin, const std::vector<std::u16string>& arguments, const QueryLineSink& line) {
+  const std::string file = RequireFileName(arguments);
+  WordTable inPeriod;
+  const WordTable& words = AccountWords(OptionalArgument(arguments, 1).empty() ? std::u16string(TotalAccount) : arguments[1], arguments, 3, inPeriod);
+  const TWordGrouping grouping = GroupingFromText(OptionalArgument(arguments, 2));
+  const TWordCounts inOrder = grouping.Any() ? words.InOrder() : TWordCounts();
+  const TWordFamilies families = GroupWords(inOrder, grouping, plugin.Settings().LatinWordsLanguage);
+  const std::vector<RankedWord> rows = grouping.Any() ? FamiliesByUse(families) : MostUsedWords(words, words.Size());
+  if (file == "-") return ForEachCsvLine(rows, line);
+  WriteCsvFile(file, rows);
+}
+
+// Arguments: the file, the number of accounts with a section of their own, a period as for the
+// insights: then the report is of the words the timeline dates in it, said under its date.
+void AnswerReport(const IQueryContext& plugin, const std::vector<std::u16string>& arguments, const QueryLineSink&) {
+  const std::string file = RequireFileName(arguments);
+  int32_t accounts = static_cast<int32_t>(ReportOptions{}.DetailedAccounts);
+  if (!OptionalArgument(arguments, 1).empty() && (!ParseInt32(arguments[1], accounts) || accounts < 0))
+    throw std::runtime_error("The number of accounts is not a number of 0 or more.");
+  ReportOptions options = plugin.ReportOptionsNow(static_cast<size_t>(accounts));
+  const std::optional<int32_t> from = OptionalDate(arguments, 2, false), to = OptionalDate(arguments, 3, true);
+  if (!from && !to) return WriteReport(file, ProtocolStores(), options);
+  options.WordsByMonth = WordsByPeriod(OpenedTimeline(), 0, TotalAccount, TPeriodKind::Month, from, to);
+  const ProtocolSlots inPeriod = PeriodStores(OpenedTimeline(), from, to);
+  if (!inPeriod[0] || !inPeriod[0]->contains(TotalAccount)) throw std::runtime_error("No words dated in that period.");
+  options.MadeAt += u" (" + (from ? PeriodText(*from, TPeriodKind::Day) : u"") + u" \u2013 " +
+                    (to ? PeriodText(*to, TPeriodKind::Day) : u"") + u")";
+  WriteReport(file, inPeriod, options);
+}
+
+// Arguments: the number of words, the account ("" or none: _total), a period as for the insights.
+void AnswerMostUsedWords(const IQueryContext&, const std::vector<std::u16string>& arguments, const QueryLineSink& line) {
+  int32_t count = 0;
+  if (!ParseInt32(RequireArgument(arguments, 0, "the number of words"), count) || count <= 0)
+    throw std::runtime_error("The number of words is not a positive number.");
+  const std::u16string& name = OptionalArgument(arguments, 1);
+  WordTable inPeriod;
+  const WordTable& words = AccountWords(name.empty() ? std::u16string(TotalAccount) : name, arguments, 2, inPeriod);
+  for (const auto& [word, used] : MostUsedWords(words, static_cast<size_t>(count))) {
+    std::u16string text(word);
+    text += u'\t';
+    text += IntToText(used);
+    line(text);
+  }
 }
 
 void AnswerTimeline(const IQueryContext&, const std::vector<std::u16string>& arguments, const QueryLineSink& line) {

@@ -2,6 +2,7 @@
 #include "plugin/store/counted_ledger.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <climits>
 #include <ctime>
@@ -167,6 +168,44 @@ size_t TCountedLedger::ReadBytes(std::string_view bytes) {
   return damaged;
 }
 
+namespace {
+
+// "A:B A:B": day or hour, then count.
+std::string NumberPairsText(const std::vector<std::pair<int32_t, int64_t>>& pairs) {
+  std::string text;
+  for (const auto& [first, second] : pairs) {
+    if (!text.empty()) text += ' ';
+    text += std::to_string(first) + ':' + std::to_string(second);
+  }
+  return text;
+}
+
+template <typename Number>
+std::optional<Number> NumberOf(std::string_view text) {
+  Number value{};
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+// Pairs whose first number lies in [low, high) and whose second is positive.
+std::optional<std::vector<std::pair<int32_t, int64_t>>> NumberPairsOf(std::string_view text, int64_t low, int64_t high) {
+  std::vector<std::pair<int32_t, int64_t>> pairs;
+  while (!text.empty()) {
+    const std::string_view pair = text.substr(0, text.find(' '));
+    text.remove_prefix(std::min(pair.size() + 1, text.size()));
+    const size_t colon = pair.find(':');
+    if (colon == std::string_view::npos) return std::nullopt;
+    const auto first = NumberOf<int32_t>(pair.substr(0, colon));
+    const auto second = NumberOf<int64_t>(pair.substr(colon + 1));
+    if (!first || *first < low || *first >= high || !second || *second <= 0) return std::nullopt;
+    pairs.emplace_back(*first, *second);
+  }
+  return pairs;
+}
+
+}  // namespace
+
 std::string TLastImport::Bytes() const {
   std::string bytes(LastImportHeading);
   bytes += "source\t" + OneLine(Source) + '\n';
@@ -175,7 +214,12 @@ std::string TLastImport::Bytes() const {
   }
   for (const TAccountWords& account : Accounts) {
     bytes += "account\t" + std::to_string(account.Protocol) + '\t' + OneLine(Utf16ToUtf8(account.Account)) + '\n';
-    for (const auto& [word, count] : account.Added) bytes += "word\t" + Utf16ToUtf8(word) + '\t' + std::to_string(count) + '\n';
+    if (!account.MessagesByHour.empty()) bytes += "hours\t" + NumberPairsText(account.MessagesByHour) + '\n';
+    for (const TAddedWord& added : account.Added) {
+      bytes += "word\t" + Utf16ToUtf8(added.Word) + '\t' + std::to_string(added.Count);
+      if (!added.Days.empty()) bytes += '\t' + NumberPairsText(added.Days);
+      bytes += '\n';
+    }
   }
   return bytes;
 }
@@ -185,29 +229,47 @@ bool TLastImport::ReadBytes(std::string_view bytes) {
   while (!bytes.empty()) {
     const std::string_view line = TakeLine(bytes);
     if (line.empty() || line.starts_with('#')) continue;
-    const size_t tab = line.find('\t');
-    const std::string_view kind = line.substr(0, tab), rest = tab == std::string_view::npos ? "" : line.substr(tab + 1);
-    const size_t secondTab = rest.find('\t');
-    const std::string_view first = rest.substr(0, secondTab);
-    const std::string_view second = secondTab == std::string_view::npos ? "" : rest.substr(secondTab + 1);
-    int64_t number = 0;
-    const bool numbered = !second.empty() && std::all_of(second.begin(), second.end(), [](char c) { return c >= '0' && c <= '9'; }) &&
-                          second.size() <= 10 && (number = std::stoll(std::string(second))) <= INT32_MAX;
-    const bool protocol = !first.empty() && first.size() <= 2 && std::all_of(first.begin(), first.end(), [](char c) { return c >= '0' && c <= '9'; });
-    if (kind == "source") {
-      Source = rest;
-    } else if (kind == "ledger" && secondTab != std::string_view::npos) {
-      LedgerBefore.emplace_back(std::string(first), std::string(second));
-    } else if (kind == "ledger-absent" && !rest.empty()) {
-      LedgerBefore.emplace_back(std::string(rest), std::nullopt);
-    } else if (kind == "account" && protocol && std::stoi(std::string(first)) < ProtocolCount && Utf8ToUtf16(second)) {
-      Accounts.push_back({static_cast<uint8_t>(std::stoi(std::string(first))), *Utf8ToUtf16(second), {}});
-    } else if (kind == "word" && !Accounts.empty() && numbered && number > 0 && Utf8ToUtf16(first)) {
-      Accounts.back().Added.emplace_back(*Utf8ToUtf16(first), static_cast<int32_t>(number));
-    } else {
-      *this = {};
-      return false;
-    }
+    if (ReadLine(line)) continue;
+    *this = {};
+    return false;
+  }
+  return true;
+}
+
+bool TLastImport::ReadLine(std::string_view line) {
+  const size_t tab = line.find('\t');
+  const std::string_view kind = line.substr(0, tab), rest = tab == std::string_view::npos ? "" : line.substr(tab + 1);
+  const size_t secondTab = rest.find('\t');
+  const std::string_view first = rest.substr(0, secondTab);
+  const std::string_view second = secondTab == std::string_view::npos ? "" : rest.substr(secondTab + 1);
+  if (kind == "source") {
+    Source = rest;
+  } else if (kind == "ledger" && secondTab != std::string_view::npos) {
+    LedgerBefore.emplace_back(std::string(first), std::string(second));
+  } else if (kind == "ledger-absent" && !rest.empty()) {
+    LedgerBefore.emplace_back(std::string(rest), std::nullopt);
+  } else if (kind == "account") {
+    const auto protocol = first.size() <= 2 ? NumberOf<int>(first) : std::nullopt;
+    const auto key = Utf8ToUtf16(second);
+    if (!protocol || *protocol < 0 || *protocol >= ProtocolCount || !key) return false;
+    Accounts.push_back({static_cast<uint8_t>(*protocol), *key, {}, {}});
+  } else if (kind == "hours" && !Accounts.empty()) {
+    auto hours = NumberPairsOf(rest, 0, 7 * 24);
+    if (!hours) return false;
+    Accounts.back().MessagesByHour = std::move(*hours);
+  } else if (kind == "word" && !Accounts.empty()) {
+    const size_t daysTab = second.find('\t');
+    const auto count = NumberOf<int32_t>(second.substr(0, daysTab));
+    const auto word = Utf8ToUtf16(first);
+    auto days = daysTab == std::string_view::npos ? std::optional(std::vector<std::pair<int32_t, int64_t>>())
+                                                  : NumberPairsOf(second.substr(daysTab + 1), INT32_MIN, INT32_MAX);
+    if (!count || *count <= 0 || !word || !days) return false;
+    int64_t dated = 0;
+    for (const auto& [day, dayCount] : *days)
+      if (dayCount > *count || (dated += dayCount) > *count) return false;
+    Accounts.back().Added.push_back({*word, *count, std::move(*days)});
+  } else {
+    return false;
   }
   return true;
 }

@@ -89,10 +89,17 @@ class TCountedLedger {
 // account, and the ledger's values it changed as they were before. Kept in base/last-import.txt,
 // written in the same save as the counts it describes.
 struct TLastImport {
+  struct TAddedWord {
+    std::u16string Word;
+    int32_t Count = 0;
+    // The dated part of the count: (day number, count) by day, for the timeline.
+    std::vector<std::pair<int32_t, int64_t>> Days;
+  };
   struct TAccountWords {
     uint8_t Protocol = 0;
     std::u16string Account;  // as stored (file name characters stripped)
-    std::vector<std::pair<std::u16string, int32_t>> Added;
+    std::vector<TAddedWord> Added;
+    std::vector<std::pair<int32_t, int64_t>> MessagesByHour;  // (hour of the week, messages) of dated messages
   };
   std::string Source;  // the folder or file imported
   std::vector<TAccountWords> Accounts;
@@ -101,8 +108,12 @@ struct TLastImport {
   bool Empty() const { return Accounts.empty() && LedgerBefore.empty(); }
   bool Unsaved = false;  // changed since it was read or put into a save
   std::string Bytes() const;
-  // False (and empty) for bytes that are not such a record.
+  // False (and empty) for bytes that are not such a record. A record written before words had
+  // days reads as one whose words are all undated.
   bool ReadBytes(std::string_view bytes);
+
+ private:
+  bool ReadLine(std::string_view line);
 };
 
 // The process-wide ledger, loaded and saved with the stores.

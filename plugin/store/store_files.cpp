@@ -382,13 +382,14 @@ void SaveProtocol(uint8_t protocol, const std::string& folder, AccountTable& acc
   }
 }
 
-// Held while the stores are read or written, so that no other program writes between this one's
-// reading again and writing. Without it (a file system without locks) the save goes on alone.
 // A save's list of renames, there only while it renames.
 std::string SaveJournal(const std::string& base) { return base + ".saving"; }
 
+}  // namespace
+
 // Taking it finishes first the renames of a program killed while saving, so that all its files
 // are new, not some.
+
 std::optional<TFileLock> LockProfile(const std::string& base) {
   std::optional<TFileLock> lock;
   try {
@@ -399,6 +400,8 @@ std::optional<TFileLock> LockProfile(const std::string& base) {
   }
   return lock;
 }
+
+namespace {
 
 // The ledger another program wrote since this one read or wrote it, with this one's own keys
 // set again on it; true when it was written by another.

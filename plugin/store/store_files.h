@@ -4,10 +4,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/file_lock.h"
 #include "plugin/store/word_store.h"
 
 namespace lexovar {
@@ -52,6 +54,11 @@ uint64_t StoreFileDigest(std::string_view bytes);
 // done again on what it reads. True when anything was read. Never throws for bad input.
 bool ReloadStoresWrittenByOthers(const std::string& pluginFolder);
 
+// The profile's lock on the base folder: held while the stores (and the timeline beside them)
+// are read or written, so that no other program writes between this one's reading again and
+// writing. Taking it finishes the renames of a save that a killed program left. Nothing (logged)
+// on a file system without locks: the caller then goes on alone.
+std::optional<TFileLock> LockProfile(const std::string& base);
 // pluginFolder + "base/".
 std::string BaseFolder(const std::string& pluginFolder);
 // The base folder + the protocol's name + "/".

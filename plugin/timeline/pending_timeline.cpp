@@ -8,23 +8,48 @@
 
 namespace lexovar {
 
-size_t TPendingDays::THash::operator()(const TWordDay& key) const {
-  return (size_t{key.Hash} << 32 | key.Hash) ^ (static_cast<size_t>(static_cast<uint32_t>(key.Day)) * 0x9E3779B97F4A7C15ULL);
+size_t TWordDayCounts::SlotOf(const TWordDay& key) const {
+  const size_t mask = FSlots.size() - 1;
+  size_t slot = static_cast<size_t>(((uint64_t{key.Hash} << 32 | static_cast<uint32_t>(key.Day)) * 0x9E3779B97F4A7C15ULL) >> 32) & mask;
+  for (;; slot = (slot + 1) & mask) {
+    const TSlot& at = FSlots[slot];
+    if (at.Empty()) return slot;
+    if (at.Hash == key.Hash && at.Day == key.Day && at.WordLength == key.Word.size() && WordAt(at) == key.Word) return slot;
+  }
 }
 
-void TPendingDays::Add(const WordTable::THashedWord& word, int32_t day, int64_t count) {
-  const auto found = Counts.find(TWordDay{word.Text, day, word.Hash});
-  if (found != Counts.end()) found->second += count;
-  else Counts.emplace(TKey{std::u16string(word.Text), day, word.Hash}, count);
+int64_t* TWordDayCounts::Find(const TWordDay& key) {
+  if (FUsed == 0) return nullptr;
+  TSlot& slot = FSlots[SlotOf(key)];
+  return slot.Empty() ? nullptr : &slot.Count;
+}
+
+void TWordDayCounts::Add(const TWordDay& key, int64_t count) {
+  // At most half full: probes stay short.
+  if (2 * (FUsed + 1) > FSlots.size()) Grow();
+  TSlot& slot = FSlots[SlotOf(key)];
+  if (slot.Empty()) {
+    slot = {key.Hash, key.Day, static_cast<uint32_t>(FWords.size()), static_cast<uint32_t>(key.Word.size()), 0};
+    FWords += key.Word;
+    ++FUsed;
+  }
+  slot.Count += count;
+}
+
+void TWordDayCounts::Grow() {
+  std::vector<TSlot> old(std::max<size_t>(64, 2 * FSlots.size()));
+  old.swap(FSlots);
+  for (const TSlot& slot : old)
+    if (!slot.Empty()) FSlots[SlotOf({WordAt(slot), slot.Day, slot.Hash})] = slot;
 }
 
 void TPendingDays::AddAll(const TPendingDays& other, int64_t sign) {
-  for (const auto& [key, count] : other.Counts) Add(WordTable::THashedWord{key.Word, key.Hash}, key.Day, sign * count);
+  for (const auto& [key, count] : other.Counts) Counts.Add(key, sign * count);
   for (int hour = 0; hour < HoursInWeek; ++hour) Messages[hour] += sign * other.Messages[hour];
 }
 
 void TPendingDays::ForgetWord(std::u16string_view word) {
-  std::erase_if(Counts, [word](const auto& entry) { return entry.first.Word == word; });
+  Counts.EraseIf([word](const TWordDayCounts::TEntry& entry) { return entry.Key.Word == word; });
 }
 
 TPendingAccount& TPendingTimeline::Account(uint8_t protocol, std::u16string_view key) {
@@ -38,9 +63,10 @@ TPendingAccount& TPendingTimeline::Account(uint8_t protocol, std::u16string_view
 }
 
 TDatedMessage TPendingTimeline::Message(uint8_t protocol, std::u16string_view key, WallClockSeconds when) {
+  if (!FNoting) return TDatedMessage(nullptr, 0);
   TPendingDays& days = Account(protocol, key).Days;
   ++days.Messages[HourOfWeek(when)];
-  return TDatedMessage(days, DayOf(when));
+  return TDatedMessage(&days, DayOf(when));
 }
 
 TDatedMessage TPendingTimeline::MessageNow(uint8_t protocol, std::u16string_view key) {
@@ -53,15 +79,14 @@ void TPendingTimeline::WordRemoved(uint8_t protocol, std::u16string_view key, st
   if (total) {
     for (auto& [account, pending] : Accounts())
       for (const auto& [wordDay, count] : pending.Days.Counts)
-        if (wordDay.Word == word) FTakenOffTotal.Add(word, wordDay.Day, count);
+        if (wordDay.Word == word) FTakenOffTotal.Counts.Add(wordDay, count);
   }
   TPendingAccount& account = Account(protocol, key);
   if (!total) {
     // What was taken off `_total` of these counts is no longer in the sum either.
     for (const auto& [wordDay, count] : account.Days.Counts) {
       if (wordDay.Word != word) continue;
-      const auto taken = FTakenOffTotal.Counts.find(TWordDay(wordDay));
-      if (taken != FTakenOffTotal.Counts.end()) taken->second -= std::min(taken->second, count);
+      if (int64_t* taken = FTakenOffTotal.Counts.Find(wordDay)) *taken -= std::min(*taken, count);
     }
     account.Days.ForgetWord(word);
   }
@@ -84,7 +109,7 @@ TPendingDays TPendingTimeline::TotalGain() {
   for (const auto& [account, pending] : Accounts())
     if (!(account.Protocol == 0 && account.Key == TotalAccount)) gain.AddAll(pending.Days);
   gain.AddAll(FTakenOffTotal, -1);
-  std::erase_if(gain.Counts, [](const auto& entry) { return entry.second == 0; });
+  gain.Counts.EraseIf([](const TWordDayCounts::TEntry& entry) { return entry.Count == 0; });
   return gain;
 }
 

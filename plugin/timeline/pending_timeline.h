@@ -5,11 +5,11 @@
 #pragma once
 
 #include <array>
+#include <climits>
 #include <cstdint>
 #include <map>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "plugin/store/word_store.h"
@@ -42,43 +42,77 @@ struct TWordDay {
   uint32_t Hash;
 };
 
+// Counts by word and day in one open-addressed table: counting finds a word's slot with the hash
+// it has already, in slots that lie together, and the words' texts lie in one buffer. This is
+// work done for every word written live, beside the store's own.
+class TWordDayCounts {
+ public:
+  struct TEntry {
+    TWordDay Key;  // its word valid until the table changes
+    int64_t Count;
+  };
+  class TIterator {
+   public:
+    TIterator(const TWordDayCounts* counts, size_t slot) : FCounts(counts), FSlot(slot) { SkipEmpty(); }
+    TEntry operator*() const { return FCounts->EntryAt(FSlot); }
+    TIterator& operator++() {
+      ++FSlot;
+      SkipEmpty();
+      return *this;
+    }
+    bool operator==(const TIterator& other) const { return FSlot == other.FSlot; }
+
+   private:
+    void SkipEmpty() {
+      while (FSlot < FCounts->FSlots.size() && FCounts->FSlots[FSlot].Empty()) ++FSlot;
+    }
+    const TWordDayCounts* FCounts;
+    size_t FSlot;
+  };
+
+  // The count of the word on the day, or null; valid until the table changes.
+  int64_t* Find(const TWordDay& key);
+  void Add(const TWordDay& key, int64_t count);
+  template <typename Drop>
+  void EraseIf(Drop&& drop) {
+    TWordDayCounts kept;
+    for (const TEntry entry : *this)
+      if (!drop(entry)) kept.Add(entry.Key, entry.Count);
+    *this = std::move(kept);
+  }
+  size_t Size() const { return FUsed; }
+  TIterator begin() const { return TIterator(this, 0); }
+  TIterator end() const { return TIterator(this, FSlots.size()); }
+
+ private:
+  struct TSlot {
+    uint32_t Hash = 0;
+    int32_t Day = 0;
+    uint32_t WordStart = 0;
+    uint32_t WordLength = UINT32_MAX;  // the most: an empty slot
+    int64_t Count = 0;
+    bool Empty() const { return WordLength == UINT32_MAX; }
+  };
+  std::u16string_view WordAt(const TSlot& slot) const { return std::u16string_view(FWords).substr(slot.WordStart, slot.WordLength); }
+  TEntry EntryAt(size_t slot) const { return {{WordAt(FSlots[slot]), FSlots[slot].Day, FSlots[slot].Hash}, FSlots[slot].Count}; }
+  // The key's slot, or the empty slot where it would go.
+  size_t SlotOf(const TWordDay& key) const;
+  void Grow();
+
+  std::vector<TSlot> FSlots;
+  std::u16string FWords;
+  size_t FUsed = 0;
+};
+
 class TPendingDays {
  public:
-  struct THash {
-    using is_transparent = void;
-    size_t operator()(const TWordDay& key) const;
-  };
-  struct TEqual {
-    using is_transparent = void;
-    bool operator()(const TWordDay& left, const TWordDay& right) const {
-      return left.Hash == right.Hash && left.Day == right.Day && left.Word == right.Word;
-    }
-  };
-  // The keys' words live in the nodes' own strings.
-  struct TKey {
-    std::u16string Word;
-    int32_t Day;
-    uint32_t Hash;
-    operator TWordDay() const { return {Word, Day, Hash}; }
-  };
-  struct TKeyHash : THash {
-    size_t operator()(const TKey& key) const { return THash::operator()(TWordDay(key)); }
-    using THash::operator();
-  };
-  struct TKeyEqual {
-    using is_transparent = void;
-    template <typename Left, typename Right>
-    bool operator()(const Left& left, const Right& right) const { return TEqual()(TWordDay(left), TWordDay(right)); }
-  };
-  using TCounts = std::unordered_map<TKey, int64_t, TKeyHash, TKeyEqual>;
-
-  void Add(const WordTable::THashedWord& word, int32_t day, int64_t count = 1);
+  void Add(const WordTable::THashedWord& word, int32_t day, int64_t count = 1) { Counts.Add(TWordDay{word.Text, day, word.Hash}, count); }
   void Add(std::u16string_view word, int32_t day, int64_t count) { Add(WordTable::Hashed(word), day, count); }
   void AddAll(const TPendingDays& other, int64_t sign = 1);
   // Forgets every count of the word.
   void ForgetWord(std::u16string_view word);
 
-  TCounts Counts;
+  TWordDayCounts Counts;
   std::array<int64_t, HoursInWeek> Messages{};
 };
 
@@ -90,11 +124,14 @@ struct TPendingAccount {
 };
 using TPendingAccounts = std::map<TTimelineAccount, TPendingAccount, TAccountOrder>;
 
-// The counting of one message: finds the account's pending counts once.
+// The counting of one message: finds the account's pending counts once (none while no timeline
+// is open: nothing is noted then).
 class TDatedMessage {
  public:
-  TDatedMessage(TPendingDays& days, int32_t day) : FDays(&days), FDay(day) {}
-  void Add(const WordTable::THashedWord& word) { FDays->Add(word, FDay); }
+  TDatedMessage(TPendingDays* days, int32_t day) : FDays(days), FDay(day) {}
+  void Add(const WordTable::THashedWord& word) {
+    if (FDays != nullptr) FDays->Add(word, FDay);
+  }
 
  private:
   TPendingDays* FDays;
@@ -103,6 +140,9 @@ class TDatedMessage {
 
 class TPendingTimeline {
  public:
+  // Once the timeline is closed no save takes the counts: they stay undated, and noting them
+  // would only fill memory.
+  void SetNoting(bool noting) { FNoting = noting; }
   // Notes one message of the account written at `when`, or now.
   TDatedMessage Message(uint8_t protocol, std::u16string_view key, WallClockSeconds when);
   TDatedMessage MessageNow(uint8_t protocol, std::u16string_view key);
@@ -110,6 +150,8 @@ class TPendingTimeline {
   void WordRemoved(uint8_t protocol, std::u16string_view key, std::u16string_view word);
   void AccountCleared(uint8_t protocol, std::u16string_view key);
 
+  // The account's pending counts, to which a change of its own (an import taken back) is added.
+  TPendingDays& AccountDays(uint8_t protocol, std::u16string_view key) { return Account(protocol, key).Days; }
   TPendingAccounts& Accounts() { return FAccounts; }
   // What `_total` gains: the sum of every other account, less what was deleted from `_total`
   // itself after being counted.
@@ -121,6 +163,7 @@ class TPendingTimeline {
 
   TPendingAccounts FAccounts;
   TPendingDays FTakenOffTotal;
+  bool FNoting = true;
   TPendingAccount* FLast = nullptr;
   const TTimelineAccount* FLastKey = nullptr;
 };

@@ -3,7 +3,10 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
+#include <unordered_map>
 #include <cstring>
 #include <memory>
 
@@ -27,11 +30,22 @@ CREATE TABLE IF NOT EXISTS hours(account INTEGER NOT NULL, hour INTEGER NOT NULL
   PRIMARY KEY(account, hour)) WITHOUT ROWID;
 CREATE TABLE IF NOT EXISTS staged_accounts(account INTEGER PRIMARY KEY, digest INTEGER NOT NULL, cleared INTEGER NOT NULL);
 CREATE TABLE IF NOT EXISTS staged_removals(account INTEGER NOT NULL, word BLOB NOT NULL);
-CREATE TABLE IF NOT EXISTS staged_counts(account INTEGER NOT NULL, word BLOB NOT NULL, day INTEGER NOT NULL, count INTEGER NOT NULL);
+-- Staged counts name their words by id: the stage adds the words it needs (a word without counts is harmless).
+DROP TABLE IF EXISTS staged_counts;
+CREATE TABLE IF NOT EXISTS staged_word_counts(account INTEGER NOT NULL, word INTEGER NOT NULL, day INTEGER NOT NULL, count INTEGER NOT NULL,
+  PRIMARY KEY(account, word, day)) WITHOUT ROWID;
 CREATE TABLE IF NOT EXISTS staged_hours(account INTEGER NOT NULL, hour INTEGER NOT NULL, messages INTEGER NOT NULL);
+-- The merge takes the staged rows account by account.
+CREATE INDEX IF NOT EXISTS staged_removals_by_account ON staged_removals(account);
+CREATE INDEX IF NOT EXISTS staged_hours_by_account ON staged_hours(account);
 )";
 
 [[noreturn]] void Fail(sqlite3* database, const std::string& reason);
+
+struct TWordHash {
+  using is_transparent = void;
+  size_t operator()(std::u16string_view word) const { return std::hash<std::u16string_view>()(word); }
+};
 
 // Words and keys are kept as their UTF-16 units, so that every text the store can hold comes
 // back exactly (a lone surrogate included).
@@ -73,6 +87,9 @@ class TStatement {
   void Run() {
     while (Step()) {
     }
+    Reset();
+  }
+  void Reset() {
     sqlite3_reset(FStatement);
     sqlite3_clear_bindings(FStatement);
   }
@@ -114,6 +131,32 @@ class TTransaction {
 }
 
 bool IsTotal(uint8_t protocol, std::u16string_view key) { return protocol == 0 && key == TotalAccount; }
+
+// The ids of the words a stage names, added to the word table when new; each word is looked up
+// once a stage.
+class TWordIds {
+ public:
+  explicit TWordIds(sqlite3* database)
+      : FDatabase(database), FFind(database, "SELECT id FROM words WHERE word = ?1"), FAdd(database, "INSERT INTO words(word) VALUES(?1)") {}
+  int64_t Id(std::u16string_view word) {
+    const auto known = FIds.find(word);
+    if (known != FIds.end()) return known->second;
+    const bool found = FFind.Bind(1, word).Step();
+    int64_t id = found ? FFind.Integer(0) : 0;
+    FFind.Reset();
+    if (!found) {
+      FAdd.Bind(1, word).Run();
+      id = sqlite3_last_insert_rowid(FDatabase);
+    }
+    FIds.emplace(std::u16string(word), id);
+    return id;
+  }
+
+ private:
+  sqlite3* FDatabase;
+  TStatement FFind, FAdd;
+  std::unordered_map<std::u16string, int64_t, TWordHash, std::equal_to<>> FIds;
+};
 
 }  // namespace
 
@@ -158,13 +201,15 @@ int64_t TTimelineFile::AccountId(uint8_t protocol, std::u16string_view key) {
 
 void TTimelineFile::Stage(TPendingTimeline& pending, const std::vector<TSavedAccountFile>& files) {
   TTransaction transaction(FDatabase);
-  // A merge that failed leaves its changes undated rather than applied twice.
-  Execute("DELETE FROM staged_accounts; DELETE FROM staged_removals; DELETE FROM staged_counts; DELETE FROM staged_hours;");
+  // A merge that failed, and could not be finished, leaves its changes undated rather than
+  // applied twice.
+  Execute("DELETE FROM staged_accounts; DELETE FROM staged_removals; DELETE FROM staged_word_counts; DELETE FROM staged_hours;");
   TStatement account(FDatabase, "INSERT INTO staged_accounts(account, digest, cleared) VALUES(?1, ?2, ?3)");
   TStatement removal(FDatabase, "INSERT INTO staged_removals(account, word) VALUES(?1, ?2)");
-  TStatement count(FDatabase, "INSERT INTO staged_counts(account, word, day, count) VALUES(?1, ?2, ?3, ?4)");
+  TStatement count(FDatabase, "INSERT INTO staged_word_counts(account, word, day, count) VALUES(?1, ?2, ?3, ?4)");
   TStatement hour(FDatabase, "INSERT INTO staged_hours(account, hour, messages) VALUES(?1, ?2, ?3)");
   const TPendingDays totalGain = pending.TotalGain();
+  TWordIds words(FDatabase);
   for (const TSavedAccountFile& file : files) {
     const auto found = pending.Accounts().find(TAccountOrder::TView(file.Protocol, file.Key));
     const TPendingAccount* changes = found != pending.Accounts().end() ? &found->second : nullptr;
@@ -174,8 +219,13 @@ void TTimelineFile::Stage(TPendingTimeline& pending, const std::vector<TSavedAcc
     if (changes != nullptr)
       for (const std::u16string& word : changes->RemovedWords) removal.Bind(1, id).Bind(2, word).Run();
     if (days == nullptr) continue;
+    // In the order of the table's key: the rows go in side by side.
+    std::vector<std::array<int64_t, 3>> rows;
+    rows.reserve(days->Counts.Size());
     for (const auto& [key, gained] : days->Counts)
-      if (gained != 0) count.Bind(1, id).Bind(2, key.Word).Bind(3, key.Day).Bind(4, gained).Run();
+      if (gained != 0) rows.push_back({words.Id(key.Word), key.Day, gained});
+    std::sort(rows.begin(), rows.end());
+    for (const auto& [word, day, gained] : rows) count.Bind(1, id).Bind(2, word).Bind(3, day).Bind(4, gained).Run();
     for (int index = 0; index < HoursInWeek; ++index)
       if (days->Messages[index] != 0) hour.Bind(1, id).Bind(2, index).Bind(3, days->Messages[index]).Run();
   }
@@ -195,6 +245,8 @@ void TTimelineFile::Merge(const std::vector<TSavedAccountFile>& files) {
 }
 
 void TTimelineFile::FinishCutSave(const TFileDigest& fileDigest) {
+  // Most saves find nothing staged: no write transaction then.
+  if (!TStatement(FDatabase, "SELECT 1 FROM staged_accounts LIMIT 1").Step()) return;
   MergeStaged([&](int64_t account, uint64_t digest) {
     TStatement find(FDatabase, "SELECT protocol, key FROM accounts WHERE id = ?1");
     if (!find.Bind(1, account).Step()) return false;
@@ -248,23 +300,23 @@ void TTimelineFile::MergeStaged(const std::function<bool(int64_t account, uint64
   TStatement removeWords(FDatabase, R"(
     DELETE FROM counts WHERE account = ?1 AND word IN
       (SELECT w.id FROM staged_removals r JOIN words w ON w.word = r.word WHERE r.account = ?1))");
-  TStatement newWords(FDatabase, "INSERT OR IGNORE INTO words(word) SELECT word FROM staged_counts WHERE account = ?1");
   TStatement addCounts(FDatabase, R"(
-    INSERT INTO counts(account, word, day, count)
-      SELECT s.account, w.id, s.day, s.count FROM staged_counts s JOIN words w ON w.word = s.word WHERE s.account = ?1
+    INSERT INTO counts(account, word, day, count) SELECT account, word, day, count FROM staged_word_counts WHERE account = ?1 AND true
       ON CONFLICT(account, word, day) DO UPDATE SET count = count + excluded.count)");
   TStatement dropEmpty(FDatabase, R"(
     DELETE FROM counts WHERE account = ?1 AND count <= 0 AND word IN
-      (SELECT w.id FROM staged_counts s JOIN words w ON w.word = s.word WHERE s.account = ?1 AND s.count < 0))");
+      (SELECT word FROM staged_word_counts WHERE account = ?1 AND count < 0))");
   TStatement addHours(FDatabase, R"(
     INSERT INTO hours(account, hour, messages) SELECT account, hour, messages FROM staged_hours WHERE account = ?1 AND true
       ON CONFLICT(account, hour) DO UPDATE SET messages = messages + excluded.messages)");
+  // An import taken back takes off its messages, which the timeline may never have held.
+  TStatement dropEmptyHours(FDatabase, "DELETE FROM hours WHERE account = ?1 AND messages <= 0");
   for (const auto& [id, applied] : accounts) {
     if (!applied) continue;
-    for (TStatement* step : {&clearCounts, &clearHours, &removeWords, &newWords, &addCounts, &dropEmpty, &addHours})
+    for (TStatement* step : {&clearCounts, &clearHours, &removeWords, &addCounts, &dropEmpty, &addHours, &dropEmptyHours})
       step->Bind(1, id).Run();
   }
-  Execute("DELETE FROM staged_accounts; DELETE FROM staged_removals; DELETE FROM staged_counts; DELETE FROM staged_hours;");
+  Execute("DELETE FROM staged_accounts; DELETE FROM staged_removals; DELETE FROM staged_word_counts; DELETE FROM staged_hours;");
   transaction.Commit();
 }
 
@@ -279,6 +331,12 @@ void TTimelineFile::ForEachCount(uint8_t protocol, std::u16string_view key, cons
   rows.Bind(1, *account);
   if (word) rows.Bind(2, *word);
   while (rows.Step()) row(rows.Units(0), static_cast<int32_t>(rows.Integer(1)), rows.Integer(2));
+}
+
+void TTimelineFile::ForEachAccount(const std::function<void(uint8_t protocol, std::u16string_view key)>& account) const {
+  TStatement rows(FDatabase, "SELECT protocol, key FROM accounts ORDER BY protocol, key");
+  while (rows.Step())
+    if (rows.Integer(0) >= 0 && rows.Integer(0) < ProtocolCount) account(static_cast<uint8_t>(rows.Integer(0)), rows.Units(1));
 }
 
 std::array<int64_t, HoursInWeek> TTimelineFile::MessagesByHour(uint8_t protocol, std::u16string_view key) const {

@@ -58,6 +58,8 @@ class TTimelineFile {
   using TCountRow = std::function<void(std::u16string_view word, int32_t day, int64_t count)>;
   void ForEachCount(uint8_t protocol, std::u16string_view key, const std::optional<std::u16string>& word,
                     const TCountRow& row) const;
+  // Every account the file knows, in the order of protocol, then key.
+  void ForEachAccount(const std::function<void(uint8_t protocol, std::u16string_view key)>& account) const;
   // Messages by hour of the week.
   std::array<int64_t, HoursInWeek> MessagesByHour(uint8_t protocol, std::u16string_view key) const;
 
@@ -72,12 +74,16 @@ class TTimelineFile {
 };
 
 // The timeline of the plug-in's folder, set up after the stores are loaded: it takes part in
-// every save. Its file is opened at the first save that writes (or query): a save cut short is
-// finished then. A file that cannot be opened is logged and set aside (".damaged") and a new one
+// every save. Its file is opened at the first save that writes (or query): a save cut short,
+// this program's or another's, is finished then and at the start of every save, always under the
+// profile's lock, so that no program takes another's save in progress for one cut short. A file that cannot be opened is logged and set aside (".damaged") and a new one
 // is begun; when that too fails, saves go on without dates.
 void OpenTimeline(const std::string& pluginFolder);
 void CloseTimeline();
 // The file, opened when it exists; null when there is none (every count is then undated).
 const TTimelineFile* OpenedTimeline();
+// The file when this program has it open already (a save opened it), else null: for what reads it
+// by the way, such as the report, so that a command that only reads leaves the folder as it was.
+const TTimelineFile* TimelineIfOpen();
 
 }  // namespace lexovar

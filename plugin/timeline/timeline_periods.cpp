@@ -115,4 +115,39 @@ std::vector<std::u16string> TimelineLines(const TTimelineFile* timeline, const W
   return lines;
 }
 
+WordTable PeriodWords(const TTimelineFile* timeline, uint8_t protocol, std::u16string_view key, std::optional<int32_t> from,
+                      std::optional<int32_t> to) {
+  WordTable words;
+  if (timeline == nullptr) return words;
+  timeline->ForEachCount(protocol, key, std::nullopt, [&](std::u16string_view word, int32_t day, int64_t count) {
+    if ((!from || day >= *from) && (!to || day <= *to)) words.AddCount(word, count);
+  });
+  return words;
+}
+
+std::vector<std::pair<std::u16string, int64_t>> WordsByPeriod(const TTimelineFile* timeline, uint8_t protocol, std::u16string_view key,
+                                                             TPeriodKind by, std::optional<int32_t> from, std::optional<int32_t> to) {
+  std::map<int32_t, int64_t> words;
+  if (timeline != nullptr)
+    timeline->ForEachCount(protocol, key, std::nullopt, [&](std::u16string_view, int32_t day, int64_t count) {
+      if ((!from || day >= *from) && (!to || day <= *to)) words[PeriodStart(day, by)] += count;
+    });
+  std::vector<std::pair<std::u16string, int64_t>> periods;
+  for (const auto& [period, count] : words)
+    if (count > 0) periods.emplace_back(PeriodText(period, by), count);
+  return periods;
+}
+
+ProtocolSlots PeriodStores(const TTimelineFile* timeline, std::optional<int32_t> from, std::optional<int32_t> to) {
+  ProtocolSlots stores;
+  if (timeline == nullptr) return stores;
+  timeline->ForEachAccount([&](uint8_t protocol, std::u16string_view key) {
+    WordTable words = PeriodWords(timeline, protocol, key, from, to);
+    if (words.Empty()) return;
+    if (!stores[protocol]) stores[protocol] = std::make_unique<AccountTable>();
+    stores[protocol]->insert_or_assign(std::u16string(key), std::move(words));
+  });
+  return stores;
+}
+
 }  // namespace lexovar

@@ -29,4 +29,15 @@ struct TTimelineQuery {
 // is undated.
 std::vector<std::u16string> TimelineLines(const TTimelineFile* timeline, const WordTable* store, const TTimelineQuery& query);
 
+// The account's words with the counts the timeline dates between `from` and `to` (days, both
+// included; none: no bound): what the period's lists are made of. Empty without a timeline.
+WordTable PeriodWords(const TTimelineFile* timeline, uint8_t protocol, std::u16string_view key, std::optional<int32_t> from,
+                      std::optional<int32_t> to);
+// The words the timeline dates in each period between `from` and `to`, oldest first: ("YYYY-MM"
+// or the period's other form, words), periods without words left out.
+std::vector<std::pair<std::u16string, int64_t>> WordsByPeriod(const TTimelineFile* timeline, uint8_t protocol, std::u16string_view key,
+                                                             TPeriodKind by, std::optional<int32_t> from, std::optional<int32_t> to);
+// The same for every account, as the stores hold them: the accounts with words in the period.
+ProtocolSlots PeriodStores(const TTimelineFile* timeline, std::optional<int32_t> from, std::optional<int32_t> to);
+
 }  // namespace lexovar

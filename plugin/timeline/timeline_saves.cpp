@@ -1,6 +1,7 @@
 // The plug-in's timeline: opened after the stores are loaded, a companion of every store save.
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 #include "platform/files.h"
 #include "platform/text_file.h"
@@ -23,9 +24,12 @@ class TTimelineSaves : public TStoreSaveCompanion {
       : FPluginFolder(std::move(pluginFolder)), FPath(BaseFolder(FPluginFolder) + std::string(TimelineFileName)) {}
 
   // The file is opened when first needed: a run that saves nothing and asks nothing leaves the
-  // profile's folder as it was. With `create` false, a missing file is not begun.
+  // profile's folder as it was. With `create` false (a query), a missing file is not begun, and
+  // the profile's lock, which a save holds already, is taken while the file is opened: another
+  // program's save in progress is no save cut short.
   TTimelineFile* File(bool create) {
     if (FFile != nullptr || FFailed || (!create && !FileExists(FPath))) return FFile.get();
+    const std::optional<TFileLock> lock = create ? std::nullopt : LockProfile(BaseFolder(FPluginFolder));
     try {
       OpenFile();
     } catch (const ETimelineError& error) {
@@ -44,9 +48,14 @@ class TTimelineSaves : public TStoreSaveCompanion {
     return FFile.get();
   }
 
+  TTimelineFile* FileIfOpen() const { return FFile.get(); }
+
   void BeforeReplace(const std::vector<TSavedAccountFile>& files) override {
     if (files.empty() || File(true) == nullptr) return;
     try {
+      // What is staged now, under the lock, is what a save cut short left (another program's
+      // too): finished, not dropped.
+      FinishCutSave();
       FFile->Stage(PendingTimeline(), files);
       FStaged = true;
     } catch (const std::exception& error) {
@@ -73,15 +82,23 @@ class TTimelineSaves : public TStoreSaveCompanion {
  private:
   // The file is in use only once a save it holds cut short is finished.
   void OpenFile() {
-    auto file = std::make_unique<TTimelineFile>(FPath);
-    file->FinishCutSave([this](uint8_t protocol, std::u16string_view key) -> std::optional<uint64_t> {
+    FFile = std::make_unique<TTimelineFile>(FPath);
+    try {
+      FinishCutSave();
+    } catch (...) {
+      FFile.reset();
+      throw;
+    }
+  }
+
+  void FinishCutSave() {
+    FFile->FinishCutSave([this](uint8_t protocol, std::u16string_view key) -> std::optional<uint64_t> {
       try {
         return StoreFileDigest(ReadWholeFile(ProtocolFolder(FPluginFolder, protocol) + StoreFileName(key)));
       } catch (const std::exception&) {
         return std::nullopt;
       }
     });
-    FFile = std::move(file);
   }
 
   // A damaged timeline is kept for whoever wants to look at it; the counts it dated are undated.
@@ -111,14 +128,18 @@ void OpenTimeline(const std::string& pluginFolder) {
   CloseTimeline();
   OpenSaves() = std::make_unique<TTimelineSaves>(pluginFolder);
   SetStoreSaveCompanion(OpenSaves().get());
+  PendingTimeline().SetNoting(true);
 }
 
 void CloseTimeline() {
   SetStoreSaveCompanion(nullptr);
   OpenSaves().reset();
   PendingTimeline().Clear();
+  PendingTimeline().SetNoting(false);
 }
 
 const TTimelineFile* OpenedTimeline() { return OpenSaves() ? OpenSaves()->File(false) : nullptr; }
+
+const TTimelineFile* TimelineIfOpen() { return OpenSaves() ? OpenSaves()->FileIfOpen() : nullptr; }
 
 }  // namespace lexovar

@@ -100,6 +100,19 @@ TEST_F(HtmlReport, NamesAndWordsStayTextAndNothingIsFetched) {
   EXPECT_NE(html.find("@media print"), std::string::npos);
 }
 
+// Words per month from the timeline: a bar per month, tooltips naming month and words; no
+// section without dated words.
+TEST_F(HtmlReport, ShowsWordsOverTimeWhenTheTimelineDatesThem) {
+  EXPECT_EQ(test::HtmlDocument(Report(FixtureStores(), 1)).Count("//section[@id='over-time']"), 0u);
+  FTranslations.SetLanguage(u"ENGLISH");
+  ReportOptions options{1, [this](std::u16string_view id) { return FTranslations.Translate(id); }, u"2026-12-13 04:00"};
+  options.WordsByMonth = {{u"2025-01", 30}, {u"2025-02", 0}, {u"2025-03", 15}};
+  const test::HtmlDocument page(ReportHtml(FixtureStores(), options));
+  EXPECT_EQ(page.Texts("//section[@id='over-time']/h2"), Texts{"Over time"});
+  EXPECT_EQ(page.Count("//section[@id='over-time']//rect"), 3u);
+  EXPECT_EQ(page.Texts("//section[@id='over-time']//g/title"), (Texts{"2025-01 30", "2025-02 0", "2025-03 15"}));
+}
+
 TEST_F(HtmlReport, SpeaksTheUsersLanguage) {
   const test::HtmlDocument page(Report(FixtureStores(), 1, u"RUSSIAN"));
   EXPECT_EQ(page.Texts("/html/@lang"), Texts{"ru"});

@@ -98,7 +98,8 @@ TEST_F(HeadlessHost, PrintsTheInsightsOfAnAccount) {
 }
 
 // Own blocks of a text history on Mon 30 Dec 2024, Thu 2 Jan 2025 and Wed 15 Jan 2025, worked
-// out by hand by month, ISO week and day.
+// out by hand by month, ISO week and day, and the words of a period for --top, --insights,
+// --export-csv and --report.
 TEST_F(HeadlessHost, PrintsTheTimelineOfAnAccountByPeriod) {
   const std::string folder = profile.Path() + "texts/";
   lexovar::test::WriteBytes(folder + "300.txt",
@@ -114,15 +115,19 @@ TEST_F(HeadlessHost, PrintsTheTimelineOfAnAccountByPeriod) {
     QStringList Options;
     const char* Lines;
   };
+  const QStringList anna{"--timeline", "ICQ/300 - Anna"}, top{"--top", "1"};
   const TCase cases[] = {
-      {{}, "2024-12\t3\t2\t2\n2025-01\t5\t3\t2\n"},
-      {{"--by", "week"}, "2025-W01\t5\t3\t3\n2025-W03\t3\t2\t1\n"},
-      {{"--by", "year", "--to", "2024"}, "2024\t3\t2\t2\n"},
-      {{"--word", "cherry", "--by", "day"}, "2025-01-02\t1\n2025-01-15\t2\n"},
-      {{"--by", "day", "--from", "2025-01-02", "--to", "2025-01-14"}, "2025-01-02\t2\t2\t1\n"},
+      {anna, "2024-12\t3\t2\t2\n2025-01\t5\t3\t2\n"},
+      {anna + QStringList{"--by", "week"}, "2025-W01\t5\t3\t3\n2025-W03\t3\t2\t1\n"},
+      {anna + QStringList{"--by", "year", "--to", "2024"}, "2024\t3\t2\t2\n"},
+      {anna + QStringList{"--word", "cherry", "--by", "day"}, "2025-01-02\t1\n2025-01-15\t2\n"},
+      {anna + QStringList{"--by", "day", "--from", "2025-01-02", "--to", "2025-01-14"}, "2025-01-02\t2\t2\t1\n"},
+      // The most used words of a period, as the timeline dates them.
+      {top + QStringList{"--from", "2025-01"}, "   1. Cherry  3\n"},
+      {top + QStringList{"--to", "2024-12-31"}, "   1. Apple  2\n"},
   };
   for (const TCase& test : cases) {
-    const HostRun run = RunHost(QStringList{"--profile", path, "--timeline", "ICQ/300 - Anna"} + test.Options);
+    const HostRun run = RunHost(QStringList{"--profile", path} + test.Options);
     EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
     EXPECT_EQ(run.out.toStdString(), test.Lines) << test.Options.join(' ').toStdString();
   }
@@ -131,6 +136,18 @@ TEST_F(HeadlessHost, PrintsTheTimelineOfAnAccountByPeriod) {
   EXPECT_TRUE(badDate.errors.contains("2025-02-30")) << badDate.errors.toStdString();
   const HostRun stray = RunHost({"--profile", path, "--top", "3", "--by", "day"});
   EXPECT_EQ(stray.exitCode, 2) << "--by belongs to --timeline";
+  const HostRun insights = RunHost({"--profile", path, "--insights", "ICQ/300 - Anna", "--from", "2025-01"});
+  EXPECT_TRUE(insights.out.startsWith("words\t5\ndistinct\t3\n")) << insights.out.toStdString() << insights.errors.toStdString();
+  const HostRun csv = RunHost({"--profile", path, "--export-csv", "-", "--account", "ICQ/300 - Anna", "--to", "2024"});
+  EXPECT_TRUE(csv.out.contains("Apple") && csv.out.contains("Banana") && !csv.out.contains("Cherry")) << csv.out.toStdString();
+  const std::string report = profile.Path() + "period.html";
+  ASSERT_EQ(RunHost({"--profile", path, "--report", QString::fromStdString(report), "--from", "2025-01"}).exitCode, 0);
+  const std::string html = lexovar::test::ReadBytes(report);
+  EXPECT_TRUE(html.find("Cherry") != std::string::npos && html.find("Apple") == std::string::npos && html.find("2025-01-01") != std::string::npos);
+  EXPECT_NE(html.find("<title>2025-01 5</title>"), std::string::npos) << "the period's words over time";
+  const HostRun emptyPeriod = RunHost({"--profile", path, "--top", "1", "--from", "2030"});
+  EXPECT_EQ(emptyPeriod.exitCode, 1);
+  EXPECT_TRUE(emptyPeriod.errors.contains("No words dated in that period")) << emptyPeriod.errors.toStdString();
 }
 
 TEST_F(HeadlessHost, AddsToTheCountsOfEarlierRuns) {

@@ -92,14 +92,17 @@ int32_t CountOf(uint8_t protocol, std::u16string_view account, std::u16string_vi
 
 class ImportWindow : public testing::Test {
  protected:
+  // The ledger goes with the stores it describes.
   void SetUp() override {
     ReleaseStores();
+    CountedLedger().Clear();
     std::filesystem::copy_file(std::string(LEXOVAR_PLUGIN_BUILD_DIR) + "ysv.so", FPlugin.Path() + "ysv.so");
     SetErrorLogPath(FPlugin.Path() + "Errors.log");
   }
   void TearDown() override {
     SetErrorLogPath("");
     ReleaseStores();
+    CountedLedger().Clear();
   }
 
   std::unique_ptr<TImportForm> MakeForm(uint8_t source) {

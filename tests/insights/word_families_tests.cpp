@@ -72,25 +72,6 @@ TEST(GroupWords, FamiliesSumTheirFormsAndShowTheMostUsed) {
   EXPECT_EQ(none.Words.size(), 7u) << "no grouping: every word with a count is its own family";
 }
 
-// Keys lent by a list grouped the same way give what grouping alone gives, for the words the
-// lender lacks, left out (count 0) or holds as well, before, between and after its words.
-TEST(GroupWordsLike, GivesWhatGroupingAloneGives) {
-  const TWordCounts known{{u"Cats", 4}, {u"Dog", 0}, {u"THE", 2}, {u"The", 9}, {u"Файла", 3}};
-  const TWordCounts words{{u"Ant", 1}, {u"Cats", 2}, {u"Dog", 3}, {u"The", 1}, {u"Tree", 5}, {u"Файл", 2}, {u"Файла", 1}, {u"Яма", 1}};
-  for (const TWordGrouping grouping : {TWordGrouping{}, TWordGrouping{.Case = true}, TWordGrouping{.Forms = true},
-                                       TWordGrouping{.Forms = true, .Case = true}}) {
-    TKnownFamilies lender;
-    const TWordFamilies knownFamilies = GroupWordsRecording(known, grouping, "english", lender);
-    lender.Families = &knownFamilies;
-    const TWordFamilies alone = GroupWords(words, grouping);
-    const TWordFamilies lent = GroupWordsLike(words, lender, grouping, "english");
-    EXPECT_EQ(lent.Words, alone.Words) << "forms " << grouping.Forms << ", case " << grouping.Case;
-    EXPECT_EQ(lent.Shown, alone.Shown);
-    EXPECT_EQ(lent.Forms, alone.Forms);
-    EXPECT_EQ(lent.FormStart, alone.FormStart);
-  }
-}
-
 // Families built from each word's own key, the plain way: what grouping must give however the
 // process grouped lists before.
 struct PlainFamily {

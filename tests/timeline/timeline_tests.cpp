@@ -269,6 +269,49 @@ TEST_F(Timeline, AgreesWithTheStoresAfterASaveCutShort) {
   }
 }
 
+// Holds a save between staging and replacing, after saying so with a file.
+class TPauseInSave : public TStoreSaveCompanion {
+ public:
+  TPauseInSave(TStoreSaveCompanion* timeline, std::string signal) : FTimeline(timeline), FSignal(std::move(signal)) {}
+  void BeforeReplace(const std::vector<TSavedAccountFile>& files) override {
+    FTimeline->BeforeReplace(files);
+    WriteBytes(FSignal, "");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  }
+  void AfterReplace(const std::vector<TSavedAccountFile>& files) override { FTimeline->AfterReplace(files); }
+
+ private:
+  TStoreSaveCompanion* FTimeline;
+  std::string FSignal;
+};
+
+TEST_F(Timeline, AnotherProgramsSaveInProgressIsNotTakenForOneCutShort) {
+  std::mt19937 random(5);
+  CountABatch(random);
+  SaveStores(FPlugin.Path());
+  CloseTimeline();
+  const std::string staged = FPlugin.Path() + "staged";
+  const pid_t other = ::fork();
+  ASSERT_GE(other, 0);
+  if (other == 0) {
+    OpenTimeline(FPlugin.Path());
+    CountABatch(random);
+    TPauseInSave pause(StoreSaveCompanion(), staged);
+    SetStoreSaveCompanion(&pause);
+    SaveStores(FPlugin.Path());
+    ::_exit(0);
+  }
+  for (int wait = 0; wait < 1000 && !FileExists(staged); ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  // This program opens the timeline while the other's save is staged.
+  OpenTimeline(FPlugin.Path());
+  EXPECT_NE(OpenedTimeline(), nullptr);
+  int status = 0;
+  ::waitpid(other, &status, 0);
+  ASSERT_TRUE(FileExists(staged));
+  StartAgain();
+  ExpectEveryCountDated();
+}
+
 TEST_F(Timeline, AgreesWithTheStoresAfterKillsAtRandomMoments) {
   std::mt19937 random(27);
   for (int kill = 0; kill < 12; ++kill) {

@@ -33,6 +33,12 @@ std::string Run(const QString& program, const QStringList& arguments) {
 
 }  // namespace
 
+size_t CountOf(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
+  return count;
+}
+
 std::string MissingServerReason() {
   for (const char* program : {"prosody", "prosodyctl", "openssl"}) {
     if (QStandardPaths::findExecutable(program).isEmpty()) return std::string(program) + " is not installed";
@@ -103,6 +109,16 @@ void ProsodyServer::AddUser(const std::string& user, const std::string& password
 }
 
 void ProsodyServer::Start() {
+  // Prosody's log says when a port listens. A probe that connected would show up there as a
+  // client too, at a moment of Prosody's choosing, and upset the tests that count connections.
+  const std::string plain = "Activated service 'c2s' on [127.0.0.1]:" + std::to_string(FPort) + "\n";
+  const std::string direct = "Activated service 'c2s_direct_tls' on [127.0.0.1]:" + std::to_string(FDirectTlsPort) + "\n";
+  const std::string before = Log();
+  const size_t plainBefore = CountOf(before, plain);
+  const size_t directBefore = CountOf(before, direct);
+  const auto listening = [&](const std::string& log) {
+    return CountOf(log, plain) > plainBefore && CountOf(log, direct) > directBefore;
+  };
   FProcess = std::make_unique<QProcess>();
   FProcess->setProcessChannelMode(QProcess::MergedChannels);
   FProcess->setStandardOutputFile(QString::fromStdString(Folder() + "prosody.out"), QIODevice::Append);
@@ -111,9 +127,9 @@ void ProsodyServer::Start() {
   FProcess->start("prosody", {"--config", QString::fromStdString(Folder() + "prosody.cfg.lua"), "-F"});
   QElapsedTimer waited;
   waited.start();
-  while (!lexovar::test::ListensOnLoopback(FPort) || !lexovar::test::ListensOnLoopback(FDirectTlsPort)) {
+  for (std::string log = before; !listening(log); log = Log()) {
     if (waited.elapsed() > 20000 || FProcess->state() == QProcess::NotRunning) {
-      throw std::runtime_error("Prosody did not start: " + lexovar::test::ReadBytes(Folder() + "prosody.out") + Log());
+      throw std::runtime_error("Prosody did not start: " + lexovar::test::ReadBytes(Folder() + "prosody.out") + log);
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }

@@ -3,6 +3,7 @@
 // It takes clients on two ports: STARTTLS and Direct TLS.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -26,7 +27,7 @@ class ProsodyServer {
 
   // Registers user@localhost with prosodyctl; throws std::runtime_error when it fails.
   void AddUser(const std::string& user, const std::string& password) const;
-  // Starts Prosody and waits until it listens; throws std::runtime_error when it does not.
+  // Starts Prosody and waits until it listens on both ports; throws std::runtime_error when it does not.
   void Start();
   // Kills the server at once, as a crash or a dropped network would; Start brings it back on the
   // same port with the same data.
@@ -52,6 +53,9 @@ class ProsodyServer {
   std::string FFingerprint;
   std::unique_ptr<QProcess> FProcess;
 };
+
+// How often `part` occurs in `text`, such as a line of the server's log.
+size_t CountOf(const std::string& text, const std::string& part);
 
 // Empty when Prosody and openssl are installed, else why an XMPP test is skipped.
 std::string MissingServerReason();

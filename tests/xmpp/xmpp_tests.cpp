@@ -49,12 +49,6 @@ HostRun RunHost(const QStringList& arguments) {
                  process.readAllStandardOutput().toStdString(), process.readAllStandardError().toStdString()};
 }
 
-size_t CountOf(const std::string& text, const std::string& part) {
-  size_t count = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
-  return count;
-}
-
 bool WaitUntil(const std::function<bool()>& done, int milliseconds = 20000) {
   QElapsedTimer waited;
   waited.start();
