@@ -38,11 +38,16 @@ namespace {
 // Which of the options, about, statistics and insights windows the host's hide request hid.
 std::array<bool, 4> HiddenByHost{};
 
-// By import source (chat_source_formats.h); the menu offers the first four, the others come
-// dropped on the front door or headless, told from their content.
+// By import source (chat_source_formats.h), the import window's title.
 const char16_t* const ImportSources[] = {u"QIP Infium", u"QIP2005",   u"Telegram", u"WhatsApp", u"Discord",
                                          u"Facebook Messenger", u"Instagram", u"Signal", u"Slack"};
 static_assert(std::size(ImportSources) == LastImportSource + 1);
+// By chat export source, from Telegram on, the translated menu item (the old messenger's histories
+// keep their names).
+constexpr std::u16string_view ExportImportItems[] = {LangId::ImportTelegram, LangId::ImportWhatsApp, LangId::ImportDiscord,
+                                                     LangId::ImportMessenger, LangId::ImportInstagram, LangId::ImportSignal,
+                                                     LangId::ImportSlack};
+static_assert(std::size(ExportImportItems) == LastImportSource - TelegramSource + 1);
 
 QString ToQString(std::u16string_view text) { return QString::fromUtf16(text.data(), text.size()); }
 
@@ -81,7 +86,7 @@ void TQipPlugin::BuildMenu() {
   FMenu->setDefaultAction(addCommand(FMenu.get(), QString(), [this] { ShowStatisticsWindow(); }));
   addCommand(FMenu.get(), QString(), [this] { ShowInsightsWindow(); });
   QMenu* import = FMenu->addMenu(QString());
-  for (int source = 0; source <= WhatsAppSource; ++source)
+  for (int source = 0; source <= LastImportSource; ++source)
     addCommand(import, QString::fromUtf16(ImportSources[source]), [this, source] { ShowImportWindow(source); });
   addCommand(FMenu.get(), QString(), [this] { WriteReportFromMenu(); });
   FMenu->addSeparator();
@@ -104,8 +109,9 @@ void TQipPlugin::ButtonClicked(const THostMessage& msg) {
   items[1]->setText(ToQString(Translate(LangId::Insights)));
   items[2]->setText(ToQString(Translate(LangId::Import)));
   const QList<QAction*> sources = items[2]->menu()->actions();
-  sources[TelegramSource]->setText(ToQString(Translate(LangId::ImportTelegram)));
-  sources[WhatsAppSource]->setText(ToQString(Translate(LangId::ImportWhatsApp)));
+  for (int source = TelegramSource; source <= LastImportSource; ++source) {
+    sources[source]->setText(ToQString(Translate(ExportImportItems[source - TelegramSource])));
+  }
   items[3]->setText(ToQString(Translate(LangId::ReportMenu)));
   items[5]->setText(ToQString(HostString(42)));
   items[6]->setText(ToQString(Translate(LangId::About)));

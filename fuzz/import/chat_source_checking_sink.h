@@ -22,6 +22,9 @@ class TChatSourceCheckingSink : public IChatSourceSink {
     FInChat = false;
   }
   bool Progress(uint64_t) override { return true; }
+  // Some chats passed over, as the import's first pass does, so that the readers' skipping is
+  // fuzzed too.
+  bool SkipsMessagesOf(const TSourceChat& chat) const override { return chat.Id.size() % 2 == 1; }
 
  private:
   bool FInChat = false;

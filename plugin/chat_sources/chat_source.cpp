@@ -1,6 +1,7 @@
 // Times and identities of chat export messages.
 #include "plugin/chat_sources/chat_source.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include <xxhash.h>
@@ -29,12 +30,42 @@ int64_t DaysFromCivil(int64_t year, int month, int day) {
   return era * 146097 + dayOfEra - 719468;
 }
 
+// The civil date of a day counted from 1970-01-01 (proleptic Gregorian).
+void CivilFromDays(int64_t days, int64_t& year, int& month, int& day) {
+  days += 719468;
+  const int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+  const int64_t dayOfEra = days - era * 146097;
+  const int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+  const int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+  const int64_t monthIndex = (5 * dayOfYear + 2) / 153;
+  day = static_cast<int>(dayOfYear - (153 * monthIndex + 2) / 5 + 1);
+  month = static_cast<int>(monthIndex < 10 ? monthIndex + 3 : monthIndex - 9);
+  year = yearOfEra + era * 400 + (month <= 2);
+}
+
 }  // namespace
 
 std::optional<TLocalStamp> LocalStampOfUnixTime(std::time_t seconds) {
-  std::tm local{};
-  if (localtime_r(&seconds, &local) == nullptr) return std::nullopt;
-  return LocalStamp(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+  // The zone's offset is asked once a quarter hour of time (localtime_r reads the zone at every
+  // call): zones change their offsets only at a quarter hour.
+  constexpr std::time_t Quarter = 900;
+  thread_local std::optional<std::time_t> offsetQuarter;
+  thread_local long offset = 0;
+  const std::time_t quarter = seconds / Quarter - (seconds % Quarter < 0);
+  if (offsetQuarter != quarter) {
+    std::tm local{};
+    if (localtime_r(&seconds, &local) == nullptr) return std::nullopt;
+    offset = local.tm_gmtoff;
+    offsetQuarter = quarter;
+  }
+  const int64_t local = static_cast<int64_t>(seconds) + offset;
+  const int64_t days = local / 86400 - (local % 86400 < 0);
+  const int64_t inDay = local - days * 86400;
+  int64_t year = 0;
+  int month = 0, day = 0;
+  CivilFromDays(days, year, month, day);
+  return LocalStamp(static_cast<int>(std::clamp<int64_t>(year, 0, 10000)), month, day, static_cast<int>(inDay / 3600), static_cast<int>(inDay / 60 % 60),
+                    static_cast<int>(inDay % 60));
 }
 
 std::optional<TLocalStamp> LocalStampOfIsoTime(std::string_view text) {

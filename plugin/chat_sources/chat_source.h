@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "plugin/chat_sources/byte_source.h"
 #include "plugin/store/counted_ledger.h"
@@ -19,6 +21,9 @@ struct TSourceChat {
   std::string Name;  // as the chat is shown: the other person, or the group's name
   // Nothing: told from the senders, one other person making a chat with them and more a group.
   std::optional<bool> Conference;
+  // Who is in the chat (id, name), where the export lists it: then they, not the senders, tell
+  // the chat, and the chat is told whole at its start.
+  std::vector<std::pair<std::string, std::string>> Members;
 };
 
 struct TSourceMessage {
@@ -38,6 +43,12 @@ class IChatSourceSink {
   virtual void ChatFinished(const TSourceChat& chat) = 0;
   // After every message, with the position in the file on disk; false stops the reading.
   virtual bool Progress(uint64_t position) = 0;
+  // False: the sink counts no words (a pass that only learns chats and senders), so the reader
+  // may hand on texts as the export has them, markup and all, and messages undated.
+  virtual bool CountsWords() const { return true; }
+  // True: the sink needs none of the messages of the chat just started (it told itself whole); a
+  // reader that can pass over them without reading them does, and finishes the chat.
+  virtual bool SkipsMessagesOf(const TSourceChat&) const { return false; }
 
  protected:
   ~IChatSourceSink() = default;

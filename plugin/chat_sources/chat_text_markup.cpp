@@ -14,10 +14,11 @@ bool IsEmojiNameChar(char c) {
          c == '~';
 }
 
-// The length of the markup that starts at `at`, or 0 when none does.
-size_t MarkupLength(std::string_view text, size_t at) {
-  const std::string_view rest = text.substr(at);
-  const bool wordStart = at == 0 || IsSpace(text[at - 1]) || text[at - 1] == '(';
+bool MayOpenMarkup(char c) { return c == '<' || c == ':' || c == '@' || c == 'h' || c == 'w'; }
+
+// The length of the markup that `rest` opens, or 0 when it opens none; `wordStart`: after a space,
+// an opening parenthesis or at the text's start.
+size_t MarkupLength(std::string_view rest, bool wordStart) {
   if (rest.starts_with('<')) {
     const size_t close = rest.find('>');
     const bool tag = close != std::string_view::npos && close > 1 &&
@@ -42,20 +43,24 @@ size_t MarkupLength(std::string_view text, size_t at) {
 }  // namespace
 
 void EraseChatMarkup(std::string& text) {
-  // Most texts hold none of the marks: they are left untouched.
-  if (text.find_first_of("<:@hw") == std::string::npos) return;
-  std::string kept;
-  kept.reserve(text.size());
-  for (size_t at = 0; at < text.size();) {
-    const size_t length = MarkupLength(text, at);
+  // In place: a markup becomes one space, so what is kept never overtakes what is read.
+  const std::string_view all(text);
+  size_t kept = 0;
+  char before = ' ';  // the character before `at` as the text had it
+  for (size_t at = 0; at < all.size();) {
+    const char c = all[at];
+    const size_t length = MayOpenMarkup(c) ? MarkupLength(all.substr(at), IsSpace(before) || before == '(') : 0;
     if (length == 0) {
-      kept += text[at++];
+      text[kept++] = c;
+      before = c;
+      ++at;
       continue;
     }
-    kept += ' ';
+    before = all[at + length - 1];
+    text[kept++] = ' ';
     at += length;
   }
-  text.swap(kept);
+  text.resize(kept);
 }
 
 }  // namespace lexovar

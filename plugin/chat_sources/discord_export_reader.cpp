@@ -77,7 +77,7 @@ class THandler : public TJsonRoleHandler<THandler> {
     message.SenderName = FAuthorName;
     message.Written = FWritten;
     message.Identity = MessageIdentity({FId});
-    EraseChatMarkup(FContent);
+    if (FSink.CountsWords()) EraseChatMarkup(FContent);
     message.Text = FContent;
     // Replies are words as well; joins, pins, calls and the rest are the app's.
     message.Counts = (FType.empty() || FType == "Default" || FType == "Reply") && !FBot;
@@ -101,7 +101,7 @@ class THandler : public TJsonRoleHandler<THandler> {
         if (FKey == "id") FId.assign(text);
         if (FKey == "type") FType.assign(text);
         if (FKey == "content") FContent.assign(text);
-        if (FKey == "timestamp") FWritten = LocalStampOfIsoTime(text);
+        if (FKey == "timestamp" && FSink.CountsWords()) FWritten = LocalStampOfIsoTime(text);
         break;
       case TRole::Author:
         if (FKey == "id") FAuthorId.assign(text);

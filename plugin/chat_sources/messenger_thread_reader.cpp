@@ -18,8 +18,16 @@ namespace {
 
 enum class TRole { Root, Participants, Participant, Messages, Message };
 
+// What a message sent besides words: its content, if any, is the app's notice of it ("Anna sent a
+// photo.", "Анна отправила фото.") in the language of the phone that exported it.
+bool IsAttachmentKey(std::string_view key) {
+  constexpr std::string_view Keys[] = {"photos", "videos", "audio_files", "gifs", "files", "sticker"};
+  return std::find(std::begin(Keys), std::end(Keys), key) != std::end(Keys);
+}
+
 // What the export writes in place of a message that has no words of its sender: an attachment, a
-// reaction, a like (in English, the language the exports write these in).
+// reaction, a like (in English; a phone set to another language writes them in it, but then the
+// message carries what it sent, which tells the notice: see IsAttachmentKey).
 bool IsNotice(std::string_view content) {
   constexpr std::string_view Sent[] = {"sent an attachment.", "sent a photo.", "sent a video.", "sent a voice message.",
                                        "sent a GIF.",         "sent a sticker.", "sent a link.", "sent a file."};
@@ -32,6 +40,7 @@ struct TThreadState {
   TSourceChat Chat;
   size_t Participants = 0;
   bool Started = false;
+  bool Skipped = false;  // the sink needs none of its messages
   uint64_t PositionBefore = 0;  // the bytes of the thread's earlier files
 };
 
@@ -40,7 +49,8 @@ class THandler : public TJsonRoleHandler<THandler> {
   THandler(IChatSourceSink& sink, const TSourceStream& stream, TThreadState& thread)
       : FSink(sink), FStream(stream), FThread(thread) {}
 
-  bool Stopped() const { return FStopped; }
+  // Stopped by the sink, or passed over (the sink needs none of its messages).
+  bool Stopped() const { return FStopped || FThread.Skipped; }
   bool FoundMessages() const { return FFoundMessages; }
 
   bool Flag(bool value) {
@@ -66,6 +76,7 @@ class THandler : public TJsonRoleHandler<THandler> {
 
   bool Enter(bool array) {
     const std::optional<TRole> role = ChildRole(array);
+    if (!role && !FRoles.empty() && FRoles.back() == TRole::Message && IsAttachmentKey(FKey)) FAttachment = true;
     if (!role) return false;
     FRoles.push_back(*role);
     if (*role == TRole::Participant) ++FThread.Participants;
@@ -74,17 +85,22 @@ class THandler : public TJsonRoleHandler<THandler> {
       if (!FThread.Started) {
         FThread.Started = true;
         FThread.Chat.Conference = FThread.Participants > 2;
+        // Two people: the thread is told whole by them, whatever its title.
+        if (FThread.Participants != 2) FThread.Chat.Members.clear();
         FSink.ChatStarted(FThread.Chat);
+        FThread.Skipped = FSink.SkipsMessagesOf(FThread.Chat);
       }
     }
     if (*role == TRole::Message) {
       FSender.clear(), FTime.clear(), FContent.clear(), FType.clear();
       FUnsent = false;
+      FAttachment = false;
     }
     return true;
   }
 
   bool Leave() {
+    if (FThread.Skipped) return false;
     const TRole role = FRoles.back();
     FRoles.pop_back();
     if (role != TRole::Message) return true;
@@ -93,14 +109,16 @@ class THandler : public TJsonRoleHandler<THandler> {
     TSourceMessage message;
     message.SenderId = FSender;
     message.SenderName = FSender;
-    int64_t milliseconds = 0;
-    std::from_chars(FTime.data(), FTime.data() + FTime.size(), milliseconds);
-    message.Written = LocalStampOfUnixTime(static_cast<std::time_t>(milliseconds / 1000));
+    if (FSink.CountsWords()) {
+      int64_t milliseconds = 0;
+      std::from_chars(FTime.data(), FTime.data() + FTime.size(), milliseconds);
+      message.Written = LocalStampOfUnixTime(static_cast<std::time_t>(milliseconds / 1000));
+    }
     message.Identity = MessageIdentity({FTime, FSender, FContent});
-    EraseChatMarkup(FContent);
-    message.Text = FContent;
     // "Generic" is a message; calls, shares and joins ("Call", "Share", "Subscribe") are not words.
-    message.Counts = (FType.empty() || FType == "Generic") && !FUnsent && !IsNotice(FContent);
+    message.Counts = (FType.empty() || FType == "Generic") && !FUnsent && !FAttachment && !IsNotice(FContent);
+    if (FSink.CountsWords()) EraseChatMarkup(FContent);
+    message.Text = FContent;
     FSink.MessageRead(message);
     FStopped = !FSink.Progress(FThread.PositionBefore + FStream.SourcePosition());
     return !FStopped;
@@ -113,6 +131,13 @@ class THandler : public TJsonRoleHandler<THandler> {
         if (FKey == "title") {
           FThread.Chat.Name.assign(text);
           RepairEscapedUtf8(FThread.Chat.Name);
+        }
+        break;
+      case TRole::Participant:
+        if (FKey == "name" && !FThread.Started && FThread.Chat.Members.size() < 2) {
+          std::string name(text);
+          RepairEscapedUtf8(name);
+          FThread.Chat.Members.emplace_back(name, name);
         }
         break;
       case TRole::Message:
@@ -131,6 +156,7 @@ class THandler : public TJsonRoleHandler<THandler> {
   std::vector<TRole> FRoles;
   std::string FSender, FTime, FContent, FType;
   bool FUnsent = false;
+  bool FAttachment = false;
   bool FFoundMessages = false;
   bool FStopped = false;
 };
@@ -139,7 +165,7 @@ class THandler : public TJsonRoleHandler<THandler> {
 bool ReadThreadPart(IByteSource& source, IChatSourceSink& sink, TThreadState& thread) {
   TSourceStream stream(source);
   THandler handler(sink, stream, thread);
-  if (!ParseJsonSource<THandler, rapidjson::kParseNumbersAsStringsFlag>(stream, handler, &THandler::Stopped)) return false;
+  if (!ParseJsonSource<THandler, rapidjson::kParseNumbersAsStringsFlag>(stream, handler, &THandler::Stopped)) return thread.Skipped;
   if (!handler.FoundMessages()) throw EDamagedExport("JSON without \"messages\": not a thread of Messenger or Instagram");
   return true;
 }
@@ -147,18 +173,21 @@ bool ReadThreadPart(IByteSource& source, IChatSourceSink& sink, TThreadState& th
 }  // namespace
 
 void RepairEscapedUtf8(std::string& text) {
-  std::string bytes;
-  for (size_t at = 0; at < text.size(); ++at) {
+  // U+0080 to U+00FF are C2 80 to C3 BF in UTF-8; anything else is a character past U+00FF.
+  const auto high = std::find_if(text.begin(), text.end(), [](char unit) { return static_cast<unsigned char>(unit) >= 0x80; });
+  if (high == text.end()) return;  // plain ASCII, the most of texts: nothing to repair
+  std::string bytes(text.begin(), high);
+  for (size_t at = bytes.size(); at < text.size(); ++at) {
     const auto unit = static_cast<unsigned char>(text[at]);
     if (unit < 0x80) {
       bytes += static_cast<char>(unit);
       continue;
     }
-    // U+0080 to U+00FF are C2 80 to C3 BF in UTF-8; anything else is a character past U+00FF.
     if ((unit != 0xC2 && unit != 0xC3) || at + 1 == text.size()) return;
     bytes += static_cast<char>(((unit & 0x03) << 6) | (static_cast<unsigned char>(text[++at]) & 0x3F));
   }
-  if (bytes.size() != text.size() && Utf8ToUtf16(bytes)) text.swap(bytes);
+  std::u16string checked;
+  if (AppendUtf8ToUtf16(bytes, checked)) text.swap(bytes);
 }
 
 bool ReadMessengerThreadFile(IByteSource& source, std::string_view threadId, IChatSourceSink& sink) {
@@ -179,6 +208,7 @@ bool ReadMessengerThread(const std::string& path, IChatSourceSink& sink) {
     if (part > 1 && !FileExists(file.string())) break;
     TFileByteSource source(part == 1 ? path : file.string());
     if (!ReadThreadPart(source, sink, thread)) return false;
+    if (thread.Skipped) break;
     thread.PositionBefore += source.Position();
   }
   sink.ChatFinished(thread.Chat);

@@ -2,6 +2,7 @@
 #include "plugin/chat_sources/signal_chat_reader.h"
 
 #include <filesystem>
+#include <vector>
 
 #include <rapidjson/document.h>
 
@@ -35,14 +36,20 @@ std::optional<TLocalStamp> DateField(const rapidjson::Value& object) {
 class TMessageOut {
  public:
   TMessageOut(IChatSourceSink& sink, IByteSource& source) : FSink(sink), FSource(source) {}
+  // Whether messages are dated and their texts cleaned of markup (not for a pass that counts none).
+  bool CountsWords() const { return FSink.CountsWords(); }
   // False when the sink stopped.
-  bool Send(std::string_view sender, std::string_view dateText, std::optional<TLocalStamp> written, std::string text, bool counts) {
+  bool Send(std::string_view sender, std::string_view dateText, std::optional<TLocalStamp> written, std::string_view text, bool counts) {
     TSourceMessage message;
     message.SenderId = sender;
     message.SenderName = sender;
     message.Written = written;
     message.Identity = MessageIdentity({dateText, sender, text});
-    EraseChatMarkup(text);
+    if (FSink.CountsWords()) {
+      FText.assign(text);
+      EraseChatMarkup(FText);
+      text = FText;
+    }
     message.Text = text;
     message.Counts = counts;
     FSink.MessageRead(message);
@@ -52,15 +59,21 @@ class TMessageOut {
  private:
   IChatSourceSink& FSink;
   IByteSource& FSource;
+  std::string FText;
 };
 
 bool ReadJsonLines(TLineStream& lines, TMessageOut& out) {
   std::string_view line;
   uint64_t number = 0;
+  // One allocator for every line: a message's values are let go when the next line is parsed.
+  std::vector<char> firstChunk(1 << 16);
+  rapidjson::MemoryPoolAllocator<> values(firstChunk.data(), firstChunk.size());
+  rapidjson::CrtAllocator parseStack;
   while (lines.Next(line)) {
     ++number;
     if (line.find_first_not_of(" \t") == std::string_view::npos) continue;
-    rapidjson::Document message;
+    values.Clear();
+    rapidjson::Document message(&values, 1024, &parseStack);
     message.Parse(line.data(), line.size());
     if (message.HasParseError() || !message.IsObject()) {
       throw EDamagedExport("line " + std::to_string(number) + " of data.json is no JSON object");
@@ -69,7 +82,7 @@ bool ReadJsonLines(TLineStream& lines, TMessageOut& out) {
     const bool isDeleted = deleted != message.MemberEnd() && deleted->value.IsBool() && deleted->value.GetBool();
     const std::string_view sender = StringField(message, "sender");
     const std::string_view date = StringField(message, "date");
-    if (!out.Send(sender, date, DateField(message), std::string(StringField(message, "body")), !isDeleted && !sender.empty())) {
+    if (!out.Send(sender, date, out.CountsWords() ? DateField(message) : std::nullopt, StringField(message, "body"), !isDeleted && !sender.empty())) {
       return false;
     }
   }
@@ -80,7 +93,7 @@ bool ReadMarkdown(TLineStream& lines, TMessageOut& out) {
   std::string_view line;
   std::string sender, date, text;
   bool open = false;
-  const auto flush = [&] { return !open || out.Send(sender, date, LocalStampOfIsoTime(date), text, true); };
+  const auto flush = [&] { return !open || out.Send(sender, date, out.CountsWords() ? LocalStampOfIsoTime(date) : std::nullopt, text, true); };
   while (lines.Next(line)) {
     if (!OpensMarkdownMessage(line)) {
       // Quoted lines ("> ...") are someone else's words.

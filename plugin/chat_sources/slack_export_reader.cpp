@@ -19,6 +19,8 @@ namespace {
 constexpr uint64_t MaxEntries = 2000000;
 // More users and channels than a workspace has: such lists are not let fill memory.
 constexpr size_t MaxListed = 1000000;
+// A direct message has two members; more are let go.
+constexpr size_t MaxMembers = 8;
 
 constexpr std::string_view ListNames[] = {"users.json", "channels.json", "groups.json", "dms.json", "mpims.json"};
 
@@ -26,6 +28,7 @@ struct TSlackChannel {
   std::string Id;
   std::string Name;
   std::optional<bool> Conference;
+  std::vector<std::string> MemberIds;  // of a direct message
 };
 
 struct TWorkspace {
@@ -44,8 +47,9 @@ class TListHandler : public TJsonRoleHandler<TListHandler> {
 
   bool Enter(bool array) {
     if (FDepth == 0 && !array) throw EDamagedExport(std::string(FListName) + " is no JSON array");
-    if (FDepth > 1 || (FDepth == 1 && array)) return false;
-    if (++FDepth == 2) FId.clear(), FName.clear(), FRealName.clear();
+    const bool members = FDepth == 2 && array && FKey == "members";
+    if (!members && (FDepth > 1 || (FDepth == 1 && array))) return false;
+    if (++FDepth == 2) FId.clear(), FName.clear(), FRealName.clear(), FMembers.clear();
     return true;
   }
   bool Leave() {
@@ -53,6 +57,7 @@ class TListHandler : public TJsonRoleHandler<TListHandler> {
     return true;
   }
   void Scalar(std::string_view text) {
+    if (FDepth == 3 && FMembers.size() < MaxMembers) FMembers.emplace_back(text);
     if (FDepth != 2) return;
     if (FKey == "id") FId.assign(text);
     if (FKey == "name") FName.assign(text);
@@ -66,7 +71,7 @@ class TListHandler : public TJsonRoleHandler<TListHandler> {
       FWorkspace.UserNames[FId] = FRealName.empty() ? FName : FRealName;
     } else if (FListName == "dms.json") {
       // Named for the other person by the senders; by the id while they wrote nothing.
-      FWorkspace.Channels[FId] = {FId, "Slack " + FId, std::nullopt};
+      FWorkspace.Channels[FId] = {FId, "Slack " + FId, std::nullopt, std::move(FMembers)};
     } else if (!FName.empty()) {
       FWorkspace.Channels[FName] = {FId, "Slack #" + FName, true};
     }
@@ -76,6 +81,7 @@ class TListHandler : public TJsonRoleHandler<TListHandler> {
   std::string_view FListName;
   int FDepth = 0;
   std::string FId, FName, FRealName;
+  std::vector<std::string> FMembers;
 };
 
 void AddList(TWorkspace& workspace, std::string_view listName, IByteSource& source) {
@@ -113,14 +119,21 @@ class THandler : public TJsonRoleHandler<THandler> {
     TSourceMessage message;
     message.SenderId = FUser;
     message.SenderName = name == FWorkspace.UserNames.end() ? std::string_view(FUser) : std::string_view(name->second);
-    double seconds = 0;
-    std::from_chars(FTs.data(), FTs.data() + FTs.size(), seconds);
-    message.Written = LocalStampOfUnixTime(static_cast<std::time_t>(seconds));
+    if (FSink.CountsWords()) {
+      double seconds = 0;
+      std::from_chars(FTs.data(), FTs.data() + FTs.size(), seconds);
+      message.Written = LocalStampOfUnixTime(static_cast<std::time_t>(seconds));
+    }
     message.Identity = MessageIdentity({FTs, FUser});
-    EraseChatMarkup(FText);
-    UnescapeSlackText(FText);
+    if (FSink.CountsWords()) {
+      EraseChatMarkup(FText);
+      UnescapeSlackText(FText);
+    }
     message.Text = FText;
-    message.Counts = FType == "message" && (FSubtype.empty() || FSubtype == "thread_broadcast") && !FBot && !FUser.empty();
+    // A reply shown in the channel too and a "/me" line are the sender's words; joins, bots, files
+    // and the rest are the app's.
+    message.Counts = FType == "message" && (FSubtype.empty() || FSubtype == "thread_broadcast" || FSubtype == "me_message") &&
+                     !FBot && !FUser.empty();
     FSink.MessageRead(message);
     FStopped = !FSink.Progress(FSource.Position());
     return !FStopped;
@@ -183,6 +196,7 @@ bool ReadEntries(TZipEntries& entries, IChatSourceSink& sink) {
   std::sort(days.begin(), days.end());
   std::optional<TSourceChat> open;
   std::string openFolder;
+  bool skipping = false;
   for (const auto& [name, index] : days) {
     const std::string folder = name.substr(0, name.find('/'));
     if (!open || openFolder != folder) {
@@ -191,10 +205,16 @@ bool ReadEntries(TZipEntries& entries, IChatSourceSink& sink) {
       const bool listed = known != workspace.Channels.end();
       // A channel is known by its id, which stays when it is renamed.
       open = TSourceChat{listed ? known->second.Id : folder, listed ? known->second.Name : "Slack #" + folder,
-                         listed ? known->second.Conference : std::optional(true)};
+                         listed ? known->second.Conference : std::optional(true), {}};
+      for (const std::string& member : listed ? known->second.MemberIds : std::vector<std::string>()) {
+        const auto userName = workspace.UserNames.find(member);
+        open->Members.emplace_back(member, userName == workspace.UserNames.end() ? member : userName->second);
+      }
       openFolder = folder;
       sink.ChatStarted(*open);
+      skipping = sink.SkipsMessagesOf(*open);
     }
+    if (skipping) continue;
     entries.MoveTo(index);
     TSourceStream stream(entries);
     THandler handler(sink, workspace, entries);

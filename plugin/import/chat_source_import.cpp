@@ -24,29 +24,39 @@ class TChatSourceSurvey final : public IChatSourceSink {
       : FFormatName(formatName), FIsOwn(std::move(isOwn)), FLocate(locate), FKeepGoing(std::move(keepGoing)) {}
 
   void ChatStarted(const TSourceChat& chat) override {
+    FSender = nullptr;
     FChat = &FChats[chat.Id];
     FChat->Chat = chat;
   }
   void MessageRead(const TSourceMessage& message) override {
     if (FChat == nullptr || !message.Counts) return;
-    auto found = FChat->Senders.find(message.SenderId);
-    if (found == FChat->Senders.end()) {
-      if (++FSenders > MaxSenders) throw EDamagedExport("more senders than a chat export can have");
-      found = FChat->Senders.emplace(std::string(message.SenderId), std::pair{std::string(message.SenderName), 0}).first;
+    // Runs of one sender are the rule: the last one's entry serves until another writes.
+    if (FSender == nullptr || FSender->first != message.SenderId || FSender->second.first != message.SenderName) {
+      NewSender(message);
     }
-    ++found->second.second;
-    if (!FIsOwn(message.SenderName, message.SenderId)) return;
+    ++FSender->second.second;
+    if (!FSenderIsOwn) return;
     FOwnWrote = true;
-    if (!FLocate) return;
-    const std::string key = std::string(FFormatName) + " " + FChat->Chat.Id + " :: " + std::string(message.SenderId);
-    auto own = std::find_if(FChat->Own.begin(), FChat->Own.end(), [&key](const auto& kept) { return kept.first == key; });
-    if (own == FChat->Own.end()) own = FChat->Own.insert(own, {key, TCountedMessages(CountedLedger().Find(key).value_or(""))});
-    if (own->second.KnowsEarlierCount()) own->second.Locate(message.Identity);
+    if (FSenderOwn != nullptr && FSenderOwn->KnowsEarlierCount()) FSenderOwn->Locate(message.Identity);
   }
   void ChatFinished(const TSourceChat& chat) override {
     if (FChat != nullptr) FChat->Chat = chat;
     FChat = nullptr;
+    FSender = nullptr;
   }
+  bool CountsWords() const override { return false; }
+  // A chat told whole at its start (a channel with its name) in which nothing has to be found
+  // again needs no first reading.
+  bool SkipsMessagesOf(const TSourceChat& chat) const override {
+    const bool told = (chat.Conference && !chat.Name.empty()) || !chat.Members.empty();
+    if (!FSkipToldChats || !told) return false;
+    if (!FLocate) return true;
+    const std::string prefix = std::string(FFormatName) + " " + chat.Id + " :: ";
+    const auto& ledger = CountedLedger().Values();
+    const auto kept = ledger.lower_bound(prefix);
+    return kept == ledger.end() || !kept->first.starts_with(prefix);
+  }
+  void SkipToldChats() { FSkipToldChats = true; }
   // A survey that only asks whether the user wrote stops once they did.
   bool Progress(uint64_t) override { return !(FStopOnOwn && FOwnWrote) && FKeepGoing(); }
   void StopOnOwn() { FStopOnOwn = true; }
@@ -76,12 +86,44 @@ class TChatSourceSurvey final : public IChatSourceSink {
   TIsOwn FIsOwn;
   bool FLocate;
   std::function<bool()> FKeepGoing;
+  void NewSender(const TSourceMessage& message) {
+    auto found = FChat->Senders.find(message.SenderId);
+    if (found == FChat->Senders.end()) {
+      if (++FSenders > MaxSenders) throw EDamagedExport("more senders than a chat export can have");
+      found = FChat->Senders.emplace(std::string(message.SenderId), std::pair{std::string(message.SenderName), 0}).first;
+    }
+    FSender = &*found;
+    FSenderIsOwn = FIsOwn(message.SenderName, message.SenderId);
+    FSenderOwn = nullptr;
+    if (!FSenderIsOwn || !FLocate) return;
+    const std::string key = std::string(FFormatName) + " " + FChat->Chat.Id + " :: " + std::string(message.SenderId);
+    auto own = std::find_if(FChat->Own.begin(), FChat->Own.end(), [&key](const auto& kept) { return kept.first == key; });
+    if (own == FChat->Own.end()) own = FChat->Own.insert(own, {key, TCountedMessages(CountedLedger().Find(key).value_or(""))});
+    FSenderOwn = &own->second;
+  }
+
   std::map<std::string, TSurveyedChat, std::less<>> FChats;
   TSurveyedChat* FChat = nullptr;
+  // The sender of the last message, whether they are the user, and what was counted of theirs.
+  std::pair<const std::string, std::pair<std::string, uint64_t>>* FSender = nullptr;
+  bool FSenderIsOwn = false;
+  TCountedMessages* FSenderOwn = nullptr;
   size_t FSenders = 0;
   bool FOwnWrote = false;
   bool FStopOnOwn = false;
+  bool FSkipToldChats = false;
 };
+
+// A group is known by its name, which two groups may share (a "#general" in two categories of a
+// server, two threads titled "Family"): the ledger remembers which chat took a name first, and a
+// later chat of the same name gets its id after the name.
+std::string ConferenceName(std::string_view formatName, const std::string& name, const std::string& chatId) {
+  const std::string key = std::string(formatName) + " conference " + name;
+  const std::optional<std::string_view> owner = CountedLedger().Find(key);
+  if (!owner) CountedLedger().Set(key, chatId);
+  if (!owner || *owner == chatId) return name;
+  return name + " (" + chatId + ")";
+}
 
 }  // namespace
 
@@ -140,6 +182,7 @@ bool TImportRun::ReadChatSourceFile(const TChatSourceFormat& format, const std::
   if (format.ChatsToldAtStart && (FCountAgain || !countedBefore)) return format.Read(path, static_cast<IChatSourceSink&>(*this));
   const auto isOwn = [this](std::string_view name, std::string_view id) { return IsChosenUser(name, id); };
   TChatSourceSurvey survey(format.Name, isOwn, !FCountAgain, [this] { return LetMessagesRun(false); });
+  survey.SkipToldChats();
   try {
     if (!format.Read(path, survey)) return false;
   } catch (const EDamagedExport&) {
@@ -154,14 +197,21 @@ void TImportRun::ChatStarted(const TSourceChat& chat) {
   TSurveyedChat& surveyed = FSurveyedChats[chat.Id];
   if (surveyed.Chat.Id.empty()) surveyed.Chat = chat;
   const TSourceChat& told = surveyed.Chat;
-  std::vector<const std::pair<std::string, uint64_t>*> others;
-  for (const auto& [id, sender] : surveyed.Senders) {
-    if (!IsChosenUser(sender.first, id)) others.push_back(&sender);
+  // The others in the chat: its members where the export lists them, else who wrote.
+  std::vector<std::string_view> others;
+  for (const auto& [id, member] : told.Members) {
+    if (!IsChosenUser(member, id)) others.push_back(member);
   }
-  // A chat the format does not call a group or not is one when more than one other person writes.
+  for (const auto& [id, sender] : surveyed.Senders) {
+    if (told.Members.empty() && !IsChosenUser(sender.first, id)) others.push_back(sender.first);
+  }
+  // A chat the format does not call a group or not is one when more than one other person is in it.
   const bool conference = told.Conference.value_or(others.size() > 1);
-  std::string name = !told.Conference && others.size() == 1 ? others.front()->first : told.Name;
+  // A chat with one other person is named after them unless the export names it.
+  const bool namedByOther = !told.Conference || (told.Name.empty() && !conference);
+  std::string name = namedByOther && others.size() == 1 ? std::string(others.front()) : told.Name;
   if (name.empty()) name = told.Id;
+  if (conference) name = ConferenceName(FChatFormat->Name, name, told.Id);
   FChatKey = conference ? Utf8ToUtf16Replacing(name) : ChatAccountKey(Utf8ToUtf16Replacing(told.Id), Utf8ToUtf16Replacing(name));
   FChatProtocol = conference ? ConferenceProtocol : FChatFormat->Protocol;
   StartChatLine(name);
@@ -170,10 +220,13 @@ void TImportRun::ChatStarted(const TSourceChat& chat) {
 }
 
 TCountedMessages& TImportRun::OwnCountedOf(std::string_view senderId) {
+  // Every key kept is the chat's ledger key, " :: " and a sender id: the id tells them apart.
+  const size_t keySize = FLedgerKey.size() + 4 + senderId.size();
+  auto own = std::find_if(FOwnCounted.begin(), FOwnCounted.end(),
+                          [&](const auto& kept) { return kept.first.size() == keySize && kept.first.ends_with(senderId); });
+  if (own != FOwnCounted.end()) return own->second;
   const std::string key = FLedgerKey + " :: " + std::string(senderId);
-  auto own = std::find_if(FOwnCounted.begin(), FOwnCounted.end(), [&key](const auto& kept) { return kept.first == key; });
-  if (own == FOwnCounted.end()) own = FOwnCounted.insert(own, {key, TCountedMessages(CountedLedger().Find(key).value_or(""))});
-  return own->second;
+  return FOwnCounted.emplace_back(key, TCountedMessages(CountedLedger().Find(key).value_or(""))).second;
 }
 
 void TImportRun::MessageRead(const TSourceMessage& message) {

@@ -148,13 +148,16 @@ QString TImportForm::AskForPath() {
   const QString start = QString::fromStdString(FRun.Directory());
   // A person holds an export as a file (result.json, a chat's .txt or .zip) more often than as a
   // folder; the histories of the old messenger are always a folder.
-  if (FRun.Source() == TelegramSource) {
-    return FDialogs.ChooseFileOrFolder(this, Translate(u"TelegramPathCapt"), Translate(u"TelegramFileFilter"), start);
-  }
-  if (FRun.Source() == WhatsAppSource) {
-    return FDialogs.ChooseFileOrFolder(this, Translate(u"WhatsAppPathCapt"), Translate(u"WhatsAppFileFilter"), start);
-  }
-  return FDialogs.ChooseFolder(this, Translate(u"InPathCapt"), start);
+  // By chat export source, from Telegram on: the dialog's caption and its filter.
+  static constexpr std::pair<std::u16string_view, std::u16string_view> ExportDialogs[] = {
+      {u"TelegramPathCapt", u"TelegramFileFilter"}, {u"WhatsAppPathCapt", u"WhatsAppFileFilter"},
+      {u"DiscordPathCapt", u"DiscordFileFilter"},   {u"MessengerPathCapt", u"ThreadFileFilter"},
+      {u"InstagramPathCapt", u"ThreadFileFilter"},  {u"SignalPathCapt", u"SignalFileFilter"},
+      {u"SlackPathCapt", u"SlackFileFilter"}};
+  static_assert(std::size(ExportDialogs) == LastImportSource - TelegramSource + 1);
+  if (FRun.Source() < TelegramSource) return FDialogs.ChooseFolder(this, Translate(u"InPathCapt"), start);
+  const auto& [caption, filter] = ExportDialogs[FRun.Source() - TelegramSource];
+  return FDialogs.ChooseFileOrFolder(this, Translate(caption), Translate(filter), start);
 }
 
 void TImportForm::StartImport() {

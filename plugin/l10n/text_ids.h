@@ -92,6 +92,11 @@ inline constexpr std::u16string_view InsComputing = u"InsComputing";
 // The Import submenu's items for the chat exports.
 inline constexpr std::u16string_view ImportTelegram = u"ImportTelegram";
 inline constexpr std::u16string_view ImportWhatsApp = u"ImportWhatsApp";
+inline constexpr std::u16string_view ImportDiscord = u"ImportDiscord";
+inline constexpr std::u16string_view ImportMessenger = u"ImportMessenger";
+inline constexpr std::u16string_view ImportInstagram = u"ImportInstagram";
+inline constexpr std::u16string_view ImportSignal = u"ImportSignal";
+inline constexpr std::u16string_view ImportSlack = u"ImportSlack";
 // The import window's tick box for chat exports.
 inline constexpr std::u16string_view SkipCounted = u"SkipCounted";
 // The captions of the dialogs that ask for a chat export's file or folder, and their
@@ -100,6 +105,15 @@ inline constexpr std::u16string_view TelegramPathCapt = u"TelegramPathCapt";
 inline constexpr std::u16string_view TelegramFileFilter = u"TelegramFileFilter";
 inline constexpr std::u16string_view WhatsAppPathCapt = u"WhatsAppPathCapt";
 inline constexpr std::u16string_view WhatsAppFileFilter = u"WhatsAppFileFilter";
+inline constexpr std::u16string_view DiscordPathCapt = u"DiscordPathCapt";
+inline constexpr std::u16string_view DiscordFileFilter = u"DiscordFileFilter";
+inline constexpr std::u16string_view MessengerPathCapt = u"MessengerPathCapt";
+inline constexpr std::u16string_view InstagramPathCapt = u"InstagramPathCapt";
+inline constexpr std::u16string_view ThreadFileFilter = u"ThreadFileFilter";
+inline constexpr std::u16string_view SignalPathCapt = u"SignalPathCapt";
+inline constexpr std::u16string_view SignalFileFilter = u"SignalFileFilter";
+inline constexpr std::u16string_view SlackPathCapt = u"SlackPathCapt";
+inline constexpr std::u16string_view SlackFileFilter = u"SlackFileFilter";
 // Heads the list of a chat export's senders when the user must be chosen.
 inline constexpr std::u16string_view ChooseUser = u"ChooseUser";
 // One text: why a file could not be read to its end.
@@ -195,6 +209,8 @@ inline constexpr std::array All{
     ImportTelegram, ImportWhatsApp, ChooseUser, ImpFault, MessagesImp, RewrittenImp, NotUtf8Imp, SkipCounted,
     UndoImp, NoExportImp, NothingReadImp, ImportElsewhereImp, UndoneWordsImp, UndoneLedgerImp, UndoneImp, NothingToUndoImp, UndoChangedImp,
     TelegramPathCapt, TelegramFileFilter, WhatsAppPathCapt, WhatsAppFileFilter,
+    ImportDiscord, ImportMessenger, ImportInstagram, ImportSignal, ImportSlack, DiscordPathCapt, DiscordFileFilter,
+    MessengerPathCapt, InstagramPathCapt, ThreadFileFilter, SignalPathCapt, SignalFileFilter, SlackPathCapt, SlackFileFilter,
     ExportCsv, CsvFileFilter, ReportMenu, ReportFileFilter, WriteFailed, ReportLanguage, ReportTitle,
     ReportMadeAt, ReportMadeBy, ReportSummary, ReportAccounts, ReportWritten, ReportDistinct, ReportNoWords,
     ReportProtocol, ReportAccount, ReportTopOfAll, ReportChartTop, ReportChartCurve, ReportRank,

@@ -3,6 +3,8 @@
 // others' words or the app's notices, leaves mentions, emoji codes and links out, dates what it
 // counts, and a damaged file is a log line.
 #include <algorithm>
+#include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <numeric>
 #include <string>
@@ -173,6 +175,42 @@ TEST(ChatSourceTexts, MarkupThatIsNoWordIsLeftOut) {
   }
 }
 
+// Message times are dated by the zone's offset, which is learnt once a quarter hour: across every
+// change of offset in a year, in zones that change by an hour, by half an hour and not at all
+// (at 5:45 from UTC), they must be what the C library says.
+TEST(ChatSourceTimes, UnixTimesAreLocalAcrossTheZonesChanges) {
+  const std::string zoneBefore = std::getenv("TZ") ? std::getenv("TZ") : "";
+  for (const char* zone : {"Europe/Berlin", "Australia/Lord_Howe", "Asia/Kathmandu"}) {
+    SCOPED_TRACE(zone);
+    setenv("TZ", zone, 1);
+    tzset();
+    LocalStampOfUnixTime(0);  // a quarter hour that no moment below shares: the new zone is asked
+    const auto expected = [](std::time_t moment) {
+      std::tm local{};
+      localtime_r(&moment, &local);
+      return LocalStamp(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+    };
+    const std::time_t yearStart = 1672531200;  // 2023-01-01 UTC
+    long offsetBefore = 0;
+    int changes = 0;
+    for (std::time_t quarter = yearStart; quarter < yearStart + 365 * 86400; quarter += 900) {
+      std::tm local{};
+      localtime_r(&quarter, &local);
+      if (quarter != yearStart && local.tm_gmtoff == offsetBefore) continue;
+      offsetBefore = local.tm_gmtoff;
+      changes += quarter != yearStart;
+      // Moments in a row around the start of the year and each change, as messages come.
+      for (std::time_t moment = quarter - 7200; moment < quarter + 7200; moment += 59) {
+        ASSERT_EQ(LocalStampOfUnixTime(moment), expected(moment)) << moment;
+      }
+    }
+    EXPECT_EQ(changes, std::string_view(zone) == "Asia/Kathmandu" ? 0 : 2);
+  }
+  zoneBefore.empty() ? unsetenv("TZ") : setenv("TZ", zoneBefore.c_str(), 1);
+  tzset();
+  LocalStampOfUnixTime(0);
+}
+
 TEST_F(TImportRunFixture, ASlackEntryThatReachesOutsideTheArchiveIsALogLine) {
   test::TemporaryFolder exports;
   test::WriteBytes(exports.Path() + "w.zip", WriteZip({{"users.json", "[]"}, {"channels.json", "[]"},
@@ -181,6 +219,96 @@ TEST_F(TImportRunFixture, ASlackEntryThatReachesOutsideTheArchiveIsALogLine) {
   ASSERT_GE(FView.Lines.size(), 2u);
   EXPECT_NE(FView.Lines[0].find(u"damaged"), std::u16string::npos);
   EXPECT_NE(FView.Lines[2].find(u"reaches outside"), std::u16string::npos) << Utf16ToUtf8(FView.Lines[2]);
+}
+
+// Exports as apps write them beyond the plain message: notices in the phone's language, replies,
+// edits, bots, shares, quotes, attachments alone, and groups that share a name. Only the user's
+// own words count, each once.
+TEST_F(TImportRunFixture, OnlyTheUsersOwnWordsCountInExportsAsAppsWriteThem) {
+  struct TCount {
+    uint8_t Protocol;
+    std::u16string Account;
+    std::u16string Word;
+    int32_t Expected;
+  };
+  struct TCase {
+    const char* Name;
+    uint8_t Source;
+    std::vector<std::pair<std::string, std::string>> Files;  // path in the folder, bytes
+    std::vector<TCount> Counts;
+  };
+  const std::string thread = "messages/inbox/anna_9/message_1.json";
+  const auto discordChannel = [](const std::string& id, const std::string& category, const std::string& words) {
+    return R"({"guild": {"id": "1", "name": "Club"}, "channel": {"id": ")" + id + R"(", "type": "GuildTextChat", "category": ")" +
+           category + R"(", "name": "general"}, "messages": [{"id": ")" + id + R"(1", "type": "Default", "content": ")" + words +
+           R"(", "author": {"id": "42", "name": "Alex"}}]})";
+  };
+  const TCase cases[] = {
+      {"Messenger from a phone in Russian and Spanish", FacebookMessengerSource,
+       {{thread, R"({"participants": [{"name": "Anna"}, {"name": "Alex"}], "messages": [
+           {"sender_name": "Alex", "timestamp_ms": 1600000004000, "content": "Alex envi\u00c3\u00b3 un archivo adjunto.", "files": [{"uri": "f.pdf"}], "type": "Generic"},
+           {"sender_name": "Alex", "timestamp_ms": 1600000003000, "content": "\u00d0\u0090\u00d0\u00bb\u00d0\u00b5\u00d0\u00ba\u00d1\u0081 \u00d0\u00be\u00d1\u0082\u00d0\u00bf\u00d1\u0080\u00d0\u00b0\u00d0\u00b2\u00d0\u00b8\u00d0\u00bb \u00d1\u0084\u00d0\u00be\u00d1\u0082\u00d0\u00be.", "photos": [{"uri": "p.jpg"}], "type": "Generic"},
+           {"sender_name": "Alex", "timestamp_ms": 1600000002000, "content": "Alex hat einen Sticker gesendet.", "sticker": {"uri": "s.png"}, "type": "Generic"},
+           {"sender_name": "Alex", "timestamp_ms": 1600000001000, "content": "\u00d0\u00b6\u00d0\u00b8\u00d0\u00b2\u00d1\u008b\u00d0\u00b5 \u00d1\u0081\u00d0\u00bb\u00d0\u00be\u00d0\u00b2\u00d0\u00b0", "type": "Generic"}],
+         "title": "Anna", "thread_path": "inbox/anna_9"})"}},
+       {{FacebookMessengerProtocol, u"anna_9 - Anna", u"Живые", 1}, {FacebookMessengerProtocol, u"anna_9 - Anna", u"Отправил", 0},
+        {FacebookMessengerProtocol, u"anna_9 - Anna", u"Archivo", 0}, {FacebookMessengerProtocol, u"anna_9 - Anna", u"Sticker", 0}}},
+      {"Instagram with reactions and a share", InstagramSource,
+       {{"your_instagram_activity/" + thread, R"({"participants": [{"name": "Anna"}, {"name": "Alex"}], "messages": [
+           {"sender_name": "Alex", "timestamp_ms": 1600000002000, "content": "", "share": {"link": "https://x.io/p", "share_text": "foreign caption"}},
+           {"sender_name": "Alex", "timestamp_ms": 1600000001000, "content": "own words", "reactions": [{"reaction": "\u00e2\u009d\u00a4", "actor": "Anna"}]}],
+         "title": "Anna"})"}},
+       {{InstagramProtocol, u"anna_9 - Anna", u"Own", 1}, {InstagramProtocol, u"anna_9 - Anna", u"Foreign", 0},
+        {InstagramProtocol, u"anna_9 - Anna", u"Caption", 0}}},
+      {"Slack threads, edits, bots, files, /me, channel marks, and a direct message only the user wrote in", SlackSource,
+       {{"w.zip", WriteZip({{"users.json", R"([{"id": "U42", "name": "alex", "real_name": "Alex"}, {"id": "U77", "name": "anna", "real_name": "Anna"}])"},
+                            {"channels.json", R"([{"id": "C1", "name": "general"}])"},
+                            {"dms.json", R"([{"id": "D7", "created": 1704100000, "members": ["U42", "U77"]}])"},
+                            {"D7/2024-01-01.json", R"([{"type": "message", "user": "U42", "text": "lonely", "ts": "1704100000.000100"}])"},
+                            {"general/2024-01-01.json", R"([
+           {"type": "message", "user": "U42", "text": "<!here> <#C1|general> parent", "ts": "1704100000.000100", "thread_ts": "1704100000.000100", "reply_count": 1, "replies": [{"user": "U42", "ts": "1704100001.000200"}]},
+           {"type": "message", "user": "U42", "text": "reply &amp; more", "ts": "1704100001.000200", "thread_ts": "1704100000.000100", "parent_user_id": "U42"},
+           {"type": "message", "user": "U42", "text": "fixed", "ts": "1704100002.000300", "edited": {"user": "U42", "ts": "1704100009.000000"}},
+           {"type": "message", "subtype": "bot_message", "bot_id": "B1", "username": "deploy", "text": "deployed", "ts": "1704100003.000400"},
+           {"type": "message", "user": "U42", "bot_id": "B2", "text": "automatic", "ts": "1704100004.000500"},
+           {"type": "message", "subtype": "file_share", "user": "U42", "text": "<@U42> uploaded a file: <https://f.io|notes>", "ts": "1704100005.000600"},
+           {"type": "message", "subtype": "me_message", "user": "U42", "text": "waves", "ts": "1704100006.000700"},
+           {"type": "message", "subtype": "channel_join", "user": "U42", "text": "<@U42> has joined the channel", "ts": "1704100007.000800"}])"}})}},
+       {{ConferenceProtocol, u"Slack #general", u"Parent", 1}, {ConferenceProtocol, u"Slack #general", u"Reply", 1},
+        {ConferenceProtocol, u"Slack #general", u"Fixed", 1}, {ConferenceProtocol, u"Slack #general", u"Waves", 1},
+        {ConferenceProtocol, u"Slack #general", u"Here", 0}, {ConferenceProtocol, u"Slack #general", u"Deployed", 0},
+        {ConferenceProtocol, u"Slack #general", u"Automatic", 0}, {ConferenceProtocol, u"Slack #general", u"Uploaded", 0},
+        {ConferenceProtocol, u"Slack #general", u"Joined", 0}, {SlackProtocol, u"D7 - Anna", u"Lonely", 1}}},
+      {"Discord replies, attachments alone, and #general in two categories", DiscordSource,
+       {{"a.json", discordChannel("700", "Text", "first channel")},
+        {"b.json", R"({"guild": {"id": "1", "name": "Club"}, "channel": {"id": "800", "type": "GuildTextChat", "category": "Games", "name": "general"},
+           "messages": [{"id": "81", "type": "Reply", "content": "second channel", "author": {"id": "42", "name": "Alex"}, "reference": {"messageId": "80"}},
+             {"id": "82", "type": "Default", "content": "", "author": {"id": "42", "name": "Alex"}, "attachments": [{"fileName": "cat.png"}], "embeds": [{"title": "embedded"}], "stickers": [{"name": "wave"}]},
+             {"id": "83", "type": "ThreadCreated", "content": "started", "author": {"id": "42", "name": "Alex"}}]})"}},
+       {{ConferenceProtocol, u"Club / #general", u"First", 1}, {ConferenceProtocol, u"Club / #general", u"Second", 0},
+        {ConferenceProtocol, u"Club / #general (800)", u"Second", 1}, {ConferenceProtocol, u"Club / #general (800)", u"Embedded", 0},
+        {ConferenceProtocol, u"Club / #general (800)", u"Started", 0}}},
+      {"Signal quotes, deletions and reactions", SignalSource,
+       {{"Bob/data.json",
+         "{\"date\": \"2024-01-01 10:00:00\", \"sender\": \"Bob\", \"body\": \"question\"}\n"
+         "{\"date\": \"2024-01-01 10:01:00\", \"sender\": \"Me\", \"body\": \"answer\", \"quote\": \"question quoted\", \"reactions\": [{\"emoji\": \"+\", \"author\": \"Bob\"}]}\n"
+         "{\"date\": \"2024-01-01 10:02:00\", \"sender\": \"Me\", \"body\": \"regret\", \"deleted\": true}\n"}},
+       {{SignalProtocol, u"Bob - Bob", u"Answer", 1}, {SignalProtocol, u"Bob - Bob", u"Question", 0},
+        {SignalProtocol, u"Bob - Bob", u"Quoted", 0}, {SignalProtocol, u"Bob - Bob", u"Regret", 0}}},
+  };
+  for (const TCase& test : cases) {
+    SCOPED_TRACE(test.Name);
+    ReleaseStores();
+    CountedLedger().Clear();
+    test::TemporaryFolder exports;
+    for (const auto& [path, bytes] : test.Files) test::WriteBytes(exports.Path() + path, bytes);
+    ASSERT_TRUE(Run(test.Source, exports.Path(), u"Alex"));
+    for (const TCount& count : test.Counts) {
+      // Stored under the name as a file can take it ("Club / #general": "Club  #general").
+      EXPECT_EQ(CountOf(count.Protocol, StripFileNameChars(count.Account), count.Word), count.Expected)
+          << Utf16ToUtf8(count.Account) << " " << Utf16ToUtf8(count.Word);
+    }
+  }
 }
 
 // Telegram and WhatsApp messages are dated too, each by its own time.

@@ -77,6 +77,7 @@ std::u16string Translate(std::u16string_view id) {
       {u"InPathCapt", u"Choose"}, {u"ChooseUser", u"Who?"}, {u"MessagesImp", u"new %d, before %d"},
       {u"SkipCounted", u"Skip counted"}, {u"TelegramPathCapt", u"Telegram?"}, {u"TelegramFileFilter", u"JSON|*.json"},
       {u"WhatsAppPathCapt", u"WhatsApp?"}, {u"WhatsAppFileFilter", u"Chats|*.txt *.zip"}, {u"UndoImp", u"Undo"},
+      {u"DiscordPathCapt", u"Discord?"}, {u"DiscordFileFilter", u"Channels|*.json"},
       {u"UndoneImp", u"Taken back: %s"}, {u"UndoneWordsImp", u"%s/%s: -%d"}, {u"UndoneLedgerImp", u"ledger: %d"}};
   return std::u16string(texts.at(id));
 }
@@ -373,13 +374,18 @@ TEST_F(ImportWindow, ChatExportsArePickedAsAFileAndImportedAlone) {
   };
   Write(folder + "WhatsApp Chat with Anna.txt", whatsapp("other chat"));
   Write(folder + "WhatsApp Chat - Bob.zip", WriteZip({{"_chat.txt", whatsapp("picked chat")}}));
+  Write(folder + "bob.json",
+        R"({"guild":{"name":"Direct Messages"},"channel":{"id":"7","type":"DirectTextChat","name":"Bob"},)"
+        R"("messages":[{"id":"70","type":"Default","timestamp":"2020-12-31T09:00:00+00:00","content":"picked channel",)"
+        R"("author":{"id":"5","name":"Alex"}}]})");
   struct TCase {
     uint8_t Source;
     std::string File;
     QString Asked;
   };
   for (const TCase& test : {TCase{TelegramSource, "chat.json", "Telegram?|JSON|*.json"},
-                            TCase{WhatsAppSource, "WhatsApp Chat - Bob.zip", "WhatsApp?|Chats|*.txt *.zip"}}) {
+                            TCase{WhatsAppSource, "WhatsApp Chat - Bob.zip", "WhatsApp?|Chats|*.txt *.zip"},
+                            TCase{DiscordSource, "bob.json", "Discord?|Channels|*.json"}}) {
     SCOPED_TRACE(test.File);
     ReleaseStores();
     FDialogs.Asked.clear();

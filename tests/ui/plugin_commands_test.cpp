@@ -77,7 +77,8 @@ TEST_F(PluginCommands, ButtonClickCaptionsTheMenuInTheCurrentLanguageAndShowsIt)
   EXPECT_EQ(menu->defaultAction(), menu->actions()[0]);
   QStringList sources;
   for (QAction* action : menu->actions()[2]->menu()->actions()) sources << action->text();
-  EXPECT_EQ(sources, (QStringList{"QIP Infium", "QIP2005", "Telegram export…", "WhatsApp chats…"}));
+  EXPECT_EQ(sources, (QStringList{"QIP Infium", "QIP2005", "Telegram export…", "WhatsApp chats…", "Discord channels…",
+                                  "Facebook Messenger threads…", "Instagram threads…", "Signal chats…", "Slack workspace…"}));
   menu->hide();
 
   const std::u16string russian = u"russian";
@@ -85,6 +86,7 @@ TEST_F(PluginCommands, ButtonClickCaptionsTheMenuInTheCurrentLanguageAndShowsIt)
   FHost.Send(HostMessageId::ConferenceButtonClicked, 0, Address(std::u16string(u"room")));
   EXPECT_EQ(MenuCaptions()[0].toStdU16String(), FHost.Plugin().Translate(u"Statistics"));
   EXPECT_EQ(menu->actions()[2]->menu()->actions()[3]->text(), "Чаты WhatsApp…");
+  EXPECT_EQ(menu->actions()[2]->menu()->actions()[8]->text(), "Рабочее пространство Slack…");
   EXPECT_NE(MenuCaptions()[0], "Statistics");
 
   FHost.Service().HostTexts.erase(42);
