@@ -380,7 +380,7 @@ void TImportRun::FinishChatRun() {
   if (FNothingRead) {
     const bool none = FFiles.empty();
     AddNoteLine(none ? u"NoExportImp" : u"NothingReadImp", {Utf8ToUtf16Replacing(FChosenPath)});
-    if (none) AddSkippedNotes();
+    AddSkippedNotes();
   }
   Finish();
 }
