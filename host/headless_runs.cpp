@@ -3,11 +3,9 @@
 #include "host/headless_runs.h"
 
 #include <algorithm>
-#include <fstream>
 #include <iomanip>
 #include <stdexcept>
 
-#include "platform/record_lines.h"
 #include "host/replay_file.h"
 #include "platform/files.h"
 #include "platform/utf.h"
@@ -68,25 +66,19 @@ PluginHost::QueryListener PrintTo(std::ostream& out) {
 }  // namespace
 
 size_t ReplayMessages(PluginHost& host, const std::string& path, std::ostream& errors) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + path);
   size_t sent = 0;
-  ForEachRecordLine(in, [&](size_t number, std::string_view line) {
-    try {
-      const ReplayMessage message = ParseReplayLine(line);
-      host.SendMessage(ConversationOf(message), message.text);
-      ++sent;
-    } catch (const std::invalid_argument& error) {
-      errors << path << ":" << number << ": " << error.what() << " (line skipped)\n";
-    }
+  ForEachReplayMessage(path, errors, [&](const ReplayMessage& message) {
+    host.SendMessage(ConversationOf(message), message.text);
+    ++sent;
   });
   return sent;
 }
 
 ImportOutcome ImportHistory(PluginHost& host, int source, const std::string& path, const ImportChoices& choices,
                             std::ostream& out, bool terminal) {
-  const bool exportFile = source >= 2 && FileExists(path);
-  if (!DirectoryExists(path) && !exportFile) throw std::runtime_error(path + " is not a folder");
+  if (!DirectoryExists(path) && !FileExists(path)) throw std::runtime_error(path + " does not exist");
+  // A file that is no regular one (a pipe, a device) is the plug-in's to refuse, with its reason.
+  if (source < 2 && !DirectoryExists(path)) throw std::runtime_error(path + " is not a folder");
   ProgressPrinter printer{out, terminal};
   TImportProgress progress{
       &printer,
@@ -97,8 +89,12 @@ ImportOutcome ImportHistory(PluginHost& host, int source, const std::string& pat
   const intptr_t answer = host.HeadlessImport(source, Utf8ToUtf16OrEmpty(path), Utf8ToUtf16OrEmpty(choices.chosenUser),
                                               choices.countAgain, &progress);
   printer.Finish();
-  if (answer == 2) return ImportOutcome::UserNeeded;
-  return answer == 1 ? ImportOutcome::Finished : ImportOutcome::Unfinished;
+  switch (answer) {
+    case 1: return ImportOutcome::Finished;
+    case 2: return ImportOutcome::UserNeeded;
+    case 3: return ImportOutcome::ReadInPart;
+    default: return ImportOutcome::Unfinished;
+  }
 }
 
 bool ExportCsv(PluginHost& host, const HostCommand& command, std::ostream& out, std::ostream& errors) {

@@ -15,12 +15,13 @@ namespace lexovar::host {
 // when the file cannot be read.
 size_t ReplayMessages(PluginHost& host, const std::string& path, std::ostream& errors);
 
-enum class ImportOutcome { Finished, Unfinished, UserNeeded };
+// ReadInPart: the run finished, but damaged files were read only up to the damage.
+enum class ImportOutcome { Finished, ReadInPart, Unfinished, UserNeeded };
 
 // Imports a folder of history files (source 0) or text histories (source 1), or a Telegram export
 // (2) or WhatsApp chats (3), a folder or one file, printing the progress and every finished log
 // line on `out` (on a terminal the progress rewrites one line). Throws std::runtime_error when
-// `path` is not there.
+// `path` does not exist, or is no folder where a folder is needed (sources 0 and 1).
 struct ImportChoices {
   std::string chosenUser;   // the user's name in chat exports that do not say it
   bool countAgain = false;  // count what the import ledger says was counted

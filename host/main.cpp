@@ -63,6 +63,10 @@ std::string NamesListed(std::string names) {
   return names;
 }
 
+// The exit status of an import that finished with damaged files read in part: not a failure (what
+// was read is counted and saved), yet a script must be able to tell it from a whole run.
+constexpr int ImportReadInPartStatus = 3;
+
 // The source number of message 900 for an import command.
 int ImportSource(HostCommand::Mode mode) {
   switch (mode) {
@@ -109,6 +113,10 @@ int RunWithPlugin(const HostCommand& command, lexovar::host::PluginHost& host) {
       } else if (outcome == ImportOutcome::Unfinished) {
         std::cerr << "The import of " << command.input << " did not finish.\n";
         status = EXIT_FAILURE;
+      } else if (outcome == ImportOutcome::ReadInPart) {
+        std::cerr << "The import of " << command.input
+                  << " finished, but damaged files were read only in part (see above); what was read is counted.\n";
+        status = ImportReadInPartStatus;
       }
       break;
     }

@@ -2,7 +2,10 @@
 #include "host/replay_file.h"
 
 #include <stdexcept>
+#include <string>
 
+#include "platform/files.h"
+#include "platform/record_lines.h"
 #include "platform/text_escapes.h"
 #include "platform/utf.h"
 
@@ -49,6 +52,44 @@ ReplayMessage ParseReplayLine(std::string_view line) {
     return message;
   }
   throw std::invalid_argument("a line starts with \"chat\" or \"conference\" and a tab");
+}
+
+void ForEachReplayMessage(const std::string& path, std::ostream& errors,
+                          const std::function<void(const ReplayMessage&)>& onMessage) {
+  if (PathKindOf(path) == PathKind::Other) throw std::runtime_error(path + " is no regular file (a pipe, a device or a socket)");
+  size_t number = 1;
+  std::string line;
+  bool tooLong = false;
+  const auto skip = [&](const std::string& reason) { errors << path << ":" << number << ": " << reason << " (line skipped)\n"; };
+  const auto endLine = [&] {
+    if (tooLong) {
+      skip("longer than " + std::to_string(MaxReplayLineBytes) + " bytes");
+    } else if (const auto record = RecordOfLine(number, line)) {
+      try {
+        onMessage(ParseReplayLine(*record));
+      } catch (const std::invalid_argument& error) {
+        skip(error.what());
+      }
+    }
+    line.clear();
+    tooLong = false;
+    ++number;
+  };
+  ReadFileInBlocks(path, 65536, [&](std::string_view block, bool last) {
+    while (!block.empty()) {
+      const size_t end = block.find('\n');
+      const std::string_view part = block.substr(0, end);
+      // The rest of a line too long is passed over, not kept.
+      tooLong = tooLong || line.size() + part.size() > MaxReplayLineBytes;
+      if (tooLong) line.clear();
+      else line += part;
+      if (end == std::string_view::npos) break;
+      endLine();
+      block.remove_prefix(end + 1);
+    }
+    if (last && (tooLong || !line.empty())) endLine();
+    return true;
+  });
 }
 
 }  // namespace lexovar::host

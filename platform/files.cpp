@@ -92,6 +92,13 @@ bool DirectoryExists(const std::string& path) {
   return StatFollowingLinks(path, info) && S_ISDIR(info.st_mode);
 }
 
+PathKind PathKindOf(const std::string& path) {
+  struct stat info;
+  if (!StatFollowingLinks(path, info)) return PathKind::Missing;
+  if (S_ISREG(info.st_mode)) return PathKind::RegularFile;
+  return S_ISDIR(info.st_mode) ? PathKind::Folder : PathKind::Other;
+}
+
 bool CreateDirectoryOneLevel(const std::string& path) {
   ::mkdir(path.c_str(), 0777);
   return DirectoryExists(path);

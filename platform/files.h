@@ -18,6 +18,10 @@ std::vector<std::string> ListFiles(const std::string& folder, std::string_view m
 bool MatchesMask(std::string_view name, std::string_view mask);
 bool FileExists(const std::string& path);
 bool DirectoryExists(const std::string& path);
+// What a path names once links are followed. `Other` is a pipe, a device or a socket: a reader
+// would wait on it for ever or read it without end.
+enum class PathKind { Missing, RegularFile, Folder, Other };
+PathKind PathKindOf(const std::string& path);
 // Creates one level; true when it exists afterwards.
 bool CreateDirectoryOneLevel(const std::string& path);
 // Creates every missing level; true when it exists afterwards.

@@ -7,15 +7,18 @@
 
 namespace lexovar {
 
-void ForEachRecordLine(std::istream& in, const std::function<void(size_t, std::string_view)>& record) {
+std::optional<std::string_view> RecordOfLine(size_t number, std::string_view line) {
   constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
+  if (number == 1 && line.starts_with(ByteOrderMark)) line.remove_prefix(ByteOrderMark.size());
+  if (line.ends_with('\r')) line.remove_suffix(1);
+  if (line.empty() || line.front() == '#') return std::nullopt;
+  return line;
+}
+
+void ForEachRecordLine(std::istream& in, const std::function<void(size_t, std::string_view)>& record) {
   std::string line;
   for (size_t number = 1; std::getline(in, line); ++number) {
-    std::string_view text = line;
-    if (number == 1 && text.starts_with(ByteOrderMark)) text.remove_prefix(ByteOrderMark.size());
-    if (text.ends_with('\r')) text.remove_suffix(1);
-    if (text.empty() || text.front() == '#') continue;
-    record(number, text);
+    if (const auto text = RecordOfLine(number, line)) record(number, *text);
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <istream>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +13,8 @@ namespace lexovar {
 
 // Calls `record` with the number (from 1) and text of every line that is not a comment.
 void ForEachRecordLine(std::istream& in, const std::function<void(size_t, std::string_view)>& record);
+// The record of line `number` (from 1) without its byte-order mark and CR; nothing for a comment.
+std::optional<std::string_view> RecordOfLine(size_t number, std::string_view line);
 
 // Reads a file that the host keeps in the profile (a missing file has no records). A record that
 // `record` rejects by throwing is skipped and described in the result as "file:line: reason";

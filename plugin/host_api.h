@@ -124,11 +124,13 @@ constexpr intptr_t ConferenceButtonClicked = 42, ConferenceMessageSent = 44;
 // finished. Hosts that do not know it never send it.
 // With ImportRequestGiven added to Arg1, Arg2 -> TImportRequest instead; Answer 2 then says that
 // the export does not tell which sender the user is: the senders came as log lines, nothing was
-// counted, and a ChosenUser is needed.
+// counted, and a ChosenUser is needed. Answer 3: the run finished, but files of it were damaged
+// and read only up to the damage (what was read is counted).
 constexpr intptr_t HeadlessImport = 900;
 constexpr intptr_t ImportRequestGiven = 0x100;
 // Arg1 (with or without ImportRequestGiven): the plug-in tells the source from the file's or
-// folder's content, as for a dropped one (lexovar-host --import); Answer 0 when it is no export.
+// folder's content, as for a dropped one (lexovar-host --import); Answer 0 when it is no export,
+// with log lines saying why.
 constexpr intptr_t ImportSourceByContent = 0xFF;
 // Our extension for hosts that ask about the counts without a window (lexovar-host --top and the
 // other listings): Arg1 = HeadlessQueryKind, Arg2 -> THeadlessQuery. The plug-in, once running,

@@ -374,9 +374,10 @@ void TQipPlugin::RunHeadlessImport(THostMessage& msg) {
   const auto* request = requestGiven ? reinterpret_cast<const TImportRequest*>(msg.Arg2) : nullptr;
   if (requestGiven && request == nullptr) throw EPluginError("Import request missing");
   const std::u16string path = request != nullptr ? HostText(reinterpret_cast<intptr_t>(request->Path)) : HostText(msg.Arg2);
+  const auto* progress = reinterpret_cast<const TImportProgress*>(msg.Arg3);
   if (source == HostMessageId::ImportSourceByContent) {
     const std::optional<uint8_t> found = ImportSourceOf(Utf16ToUtf8(path));
-    if (!found) throw EPluginError(Utf16ToUtf8(path) + " is no chat export or history that the import reads");
+    if (!found) return LogWhyNothingIsImported(Utf16ToUtf8(path), progress);
     source = *found;
   }
   if (source < HistoryFilesSource || source > LastImportSource) throw EPluginError("Unknown import source " + std::to_string(msg.Arg1));
@@ -390,8 +391,20 @@ void TQipPlugin::RunHeadlessImport(THostMessage& msg) {
     bool& Importing;
     ~TImportingWhileAlive() { Importing = false; }
   } importing{FImporting = true};
-  const bool finished = form.RunHeadless(Utf16ToUtf8(path), reinterpret_cast<const TImportProgress*>(msg.Arg3));
-  msg.Answer = form.NeedsChosenUser() ? 2 : finished ? 1 : 0;
+  const bool finished = form.RunHeadless(Utf16ToUtf8(path), progress);
+  if (form.NeedsChosenUser()) msg.Answer = 2;
+  else msg.Answer = !finished ? 0 : form.ReadFilesInPart() ? 3 : 1;
+}
+
+void TQipPlugin::LogWhyNothingIsImported(const std::string& path, const TImportProgress* progress) {
+  if (progress == nullptr || progress->LogLine == nullptr) return;
+  const auto log = [&](std::u16string_view indent, std::u16string_view stringId, const std::string& text) {
+    const std::u16string line = std::u16string(indent) + FormatText(Translate(stringId), {Utf8ToUtf16Replacing(text)});
+    progress->LogLine(progress->Context, line.c_str());
+  };
+  if (const auto unusable = UnusablePathTextId(path)) return log(u"", *unusable, path);
+  log(u"", LangId::NoSourceImp, path);
+  for (const auto& [text, stringId] : NotesOnNothingFound(path)) log(u"    ", stringId, text);
 }
 
 // A failed query tells the host why; it is the host's answer to print, not the plug-in's error.

@@ -119,6 +119,8 @@ class TQipPlugin final : public IHostedPlugin, public IQueryContext {
   void FindClickedAccount(const THostMessage& msg);
   void HideWindows(bool hide);
   void RunHeadlessImport(THostMessage& msg);
+  // The log lines of a headless import that found nothing to import in `path`, and why.
+  void LogWhyNothingIsImported(const std::string& path, const TImportProgress* progress);
   void RunHeadlessQuery(THostMessage& msg);
   void OpenWindowForHost(THostMessage& msg);
   void OpenAccountWindow(intptr_t kind, const TNamedAccount& account);

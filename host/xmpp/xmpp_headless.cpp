@@ -9,7 +9,6 @@
 #include <QEventLoop>
 #include <QTimer>
 
-#include "platform/record_lines.h"
 #include "host/replay_file.h"
 #include "host/xmpp/jabber_conversation.h"
 #include "host/xmpp/password_store.h"
@@ -54,18 +53,11 @@ void AddJabberAccount(const ProfilePaths& paths, JabberAccount account, const st
 }
 
 std::vector<MessageToSend> ReadMessagesForXmpp(const std::string& replayFile, std::ostream& errors) {
-  std::ifstream in(replayFile, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + replayFile);
   std::vector<MessageToSend> messages;
-  ForEachRecordLine(in, [&](size_t number, std::string_view line) {
-    try {
-      const host::ReplayMessage replay = host::ParseReplayLine(line);
-      const std::string to = Utf16ToUtf8(replay.conference ? replay.room : replay.accountId);
-      if (!LooksLikeJid(to)) throw std::invalid_argument("\"" + to + "\" is no Jabber address");
-      messages.push_back(MessageToSend{to, Utf16ToUtf8(replay.accountName), replay.text, replay.conference});
-    } catch (const std::invalid_argument& error) {
-      errors << replayFile << ":" << number << ": " << error.what() << " (line skipped)\n";
-    }
+  host::ForEachReplayMessage(replayFile, errors, [&](const host::ReplayMessage& replay) {
+    const std::string to = Utf16ToUtf8(replay.conference ? replay.room : replay.accountId);
+    if (!LooksLikeJid(to)) throw std::invalid_argument("\"" + to + "\" is no Jabber address");
+    messages.push_back(MessageToSend{to, Utf16ToUtf8(replay.accountName), replay.text, replay.conference});
   });
   return messages;
 }

@@ -11,6 +11,7 @@
 #include "plugin/chat_sources/signal_chat_reader.h"
 #include "plugin/chat_sources/slack_export_reader.h"
 #include "plugin/chat_sources/whatsapp_chat_reader.h"
+#include "plugin/chat_sources/zip_entries.h"
 #include "plugin/store/protocols.h"
 
 namespace lexovar {
@@ -37,7 +38,23 @@ bool HasWhatsAppLine(std::string_view bytes) {
 }
 
 bool IsTelegramExport(const TFileOpening& file) { return OpensJsonObject(file.Bytes); }
-bool IsWhatsAppChat(const TFileOpening& file) { return file.Bytes.starts_with(ZipSignature) || HasWhatsAppLine(file.Bytes); }
+// A ZIP of another export (Telegram's, Facebook's) holds no chat text: it is no WhatsApp chat. One
+// too damaged to list its entries is taken for one, so that its reading reports the damage.
+bool HoldsTextEntry(const std::string& path) {
+  try {
+    TZipEntries entries(path);
+    for (int looked = 0; looked < 100000 && entries.Next(); ++looked) {
+      if (MatchesMask(entries.Name().substr(entries.Name().rfind('/') + 1), "*.txt")) return true;
+    }
+    return false;
+  } catch (const EDamagedExport&) {
+    return true;
+  }
+}
+
+bool IsWhatsAppChat(const TFileOpening& file) {
+  return file.Bytes.starts_with(ZipSignature) ? HoldsTextEntry(file.Path) : HasWhatsAppLine(file.Bytes);
+}
 bool IsDiscordExport(const TFileOpening& file) { return OpensJsonObject(file.Bytes) && OpensDiscordExport(file.Bytes); }
 
 // Instagram's download is a Messenger thread too; its folders say whose it is

@@ -362,16 +362,21 @@ bool TImportRun::ImportExportFile(size_t index, const std::function<bool(const s
   const std::string path = FDirectory + FFiles[index];
   if (FCancelled) return false;
   FChatOpen = false;
+  FDoneInFile = 0;
+  FFileMeasure = FFileMeasures[index];
   FView.ShowPath(Utf8ToUtf16Replacing(path));
   struct TRecordAtExit {
     TImportRun& Run;
     ~TRecordAtExit() { Run.RecordChatLedger(); }
   } recordAtExit{*this};
+  const uint64_t chatLinesBefore = FChatLines;
   try {
     if (!LetMessagesRun(true) || !readFile(path)) return false;
     ++FFilesRead;
   } catch (const std::exception& failure) {
     if (FCancelled) return false;
+    // A file damaged after a chat of it began was read in part, and what was read is kept.
+    if (FChatLines != chatLinesBefore) ++FDamagedFiles;
     if (!FChatOpen) StartChatLine(FFiles[index]);
     FinishChatLine(u"CorruptImp");
     AddNoteLine(u"ImpFault", {Utf8ToUtf16Replacing(failure.what())});
@@ -383,11 +388,12 @@ bool TImportRun::ImportExportFile(size_t index, const std::function<bool(const s
 }
 
 void TImportRun::FinishChatRun() {
-  FNothingRead = FFilesRead == 0;
+  FNothingRead = FFilesRead == 0 && FDamagedFiles == 0;
   if (FNothingRead) {
     const bool none = FFiles.empty();
     // What the user chose: the one file, not the folder it lies in.
     AddNoteLine(none ? u"NoExportImp" : u"NothingReadImp", {Utf8ToUtf16Replacing(FChosenPath)});
+    AddSkippedNotes();
   }
   Finish();
 }
@@ -412,6 +418,7 @@ void TImportRun::StartChatLine(const std::string& name) {
   ResetLineTallies();
   FNotUtf8Messages = 0;
   FChatOpen = true;
+  ++FChatLines;
   StartFileLine(name);
 }
 
@@ -543,7 +550,7 @@ void TImportRun::CountChatText(std::string_view utf8Text, std::optional<TLocalSt
 }
 
 bool TImportRun::Progress(uint64_t position) {
-  ShowDone(FDoneBeforeFile + position);
+  ShowDoneInFile(position);
   return LetMessagesRun(false);
 }
 

@@ -17,6 +17,7 @@
 #include "plugin/common/texts.h"
 #include "plugin/engine/text_cleaner.h"
 #include "plugin/engine/word_counting.h"
+#include "plugin/import/import_source_kind.h"
 #include "plugin/import/protocol_from_file_name.h"
 #include "plugin/store/counted_ledger.h"
 #include "plugin/store/import_claim.h"
@@ -82,6 +83,16 @@ void TImportRun::SetDirectory(const std::string& folder) {
 }
 
 void TImportRun::Run() {
+  FDamagedFiles = 0;
+  // A pipe or a device would hold the run, and the profile's import claim with it, for ever.
+  FPathUnusable = UnusablePathTextId(FChosenPath).has_value();
+  if (FPathUnusable) {
+    FAddedSomething = false;
+    const std::u16string line = FormatText(FOnTranslate(*UnusablePathTextId(FChosenPath)), {NameText(FChosenPath)});
+    FView.AddLogLine(line);
+    FView.FinishLogLine(u"", line);
+    return;
+  }
   FRefused = !ClaimProfileForImport(FPluginFolder);
   if (FRefused) {
     FAddedSomething = false;
@@ -204,6 +215,7 @@ bool TImportRun::ImportFile(size_t index, const TReadFile& readFile) {
     FinishFileLine(u"CorruptImp");
     AddFileNotes();
     ReportErrorQuietly(path + ": " + failure.what());
+    ++FDamagedFiles;
     failed = true;
   }
   FDoneBeforeFile += FFileMeasure;
@@ -349,6 +361,7 @@ void TImportRun::ReportDecoderMissing(const std::string& libraryPath) {
 
 void TImportRun::Finish() {
   if (FCancelled) return;
+  if (FDamagedFiles > 0) AddNoteLine(u"ReadInPartImp", {IntToText(static_cast<int64_t>(FDamagedFiles))});
   const std::u16string finished = FOnTranslate(u"Finished");
   FView.ShowPath(finished);
   FView.AddLogLine(finished);
@@ -356,6 +369,12 @@ void TImportRun::Finish() {
   FShownProgress = ProgressMax;
   FView.ShowProgress(ProgressMax);
   FFiles.clear();
+}
+
+void TImportRun::AddSkippedNotes() {
+  for (const auto& [text, stringId] : NotesOnNothingFound(FChosenPath)) {
+    AddNoteLine(std::u16string(stringId).c_str(), {NameText(text)});
+  }
 }
 
 void TImportRun::ShowDone(uint64_t done) {

@@ -90,6 +90,10 @@ class TImportRun final : private IHistoryFileSink,
   bool NothingRead() const { return FNothingRead; }
   // Another program was importing into the profile, or had not saved its import: nothing was read.
   bool Refused() const { return FRefused; }
+  // The chosen path does not exist or is a pipe, device or socket: the run refused it at once.
+  bool PathUnusable() const { return FPathUnusable; }
+  // Files of the run that were damaged and read up to the damage only: the run was not whole.
+  uint64_t DamagedFiles() const { return FDamagedFiles; }
   // Words counted in the current (or last) file, and those of them new to their account.
   int64_t WordCount() const { return FWordCount; }
   int64_t NewWordCount() const { return FNewWordCount; }
@@ -128,6 +132,8 @@ class TImportRun final : private IHistoryFileSink,
   void AskForChosenUser(const TSenderCounts& senders);
   // Ends a chat export run, saying so when no file could be read.
   void FinishChatRun();
+  // Below a line saying the chosen path holds nothing to import: hints, and what was skipped.
+  void AddSkippedNotes();
   void StartChatLine(const std::string& name);
   void FinishChatLine(const char16_t* stringId);
   void AddNoteLine(const char16_t* stringId, std::initializer_list<std::u16string_view> values);
@@ -245,6 +251,9 @@ class TImportRun final : private IHistoryFileSink,
   bool FChosenNamesChecked = false;
   uint64_t FFilesRead = 0;  // chat export files read without a fault
   bool FRefused = false;
+  bool FPathUnusable = false;
+  uint64_t FDamagedFiles = 0;
+  uint64_t FChatLines = 0;  // chat lines begun in the run
   bool FNothingRead = false;  // Telegram: the file's senders show the chosen name is one sender's
   TSenderCounts FSendersToChoose;
   std::string FOwnerId;                 // the Telegram account's own "user123"

@@ -58,7 +58,8 @@ std::optional<uint8_t> ExportBelow(const std::string& folder) {
 // first, then the history files, then the chats and text histories, then exports in folders below.
 std::optional<uint8_t> SourceOfFolder(std::string folder) {
   if (!folder.ends_with('/')) folder += '/';
-  if (FileExists(folder + "result.json") && SourceOfFile(folder + "result.json") == TelegramSource) return TelegramSource;
+  const std::string telegram = folder + "result.json";
+  if (PathKindOf(telegram) == PathKind::RegularFile && SourceOfFile(telegram) == TelegramSource) return TelegramSource;
   for (const std::string_view mask : {"*.ysv", "*.zip", "*.txt", "*.json"}) {
     for (const std::string& name : ListFiles(folder, mask)) {
       if (const auto source = SourceOfFile(folder + name)) return source;
@@ -70,9 +71,45 @@ std::optional<uint8_t> SourceOfFolder(std::string folder) {
 }  // namespace
 
 std::optional<uint8_t> ImportSourceOf(const std::string& path) {
-  if (DirectoryExists(path)) return SourceOfFolder(path);
-  if (FileExists(path)) return SourceOfFile(path);
-  return std::nullopt;
+  // A pipe or a device is never opened: reading it would wait or go on for ever.
+  switch (PathKindOf(path)) {
+    case PathKind::Folder: return SourceOfFolder(path);
+    case PathKind::RegularFile: return SourceOfFile(path);
+    default: return std::nullopt;
+  }
+}
+
+std::optional<std::u16string_view> UnusablePathTextId(const std::string& path) {
+  switch (PathKindOf(path)) {
+    case PathKind::Missing: return u"MissingPathImp";
+    case PathKind::Other: return u"NotFileImp";
+    default: return std::nullopt;
+  }
+}
+
+std::vector<std::pair<std::string, std::u16string_view>> NotesOnNothingFound(const std::string& path) {
+  std::vector<std::pair<std::string, std::u16string_view>> notes;
+  if (PathKindOf(path) == PathKind::RegularFile) {
+    if (IsZipFile(path)) notes.emplace_back(std::string(), u"ZipUnpackImp");
+    return notes;
+  }
+  const std::string folder = path.ends_with('/') ? path : path + '/';
+  if (!ListFiles(folder, "channels.json").empty() && !ListFiles(folder, "users.json").empty())
+    notes.emplace_back(std::string(), u"SlackFolderImp");
+  const size_t hints = notes.size();
+  namespace fs = std::filesystem;
+  std::error_code failure;
+  for (fs::directory_iterator entry(folder, failure), end; !failure && entry != end; entry.increment(failure)) {
+    const std::string entryPath = entry->path().string();
+    std::error_code ignored;
+    if (PathKindOf(entryPath) == PathKind::Folder && entry->is_symlink(ignored)) {
+      notes.emplace_back(entry->path().filename().string(), u"LinkSkippedImp");
+    } else if (UnusablePathTextId(entryPath)) {
+      notes.emplace_back(entry->path().filename().string(), u"SkippedImp");
+    }
+  }
+  std::sort(notes.begin() + static_cast<std::ptrdiff_t>(hints), notes.end());
+  return notes;
 }
 
 }  // namespace lexovar

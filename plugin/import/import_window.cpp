@@ -319,7 +319,8 @@ bool TImportForm::RunHeadless(const std::string& folder, const TImportProgress* 
   if (!measured) FinishLogLine(u"", failure);
   FHeadless = false;
   FHeadlessProgress = nullptr;
-  return measured && !FRun.Cancelled() && !FRun.DecoderMissing() && !FRun.NothingRead() && !FRun.Refused();
+  return measured && !FRun.Cancelled() && !FRun.DecoderMissing() && !FRun.NothingRead() && !FRun.Refused() &&
+         !FRun.PathUnusable();
 }
 
 void TImportForm::ShowPath(std::u16string_view text) { edPath->setText(ToQString(text)); }

@@ -54,13 +54,16 @@ class TImportForm : public QWidget, private IImportView {
   void StartImportOf(const QString& path);
   // The same run over `folder`, unshown and without any question; reports the bar and every
   // finished log line through `progress` (may be null). True when the run finished. The window
-  // stays open: the caller deletes it. A chat export run that could read no file has not finished.
+  // stays open: the caller deletes it. A chat export run that could read no file has not finished,
+  // nor has a run refused at once (a path that is missing, or a pipe or device).
   bool RunHeadless(const std::string& folder, const TImportProgress* progress);
   // For chat exports that do not say whose they are: the user's name as the exports write it.
   void SetChosenUser(std::u16string name) { FRun.SetChosenUser(std::move(name)); }
   void SetCountAgain(bool countAgain) { FRun.SetCountAgain(countAgain); }
   // After a run: it stopped because the user must be chosen among the senders it logged.
   bool NeedsChosenUser() const { return FRun.NeedsChosenUser(); }
+  // After a run: some files were damaged and read only up to the damage.
+  bool ReadFilesInPart() const { return FRun.DamagedFiles() > 0; }
   // While true the window must not be destroyed: a run is using it.
   bool IsRunning() const { return FRunning; }
   // The plug-in goes away while a run is in progress (the host quit from a message that the run

@@ -130,6 +130,18 @@ inline constexpr std::u16string_view UndoImp = u"UndoImp";
 inline constexpr std::u16string_view NoExportImp = u"NoExportImp";
 inline constexpr std::u16string_view NothingReadImp = u"NothingReadImp";
 inline constexpr std::u16string_view ImportElsewhereImp = u"ImportElsewhereImp";
+// One text each: a chosen path that does not exist, or is a pipe, device or socket; a file or
+// folder that no import reads; an entry of a folder skipped for what it is (two kinds).
+inline constexpr std::u16string_view MissingPathImp = u"MissingPathImp";
+inline constexpr std::u16string_view NotFileImp = u"NotFileImp";
+inline constexpr std::u16string_view NoSourceImp = u"NoSourceImp";
+inline constexpr std::u16string_view SkippedImp = u"SkippedImp";
+inline constexpr std::u16string_view LinkSkippedImp = u"LinkSkippedImp";
+// Hints below NoSourceImp: a Slack export unpacked; a ZIP that is none of the exports read as ZIPs.
+inline constexpr std::u16string_view SlackFolderImp = u"SlackFolderImp";
+inline constexpr std::u16string_view ZipUnpackImp = u"ZipUnpackImp";
+// One integer: files that were damaged and read up to the damage.
+inline constexpr std::u16string_view ReadInPartImp = u"ReadInPartImp";
 // Two texts and an integer: protocol, account, and how many words were taken back from it.
 inline constexpr std::u16string_view UndoneWordsImp = u"UndoneWordsImp";
 // One integer: the import ledger's entries set back as they were.
@@ -207,7 +219,8 @@ inline constexpr std::array All{
     InsHonoreNote, InsFewWords, InsHere, InsElsewhere, InsLogRatio, InsKeyNote, InsTypeWord, InsProtocol,
     InsAccount, InsRate, InsRankChart, InsTopChart, InsSavePng, InsPngFilter, InsSaveFailed, InsComputing,
     ImportTelegram, ImportWhatsApp, ChooseUser, ImpFault, MessagesImp, RewrittenImp, NotUtf8Imp, SkipCounted,
-    UndoImp, NoExportImp, NothingReadImp, ImportElsewhereImp, UndoneWordsImp, UndoneLedgerImp, UndoneImp, NothingToUndoImp, UndoChangedImp,
+    UndoImp, NoExportImp, NothingReadImp, ImportElsewhereImp, MissingPathImp, NotFileImp, NoSourceImp, SkippedImp,
+    LinkSkippedImp, SlackFolderImp, ZipUnpackImp, ReadInPartImp, UndoneWordsImp, UndoneLedgerImp, UndoneImp, NothingToUndoImp, UndoChangedImp,
     TelegramPathCapt, TelegramFileFilter, WhatsAppPathCapt, WhatsAppFileFilter,
     ImportDiscord, ImportMessenger, ImportInstagram, ImportSignal, ImportSlack, DiscordPathCapt, DiscordFileFilter,
     MessengerPathCapt, InstagramPathCapt, ThreadFileFilter, SignalPathCapt, SignalFileFilter, SlackPathCapt, SlackFileFilter,

@@ -5,6 +5,8 @@
 
 #include <filesystem>
 
+#include <sys/stat.h>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QDropEvent>
@@ -269,6 +271,13 @@ TEST(FrontDoor, AFolderChosenWithTheButtonIsImportedAndWhatNoImportReadsIsSaid) 
   EXPECT_FALSE(door.dialogs.askedForFolder);
   ASSERT_EQ(door.dialogs.messages.size(), 1);
   EXPECT_TRUE(door.dialogs.messages[0].contains("notes.txt is not a Telegram export"));
+  // A pipe named like a chat is told at once, never opened (it would wait for a writer for ever).
+  const std::string pipe = files.Path() + "WhatsApp Chat with Pipe.txt";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  door.dialogs.pathToGive = QString::fromStdString(pipe);
+  door.window->findChild<QAction*>("importFileAction")->trigger();
+  ASSERT_EQ(door.dialogs.messages.size(), 2);
+  EXPECT_TRUE(door.dialogs.messages[1].contains("Pipe.txt is not a Telegram export"));
   for (QWidget* widget : QApplication::topLevelWidgets())
     if (widget != door.window.get()) widget->close();
 }

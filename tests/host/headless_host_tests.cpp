@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+
+#include <sys/stat.h>
 
 #include <QProcess>
 
@@ -45,12 +48,14 @@ TEST_F(HeadlessHost, ReplaysMessagesIntoStoreFilesAndSkipsBadLines) {
                             "chat\tICQ\t200\n"
                             "chat\tJabber\tanna@example.org\tAnna\tПривет\\r\\nмир\n"
                             "conference\troom:1\tworld peace\n"
-                            "chat\tICQ\t200\tBoris\tbad \\q escape\n");
+                            "chat\tICQ\t200\tBoris\t" +
+                                std::string(1 << 20, 'x') + "\nchat\tICQ\t200\tBoris\tbad \\q escape\n");
   const HostRun run = RunHost({"--profile", QString::fromStdString(profile.Path()), "--replay", QString::fromStdString(replay),
                            "--top", "2"});
   EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
   EXPECT_TRUE(run.errors.contains("messages.txt:4:")) << run.errors.toStdString();
-  EXPECT_TRUE(run.errors.contains("messages.txt:7:")) << run.errors.toStdString();
+  EXPECT_TRUE(run.errors.contains("messages.txt:7: longer than 1048576 bytes")) << run.errors.toStdString();
+  EXPECT_TRUE(run.errors.contains("messages.txt:8:")) << run.errors.toStdString();
   EXPECT_TRUE(run.out.contains("Sent 3 messages")) << run.out.toStdString();
   EXPECT_TRUE(run.out.contains("World  2")) << run.out.toStdString();
 
@@ -202,7 +207,61 @@ TEST_F(HeadlessHost, ImportsBothKindsOfHistoryAndTellsEachFile) {
 
   const HostRun missing = RunHost({"--profile", path, "--import-text", path + "no such folder"});
   EXPECT_NE(missing.exitCode, 0);
-  EXPECT_TRUE(missing.errors.contains("no such folder is not a folder")) << missing.errors.toStdString();
+  EXPECT_TRUE(missing.errors.contains("no such folder does not exist")) << missing.errors.toStdString();
+}
+
+// A pipe without a writer, a device, a folder of nothing readable: each import ends at once, with
+// the reason, and fails; nothing waits on the pipe or reads /dev/zero without end.
+TEST_F(HeadlessHost, AnImportOfWhatItCannotReadEndsAtOnceWithTheReason) {
+  const QString path = QString::fromStdString(profile.Path());
+  lexovar::test::TemporaryFolder files;
+  const std::string pipe = files.Path() + "WhatsApp Chat with Pipe.txt";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const std::string zero = files.Path() + "WhatsApp Chat with Zero.txt";
+  std::filesystem::create_symlink("/dev/zero", zero);
+  const std::string nothing = files.Path() + "nothing/";
+  std::filesystem::create_directories(nothing + "channel");
+  ASSERT_EQ(::mkfifo((nothing + "result.json").c_str(), 0600), 0);
+  lexovar::test::WriteBytes(nothing + "users.json", "[]");
+  lexovar::test::WriteBytes(nothing + "channels.json", "[]");
+  const struct {
+    const char* option;
+    std::string path;
+    const char* reason;
+  } cases[] = {
+      {"--import", pipe, "is neither a file nor a folder (a pipe, a device or a socket)"},
+      {"--import-whatsapp", pipe, "is neither a file nor a folder"},
+      {"--import-telegram", pipe, "is neither a file nor a folder"},
+      {"--import-whatsapp", zero, "is neither a file nor a folder"},
+      {"--import", nothing, "holds no chat export or history that this program reads"},
+      {"--import", nothing, "result.json skipped: neither a file nor a folder"},
+      {"--import", nothing, "this looks like an unpacked Slack export"},
+      {"--import-telegram", nothing, "result.json skipped"},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(std::string(test.option) + " " + test.path);
+    const HostRun run = RunHost({"--profile", path, test.option, QString::fromStdString(test.path), "--me", "Alex"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.out.contains(test.reason)) << run.out.toStdString();
+    EXPECT_TRUE(run.errors.contains("did not finish")) << run.errors.toStdString();
+  }
+}
+
+// A Telegram export cut short: what came before the cut is counted and kept, and the exit status
+// (3) says the run was not whole, which "nothing could be read" would have denied.
+TEST_F(HeadlessHost, AnExportReadInPartKeepsItsWordsAndEndsWithStatusThree) {
+  const QString path = QString::fromStdString(profile.Path());
+  lexovar::test::TemporaryFolder files;
+  lexovar::test::WriteBytes(files.Path() + "result.json",
+                            R"({"name": "Anna", "type": "personal_chat", "id": 42, "messages": [)"
+                            R"({"id": 1, "type": "message", "date": "2024-03-01T10:00:00", "from": "Alex", "from_id": "user1",)"
+                            R"( "text": "привет мир"}, {"id": 2, "type": "message", "from": "Alex", "text": "cut)");
+  const HostRun run = RunHost({"--profile", path, "--import", QString::fromStdString(files.Path()), "--me", "Alex"});
+  EXPECT_EQ(run.exitCode, 3) << run.errors.toStdString();
+  EXPECT_TRUE(run.out.contains("damaged files read only in part: 1")) << run.out.toStdString();
+  EXPECT_FALSE(run.out.contains("nothing could be read")) << run.out.toStdString();
+  EXPECT_TRUE(run.errors.contains("read only in part")) << run.errors.toStdString();
+  EXPECT_EQ(profile.StoreFile("None", "_total"), u"Мир=1\r\nПривет=1\r\n");
 }
 
 // WhatsApp chats do not say who the user is: the first run lists the senders and stops with 2,
@@ -339,6 +398,14 @@ TEST(HeadlessHostErrors, ReportsWhatItCannotDo) {
   const QString path = QString::fromStdString(profile.Path());
   const HostRun missingReplay = RunHost({"--profile", path, "--replay", path + "missing.txt"});
   EXPECT_NE(missingReplay.exitCode, 0);
+  // A device never ends and a pipe without a writer never starts: neither is read.
+  const std::string pipe = profile.Path() + "pipe";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  for (const std::string& device : {std::string("/dev/zero"), pipe}) {
+    const HostRun replay = RunHost({"--profile", path, "--replay", QString::fromStdString(device)});
+    EXPECT_NE(replay.exitCode, 0);
+    EXPECT_TRUE(replay.errors.contains("is no regular file")) << replay.errors.toStdString();
+  }
   const HostRun noCounts = RunHost({"--profile", path, "--top", "3"});
   EXPECT_NE(noCounts.exitCode, 0);
   EXPECT_TRUE(noCounts.errors.contains("No words counted yet")) << noCounts.errors.toStdString();

@@ -78,7 +78,8 @@ std::u16string Translate(std::u16string_view id) {
       {u"SkipCounted", u"Skip counted"}, {u"TelegramPathCapt", u"Telegram?"}, {u"TelegramFileFilter", u"JSON|*.json"},
       {u"WhatsAppPathCapt", u"WhatsApp?"}, {u"WhatsAppFileFilter", u"Chats|*.txt *.zip"}, {u"UndoImp", u"Undo"},
       {u"DiscordPathCapt", u"Discord?"}, {u"DiscordFileFilter", u"Channels|*.json"},
-      {u"UndoneImp", u"Taken back: %s"}, {u"UndoneWordsImp", u"%s/%s: -%d"}, {u"UndoneLedgerImp", u"ledger: %d"}};
+      {u"UndoneImp", u"Taken back: %s"}, {u"UndoneWordsImp", u"%s/%s: -%d"}, {u"UndoneLedgerImp", u"ledger: %d"},
+      {u"ReadInPartImp", u"read in part: %d"}, {u"MissingPathImp", u"missing %s"}, {u"NotFileImp", u"no file or folder %s"}};
   return std::u16string(texts.at(id));
 }
 

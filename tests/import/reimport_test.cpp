@@ -255,7 +255,8 @@ TEST_F(Reimport, ADamagedHistoryFileCountsOnlyWhatFollowsWhatWasRead) {
   test::WriteBytes(FHistories.Path() + "InfICQ_1.ysv", WriteHistoryFile(file));
   ASSERT_TRUE(Import(SourceFiles[0]));
   ASSERT_TRUE(Import(SourceFiles[0]));
-  EXPECT_EQ(FView.Lines, (std::vector<std::u16string>{u"InfICQ_1.ysv....... damaged 0/0", u"    new 0, before 2", u"Finished"}));
+  EXPECT_EQ(FView.Lines, (std::vector<std::u16string>{u"InfICQ_1.ysv....... damaged 0/0", u"    new 0, before 2", u"    read in part: 1",
+                                                        u"Finished"}));
   file.Damage = THistoryDamage::None;
   test::WriteBytes(FHistories.Path() + "InfICQ_1.ysv", WriteHistoryFile(file));
   ASSERT_TRUE(Import(SourceFiles[0]));

@@ -97,6 +97,8 @@ TEST(ShippedTranslations, HoldEveryIdWithItsPlaceHolders) {
           {LangId::ReportMadeBy, {0, 2}},    {LangId::ReportTopOfAll, {1, 0}}, {LangId::ReportChartTop, {1, 0}},
           {LangId::ReportTopAccounts, {1, 0}}, {LangId::ReportAccountLine, {2, 0}},
           {LangId::NoExportImp, {0, 1}},     {LangId::NothingReadImp, {0, 1}}, {LangId::UndoneImp, {0, 1}},
+          {LangId::MissingPathImp, {0, 1}},  {LangId::NotFileImp, {0, 1}},     {LangId::NoSourceImp, {0, 1}},
+          {LangId::SkippedImp, {0, 1}},      {LangId::LinkSkippedImp, {0, 1}}, {LangId::ReadInPartImp, {1, 0}},
           {LangId::UndoneWordsImp, {1, 2}},  {LangId::UndoneLedgerImp, {1, 0}},
           {LangId::InsKeyCutoff, {0, 1}},    {LangId::InsLengthNote, {0, 1}},  {LangId::InsFamilyForms, {0, 1}}};
       const auto found = filled.find(id);

@@ -156,7 +156,8 @@ THostHarness::TImportReport THostHarness::HeadlessImport(intptr_t source, const 
   const THostMessage answered =
       countAgain ? Send(HostMessageId::HeadlessImport, source | HostMessageId::ImportRequestGiven, Address(&request), Address(&progress))
                  : Send(HostMessageId::HeadlessImport, source, Address(path.c_str()), Address(&progress));
-  report.Finished = answered.Answer == 1;
+  report.Finished = answered.Answer == 1 || answered.Answer == 3;
+  report.ReadInPart = answered.Answer == 3;
   return report;
 }
 

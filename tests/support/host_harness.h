@@ -101,6 +101,7 @@ class THostHarness {
   // histories); whether it finished and the log lines it reported.
   struct TImportReport {
     bool Finished = false;
+    bool ReadInPart = false;  // finished with damaged files read up to the damage
     std::vector<std::u16string> Lines;
   };
   TImportReport HeadlessImport(intptr_t source, const std::string& folder, bool countAgain = false);
