@@ -790,6 +790,20 @@ TWhatsAppReadResult ReadWhatsAppChat(IByteSource& source, bool dayFirst, IWhatsA
 
 bool OpensWhatsAppMessage(std::string_view line) { return ReadLineStart(line).has_value(); }
 
+namespace {
+
+// A second download of an export is saved as "WhatsApp Chat with Anna (1).txt": still Anna's chat.
+std::u16string WithoutCopyNumber(std::u16string_view name) {
+  const size_t open = name.rfind(u" (");
+  if (!name.ends_with(u')') || open == std::u16string_view::npos || open == 0) return std::u16string(name);
+  const std::u16string_view number = name.substr(open + 2, name.size() - open - 3);
+  const bool copy = !number.empty() && number.size() <= 3 &&
+                    std::all_of(number.begin(), number.end(), [](char16_t unit) { return unit >= u'0' && unit <= u'9'; });
+  return std::u16string(copy ? name.substr(0, open) : name);
+}
+
+}  // namespace
+
 TWhatsAppChatName WhatsAppChatName(std::string_view path) {
   std::string_view fileName = path.substr(path.rfind('/') + 1);
   // An unzipped iOS export: "WhatsApp Chat - Family/_chat.txt".
@@ -802,10 +816,11 @@ TWhatsAppChatName WhatsAppChatName(std::string_view path) {
                                                  ? fileName.substr(0, fileName.size() - 4)
                                                  : fileName);
   for (std::u16string_view prefix : ExportNamePrefixes) {
-    if (name.starts_with(prefix) && name.size() > prefix.size()) return {name.substr(prefix.size()), named};
+    if (name.starts_with(prefix) && name.size() > prefix.size()) return {WithoutCopyNumber(name.substr(prefix.size())), named};
   }
+  const std::u16string copied = WithoutCopyNumber(name);
   for (std::u16string_view suffix : ExportNameSuffixes) {
-    if (name.ends_with(suffix) && name.size() > suffix.size()) return {name.substr(0, name.size() - suffix.size()), named};
+    if (copied.ends_with(suffix) && copied.size() > suffix.size()) return {copied.substr(0, copied.size() - suffix.size()), named};
   }
   return {std::move(name), false};
 }

@@ -182,7 +182,9 @@ TEST(WhatsAppReader, ChatNamesAndZipEntries) {
       {"Chat de WhatsApp con Ana.zip", u"Ana"}, {"Conversa do WhatsApp com João.txt", u"João"},
       {"Discussion WhatsApp avec Zoé.txt", u"Zoé"}, {"Chat WhatsApp con Gio.txt", u"Gio"},
       {"Chat WhatsApp dengan Budi.txt", u"Budi"}, {"WhatsApp-chat met Sem.txt", u"Sem"},
-      {"Ayşe ile WhatsApp Sohbeti.txt", u"Ayşe"}, {"x/WhatsApp Chat - Family/_chat.txt", u"Family"}};
+      {"Ayşe ile WhatsApp Sohbeti.txt", u"Ayşe"}, {"x/WhatsApp Chat - Family/_chat.txt", u"Family"},
+      {"WhatsApp Chat with Anna (1).txt", u"Anna"}, {"WhatsApp Chat with Team (Berlin).txt", u"Team (Berlin)"},
+      {"Ayşe ile WhatsApp Sohbeti (2).txt", u"Ayşe"}};
   for (const auto& [path, name] : names) {
     EXPECT_EQ(WhatsAppChatName(path).Name, name) << path;
     EXPECT_TRUE(WhatsAppChatName(path).Named) << path;
