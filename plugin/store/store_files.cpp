@@ -270,20 +270,6 @@ struct LoadBuffers {
   StoreLines Lines;
 };
 
-size_t ReadStoreFile(const LoadFolder& folder, const std::string& name, LoadBuffers& buffers, WordTable& words) {
-  const std::string& path = buffers.Path;
-  const auto [at, place] = folder.Place(name, path);
-  // Non-blocking, so that a pipe named like a store file cannot hang the load.
-  Descriptor file(::openat(at, place, O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  struct stat info {};
-  if (file.Get() < 0 || ::fstat(file.Get(), &info) != 0) throw std::runtime_error(std::strerror(errno));
-  if (!S_ISREG(info.st_mode)) throw std::runtime_error("not a regular file");
-  auto size = static_cast<size_t>(info.st_size);
-  OwnedText raw = ByteBuffer(size);
-  ReadAll(file.Get(), reinterpret_cast<unsigned char*>(raw.Units.get()), size);
-  return ReadStoreBytesInto(std::move(raw), size, words, buffers.Lines, path);
-}
-
 void ReportFileFailure(std::u16string_view what, const std::string& path, const char* reason) {
   ReportErrorQuietly(FormatText(u"%s \"%s\": %s", {what, PathText(path), Utf8ToUtf16OrEmpty(reason)}));
 }
@@ -307,6 +293,35 @@ void KeepDamagedCopy(const std::string& path) {
   }
 }
 
+
+// True when the bytes hold a line that no line break ends (a byte-order mark alone holds none).
+bool EndsInsideALine(std::string_view bytes) {
+  const bool utf16 = bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF");
+  if (bytes.size() <= (utf16 ? 2u : bytes.starts_with("\xEF\xBB\xBF") ? 3u : 0u)) return false;
+  if (!utf16) return bytes.back() != '\n' && bytes.back() != '\r';
+  if (bytes.size() % 2 != 0) return true;
+  const std::string_view last = bytes.substr(bytes.size() - 2);
+  const char unit = bytes.starts_with("\xFF\xFE") ? (last[1] == 0 ? last[0] : 0) : (last[0] == 0 ? last[1] : 0);
+  return unit != '\n' && unit != '\r';
+}
+
+size_t ReadStoreFile(const LoadFolder& folder, const std::string& name, LoadBuffers& buffers, WordTable& words) {
+  const std::string& path = buffers.Path;
+  const auto [at, place] = folder.Place(name, path);
+  // Non-blocking, so that a pipe named like a store file cannot hang the load.
+  Descriptor file(::openat(at, place, O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  struct stat info {};
+  if (file.Get() < 0 || ::fstat(file.Get(), &info) != 0) throw std::runtime_error(std::strerror(errno));
+  if (!S_ISREG(info.st_mode)) throw std::runtime_error("not a regular file");
+  auto size = static_cast<size_t>(info.st_size);
+  OwnedText raw = ByteBuffer(size);
+  ReadAll(file.Get(), reinterpret_cast<unsigned char*>(raw.Units.get()), size);
+  const bool cutShort = EndsInsideALine(std::string_view(reinterpret_cast<const char*>(raw.Units.get()), size));
+  const size_t damagedLines = ReadStoreBytesInto(std::move(raw), size, words, buffers.Lines, path);
+  // Every save ends each line: a file that does not may have been cut short, its last count with it.
+  if (cutShort) ReportFileFailure(u"The store file ends inside its last line, as a file cut short does", path, "its words are loaded as they are");
+  return damagedLines;
+}
 
 // A store file that cannot be read creates no account; a word counted later for that account
 // would make the next save replace the file. Moved aside under a new name, it stays as it is.

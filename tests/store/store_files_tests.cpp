@@ -115,6 +115,11 @@ TEST_F(StoreFilesTest, LoadsOtherEncodingsAndSavesThemAsUtf16Le) {
   SaveStores(Folder());
   for (const auto& [name, bytes] : files)
     EXPECT_EQ(test::ReadBytes(Icq() + name), Mark + Utf16Le(u"b=2\r\nc=1\r\n\u0416=4\r\n")) << name;
+  // A last line without its break is loaded, and said to end a file perhaps cut short.
+  const std::string log = Log();
+  for (const char* name : {"ansi.dat", "utf16le.dat"})
+    EXPECT_NE(log.find("ends inside its last line, as a file cut short does \"" + Icq() + name), std::string::npos) << log;
+  EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 2) << log;
 }
 
 TEST_F(StoreFilesTest, DamagedLinesAreSkippedAndLoggedWithTheRestKept) {
