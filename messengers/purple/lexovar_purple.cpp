@@ -36,6 +36,7 @@ struct TPluginState {
   TOwnMessageRule Rule;
   guint AutoSaveTimer = 0;
   guint OthersSavesTimer = 0;
+  PurpleCmdId ActionCommand = 0;
 };
 
 TPluginState State;
@@ -154,18 +155,42 @@ void SendingChat(PurpleAccount* account, char**, int id, gpointer) { SendStarted
 
 void SentIm(PurpleAccount* account, const char* receiver, const char* message, gpointer) {
   if (PurpleConversation* conversation = ImConversation(account, receiver))
-    State.Rule.SendFinished(conversation, PlainTextOfHtml(message));
+    State.Rule.SendFinished(conversation, SaidText(message));
 }
 
 void SentChat(PurpleAccount* account, const char* message, int id, gpointer) {
   if (PurpleConversation* conversation = ChatConversation(account, id))
-    State.Rule.SendFinished(conversation, PlainTextOfHtml(message));
+    State.Rule.SendFinished(conversation, SaidText(message));
+}
+
+struct TCommandSend {
+  PurpleConversation* Conversation;
+  std::string Text;
+};
+
+// A command's send ends inside the command too, with no signal: an action the protocol did not
+// write by then is awaited as the server's echo.
+gboolean FinishCommandSend(gpointer data) {
+  const std::unique_ptr<TCommandSend> send(static_cast<TCommandSend*>(data));
+  State.Rule.SendFinished(send->Conversation, send->Text);
+  return FALSE;
+}
+
+// `/me ACTION`: a protocol's own command may send and write the action without libpurple's send
+// signals (IRC did before libpurple 2.11), so the send is noted here, before the protocol's command
+// or the messenger's runs; where the signals do come, they note the same send again.
+PurpleCmdRet ActionCommand(PurpleConversation* conversation, const gchar*, gchar** args, gchar**, void*) {
+  if (conversation == nullptr || args == nullptr || args[0] == nullptr || args[0][0] == '\0')
+    return PURPLE_CMD_RET_CONTINUE;
+  State.Rule.SendStarted(conversation);
+  purple_timeout_add(0, FinishCommandSend, new TCommandSend{conversation, args[0]});
+  return PURPLE_CMD_RET_CONTINUE;
 }
 
 void Wrote(PurpleAccount*, const char*, const char* message, PurpleConversation* conversation,
            PurpleMessageFlags flags, gpointer) {
   if (conversation == nullptr || !State.Counting) return;
-  const std::string plain = PlainTextOfHtml(message);
+  const std::string plain = SaidText(message);
   if (!State.Rule.ShouldCount(conversation, flags, plain)) return;
   State.Counting->Count(SentMessage(conversation, plain));
 }
@@ -259,12 +284,18 @@ gboolean Load(PurplePlugin* plugin) {
     return FALSE;
   }
   ConnectSignals(plugin);
+  State.ActionCommand = purple_cmd_register(
+      "me", "s", PURPLE_CMD_P_PLUGIN,
+      static_cast<PurpleCmdFlag>(PURPLE_CMD_FLAG_IM | PURPLE_CMD_FLAG_CHAT | PURPLE_CMD_FLAG_ALLOW_WRONG_ARGS), nullptr,
+      PURPLE_CMD_FUNC(ActionCommand), Text(PurpleText::ActionCommandHelp), nullptr);
   purple_plugin_ipc_register(plugin, "save", PURPLE_CALLBACK(IpcSave), purple_marshal_VOID, nullptr, 0);
   return TRUE;
 }
 
 gboolean Unload(PurplePlugin* plugin) {
   purple_plugin_ipc_unregister_all(plugin);
+  if (State.ActionCommand != 0) purple_cmd_unregister(State.ActionCommand);
+  State.ActionCommand = 0;
   purple_prefs_disconnect_by_handle(plugin);
   CloseProfile();  // saves; libpurple disconnects the signals itself
   State.Rule = TOwnMessageRule();

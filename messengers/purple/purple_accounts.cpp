@@ -68,4 +68,10 @@ std::string PlainTextOfHtml(const char* html) {
   return text;
 }
 
+std::string SaidText(const char* html) {
+  std::string text = PlainTextOfHtml(html);
+  if (g_ascii_strncasecmp(text.c_str(), "/me ", 4) == 0) text.erase(0, 4);
+  return text;
+}
+
 }  // namespace lexovar::purple

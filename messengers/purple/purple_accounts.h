@@ -19,4 +19,7 @@ std::string_view IrcServer(std::string_view accountUser);
 // The plain text of a message written as HTML: tags out, entities decoded; UTF-8 in and out.
 std::string PlainTextOfHtml(const char* html);
 
+// The words a message says: its plain text without the leading "/me " that shows it as an action.
+std::string SaidText(const char* html);
+
 }  // namespace lexovar::purple

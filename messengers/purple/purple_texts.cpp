@@ -16,7 +16,7 @@ struct TTextPair {
   const char* Russian;
 };
 
-constexpr std::array<TTextPair, 12> Texts{{
+constexpr std::array<TTextPair, 13> Texts{{
     {PurpleText::Name, "Lexovar II", "Lexovar II"},
     {PurpleText::Summary, "Counts the words you write.", "Считает слова, которые вы пишете."},
     {PurpleText::Description,
@@ -37,6 +37,8 @@ constexpr std::array<TTextPair, 12> Texts{{
     {PurpleText::FrontDoorFailed, "The program \"lexovar\" could not be started.",
      "Не удалось запустить программу \"lexovar\"."},
     {PurpleText::ProfileUnusable, "The Lexovar profile cannot be used:", "Профилем Lexovar нельзя воспользоваться:"},
+    {PurpleText::ActionCommandHelp, "me &lt;action&gt;:  Lexovar II counts the words of your action.",
+     "me &lt;действие&gt;:  Lexovar II считает слова вашего действия."},
 }};
 
 bool LocaleIsRussian() {

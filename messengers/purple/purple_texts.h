@@ -16,6 +16,7 @@ enum class PurpleText {
   FrontDoorMissing,
   FrontDoorFailed,
   ProfileUnusable,
+  ActionCommandHelp,
 };
 
 // The text in the language of the user's messages locale (Russian for ru*, else English).

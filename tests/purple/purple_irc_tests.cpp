@@ -1,6 +1,6 @@
 // lexovar-purple against an ngIRCd server of the test's own: IRC writes the user's own channel
-// message locally (no echo from the server); a channel is a conference, a query a chat, both named
-// within their server.
+// message and /me action locally (no echo from the server); a channel is a conference, a query a
+// chat, both named within their server.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -17,7 +17,7 @@ using Counts = std::map<std::string, int>;
 constexpr int Sent = 0x0001;
 constexpr int Received = 0x0002;
 
-TEST(PurpleIrcTest, ChannelAndQueryMessagesCountOnce) {
+TEST(PurpleIrcTest, ChannelAndQueryMessagesAndActionsCountOnce) {
   if (const std::string reason = lexovar::test::MissingIrcServerReason(); !reason.empty()) GTEST_SKIP() << reason;
   lexovar::test::NgircdServer server;
   server.Start();
@@ -37,13 +37,21 @@ TEST(PurpleIrcTest, ChannelAndQueryMessagesCountOnce) {
   client.Send({"say", "alice", "#lounge", "Hello channel folks"});
   client.WaitForWrite("alice", "Hello channel folks", Sent, mark);
   client.WaitForWrite("bob", "Hello channel folks", Received, mark);
+  // An action typed in the conversation goes through the protocol's own command.
+  mark = client.Mark();
+  client.Send({"command", "alice", "#lounge", "me waves happily"});
+  client.WaitForWrite("alice", "waves happily", Sent, mark);
+  client.WaitForWrite("bob", "waves happily", Received, mark);
   mark = client.Mark();
   client.Send({"im", "alice", "bob", "Private words here"});
   client.WaitForWrite("bob", "Private words here", Received, mark);
+  mark = client.Mark();
+  client.Send({"command", "alice", "bob", "me nods"});
+  client.WaitForWrite("bob", "nods", Received, mark);
   client.Quit();
 
-  const Counts channel{{"Hello", 1}, {"Channel", 1}, {"Folks", 1}};
-  const Counts query{{"Private", 1}, {"Words", 1}, {"Here", 1}};
+  const Counts channel{{"Hello", 1}, {"Channel", 1}, {"Folks", 1}, {"Waves", 1}, {"Happily", 1}};
+  const Counts query{{"Private", 1}, {"Words", 1}, {"Here", 1}, {"Nods", 1}};
   EXPECT_EQ(StoreCounts(profile.Path(), "Conference", "#lounge@127.0.0.1").value_or(Counts{}), channel);
   EXPECT_EQ(StoreCounts(profile.Path(), "IRC", "bob@127.0.0.1 - bob").value_or(Counts{}), query);
   Counts total = channel;

@@ -8,6 +8,8 @@
 //   im NAME WHO TEXT                       sends TEXT (HTML) to WHO
 //   join NAME ROOM                         joins a room (XMPP room@service/nick, IRC #channel) -> joined NAME CONV
 //   say NAME CONV TEXT                     says TEXT in the chat CONV
+//   command NAME CONV LINE                 runs LINE (no slash, plain text) as a command typed in the
+//                                          chat or direct conversation CONV, as Pidgin and Finch do
 //   leave NAME CONV                        leaves the XMPP room CONV; its conversation stays -> left NAME
 //   save                                   asks lexovar-purple to save              -> saved
 //   profile FOLDER                         sets lexovar-purple's profile preference
@@ -152,6 +154,15 @@ void Obey(const std::vector<std::string>& command) {
     Join(account, argument(2));
   } else if (verb == "say" && account != nullptr) {
     if (PurpleConversation* chat = FindChat(account, argument(2))) purple_conv_chat_send(PURPLE_CONV_CHAT(chat), argument(3).c_str());
+  } else if (verb == "command" && account != nullptr) {
+    PurpleConversation* conversation = purple_find_conversation_with_account(PURPLE_CONV_TYPE_ANY, argument(2).c_str(), account);
+    if (conversation == nullptr) return;
+    gchar* markup = g_markup_escape_text(argument(3).c_str(), -1);
+    gchar* error = nullptr;
+    if (purple_cmd_do_command(conversation, argument(3).c_str(), markup, &error) != PURPLE_CMD_STATUS_OK)
+      Report({"command-failed", argument(1), error != nullptr ? error : ""});
+    g_free(error);
+    g_free(markup);
   } else if (verb == "leave" && account != nullptr) {
     PurpleConversation* chat = FindChat(account, argument(2));
     PurpleConnection* connection = purple_account_get_connection(account);

@@ -82,6 +82,8 @@ TEST_F(PurpleXmppTest, EachSentMessageCountsOnceThroughEchoFailureAndReconnect) 
   Join(client, "bob", "Bob");
   SayInRoom(client, "alice", "bob", "Meeting tomorrow");
   SayInRoom(client, "bob", "alice", "Sounds fine");
+  // The messenger's /me goes as a message that starts with "/me ".
+  SayInRoom(client, "alice", "bob", "/me stretches");
 
   // Said after leaving the room: libpurple reports it sent, yet no room has it.
   mark = client.Mark();
@@ -96,7 +98,7 @@ TEST_F(PurpleXmppTest, EachSentMessageCountsOnceThroughEchoFailureAndReconnect) 
   client.Save();
   const Counts bobChat{{"Greetings", 1}, {"Neighbour", 1}, {"Friend", 1}};
   const Counts aliceChat{{"Morning", 1}, {"Sunshine", 1}};
-  Counts room{{"Meeting", 1}, {"Tomorrow", 1}, {"Sounds", 1}, {"Fine", 1}};
+  Counts room{{"Meeting", 1}, {"Tomorrow", 1}, {"Sounds", 1}, {"Fine", 1}, {"Stretches", 1}};
   EXPECT_EQ(Store("Jabber", "bob@localhost - Bobby"), bobChat);
   EXPECT_EQ(Store("Jabber", "alice@localhost - alice@localhost"), aliceChat);
   EXPECT_EQ(Store("Conference", Room), room);
@@ -130,7 +132,7 @@ TEST_F(PurpleXmppTest, EachSentMessageCountsOnceThroughEchoFailureAndReconnect) 
   EXPECT_EQ(total.count("Never"), 0u);
   int words = 0;
   for (const auto& [word, count] : total) words += count;
-  EXPECT_EQ(words, 13);
+  EXPECT_EQ(words, 14);
 }
 
 // The profile named in the preferences changes while the messenger runs: what was counted goes
