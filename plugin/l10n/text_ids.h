@@ -202,6 +202,15 @@ inline constexpr std::u16string_view InsSaveCsv = u"InsSaveCsv";
 inline constexpr std::u16string_view InsZipfNote = u"InsZipfNote";
 inline constexpr std::u16string_view InsCompare = u"InsCompare";
 inline constexpr std::u16string_view InsCompareNote = u"InsCompareNote";
+inline constexpr std::u16string_view InsOverTime = u"InsOverTime";
+inline constexpr std::u16string_view InsByDay = u"InsByDay";
+inline constexpr std::u16string_view InsByWeek = u"InsByWeek";
+inline constexpr std::u16string_view InsByMonth = u"InsByMonth";
+inline constexpr std::u16string_view InsByYear = u"InsByYear";
+inline constexpr std::u16string_view InsNewWords = u"InsNewWords";
+inline constexpr std::u16string_view InsPeriodsChart = u"InsPeriodsChart";
+inline constexpr std::u16string_view InsHoursChart = u"InsHoursChart";
+inline constexpr std::u16string_view InsUndatedNote = u"InsUndatedNote";
 inline constexpr std::u16string_view InsFamilyForms = u"InsFamilyForms";
 inline constexpr std::u16string_view InsKeyCutoff = u"InsKeyCutoff";
 // The options: the language whose word forms words in Latin letters are grouped by.
@@ -229,6 +238,7 @@ inline constexpr std::array All{
     ReportProtocol, ReportAccount, ReportTopOfAll, ReportChartTop, ReportChartCurve, ReportRank,
     ReportTopAccounts, ReportAccountLine, ReportOverTime, ReportChartMonths,
     GroupForms, GroupCase, InsHdd, InsHddNote, InsMaas, InsMaasNote, InsLengthNote, InsHereCount,
-    InsElsewhereCount, InsOnlyHere, InsSaveCsv, InsZipfNote, InsCompare, InsCompareNote, InsFamilyForms, InsKeyCutoff, LatinWordsLang};
+    InsElsewhereCount, InsOnlyHere, InsSaveCsv, InsZipfNote, InsCompare, InsCompareNote, InsFamilyForms, InsKeyCutoff, LatinWordsLang,
+    InsOverTime, InsByDay, InsByWeek, InsByMonth, InsByYear, InsNewWords, InsPeriodsChart, InsHoursChart, InsUndatedNote};
 
 }  // namespace lexovar::LangId
