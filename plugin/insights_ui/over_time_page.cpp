@@ -12,10 +12,12 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QValueAxis>
 
+#include "plugin/insights/word_lookup.h"
 #include "plugin/insights_ui/background_task.h"
 #include "plugin/insights_ui/insights_charts.h"
 #include "plugin/insights_ui/insights_controls.h"
@@ -26,6 +28,8 @@
 namespace lexovar {
 
 struct TOverTimePage::TResult {
+  // The word typed, when the figures are its alone.
+  std::optional<std::u16string> Word;
   TTimelineTable Table;
   std::array<int64_t, HoursInWeek> Hours{};
 };
@@ -44,6 +48,7 @@ TOverTimePage::TOverTimePage(std::function<QString(std::u16string_view)> transla
     control->setObjectName(QString::fromLatin1(name));
   };
   make(cmbPeriod, "cmbPeriod");
+  make(edTimelineWord, "edTimelineWord");
   make(lblUndated, "lblUndated");
   lblUndated->setWordWrap(true);
   make(chartPeriods, "chartPeriods");
@@ -64,6 +69,7 @@ TOverTimePage::TOverTimePage(std::function<QString(std::u16string_view)> transla
 
   auto* top = new QHBoxLayout;
   top->addWidget(cmbPeriod);
+  top->addWidget(edTimelineWord);
   top->addWidget(lblUndated, 1);
   auto* saves = new QHBoxLayout;
   saves->addWidget(btnSavePeriods, 0, Qt::AlignRight);
@@ -78,6 +84,7 @@ TOverTimePage::TOverTimePage(std::function<QString(std::u16string_view)> transla
   layout->addLayout(hourSaves);
 
   connect(cmbPeriod, &QComboBox::activated, this, [this] { Recompute(); });
+  connect(edTimelineWord, &QLineEdit::returnPressed, this, [this] { Recompute(); });
   connect(btnSavePeriods, &QPushButton::clicked, this, [this, save] { save(chartPeriods); });
   connect(btnSaveHours, &QPushButton::clicked, this, [this, save] { save(tblHours); });
 }
@@ -89,6 +96,7 @@ void TOverTimePage::SetCaptions(const QLocale& locale) {
   for (int kind = 0; kind < cmbPeriod->count(); ++kind) cmbPeriod->setItemText(kind, FTranslate(PeriodNames[kind]));
   for (int day = 0; day < 7; ++day)
     tblHours->setVerticalHeaderItem(day, new QTableWidgetItem(FLocale.dayName(day + 1, QLocale::ShortFormat)));
+  edTimelineWord->setPlaceholderText(FTranslate(u"InsTypeWord"));
   btnSavePeriods->setText(FTranslate(u"InsSavePng"));
   btnSaveHours->setText(FTranslate(u"InsSavePng"));
   lblHours->setText(FTranslate(u"InsHoursChart"));
@@ -110,11 +118,13 @@ void TOverTimePage::Recompute() {
   // The undated counts are what the store holds beyond the timeline: a copy to compare with.
   auto store = std::make_shared<WordTable>();
   for (const auto& [word, count] : words->InOrder()) store->Set(word, count);
-  const TTimelineQuery query{FProtocol, FAccount, std::nullopt, PeriodKinds[std::max(cmbPeriod->currentIndex(), 0)]};
+  TTimelineQuery query{FProtocol, FAccount, std::nullopt, PeriodKinds[std::max(cmbPeriod->currentIndex(), 0)]};
+  if (const QString typed = edTimelineWord->text().trimmed(); !typed.isEmpty()) query.Word = StoredWordForm(TextOf(typed));
   RunInBackground<TResult>(
       this, "Over time",
       [timeline, store, query] {
         auto result = std::make_shared<TResult>();
+        result->Word = query.Word;
         result->Table = TimelineTable(timeline, store.get(), query);
         if (timeline != nullptr) result->Hours = timeline->MessagesByHour(query.Protocol, query.Key);
         return std::shared_ptr<const TResult>(result);
@@ -138,16 +148,19 @@ void TOverTimePage::Show(const TResult& result) {
   auto* series = new QBarSeries;
   QStringList periods;
   int64_t highest = 0;
-  const std::pair<const char*, std::u16string_view> sets[] = {{"words", u"InsWords"}, {"distinct", u"InsDistinct"}, {"new", u"InsNewWords"}};
-  for (const auto& [name, label] : sets) {
-    auto* set = new QBarSet(FTranslate(label));
-    set->setObjectName(QString::fromLatin1(name));
-    series->append(set);
+  // A typed word has one bar per period: its count.
+  const size_t shown = result.Word ? 1 : 3;
+  const std::pair<const char*, QString> sets[] = {
+      {"words", result.Word ? ToQString(*result.Word) : FTranslate(u"InsWords")}, {"distinct", FTranslate(u"InsDistinct")}, {"new", FTranslate(u"InsNewWords")}};
+  for (size_t set = 0; set < shown; ++set) {
+    auto* bars = new QBarSet(sets[set].second);
+    bars->setObjectName(QString::fromLatin1(sets[set].first));
+    series->append(bars);
   }
   for (const TPeriodRow& row : table.Periods) {
     periods << ToQString(row.Period);
     const int64_t values[] = {row.Words, row.Distinct, row.New};
-    for (int set = 0; set < 3; ++set) series->barSets().at(set)->append(static_cast<qreal>(values[set]));
+    for (size_t set = 0; set < shown; ++set) series->barSets().at(static_cast<qsizetype>(set))->append(static_cast<qreal>(values[set]));
     highest = std::max(highest, row.Words);
   }
   chart.addSeries(series);

@@ -1,5 +1,5 @@
 // "Over time": the chosen account's words written, distinct words and new words (first used
-// ever) per day, week, month or year, and when in the week its messages are written, from the
+// ever) per day, week, month or year (or one typed word's count), and when in the week its messages are written, from the
 // timeline. Read on a worker thread; the counts older than the timeline are only named in a note.
 #pragma once
 
@@ -18,6 +18,7 @@
 class QChartView;
 class QComboBox;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QTableWidget;
 
@@ -45,6 +46,7 @@ class TOverTimePage : public QWidget {
 
   std::function<QString(std::u16string_view)> FTranslate;
   QComboBox* cmbPeriod;
+  QLineEdit* edTimelineWord;
   QLabel* lblUndated;
   QChartView* chartPeriods;
   QLabel* lblHours;

@@ -418,6 +418,15 @@ TEST_F(InsightsWindow, OverTimeByPeriodAndHourWithUndatedCountsNoted) {
   EXPECT_TRUE(Find<QLabel>("lblUndated")->isHidden());
   choose(3);
   EXPECT_EQ(PeriodBars(Find<QChartView>("chartPeriods")), (QStringList{"2024 3/2/2", "2025 3/2/1"}));
+  {
+    // One word's own line, typed as the user would.
+    QSignalSpy shown(page, SIGNAL(OverTimeShown()));
+    Find<QLineEdit>("edTimelineWord")->setText(QStringLiteral(" cherry "));
+    emit Find<QLineEdit>("edTimelineWord")->returnPressed();
+    ASSERT_TRUE(shown.wait(10000));
+    EXPECT_EQ(PeriodBars(Find<QChartView>("chartPeriods")), (QStringList{"2025 2"}));
+    Find<QLineEdit>("edTimelineWord")->clear();
+  }
   auto* hours = Find<QTableWidget>("tblHours");
   EXPECT_EQ(hours->item(0, 10)->text(), "1") << "Monday 10:00";
   EXPECT_EQ(hours->item(3, 11)->text(), "2") << "Thursday 11:00";
