@@ -169,7 +169,10 @@ void TOverTimePage::Show(const TResult& result) {
   chart.addAxis(x, Qt::AlignBottom);
   auto* y = new QValueAxis;
   y->setLabelFormat(QStringLiteral("%d"));
-  y->setRange(0, std::max<int64_t>(highest, 1));
+  y->setRange(0, static_cast<qreal>(std::max<int64_t>(highest, 1)));
+  y->applyNiceNumbers();
+  // Counts are whole: a small range gets a tick per count, not halves labelled twice.
+  if (y->max() < 5) y->setTickCount(static_cast<int>(y->max()) + 1);
   chart.addAxis(y, Qt::AlignLeft);
   series->attachAxis(x);
   series->attachAxis(y);
@@ -182,6 +185,7 @@ void TOverTimePage::Show(const TResult& result) {
     // From white to a full blue at the busiest hour.
     const int shade = static_cast<int>(255 - 200 * messages / busiest);
     cell->setBackground(QColor(shade, shade, 255));
+    if (shade < 128) cell->setForeground(Qt::white);
     tblHours->setItem(hour / 24, hour % 24, cell);
   }
 }
