@@ -322,6 +322,7 @@ bool TImportRun::ReadWhatsAppFile(const std::string& path, const TWhatsAppSurvey
   const TWhatsAppReadResult result = ReadWhatsAppChat(*source, survey.DayFirst, *this, survey.PhoneMarksNotices);
   if (!result.Finished) return false;
   FNotUtf8Messages = static_cast<int64_t>(result.NotUtf8Messages);
+  FCutMessages = static_cast<int64_t>(result.CutMessages);
   FinishChatLine(u"OkImp");
   // The chat's time from before identities were kept is within them once the chat was read whole;
   // a chat stopped or saved part way still needs it.
@@ -417,6 +418,7 @@ void TImportRun::AskForChosenUser(const TSenderCounts& senders) {
 void TImportRun::StartChatLine(const std::string& name) {
   ResetLineTallies();
   FNotUtf8Messages = 0;
+  FCutMessages = 0;
   FChatOpen = true;
   ++FChatLines;
   StartFileLine(name);
@@ -427,6 +429,7 @@ void TImportRun::FinishChatLine(const char16_t* stringId) {
   FinishFileLine(stringId);
   AddNoteLine(u"MessagesImp", {IntToText(FNewMessages), IntToText(FCountedBefore)});
   if (FNotUtf8Messages > 0) AddNoteLine(u"NotUtf8Imp", {IntToText(FNotUtf8Messages)});
+  if (FCutMessages > 0) AddNoteLine(u"CutImp", {IntToText(FCutMessages), IntToText(static_cast<int64_t>(MaxWhatsAppMessageUnits))});
 }
 
 void TImportRun::AddNoteLine(const char16_t* stringId, std::initializer_list<std::u16string_view> values) {

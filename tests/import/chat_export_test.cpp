@@ -136,20 +136,36 @@ TEST(WhatsAppReader, ReadsBadBytesAndRejectsOtherTexts) {
   }
 }
 
-// An opening line followed by more text than any message holds: what came before is handed on,
-// then the reading stops rather than gathering the rest in memory.
-TEST(WhatsAppReader, AMessageThatNeverEndsStopsTheReading) {
-  std::string chat = "31/12/2020, 10:00 - A: before\n31/12/2020, 10:01 - A: start\n";
-  const std::string line(1000, 'x');
-  while (chat.size() < MaxWhatsAppMessageUnits + 2 * line.size()) chat += line + "\n";
-  TMemoryByteSource source(chat);
-  TRecordingSink sink;
-  EXPECT_THROW(ReadWhatsAppChat(source, true, sink), EDamagedExport);
-  EXPECT_EQ(sink.Messages, (TSentMessages{{u"A", u"before"}}));
-  // The survey only stops following the sender: the reading tells why.
-  TMemoryByteSource surveyed(chat);
-  const std::u16string followed[] = {u"A"};
-  EXPECT_FALSE(SurveyWhatsAppChat(surveyed, {}, followed, 100).IdentitiesKept);
+// A message longer than any phone writes, in many lines or in one line longer than the line
+// stream hands on at once: it is cut at a word's end within the limit, the rest of it is not
+// gathered, and the messages after it are read; the survey knows it as the reading does.
+TEST(WhatsAppReader, AMessageLongerThanAnyPhoneWritesIsCutAndTheReadingGoesOn) {
+  std::string manyLines;
+  while (manyLines.size() < MaxWhatsAppMessageUnits + 2000) manyLines += "\n" + std::string(997, 'x') + " yz";
+  std::string oneLine;
+  while (oneLine.size() <= TLineStream::MaxLineBytes + 10) oneLine += " word";
+  for (const std::string& body : {manyLines, oneLine}) {
+    const std::string chat = "31/12/2020, 10:00 - A: before\n31/12/2020, 10:01 - A: start" + body + "\n31/12/2020, 10:02 - A: after\n";
+    const TWhatsAppRead read = ReadChat(chat);
+    EXPECT_EQ(read.Result.CutMessages, 1u);
+    ASSERT_EQ(read.Sink.Messages.size(), 3u);
+    EXPECT_EQ(read.Sink.Messages[0].second, u"before");
+    EXPECT_EQ(read.Sink.Messages[2].second, u"after");
+    const std::u16string& cut = read.Sink.Messages[1].second;
+    EXPECT_LE(cut.size(), MaxWhatsAppMessageUnits);
+    EXPECT_GT(cut.size(), MaxWhatsAppMessageUnits - 1000);
+    // A prefix of the message as written, ending at a word's end.
+    std::string written = "start";
+    for (char byte : body) written += byte == '\n' ? std::string("\r\n") : std::string(1, byte);
+    const std::u16string whole = Utf8ToUtf16Replacing(written);
+    ASSERT_TRUE(whole.starts_with(cut));
+    EXPECT_TRUE(whole[cut.size()] == u' ' || whole[cut.size()] == u'\r');
+    TMemoryByteSource surveyed(chat);
+    const std::u16string followed[] = {u"A"};
+    const TWhatsAppSurvey survey = SurveyWhatsAppChat(surveyed, {}, followed, 100);
+    ASSERT_TRUE(survey.IdentitiesKept);
+    EXPECT_EQ(survey.Identities.front(), read.Sink.Identities);
+  }
 }
 
 // The survey knows the followed senders' messages by the identities the reading gives them (so a
