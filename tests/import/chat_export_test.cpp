@@ -220,30 +220,37 @@ TEST(WhatsAppReader, ChatNamesAndZipEntries) {
   }
 }
 
-// The ids a hostile export gives: whole numbers within 64 bits are read, any other number in
-// an id's place damages the export, and numbers the reader passes over never matter.
+// The ids a hostile export gives: whole numbers within 64 bits are read (a sender's as the
+// "user123" newer exports write), any other number in an id's place damages the export, and
+// numbers the reader passes over never matter.
 TEST(TelegramReader, IdsAreWholeNumbersWithin64Bits) {
   struct TIds : ITelegramExportSink {
     void OwnerFound(std::string_view fromId) override { Owner = fromId; }
     void ChatStarted(const TTelegramChat& chat) override { Ids.push_back(chat.Id); }
-    void MessageRead(const TTelegramMessage& message) override { Ids.push_back(message.Id); }
+    void MessageRead(const TTelegramMessage& message) override {
+      Ids.push_back(message.Id);
+      FromIds.emplace_back(message.FromId);
+    }
     void ChatFinished() override {}
     bool Progress(uint64_t) override { return true; }
     std::string Owner;
     std::vector<int64_t> Ids;
+    std::vector<std::string> FromIds;
   };
   const std::string read = R"({"personal_information": {"user_id": 4.2e1},
-      "id": 1e3, "messages": [{"id": 9223372036854775807, "duration_seconds": 8.88889e+33,
-      "location_information": {"latitude": 55.75}}, {"id": -9223372036854775808}]})";
+      "id": 1e3, "messages": [{"id": 9223372036854775807, "duration_seconds": 8.88889e+33, "from_id": 3e2,
+      "location_information": {"latitude": 55.75}}, {"id": -9223372036854775808, "from_id": null}, {"id": 1, "from_id": "user5"}]})";
   TMemoryByteSource source(read);
   TIds ids;
   ASSERT_TRUE(ReadTelegramExport(source, ids));
   EXPECT_EQ(ids.Owner, "user42");
-  EXPECT_EQ(ids.Ids, (std::vector<int64_t>{1000, INT64_MAX, INT64_MIN}));
+  EXPECT_EQ(ids.Ids, (std::vector<int64_t>{1000, INT64_MAX, INT64_MIN, 1}));
+  EXPECT_EQ(ids.FromIds, (std::vector<std::string>{"user300", "", "user5"}));
 
   for (const std::string bad : {R"({"id": 1, "messages": [{"id": 8.88889e+33}]})",
                                 R"({"id": 1.5, "messages": []})", R"({"id": -9.3e18, "messages": []})",
-                                R"({"personal_information": {"user_id": 9223372036854775808}})"}) {
+                                R"({"personal_information": {"user_id": 9223372036854775808}})",
+                                R"({"id": 1, "messages": [{"id": 1, "from_id": 100.5}]})"}) {
     SCOPED_TRACE(bad);
     TMemoryByteSource damaged(bad);
     TIds sink;
@@ -1010,6 +1017,26 @@ TEST_F(ChatExportRun, TelegramChatsAndSendersAreToldApart) {
   ASSERT_TRUE(Run(TelegramSource, trip, u"Alex [user42]"));
   EXPECT_EQ(CountOf(ConferenceProtocol, u"Trip", u"Mine"), 1);
   EXPECT_EQ(CountOf(ConferenceProtocol, u"Trip", u"Theirs"), 0);
+
+  // Older exports write the sender's id as a number, or none: their senders stay apart.
+  const std::tuple<std::string, std::string, TSenderCounts> older[] = {
+      {"77", R"(,"from_id":100)", {{u"Alex [user100]", 1}, {u"Bob [user200]", 1}}},
+      {"78", "", {{u"Alex", 1}, {u"Bob", 1}}},
+  };
+  for (const auto& [chatId, fromId, senders] : older) {
+    const std::string second = fromId.empty() ? fromId : std::string(R"(,"from_id":200)");
+    const std::string path = Put(chatId + ".json", R"({"name":"Old","type":"personal_chat","id":)" + chatId + R"(,"messages":[)"
+                                                   R"({"id":1,"type":"message","from":"Alex")" + fromId + R"(,"text":"старый формат"},)"
+                                                   R"({"id":2,"type":"message","from":"Bob")" + second + R"(,"text":"чужое"}]})");
+    EXPECT_FALSE(Run(TelegramSource, path, u"Nobody"));
+    EXPECT_EQ(FSenders, senders);
+    ASSERT_TRUE(Run(TelegramSource, path, u"Alex"));
+    const std::u16string account = Utf8ToUtf16Replacing(chatId + " - Old");
+    EXPECT_EQ(CountOf(TelegramProtocol, account, u"Старый"), 1);
+    EXPECT_EQ(CountOf(TelegramProtocol, account, u"Чужое"), 0);
+    ASSERT_TRUE(Run(TelegramSource, path, u"Alex"));
+    EXPECT_EQ(CountOf(TelegramProtocol, account, u"Старый"), 1) << "counted before";
+  }
 }
 
 // What is not a chat export gets a line saying why, no list of senders to choose from, and the
