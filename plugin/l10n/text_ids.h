@@ -124,6 +124,7 @@ inline constexpr std::u16string_view MessagesImp = u"MessagesImp";
 inline constexpr std::u16string_view RewrittenImp = u"RewrittenImp";
 // One integer: messages of a chat that were not well-formed UTF-8.
 inline constexpr std::u16string_view NotUtf8Imp = u"NotUtf8Imp";
+inline constexpr std::u16string_view CutImp = u"CutImp";
 // The import window's button that takes back what the last import added.
 inline constexpr std::u16string_view UndoImp = u"UndoImp";
 // One text: the folder where no chat export was found, or none could be read.
@@ -227,7 +228,7 @@ inline constexpr std::array All{
     InsTtrNote, InsGuiraud, InsGuiraudNote, InsHerdan, InsHerdanNote, InsYule, InsYuleNote, InsHonore,
     InsHonoreNote, InsFewWords, InsHere, InsElsewhere, InsLogRatio, InsKeyNote, InsTypeWord, InsProtocol,
     InsAccount, InsRate, InsRankChart, InsTopChart, InsSavePng, InsPngFilter, InsSaveFailed, InsComputing,
-    ImportTelegram, ImportWhatsApp, ChooseUser, ImpFault, MessagesImp, RewrittenImp, NotUtf8Imp, SkipCounted,
+    ImportTelegram, ImportWhatsApp, ChooseUser, ImpFault, MessagesImp, RewrittenImp, NotUtf8Imp, CutImp, SkipCounted,
     UndoImp, NoExportImp, NothingReadImp, ImportElsewhereImp, MissingPathImp, NotFileImp, NoSourceImp, SkippedImp,
     LinkSkippedImp, SlackFolderImp, ZipUnpackImp, ReadInPartImp, UndoneWordsImp, UndoneLedgerImp, UndoneImp, NothingToUndoImp, UndoChangedImp,
     TelegramPathCapt, TelegramFileFilter, WhatsAppPathCapt, WhatsAppFileFilter,

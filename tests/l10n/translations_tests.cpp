@@ -92,7 +92,7 @@ TEST(ShippedTranslations, HoldEveryIdWithItsPlaceHolders) {
           {LangId::OkImp, {2, 0}},           {LangId::CorruptImp, {2, 0}},     {LangId::OkImpQuest, {0, 1}},
           {LangId::FileNotFound, {0, 1}},    {LangId::PatternInvalid, {1, 2}}, {LangId::InsRankChart, {0, 1}},
           {LangId::InsSaveFailed, {0, 1}},   {LangId::ImpFault, {0, 1}},       {LangId::NotUtf8Imp, {1, 0}},
-          {LangId::MessagesImp, {2, 0}},
+          {LangId::MessagesImp, {2, 0}},     {LangId::CutImp, {2, 0}},
           {LangId::InsSaveFailed, {0, 1}},   {LangId::WriteFailed, {0, 2}},    {LangId::ReportMadeAt, {0, 1}},
           {LangId::ReportMadeBy, {0, 2}},    {LangId::ReportTopOfAll, {1, 0}}, {LangId::ReportChartTop, {1, 0}},
           {LangId::ReportTopAccounts, {1, 0}}, {LangId::ReportAccountLine, {2, 0}},
