@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QMenu>
+#include <QThreadPool>
 #include <QTimer>
 
 #include "platform/dynamic_library.h"
@@ -209,6 +210,8 @@ void TQipPlugin::ReleaseResources(bool withStores) {
   // Stores released from memory are read again at the next run, or its quit would replace every
   // file by the words counted since.
   if (withStores) {
+    // The insights window's workers read the timeline: none may outlive its file.
+    QThreadPool::globalInstance()->waitForDone();
     CloseTimeline();
     ReleaseStores();
     FStoresLoaded = false;

@@ -1,6 +1,7 @@
 // The reader of DiscordChatExporter's JSON, streamed.
 #include "plugin/chat_sources/discord_export_reader.h"
 
+#include <charconv>
 #include <optional>
 #include <vector>
 
@@ -23,6 +24,13 @@ class THandler : public TJsonRoleHandler<THandler> {
   bool Flag(bool value) {
     if (!FRoles.empty() && FRoles.back() == TRole::Author && FKey == "isBot") FBot = value;
     return true;
+  }
+  // Numbers reach Scalar as their text; where a string belongs, a number is read otherwise.
+  bool RawNumber(const char* text, rapidjson::SizeType length, bool copy) {
+    FNumber = true;
+    const bool going = TJsonRoleHandler<THandler>::RawNumber(text, length, copy);
+    FNumber = false;
+    return going;
   }
 
  private:
@@ -100,15 +108,28 @@ class THandler : public TJsonRoleHandler<THandler> {
       case TRole::Message:
         if (FKey == "id") FId.assign(text);
         if (FKey == "type") FType.assign(text);
-        if (FKey == "content") FContent.assign(text);
+        if (FKey == "content" && !FNumber) FContent.assign(text);
         if (FKey == "timestamp" && FSink.CountsWords()) FWritten = LocalStampOfIsoTime(text);
         break;
       case TRole::Author:
-        if (FKey == "id") FAuthorId.assign(text);
+        if (FKey == "id") FAuthorId.assign(FNumber ? AuthorIdNumber(text) : text);
         if (FKey == "name") FAuthorName.assign(text);
         break;
       default: break;
     }
+  }
+
+  // Discord's ids are unsigned 64-bit numbers, written as strings: one written as a number is
+  // the same id only when it is a whole number in that range, written out in full (an exponent
+  // or a fraction may have lost the digits that tell two senders apart).
+  std::string_view AuthorIdNumber(std::string_view text) const {
+    uint64_t id = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), id);
+    if (error != std::errc() || end != text.data() + text.size()) {
+      throw EDamagedExport("the author's \"id\" before byte " + std::to_string(FStream.Tell()) +
+                           " is not a whole number of at most 64 bits");
+    }
+    return text;
   }
 
   IChatSourceSink& FSink;
@@ -121,6 +142,7 @@ class THandler : public TJsonRoleHandler<THandler> {
   bool FBot = false;
   bool FFoundMessages = false;
   bool FStopped = false;
+  bool FNumber = false;  // the value being read is a number
 };
 
 }  // namespace

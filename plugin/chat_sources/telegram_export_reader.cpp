@@ -74,7 +74,7 @@ class THandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, THandler
     return true;
   }
   bool String(const char* text, rapidjson::SizeType length, bool) {
-    Scalar(std::string_view(text, length), 0, true);
+    Scalar(std::string_view(text, length), 0, TValue::String);
     return true;
   }
   bool Int(int value) { return Number(value); }
@@ -89,16 +89,19 @@ class THandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, THandler
     const bool whole = std::trunc(value) == value && value >= -0x1p63 && value < 0x1p63;
     return Number(whole ? std::optional(static_cast<int64_t>(value)) : std::nullopt);
   }
-  bool Null() { return Scalar({}, 0, false), true; }
-  bool Bool(bool) { return Scalar({}, 0, false), true; }
+  bool Null() { return Scalar({}, 0, TValue::Other), true; }
+  bool Bool(bool) { return Scalar({}, 0, TValue::Other), true; }
 
  private:
-  bool Number(std::optional<int64_t> value) { return Scalar({}, value, false), true; }
+  enum class TValue { String, Number, Other };
+
+  bool Number(std::optional<int64_t> value) { return Scalar({}, value, TValue::Number), true; }
 
   int64_t Id(std::optional<int64_t> number) const {
     if (number) return *number;
-    // Ids are read from "id" and "user_id" alone.
-    throw EDamagedExport(std::string("the \"") + (FKey == TKey::UserId ? "user_id" : "id") + "\" before byte " + std::to_string(FStream.Tell()) +
+    // Ids are read from "id", "user_id" and "from_id" alone.
+    const char* key = FKey == TKey::UserId ? "user_id" : FKey == TKey::FromId ? "from_id" : "id";
+    throw EDamagedExport(std::string("the \"") + key + "\" before byte " + std::to_string(FStream.Tell()) +
                          " is not a whole number of at most 64 bits");
   }
 
@@ -161,7 +164,8 @@ class THandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, THandler
     return !FCancelled;
   }
 
-  void Scalar(std::string_view text, std::optional<int64_t> number, bool isString) {
+  void Scalar(std::string_view text, std::optional<int64_t> number, TValue kind) {
+    const bool isString = kind == TValue::String;
     if (FIgnoredDepth > 0 || FRoles.empty()) return;
     switch (FRoles.back()) {
       case TRole::PersonalInformation:
@@ -180,7 +184,9 @@ class THandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, THandler
         if (FKey == TKey::Id && !isString) FMessage.Id = Id(number);
         if (FKey == TKey::Type && isString) FMessage.Service = text != "message";
         if (FKey == TKey::From && isString) FFrom.assign(text);
+        // Older exports write the sender's id as a number: the same "user123" that newer ones write.
         if (FKey == TKey::FromId && isString) FFromId.assign(text);
+        if (FKey == TKey::FromId && kind == TValue::Number) FFromId = "user" + std::to_string(Id(number));
         if (FKey == TKey::Text && isString) FText.append(text);
         if (FKey == TKey::ForwardedFrom) FMessage.Forwarded = true;
         if (FKey == TKey::Date && isString) FMessage.Written = LocalStampOfIsoTime(text);

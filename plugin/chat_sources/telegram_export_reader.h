@@ -27,7 +27,7 @@ struct TTelegramMessage {
   bool Service = false;    // "type": "service" (joins, calls, pins ...)
   bool Forwarded = false;  // someone else's words
   std::string_view From;    // the sender's name
-  std::string_view FromId;  // "user123"
+  std::string_view FromId;  // "user123" (older exports' numbers read so too), or empty when none
   std::string_view Text;    // the parts of the text joined, UTF-8 as the file holds it
   std::optional<TLocalStamp> Written;  // "date", the local time the export writes
 };

@@ -415,23 +415,22 @@ class TPendingMessage {
     FTime = time;
     FMinute = minute;
     FOpen = true;
+    FCut = false;
+    CutAtLimit();
   }
   std::u16string_view SenderName(std::string_view sender) { return FSenderNames.Find(sender); }
   bool Open() const { return FOpen; }
-  size_t Size() const { return FText.size(); }
   void Continue(std::string_view line) {
-    if (!FOpen) return;
-    if (FText.size() > MaxWhatsAppMessageUnits) {
-      throw EDamagedExport("a message of more than " + std::to_string(MaxWhatsAppMessageUnits) +
-                           " characters: not a WhatsApp chat export");
-    }
+    if (!FOpen || FCut) return;
     FText += u"\r\n";
     FNotUtf8 |= !AppendUtf8ToUtf16(line, FText);
     FMayHoldMarks |= MayHoldDirectionMarks(line);
+    CutAtLimit();
   }
-  // Hands the message on; true when its bytes were not all UTF-8.
-  bool Flush(IWhatsAppChatSink& sink) {
-    if (!FOpen) return false;
+  // Hands the message on, and tells `tally` (when given) whether it was cut or not all UTF-8.
+  void Flush(IWhatsAppChatSink& sink, TWhatsAppReadResult* tally = nullptr) {
+    if (!FOpen) return;
+    if (tally) tally->NotUtf8Messages += FNotUtf8, tally->CutMessages += FCut;
     FOpen = false;
     if (FMayHoldMarks) EraseDirectionMarks(FText);
     Trim(FText);
@@ -441,10 +440,19 @@ class TPendingMessage {
     const std::u16string_view known = words ? std::u16string_view(FText) : std::u16string_view();
     const uint64_t identity = XXH3_64bits_withSeed(known.data(), known.size() * sizeof(char16_t), FMinute);
     sink.MessageRead(TWhatsAppMessage{FSender, FText, FTime, identity, words, FWritten});
-    return FNotUtf8;
   }
 
  private:
+  // A message longer than any phone writes keeps its words up to the limit, so that memory stays
+  // bounded and the messages after it are read; a word the limit splits is left out.
+  void CutAtLimit() {
+    if (FText.size() <= MaxWhatsAppMessageUnits) return;
+    FCut = true;
+    FText.resize(MaxWhatsAppMessageUnits);
+    const size_t lastSpace = FText.find_last_of(u" \t\r\n");
+    if (lastSpace != std::u16string::npos) FText.resize(lastSpace);
+  }
+
   TSenderNames FSenderNames;
   std::u16string_view FSender;
   std::u16string FText;
@@ -454,6 +462,7 @@ class TPendingMessage {
   bool FNotUtf8 = false;
   bool FMayHoldMarks = false;
   bool FOpen = false;
+  bool FCut = false;  // longer than MaxWhatsAppMessageUnits: the rest is not gathered
 };
 
 int HourOfDay(const TLineStart& start) { return start.Meridiem ? start.Hour % 12 + (start.Pm ? 12 : 0) : start.Hour; }
@@ -494,8 +503,6 @@ class TIdentityFollower final : public IWhatsAppChatSink {
   }
   void Continue(std::string_view line) {
     if (FFollowed.empty() || !FPending.Open()) return;
-    // The reading tells of a message that never ends; the survey only stops following.
-    if (FPending.Size() > MaxWhatsAppMessageUnits) return GiveUp();
     FPending.Continue(line);
   }
   void Flush() {
@@ -517,7 +524,7 @@ class TIdentityFollower final : public IWhatsAppChatSink {
   }
 
  private:
-  // Nothing is kept, and a message being gathered is left as it is.
+  // Nothing is kept.
   void GiveUp() {
     FFollowed = {};
     FIdentities.clear();
@@ -779,12 +786,12 @@ TWhatsAppReadResult ReadWhatsAppChat(IByteSource& source, bool dayFirst, IWhatsA
       pending.Continue(line);
       continue;
     }
-    result.NotUtf8Messages += pending.Flush(sink);
+    pending.Flush(sink, &result);
     if (!sink.Progress(source.Position())) return result.Finished = false, result;
     const auto [sender, text] = SplitBody(start->Body);
     if (!sender.empty() && !(phoneMarksNotices && IsPhoneNotice(*start, text))) pending.Start(sender, text, SortableTime(*start, dayFirst), MinuteKey(*start), WrittenAt(*start, dayFirst));
   }
-  result.NotUtf8Messages += pending.Flush(sink);
+  pending.Flush(sink, &result);
   return result;
 }
 

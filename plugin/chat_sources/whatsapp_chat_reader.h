@@ -71,6 +71,7 @@ class IWhatsAppChatSink {
 struct TWhatsAppReadResult {
   bool Finished = true;           // false when the sink cancelled
   uint64_t NotUtf8Messages = 0;   // read with U+FFFD in place of the ill-formed bytes
+  uint64_t CutMessages = 0;       // longer than MaxWhatsAppMessageUnits: cut there
 };
 
 // More senders than a chat can have (a group holds at most about a thousand members at a time):
@@ -82,18 +83,18 @@ inline constexpr size_t MaxWhatsAppSenders = 100000;
 // asked before every line, and false stops the reading. The messages of the `followed` senders
 // (as TWhatsAppMessage::Sender names them) are known by their identities too, so that a chat
 // counted before needs no pass of its own to find them again: at most `maxIdentities` are kept,
-// and none when there would be more, or a message is longer than MaxWhatsAppMessageUnits.
+// and none when there would be more.
 // Throws EDamagedExport when no line opens a message (not a chat export), more than
 // MaxWhatsAppSenders names send, or the source fails.
 TWhatsAppSurvey SurveyWhatsAppChat(IByteSource& source, const std::function<bool()>& keepGoing = {},
                                    std::span<const std::u16string> followed = {}, size_t maxIdentities = 0);
 // A message longer than this (UTF-16 units) is not one that a phone writes (WhatsApp takes 65,536
-// characters at most): the text after an opening line that never ends is not held in memory.
+// characters at most): it is handed on cut at a word's end before this length, and the text after
+// an opening line that never ends is not held in memory.
 inline constexpr size_t MaxWhatsAppMessageUnits = 1 << 22;
 
-// Hands on every message; the sink sees the messages before a failure of the source, or before a
-// message longer than MaxWhatsAppMessageUnits, which then throws EDamagedExport. `dayFirst` and
-// `phoneMarksNotices` are the survey's.
+// Hands on every message; the sink sees the messages before a failure of the source, which then
+// throws EDamagedExport. `dayFirst` and `phoneMarksNotices` are the survey's.
 TWhatsAppReadResult ReadWhatsAppChat(IByteSource& source, bool dayFirst, IWhatsAppChatSink& sink, bool phoneMarksNotices = true);
 
 // True when the line (UTF-8, without its end) opens a message or a notice: what tells a chat

@@ -50,9 +50,12 @@ bool IsChosenSender(std::string_view chosen, std::string_view name, std::string_
 
 namespace {
 
+// A Telegram sender as the ledger knows them: by id, or by name where an older export writes none.
+std::string_view TelegramSenderKey(const TTelegramMessage& message) { return message.FromId.empty() ? message.From : message.FromId; }
+
 // Counts the messages of each sender of a Telegram export (service messages left out), each
-// known by their id, and notes whether the chosen user wrote any; a chosen name that two senders
-// bear is not taken for either.
+// known by their id (senders without one by their name), and notes whether the chosen user wrote
+// any; a chosen name that two senders bear is not taken for either.
 class TTelegramSenderSurvey final : public ITelegramExportSink {
  public:
   TTelegramSenderSurvey(std::vector<std::string> chosenUsers, std::function<bool()> keepGoing)
@@ -61,22 +64,25 @@ class TTelegramSenderSurvey final : public ITelegramExportSink {
   void ChatStarted(const TTelegramChat&) override {}
   void MessageRead(const TTelegramMessage& message) override {
     if (message.Service || message.From.empty()) return;
-    auto& [name, count] = FSenders[std::string(message.FromId)];
+    auto& [name, count] = FSenders[{std::string(message.FromId), message.FromId.empty() ? std::string(message.From) : std::string()}];
     name.assign(message.From);
     ++count;
   }
   void ChatFinished() override {}
   bool Progress(uint64_t) override { return FKeepGoing(); }
-  // "Name [user123]" and messages: the form in which a sender can be chosen.
+  // "Name [user123]" (or the name alone) and messages: the form in which a sender can be chosen.
   TSenderCounts Senders() const {
     TSenderCounts senders;
-    for (const auto& [id, sender] : FSenders) senders.emplace_back(Utf8ToUtf16Replacing(sender.first + " [" + id + "]"), sender.second);
+    for (const auto& [key, sender] : FSenders) {
+      const std::string& id = key.first;
+      senders.emplace_back(Utf8ToUtf16Replacing(id.empty() ? sender.first : sender.first + " [" + id + "]"), sender.second);
+    }
     return senders;
   }
   bool ChosenUserWrote() const {
     return std::any_of(FChosenUsers.begin(), FChosenUsers.end(), [this](const std::string& user) {
       const auto matches = std::count_if(FSenders.begin(), FSenders.end(), [&user](const auto& sender) {
-        return IsChosenSender(user, sender.second.first, sender.first);
+        return IsChosenSender(user, sender.second.first, sender.first.first);
       });
       return matches == 1;
     });
@@ -85,7 +91,8 @@ class TTelegramSenderSurvey final : public ITelegramExportSink {
  private:
   std::vector<std::string> FChosenUsers;
   std::function<bool()> FKeepGoing;
-  std::map<std::string, std::pair<std::string, uint64_t>> FSenders;  // by id: name, messages
+  // by id and, for a sender without one, name: name, messages
+  std::map<std::pair<std::string, std::string>, std::pair<std::string, uint64_t>> FSenders;
 };
 
 // The pass that finds again, in a chat read before, the messages each chosen name had counted.
@@ -322,6 +329,7 @@ bool TImportRun::ReadWhatsAppFile(const std::string& path, const TWhatsAppSurvey
   const TWhatsAppReadResult result = ReadWhatsAppChat(*source, survey.DayFirst, *this, survey.PhoneMarksNotices);
   if (!result.Finished) return false;
   FNotUtf8Messages = static_cast<int64_t>(result.NotUtf8Messages);
+  FCutMessages = static_cast<int64_t>(result.CutMessages);
   FinishChatLine(u"OkImp");
   // The chat's time from before identities were kept is within them once the chat was read whole;
   // a chat stopped or saved part way still needs it.
@@ -417,6 +425,7 @@ void TImportRun::AskForChosenUser(const TSenderCounts& senders) {
 void TImportRun::StartChatLine(const std::string& name) {
   ResetLineTallies();
   FNotUtf8Messages = 0;
+  FCutMessages = 0;
   FChatOpen = true;
   ++FChatLines;
   StartFileLine(name);
@@ -427,6 +436,7 @@ void TImportRun::FinishChatLine(const char16_t* stringId) {
   FinishFileLine(stringId);
   AddNoteLine(u"MessagesImp", {IntToText(FNewMessages), IntToText(FCountedBefore)});
   if (FNotUtf8Messages > 0) AddNoteLine(u"NotUtf8Imp", {IntToText(FNotUtf8Messages)});
+  if (FCutMessages > 0) AddNoteLine(u"CutImp", {IntToText(FCutMessages), IntToText(static_cast<int64_t>(MaxWhatsAppMessageUnits))});
 }
 
 void TImportRun::AddNoteLine(const char16_t* stringId, std::initializer_list<std::u16string_view> values) {
@@ -502,7 +512,7 @@ void TImportRun::MessageRead(const TTelegramMessage& message) {
   const std::pair<int64_t, int64_t> position{message.Id, 0};
   FLedgerRead = std::max(FLedgerRead, position);
   if (message.Service || message.Forwarded || !IsChosenUser(message.From, message.FromId)) return;
-  const bool fresh = FCountAgain || position > SenderCounted(message.FromId);
+  const bool fresh = FCountAgain || position > SenderCounted(TelegramSenderKey(message));
   ++(fresh ? FNewMessages : FCountedBefore);
   if (fresh) CountChatText(message.Text, message.Written);
 }

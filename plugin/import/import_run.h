@@ -262,6 +262,7 @@ class TImportRun final : private IHistoryFileSink,
   uint8_t FChatProtocol = 0;
   bool FChatOpen = false;
   int64_t FNotUtf8Messages = 0;
+  int64_t FCutMessages = 0;  // longer than a chat message can be: counted up to the limit
   bool FCountAgain = false;
   std::string FLedgerKey;  // empty: no chat open in the ledger
   // Telegram: the last message id counted in the chat before this run, as kept before each

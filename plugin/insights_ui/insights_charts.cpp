@@ -14,15 +14,15 @@
 
 namespace lexovar {
 
-namespace {
-
-void Clear(QChart& chart) {
+void ClearChart(QChart& chart) {
   chart.removeAllSeries();
   for (QAbstractAxis* axis : chart.axes()) {
     chart.removeAxis(axis);
     delete axis;
   }
 }
+
+namespace {
 
 QLogValueAxis* LogAxis(QChart& chart, Qt::Alignment side) {
   auto* axis = new QLogValueAxis;
@@ -40,7 +40,7 @@ void Attach(QAbstractSeries* series, QAbstractAxis* x, QAbstractAxis* y) {
 }  // namespace
 
 void FillRankChart(QChart& chart, const TInsights& insights, const QString& title) {
-  Clear(chart);
+  ClearChart(chart);
   chart.setTitle(title);
   auto* ranks = new QLineSeries;
   ranks->setName(QStringLiteral("ranks"));
@@ -65,7 +65,7 @@ void FillRankChart(QChart& chart, const TInsights& insights, const QString& titl
 }
 
 void FillTopWordsChart(QChart& chart, const TInsights& insights, const QString& title) {
-  Clear(chart);
+  ClearChart(chart);
   chart.setTitle(title);
   // Bars lie down so that the words are readable; the most used word is the top bar, which is
   // the last category of a horizontal axis.

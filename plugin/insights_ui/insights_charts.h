@@ -10,6 +10,9 @@ class QChart;
 
 namespace lexovar {
 
+// Takes every series and axis off the chart, to fill it anew.
+void ClearChart(QChart& chart);
+
 // Series named "ranks" (one point at each end of every step of equal count) and "zipf" (the
 // fitted line across the fitted ranks, absent without a fit); the title names the exponent.
 void FillRankChart(QChart& chart, const TInsights& insights, const QString& title);

@@ -29,6 +29,7 @@
 #include "plugin/insights_ui/compare_page.h"
 #include "plugin/insights_ui/insights_charts.h"
 #include "plugin/insights_ui/insights_controls.h"
+#include "plugin/insights_ui/over_time_page.h"
 #include "plugin/store/protocols.h"
 #include "plugin/store/word_store.h"
 
@@ -144,6 +145,9 @@ void TInsightsForm::CreateControls() {
   pgCompare = new TComparePage([this](std::u16string_view id) { return Translate(id); });
   pgCompare->setObjectName(QStringLiteral("pgCompare"));
   pgInsights->addTab(pgCompare, QString());
+  pgOverTime = new TOverTimePage([this](std::u16string_view id) { return Translate(id); }, [this](QWidget* view) { SaveChart(view); });
+  pgOverTime->setObjectName(QStringLiteral("pgOverTime"));
+  pgInsights->addTab(pgOverTime, QString());
   btnOk = MakeControl<QPushButton>(this, "btnOk");
 
   auto* choice = new QHBoxLayout;
@@ -254,7 +258,7 @@ void TInsightsForm::SetCaptions() {
   chkHideCommon->setText(Translate(u"HideCommon"));
   chkGroupForms->setText(Translate(u"GroupForms"));
   chkGroupCase->setText(Translate(u"GroupCase"));
-  const std::u16string_view pages[] = {u"InsRichness", u"InsKeyWords", u"InsCharts", u"InsWho", u"InsCompare"};
+  const std::u16string_view pages[] = {u"InsRichness", u"InsKeyWords", u"InsCharts", u"InsWho", u"InsCompare", u"InsOverTime"};
   for (int page = 0; page < pgInsights->count(); ++page) pgInsights->setTabText(page, Translate(pages[page]));
   tblRichness->setHorizontalHeaderLabels(
       {Translate(u"InsFigure"), Translate(u"InsThisAccount"), Translate(u"InsAllAccounts"), Translate(u"InsMeaning")});
@@ -271,6 +275,7 @@ void TInsightsForm::SetCaptions() {
   btnSaveKeyWords->setText(Translate(u"InsSaveCsv"));
   lblZipfNote->setText(Translate(u"InsZipfNote"));
   pgCompare->SetCaptions(KeyWordTexts());
+  pgOverTime->SetCaptions(FLocale);
   edWord->setPlaceholderText(Translate(u"InsTypeWord"));
   tblWordUse->setHorizontalHeaderLabels(
       {Translate(u"InsProtocol"), Translate(u"InsAccount"), Translate(u"Used"), Translate(u"InsRate")});
@@ -336,6 +341,7 @@ void TInsightsForm::Recompute() {
   std::shared_ptr<const TCommonWords> common = chkHideCommon->isChecked() && CommonWords() != nullptr ? FCommonWords : nullptr;
   const TInsightsChoice choice{Grouping(), nullptr, FLatinWordsLanguage};
   pgCompare->SetFirst(protocol, std::u16string(TextOf(cmbAccount->currentText())), choice, common);
+  pgOverTime->SetAccount(protocol, std::u16string(TextOf(cmbAccount->currentText())));
   lblState->setText(Translate(u"InsComputing"));
   RunInBackground<TResult>(
       this, "Insights",
@@ -444,7 +450,7 @@ void TInsightsForm::WordUseClicked(int row) {
 
 // The picture goes where the user named as every file the plug-in writes does: a half-written
 // file is never left, a link is followed, a private file stays private.
-void TInsightsForm::SaveChart(QChartView* view) {
+void TInsightsForm::SaveChart(QWidget* view) {
   const QString path = FDialogs.ChooseSaveFile(this, Translate(u"InsPngFilter"));
   if (path.isEmpty()) return;
   QByteArray png;

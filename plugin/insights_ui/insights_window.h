@@ -1,6 +1,6 @@
 // The insights window: for one account (or `_total`), how rich its vocabulary is beside the
 // whole store's, the words used with it more than anywhere else, the rank-frequency and top-word
-// charts, and who else a typed word is said to. The figures are computed on a worker thread from
+// charts, who else a typed word is said to, and the account's words over time. The figures are computed on a worker thread from
 // a copy of the words, and shown when ready; the store itself is only read here.
 #pragma once
 
@@ -55,6 +55,7 @@ struct TInsightsSetup {
 };
 
 class TComparePage;
+class TOverTimePage;
 
 class TInsightsForm : public TPluginWindow {
   Q_OBJECT
@@ -98,7 +99,8 @@ class TInsightsForm : public TPluginWindow {
   void ShowCharts(const TInsights& insights);
   void LookUpWord();
   void WordUseClicked(int row);
-  void SaveChart(QChartView* view);
+  // A picture of the chart (or any widget) as PNG where the user chooses.
+  void SaveChart(QWidget* view);
   // The charts' titles and the bar chart's words shrink to the size the view has, so that the
   // exponent stays in sight and every bar keeps its word.
   void FitChartTitles();
@@ -122,6 +124,7 @@ class TInsightsForm : public TPluginWindow {
   QPushButton* btnSaveKeyWords;
   QLabel* lblZipfNote;
   TComparePage* pgCompare;
+  TOverTimePage* pgOverTime;
   QLineEdit* edWord;
   QTableWidget* tblWordUse;
   QChartView* chartRank;

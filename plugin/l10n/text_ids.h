@@ -124,6 +124,7 @@ inline constexpr std::u16string_view MessagesImp = u"MessagesImp";
 inline constexpr std::u16string_view RewrittenImp = u"RewrittenImp";
 // One integer: messages of a chat that were not well-formed UTF-8.
 inline constexpr std::u16string_view NotUtf8Imp = u"NotUtf8Imp";
+inline constexpr std::u16string_view CutImp = u"CutImp";
 // The import window's button that takes back what the last import added.
 inline constexpr std::u16string_view UndoImp = u"UndoImp";
 // One text: the folder where no chat export was found, or none could be read.
@@ -202,6 +203,15 @@ inline constexpr std::u16string_view InsSaveCsv = u"InsSaveCsv";
 inline constexpr std::u16string_view InsZipfNote = u"InsZipfNote";
 inline constexpr std::u16string_view InsCompare = u"InsCompare";
 inline constexpr std::u16string_view InsCompareNote = u"InsCompareNote";
+inline constexpr std::u16string_view InsOverTime = u"InsOverTime";
+inline constexpr std::u16string_view InsByDay = u"InsByDay";
+inline constexpr std::u16string_view InsByWeek = u"InsByWeek";
+inline constexpr std::u16string_view InsByMonth = u"InsByMonth";
+inline constexpr std::u16string_view InsByYear = u"InsByYear";
+inline constexpr std::u16string_view InsNewWords = u"InsNewWords";
+inline constexpr std::u16string_view InsPeriodsChart = u"InsPeriodsChart";
+inline constexpr std::u16string_view InsHoursChart = u"InsHoursChart";
+inline constexpr std::u16string_view InsUndatedNote = u"InsUndatedNote";
 inline constexpr std::u16string_view InsFamilyForms = u"InsFamilyForms";
 inline constexpr std::u16string_view InsKeyCutoff = u"InsKeyCutoff";
 // The options: the language whose word forms words in Latin letters are grouped by.
@@ -218,7 +228,7 @@ inline constexpr std::array All{
     InsTtrNote, InsGuiraud, InsGuiraudNote, InsHerdan, InsHerdanNote, InsYule, InsYuleNote, InsHonore,
     InsHonoreNote, InsFewWords, InsHere, InsElsewhere, InsLogRatio, InsKeyNote, InsTypeWord, InsProtocol,
     InsAccount, InsRate, InsRankChart, InsTopChart, InsSavePng, InsPngFilter, InsSaveFailed, InsComputing,
-    ImportTelegram, ImportWhatsApp, ChooseUser, ImpFault, MessagesImp, RewrittenImp, NotUtf8Imp, SkipCounted,
+    ImportTelegram, ImportWhatsApp, ChooseUser, ImpFault, MessagesImp, RewrittenImp, NotUtf8Imp, CutImp, SkipCounted,
     UndoImp, NoExportImp, NothingReadImp, ImportElsewhereImp, MissingPathImp, NotFileImp, NoSourceImp, SkippedImp,
     LinkSkippedImp, SlackFolderImp, ZipUnpackImp, ReadInPartImp, UndoneWordsImp, UndoneLedgerImp, UndoneImp, NothingToUndoImp, UndoChangedImp,
     TelegramPathCapt, TelegramFileFilter, WhatsAppPathCapt, WhatsAppFileFilter,
@@ -229,6 +239,7 @@ inline constexpr std::array All{
     ReportProtocol, ReportAccount, ReportTopOfAll, ReportChartTop, ReportChartCurve, ReportRank,
     ReportTopAccounts, ReportAccountLine, ReportOverTime, ReportChartMonths,
     GroupForms, GroupCase, InsHdd, InsHddNote, InsMaas, InsMaasNote, InsLengthNote, InsHereCount,
-    InsElsewhereCount, InsOnlyHere, InsSaveCsv, InsZipfNote, InsCompare, InsCompareNote, InsFamilyForms, InsKeyCutoff, LatinWordsLang};
+    InsElsewhereCount, InsOnlyHere, InsSaveCsv, InsZipfNote, InsCompare, InsCompareNote, InsFamilyForms, InsKeyCutoff, LatinWordsLang,
+    InsOverTime, InsByDay, InsByWeek, InsByMonth, InsByYear, InsNewWords, InsPeriodsChart, InsHoursChart, InsUndatedNote};
 
 }  // namespace lexovar::LangId

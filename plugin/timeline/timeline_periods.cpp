@@ -77,20 +77,21 @@ class TPeriodTally {
   int64_t FFullyDatedWords = 0;
 };
 
-std::u16string Line(std::u16string period, std::initializer_list<int64_t> values) {
-  for (int64_t value : values) (period += u'\t') += IntToText(value);
-  return period;
+std::u16string Line(const TPeriodRow& row, bool oneWord) {
+  std::u16string text = row.Period + u'\t' + IntToText(row.Words);
+  if (!oneWord) (((text += u'\t') += IntToText(row.Distinct)) += u'\t') += IntToText(row.New);
+  return text;
 }
 
 }  // namespace
 
-std::vector<std::u16string> TimelineLines(const TTimelineFile* timeline, const WordTable* store, const TTimelineQuery& query) {
+TTimelineTable TimelineTable(const TTimelineFile* timeline, const WordTable* store, const TTimelineQuery& query) {
   TPeriodTally tally(store, query);
   if (timeline != nullptr)
     timeline->ForEachCount(query.Protocol, query.Key, query.Word,
                            [&tally](std::u16string_view word, int32_t day, int64_t count) { tally.Row(word, day, count); });
   tally.FinishWord();
-  std::vector<std::u16string> lines;
+  TTimelineTable table;
   if (!query.From && !query.To) {
     int64_t storeWords = 0, storeDistinct = 0;
     if (query.Word) {
@@ -105,13 +106,18 @@ std::vector<std::u16string> TimelineLines(const TTimelineFile* timeline, const W
     }
     const int64_t undated = tally.UndatedWords(storeWords);
     const int64_t undatedDistinct = tally.UndatedDistinct(storeDistinct);
-    if (undated > 0) lines.push_back(query.Word ? Line(u"undated", {undated}) : Line(u"undated", {undated, undatedDistinct, undatedDistinct}));
+    if (undated > 0) table.Undated = TPeriodRow{u"undated", undated, undatedDistinct, undatedDistinct};
   }
-  for (const auto& [period, figures] : tally.Periods()) {
-    if (figures.Words == 0) continue;
-    std::u16string text = PeriodText(period, query.By);
-    lines.push_back(query.Word ? Line(std::move(text), {figures.Words}) : Line(std::move(text), {figures.Words, figures.Distinct, figures.New}));
-  }
+  for (const auto& [period, figures] : tally.Periods())
+    if (figures.Words != 0) table.Periods.push_back({PeriodText(period, query.By), figures.Words, figures.Distinct, figures.New});
+  return table;
+}
+
+std::vector<std::u16string> TimelineLines(const TTimelineFile* timeline, const WordTable* store, const TTimelineQuery& query) {
+  const TTimelineTable table = TimelineTable(timeline, store, query);
+  std::vector<std::u16string> lines;
+  if (table.Undated) lines.push_back(Line(*table.Undated, query.Word.has_value()));
+  for (const TPeriodRow& row : table.Periods) lines.push_back(Line(row, query.Word.has_value()));
   return lines;
 }
 

@@ -22,6 +22,19 @@ struct TTimelineQuery {
   std::optional<int32_t> From, To;
 };
 
+// One period's figures (for one word, only Words counts).
+struct TPeriodRow {
+  std::u16string Period;
+  int64_t Words = 0, Distinct = 0, New = 0;
+};
+struct TTimelineTable {
+  // The store's counts the timeline does not date (only without a from or to), when there are any.
+  std::optional<TPeriodRow> Undated;
+  // Oldest first, periods without words left out.
+  std::vector<TPeriodRow> Periods;
+};
+TTimelineTable TimelineTable(const TTimelineFile* timeline, const WordTable* store, const TTimelineQuery& query);
+
 // "PERIOD<TAB>WORDS<TAB>DISTINCT<TAB>NEW" (with a word: "PERIOD<TAB>COUNT"), oldest first, one
 // line per period with words. Without a from or to, the counts of the store older than the
 // timeline come first as "undated"; a word with undated counts is new in none of the periods.

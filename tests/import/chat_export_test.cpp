@@ -136,20 +136,36 @@ TEST(WhatsAppReader, ReadsBadBytesAndRejectsOtherTexts) {
   }
 }
 
-// An opening line followed by more text than any message holds: what came before is handed on,
-// then the reading stops rather than gathering the rest in memory.
-TEST(WhatsAppReader, AMessageThatNeverEndsStopsTheReading) {
-  std::string chat = "31/12/2020, 10:00 - A: before\n31/12/2020, 10:01 - A: start\n";
-  const std::string line(1000, 'x');
-  while (chat.size() < MaxWhatsAppMessageUnits + 2 * line.size()) chat += line + "\n";
-  TMemoryByteSource source(chat);
-  TRecordingSink sink;
-  EXPECT_THROW(ReadWhatsAppChat(source, true, sink), EDamagedExport);
-  EXPECT_EQ(sink.Messages, (TSentMessages{{u"A", u"before"}}));
-  // The survey only stops following the sender: the reading tells why.
-  TMemoryByteSource surveyed(chat);
-  const std::u16string followed[] = {u"A"};
-  EXPECT_FALSE(SurveyWhatsAppChat(surveyed, {}, followed, 100).IdentitiesKept);
+// A message longer than any phone writes, in many lines or in one line longer than the line
+// stream hands on at once: it is cut at a word's end within the limit, the rest of it is not
+// gathered, and the messages after it are read; the survey knows it as the reading does.
+TEST(WhatsAppReader, AMessageLongerThanAnyPhoneWritesIsCutAndTheReadingGoesOn) {
+  std::string manyLines;
+  while (manyLines.size() < MaxWhatsAppMessageUnits + 2000) manyLines += "\n" + std::string(997, 'x') + " yz";
+  std::string oneLine;
+  while (oneLine.size() <= TLineStream::MaxLineBytes + 10) oneLine += " word";
+  for (const std::string& body : {manyLines, oneLine}) {
+    const std::string chat = "31/12/2020, 10:00 - A: before\n31/12/2020, 10:01 - A: start" + body + "\n31/12/2020, 10:02 - A: after\n";
+    const TWhatsAppRead read = ReadChat(chat);
+    EXPECT_EQ(read.Result.CutMessages, 1u);
+    ASSERT_EQ(read.Sink.Messages.size(), 3u);
+    EXPECT_EQ(read.Sink.Messages[0].second, u"before");
+    EXPECT_EQ(read.Sink.Messages[2].second, u"after");
+    const std::u16string& cut = read.Sink.Messages[1].second;
+    EXPECT_LE(cut.size(), MaxWhatsAppMessageUnits);
+    EXPECT_GT(cut.size(), MaxWhatsAppMessageUnits - 1000);
+    // A prefix of the message as written, ending at a word's end.
+    std::string written = "start";
+    for (char byte : body) written += byte == '\n' ? std::string("\r\n") : std::string(1, byte);
+    const std::u16string whole = Utf8ToUtf16Replacing(written);
+    ASSERT_TRUE(whole.starts_with(cut));
+    EXPECT_TRUE(whole[cut.size()] == u' ' || whole[cut.size()] == u'\r');
+    TMemoryByteSource surveyed(chat);
+    const std::u16string followed[] = {u"A"};
+    const TWhatsAppSurvey survey = SurveyWhatsAppChat(surveyed, {}, followed, 100);
+    ASSERT_TRUE(survey.IdentitiesKept);
+    EXPECT_EQ(survey.Identities.front(), read.Sink.Identities);
+  }
 }
 
 // The survey knows the followed senders' messages by the identities the reading gives them (so a
@@ -204,30 +220,37 @@ TEST(WhatsAppReader, ChatNamesAndZipEntries) {
   }
 }
 
-// The ids a hostile export gives: whole numbers within 64 bits are read, any other number in
-// an id's place damages the export, and numbers the reader passes over never matter.
+// The ids a hostile export gives: whole numbers within 64 bits are read (a sender's as the
+// "user123" newer exports write), any other number in an id's place damages the export, and
+// numbers the reader passes over never matter.
 TEST(TelegramReader, IdsAreWholeNumbersWithin64Bits) {
   struct TIds : ITelegramExportSink {
     void OwnerFound(std::string_view fromId) override { Owner = fromId; }
     void ChatStarted(const TTelegramChat& chat) override { Ids.push_back(chat.Id); }
-    void MessageRead(const TTelegramMessage& message) override { Ids.push_back(message.Id); }
+    void MessageRead(const TTelegramMessage& message) override {
+      Ids.push_back(message.Id);
+      FromIds.emplace_back(message.FromId);
+    }
     void ChatFinished() override {}
     bool Progress(uint64_t) override { return true; }
     std::string Owner;
     std::vector<int64_t> Ids;
+    std::vector<std::string> FromIds;
   };
   const std::string read = R"({"personal_information": {"user_id": 4.2e1},
-      "id": 1e3, "messages": [{"id": 9223372036854775807, "duration_seconds": 8.88889e+33,
-      "location_information": {"latitude": 55.75}}, {"id": -9223372036854775808}]})";
+      "id": 1e3, "messages": [{"id": 9223372036854775807, "duration_seconds": 8.88889e+33, "from_id": 3e2,
+      "location_information": {"latitude": 55.75}}, {"id": -9223372036854775808, "from_id": null}, {"id": 1, "from_id": "user5"}]})";
   TMemoryByteSource source(read);
   TIds ids;
   ASSERT_TRUE(ReadTelegramExport(source, ids));
   EXPECT_EQ(ids.Owner, "user42");
-  EXPECT_EQ(ids.Ids, (std::vector<int64_t>{1000, INT64_MAX, INT64_MIN}));
+  EXPECT_EQ(ids.Ids, (std::vector<int64_t>{1000, INT64_MAX, INT64_MIN, 1}));
+  EXPECT_EQ(ids.FromIds, (std::vector<std::string>{"user300", "", "user5"}));
 
   for (const std::string bad : {R"({"id": 1, "messages": [{"id": 8.88889e+33}]})",
                                 R"({"id": 1.5, "messages": []})", R"({"id": -9.3e18, "messages": []})",
-                                R"({"personal_information": {"user_id": 9223372036854775808}})"}) {
+                                R"({"personal_information": {"user_id": 9223372036854775808}})",
+                                R"({"id": 1, "messages": [{"id": 1, "from_id": 100.5}]})"}) {
     SCOPED_TRACE(bad);
     TMemoryByteSource damaged(bad);
     TIds sink;
@@ -994,6 +1017,26 @@ TEST_F(ChatExportRun, TelegramChatsAndSendersAreToldApart) {
   ASSERT_TRUE(Run(TelegramSource, trip, u"Alex [user42]"));
   EXPECT_EQ(CountOf(ConferenceProtocol, u"Trip", u"Mine"), 1);
   EXPECT_EQ(CountOf(ConferenceProtocol, u"Trip", u"Theirs"), 0);
+
+  // Older exports write the sender's id as a number, or none: their senders stay apart.
+  const std::tuple<std::string, std::string, TSenderCounts> older[] = {
+      {"77", R"(,"from_id":100)", {{u"Alex [user100]", 1}, {u"Bob [user200]", 1}}},
+      {"78", "", {{u"Alex", 1}, {u"Bob", 1}}},
+  };
+  for (const auto& [chatId, fromId, senders] : older) {
+    const std::string second = fromId.empty() ? fromId : std::string(R"(,"from_id":200)");
+    const std::string path = Put(chatId + ".json", R"({"name":"Old","type":"personal_chat","id":)" + chatId + R"(,"messages":[)"
+                                                   R"({"id":1,"type":"message","from":"Alex")" + fromId + R"(,"text":"старый формат"},)"
+                                                   R"({"id":2,"type":"message","from":"Bob")" + second + R"(,"text":"чужое"}]})");
+    EXPECT_FALSE(Run(TelegramSource, path, u"Nobody"));
+    EXPECT_EQ(FSenders, senders);
+    ASSERT_TRUE(Run(TelegramSource, path, u"Alex"));
+    const std::u16string account = Utf8ToUtf16Replacing(chatId + " - Old");
+    EXPECT_EQ(CountOf(TelegramProtocol, account, u"Старый"), 1);
+    EXPECT_EQ(CountOf(TelegramProtocol, account, u"Чужое"), 0);
+    ASSERT_TRUE(Run(TelegramSource, path, u"Alex"));
+    EXPECT_EQ(CountOf(TelegramProtocol, account, u"Старый"), 1) << "counted before";
+  }
 }
 
 // What is not a chat export gets a line saying why, no list of senders to choose from, and the

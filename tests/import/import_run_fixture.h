@@ -45,7 +45,7 @@ class TRecordingView : public IImportView {
 inline std::u16string Translate(std::u16string_view id) {
   static const std::map<std::u16string_view, std::u16string_view> texts = {
       {u"OkImp", u" ok %d/%d"}, {u"CorruptImp", u" damaged %d/%d"}, {u"Finished", u"Finished"},
-      {u"ChooseUser", u"Who are you?"}, {u"ImpFault", u"fault: %s"}, {u"NotUtf8Imp", u"not UTF-8: %d"},
+      {u"ChooseUser", u"Who are you?"}, {u"ImpFault", u"fault: %s"}, {u"NotUtf8Imp", u"not UTF-8: %d"}, {u"CutImp", u"cut: %d at %d"},
       {u"MessagesImp", u"new %d, before %d"}, {u"RewrittenImp", u"rewritten"}, {u"FileNotFound", u"no %s"},
       {u"UndoneImp", u"Taken back: %s"}, {u"UndoneWordsImp", u"%s/%s: %d words taken back"},
       {u"UndoneLedgerImp", u"ledger: %d"}, {u"NothingToUndoImp", u"nothing to take back"},

@@ -1,5 +1,6 @@
 // The insights window driven by its controls' names over a small store: figures, key words,
-// charts by their series, the common-word filter, the word lookup, both languages, the PNG save.
+// charts by their series, the common-word filter, the word lookup, both languages, the PNG save,
+// the words over time from the timeline.
 #include <QBarCategoryAxis>
 #include <QAbstractBarSeries>
 #include <QBarSet>
@@ -27,7 +28,10 @@
 #include "plugin/insights_ui/insights_window.h"
 #include "plugin/l10n/text_ids.h"
 #include "plugin/l10n/translations.h"
+#include "plugin/engine/word_counting.h"
+#include "plugin/store/store_files.h"
 #include "plugin/store/word_store.h"
+#include "plugin/timeline/timeline_file.h"
 #include "tests/support/test_support.h"
 
 namespace lexovar {
@@ -67,6 +71,7 @@ class InsightsWindow : public ::testing::Test {
   }
   void TearDown() override {
     FForm.reset();
+    CloseTimeline();
     ReleaseStores();
   }
 
@@ -365,6 +370,89 @@ TEST_F(InsightsWindow, ChartsSaveAsPng) {
   FDialogs.SaveAnswer = QString::fromStdString(FFolder.Path() + "missing/top.png");
   Find<QPushButton>("btnSaveTop")->click();
   EXPECT_EQ(FDialogs.Errors.size(), 1);
+}
+
+// Counts a message to Cid written at `stamp` (YYYYMMDDhhmmss), dated as an import dates it.
+void CountToCidAt(std::u16string text, int64_t stamp) {
+  int64_t words = 0, newWords = 0;
+  CountImportedText(std::move(text), u"3 - Cid", 2, [](std::u16string&) {}, [](std::u16string_view) { return false; }, words,
+                    newWords, WallClockOfStamp(stamp));
+}
+
+// The bar sets' values by period: "period words/distinct/new".
+QStringList PeriodBars(QChartView* view) {
+  auto* bars = qobject_cast<QAbstractBarSeries*>(view->chart()->series().at(0));
+  auto* periods = qobject_cast<QBarCategoryAxis*>(view->chart()->axes(Qt::Horizontal).at(0));
+  QStringList shown;
+  for (int period = 0; period < periods->count(); ++period) {
+    QStringList values;
+    for (QBarSet* set : bars->barSets()) values << QString::number(set->at(period));
+    shown << periods->at(period) + QStringLiteral(" ") + values.join(QStringLiteral("/"));
+  }
+  return shown;
+}
+
+TEST_F(InsightsWindow, OverTimeByPeriodAndHourWithUndatedCountsNoted) {
+  ReleaseStores();
+  LoadStores(FFolder.Path());
+  OpenTimeline(FFolder.Path());
+  // Mon 30 Dec 2024 10:xx, Thu 2 Jan 2025 11:xx and 11:xx.
+  CountToCidAt(u"apple banana apple", 20241230100000);
+  CountToCidAt(u"banana cherry", 20250102110000);
+  CountToCidAt(u"cherry", 20250102113000);
+  ASSERT_TRUE(SaveStores(FFolder.Path()));
+  // Counted before dates were kept: in the store only.
+  EnsureAccount(2, u"1 - Ann").Set(u"Cat", 8);
+
+  Open(u"3 - Cid");
+  auto* period = Find<QComboBox>("cmbPeriod");
+  auto* page = Find<QWidget>("pgOverTime");
+  auto choose = [&](int kind) {
+    QSignalSpy shown(page, SIGNAL(OverTimeShown()));
+    period->setCurrentIndex(kind);
+    emit period->activated(kind);
+    EXPECT_TRUE(shown.wait(10000));
+  };
+  choose(2);
+  EXPECT_EQ(PeriodBars(Find<QChartView>("chartPeriods")), (QStringList{"2024-12 3/2/2", "2025-01 3/2/1"}));
+  EXPECT_TRUE(Find<QLabel>("lblUndated")->isHidden());
+  choose(3);
+  EXPECT_EQ(PeriodBars(Find<QChartView>("chartPeriods")), (QStringList{"2024 3/2/2", "2025 3/2/1"}));
+  {
+    // One word's own line, typed as the user would.
+    QSignalSpy shown(page, SIGNAL(OverTimeShown()));
+    Find<QLineEdit>("edTimelineWord")->setText(QStringLiteral(" cherry "));
+    emit Find<QLineEdit>("edTimelineWord")->returnPressed();
+    ASSERT_TRUE(shown.wait(10000));
+    EXPECT_EQ(PeriodBars(Find<QChartView>("chartPeriods")), (QStringList{"2025 2"}));
+    Find<QLineEdit>("edTimelineWord")->clear();
+  }
+  auto* hours = Find<QTableWidget>("tblHours");
+  EXPECT_EQ(hours->item(0, 10)->text(), "1") << "Monday 10:00";
+  EXPECT_EQ(hours->item(3, 11)->text(), "2") << "Thursday 11:00";
+  EXPECT_EQ(hours->item(3, 12)->text(), "");
+
+  FDialogs.SaveAnswer = QString::fromStdString(FFolder.Path() + "hours.png");
+  Find<QPushButton>("btnSaveHours")->click();
+  EXPECT_EQ(ReadWholeFile(FFolder.Path() + "hours.png").substr(0, 8), "\x89PNG\r\n\x1a\n");
+
+  FForm->findChild<QComboBox*>("cmbAccount")->setCurrentText(QStringLiteral("1 - Ann"));
+  QSignalSpy shown(page, SIGNAL(OverTimeShown()));
+  emit FForm->findChild<QComboBox*>("cmbAccount")->activated(0);
+  ASSERT_TRUE(shown.wait(10000));
+  EXPECT_TRUE(PeriodBars(Find<QChartView>("chartPeriods")).isEmpty());
+  EXPECT_FALSE(Find<QLabel>("lblUndated")->isHidden());
+  EXPECT_TRUE(Find<QLabel>("lblUndated")->text().startsWith("8 ")) << Find<QLabel>("lblUndated")->text().toStdString();
+}
+
+TEST_F(InsightsWindow, OverTimeReadsNoTimelineIntoBeing) {
+  OpenTimeline(FFolder.Path());
+  Open(u"1 - Ann");
+  QSignalSpy shown(Find<QWidget>("pgOverTime"), SIGNAL(OverTimeShown()));
+  emit Find<QComboBox>("cmbPeriod")->activated(0);
+  ASSERT_TRUE(shown.wait(10000));
+  EXPECT_FALSE(FileExists(BaseFolder(FFolder.Path()) + std::string(TimelineFileName)));
+  EXPECT_FALSE(Find<QLabel>("lblUndated")->isHidden()) << "every count is undated without a timeline";
 }
 
 }  // namespace

@@ -92,7 +92,7 @@ TEST(ShippedTranslations, HoldEveryIdWithItsPlaceHolders) {
           {LangId::OkImp, {2, 0}},           {LangId::CorruptImp, {2, 0}},     {LangId::OkImpQuest, {0, 1}},
           {LangId::FileNotFound, {0, 1}},    {LangId::PatternInvalid, {1, 2}}, {LangId::InsRankChart, {0, 1}},
           {LangId::InsSaveFailed, {0, 1}},   {LangId::ImpFault, {0, 1}},       {LangId::NotUtf8Imp, {1, 0}},
-          {LangId::MessagesImp, {2, 0}},
+          {LangId::MessagesImp, {2, 0}},     {LangId::CutImp, {2, 0}},
           {LangId::InsSaveFailed, {0, 1}},   {LangId::WriteFailed, {0, 2}},    {LangId::ReportMadeAt, {0, 1}},
           {LangId::ReportMadeBy, {0, 2}},    {LangId::ReportTopOfAll, {1, 0}}, {LangId::ReportChartTop, {1, 0}},
           {LangId::ReportTopAccounts, {1, 0}}, {LangId::ReportAccountLine, {2, 0}},
@@ -100,7 +100,8 @@ TEST(ShippedTranslations, HoldEveryIdWithItsPlaceHolders) {
           {LangId::MissingPathImp, {0, 1}},  {LangId::NotFileImp, {0, 1}},     {LangId::NoSourceImp, {0, 1}},
           {LangId::SkippedImp, {0, 1}},      {LangId::LinkSkippedImp, {0, 1}}, {LangId::ReadInPartImp, {1, 0}},
           {LangId::UndoneWordsImp, {1, 2}},  {LangId::UndoneLedgerImp, {1, 0}},
-          {LangId::InsKeyCutoff, {0, 1}},    {LangId::InsLengthNote, {0, 1}},  {LangId::InsFamilyForms, {0, 1}}};
+          {LangId::InsKeyCutoff, {0, 1}},    {LangId::InsLengthNote, {0, 1}},  {LangId::InsFamilyForms, {0, 1}},
+          {LangId::InsUndatedNote, {0, 1}}};
       const auto found = filled.find(id);
       const auto [numbers, texts] = found != filled.end() ? found->second : std::pair<size_t, size_t>{0, 0};
       EXPECT_EQ(Occurrences(text, u"%d"), numbers);
