@@ -65,6 +65,16 @@ class PluginCommands : public ::testing::Test {
             form->findChild<QComboBox*>("cmbAccount")->currentText()};
   }
 
+  // A message to "1 - One", a click on its chat and the menu's insights item: the window opened.
+  TInsightsForm* OpenInsightsOfOne() {
+    ChatMessage(u"ICQ", u"1", u"One");
+    FHost.Service().Contacts[u"1"] = u"One";
+    ChatClick(u"ICQ", u"1");
+    FHost.Plugin().Menu()->hide();
+    FHost.Plugin().Menu()->actions()[1]->trigger();
+    return FHost.Plugin().InsightsForm();
+  }
+
   TPluginInProcess FHost;
 };
 
@@ -161,12 +171,7 @@ TEST_F(PluginCommands, AutoOpenOffKeepsWhatTheLastClickFound) {
 // Insights open on the clicked chat's account; a row of the word lookup opens the statistics on
 // that account with the word searched; the common-word box changes the setting.
 TEST_F(PluginCommands, InsightsOpenOnTheClickedAccountAndAWordLeadsToItsStatistics) {
-  ChatMessage(u"ICQ", u"1", u"One");
-  FHost.Service().Contacts[u"1"] = u"One";
-  ChatClick(u"ICQ", u"1");
-  FHost.Plugin().Menu()->hide();
-  FHost.Plugin().Menu()->actions()[1]->trigger();
-  TInsightsForm* insights = FHost.Plugin().InsightsForm();
+  TInsightsForm* insights = OpenInsightsOfOne();
   ASSERT_NE(insights, nullptr);
   EXPECT_EQ(insights->windowTitle(), "Insights");
   EXPECT_EQ(insights->findChild<QComboBox*>("cmbAccount")->currentText(), "1 - One");
@@ -196,12 +201,7 @@ TEST_F(PluginCommands, InsightsOpenOnTheClickedAccountAndAWordLeadsToItsStatisti
 
 // Another program's save reaches the open windows: the insights count its words beside this one's.
 TEST_F(PluginCommands, OpenInsightsFollowAnotherProgramsSave) {
-  ChatMessage(u"ICQ", u"1", u"One");
-  FHost.Service().Contacts[u"1"] = u"One";
-  ChatClick(u"ICQ", u"1");
-  FHost.Plugin().Menu()->hide();
-  FHost.Plugin().Menu()->actions()[1]->trigger();
-  TInsightsForm* insights = FHost.Plugin().InsightsForm();
+  TInsightsForm* insights = OpenInsightsOfOne();
   ASSERT_NE(insights, nullptr);
   auto* richness = insights->findChild<QTableWidget*>("tblRichness");
   ASSERT_TRUE(QTest::qWaitFor([&] { return richness->item(0, 1) != nullptr; }, 5000));
