@@ -168,8 +168,10 @@ void CountImportedTextInPlace(std::u16string& text, std::u16string_view key, uin
     const WordTable::THashedWord hashed = WordTable::Hashed(word);
     if (account->Add(hashed)) ++newWordCount;
     total->Add(hashed);
-    if (tallied != nullptr) tallied->Add(hashed, day);
-    if (dated) dated->Add(hashed);
+    if (tallied == nullptr && !dated) return;
+    const uint32_t id = PendingWords().Intern(hashed);
+    if (tallied != nullptr) tallied->Add(id, day);
+    if (dated) dated->Add(id);
   });
 }
 

@@ -8,43 +8,56 @@
 
 namespace lexovar {
 
-size_t TWordDayCounts::SlotOf(const TWordDay& key) const {
+uint32_t TWordPool::Intern(const WordTable::THashedWord& word) {
+  if (2 * (FWords.size() + 1) > FSlots.size()) Grow();
   const size_t mask = FSlots.size() - 1;
-  size_t slot = static_cast<size_t>(((uint64_t{key.Hash} << 32 | static_cast<uint32_t>(key.Day)) * 0x9E3779B97F4A7C15ULL) >> 32) & mask;
-  for (;; slot = (slot + 1) & mask) {
-    const TSlot& at = FSlots[slot];
-    if (at.Empty()) return slot;
-    if (at.Hash == key.Hash && at.Day == key.Day && at.WordLength == key.Word.size() && WordAt(at) == key.Word) return slot;
+  size_t slot = (word.Hash * 0x9E3779B97F4A7C15ULL >> 32) & mask;
+  for (; FSlots[slot].Id != UINT32_MAX; slot = (slot + 1) & mask)
+    if (FSlots[slot].Hash == word.Hash && FWords[FSlots[slot].Id] == word.Text) return FSlots[slot].Id;
+  if (word.Text.size() > FBlockLeft) {
+    FBlockLeft = std::max<size_t>(word.Text.size(), 1 << 16);
+    FBlocks.push_back(std::make_unique<char16_t[]>(FBlockLeft));
+    FBlockNext = FBlocks.back().get();
+  }
+  FWords.emplace_back(FBlockNext, word.Text.size());
+  FBlockNext = std::copy(word.Text.begin(), word.Text.end(), FBlockNext);
+  FBlockLeft -= word.Text.size();
+  FSlots[slot] = {word.Hash, static_cast<uint32_t>(FWords.size() - 1)};
+  return FSlots[slot].Id;
+}
+
+void TWordPool::Grow() {
+  std::vector<TSlot> old(std::max<size_t>(1024, 2 * FSlots.size()));
+  old.swap(FSlots);
+  const size_t mask = FSlots.size() - 1;
+  for (const TSlot& moved : old) {
+    if (moved.Id == UINT32_MAX) continue;
+    size_t slot = (moved.Hash * 0x9E3779B97F4A7C15ULL >> 32) & mask;
+    while (FSlots[slot].Id != UINT32_MAX) slot = (slot + 1) & mask;
+    FSlots[slot] = moved;
   }
 }
 
-int64_t* TWordDayCounts::Find(const TWordDay& key) {
+TWordPool& PendingWords() {
+  static TWordPool words;
+  return words;
+}
+
+int64_t* TWordDayCounts::Find(uint32_t wordId, int32_t day) {
   if (FUsed == 0) return nullptr;
-  TSlot& slot = FSlots[SlotOf(key)];
+  TSlot& slot = FSlots[SlotOf(wordId, day)];
   return slot.Empty() ? nullptr : &slot.Count;
-}
-
-void TWordDayCounts::Add(const TWordDay& key, int64_t count) {
-  // At most half full: probes stay short.
-  if (2 * (FUsed + 1) > FSlots.size()) Grow();
-  TSlot& slot = FSlots[SlotOf(key)];
-  if (slot.Empty()) {
-    slot = {key.Hash, key.Day, static_cast<uint32_t>(FWords.size()), static_cast<uint32_t>(key.Word.size()), 0};
-    FWords += key.Word;
-    ++FUsed;
-  }
-  slot.Count += count;
 }
 
 void TWordDayCounts::Grow() {
   std::vector<TSlot> old(std::max<size_t>(64, 2 * FSlots.size()));
   old.swap(FSlots);
   for (const TSlot& slot : old)
-    if (!slot.Empty()) FSlots[SlotOf({WordAt(slot), slot.Day, slot.Hash})] = slot;
+    if (!slot.Empty()) FSlots[SlotOf(slot.WordId, slot.Day)] = slot;
 }
 
 void TPendingDays::AddAll(const TPendingDays& other, int64_t sign) {
-  for (const auto& [key, count] : other.Counts) Counts.Add(key, sign * count);
+  for (const auto& [key, count] : other.Counts) Counts.Add(key.WordId, key.Day, sign * count);
   for (int hour = 0; hour < HoursInWeek; ++hour) Messages[hour] += sign * other.Messages[hour];
 }
 
@@ -79,14 +92,14 @@ void TPendingTimeline::WordRemoved(uint8_t protocol, std::u16string_view key, st
   if (total) {
     for (auto& [account, pending] : Accounts())
       for (const auto& [wordDay, count] : pending.Days.Counts)
-        if (wordDay.Word == word) FTakenOffTotal.Counts.Add(wordDay, count);
+        if (wordDay.Word == word) FTakenOffTotal.Counts.Add(wordDay.WordId, wordDay.Day, count);
   }
   TPendingAccount& account = Account(protocol, key);
   if (!total) {
     // What was taken off `_total` of these counts is no longer in the sum either.
     for (const auto& [wordDay, count] : account.Days.Counts) {
       if (wordDay.Word != word) continue;
-      if (int64_t* taken = FTakenOffTotal.Counts.Find(wordDay)) *taken -= std::min(*taken, count);
+      if (int64_t* taken = FTakenOffTotal.Counts.Find(wordDay.WordId, wordDay.Day)) *taken -= std::min(*taken, count);
     }
     account.Days.ForgetWord(word);
   }

@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,26 +36,54 @@ struct TAccountOrder {
   }
 };
 
-// The word's hash is the word table's own, so that counting hashes each word once.
-struct TWordDay {
-  std::u16string_view Word;
-  int32_t Day;
-  uint32_t Hash;
+// Every word that pending counts name, kept once under a number for the life of the process:
+// counts by day are kept by number, so that a word's text is stored and compared once however
+// many days and accounts count it. The word's hash is the word table's own, so that counting
+// hashes each word once.
+class TWordPool {
+ public:
+  uint32_t Intern(const WordTable::THashedWord& word);
+  std::u16string_view Word(uint32_t id) const { return FWords[id]; }
+  size_t Size() const { return FWords.size(); }
+
+ private:
+  struct TSlot {
+    uint32_t Hash = 0;
+    uint32_t Id = UINT32_MAX;  // the most: an empty slot
+  };
+  void Grow();
+
+  std::vector<std::u16string_view> FWords;  // into the blocks, which never move
+  std::vector<std::unique_ptr<char16_t[]>> FBlocks;
+  char16_t* FBlockNext = nullptr;
+  size_t FBlockLeft = 0;
+  std::vector<TSlot> FSlots;
 };
 
-// Counts by word and day in one open-addressed table: counting finds a word's slot with the hash
-// it has already, in slots that lie together, and the words' texts lie in one buffer. This is
+// The process's words of pending counts.
+TWordPool& PendingWords();
+
+struct TWordDay {
+  uint32_t WordId;
+  int32_t Day;
+  std::u16string_view Word;  // the pool's text of the word
+};
+
+// Counts by word number and day in one open-addressed table, in slots that lie together. This is
 // work done for every word written live, beside the store's own.
 class TWordDayCounts {
  public:
   struct TEntry {
-    TWordDay Key;  // its word valid until the table changes
+    TWordDay Key;
     int64_t Count;
   };
   class TIterator {
    public:
     TIterator(const TWordDayCounts* counts, size_t slot) : FCounts(counts), FSlot(slot) { SkipEmpty(); }
-    TEntry operator*() const { return FCounts->EntryAt(FSlot); }
+    TEntry operator*() const {
+      const TSlot& slot = FCounts->FSlots[FSlot];
+      return {{slot.WordId, slot.Day, PendingWords().Word(slot.WordId)}, slot.Count};
+    }
     TIterator& operator++() {
       ++FSlot;
       SkipEmpty();
@@ -71,13 +100,23 @@ class TWordDayCounts {
   };
 
   // The count of the word on the day, or null; valid until the table changes.
-  int64_t* Find(const TWordDay& key);
-  void Add(const TWordDay& key, int64_t count);
+  int64_t* Find(uint32_t wordId, int32_t day);
+  void Add(uint32_t wordId, int32_t day, int64_t count) {
+    // At most half full: probes stay short.
+    if (2 * (FUsed + 1) > FSlots.size()) Grow();
+    TSlot& slot = FSlots[SlotOf(wordId, day)];
+    if (slot.Empty()) {
+      slot.WordId = wordId;
+      slot.Day = day;
+      ++FUsed;
+    }
+    slot.Count += count;
+  }
   template <typename Drop>
   void EraseIf(Drop&& drop) {
     TWordDayCounts kept;
     for (const TEntry entry : *this)
-      if (!drop(entry)) kept.Add(entry.Key, entry.Count);
+      if (!drop(entry)) kept.Add(entry.Key.WordId, entry.Key.Day, entry.Count);
     *this = std::move(kept);
   }
   size_t Size() const { return FUsed; }
@@ -86,28 +125,28 @@ class TWordDayCounts {
 
  private:
   struct TSlot {
-    uint32_t Hash = 0;
+    uint32_t WordId = UINT32_MAX;  // the most: an empty slot
     int32_t Day = 0;
-    uint32_t WordStart = 0;
-    uint32_t WordLength = UINT32_MAX;  // the most: an empty slot
     int64_t Count = 0;
-    bool Empty() const { return WordLength == UINT32_MAX; }
+    bool Empty() const { return WordId == UINT32_MAX; }
   };
-  std::u16string_view WordAt(const TSlot& slot) const { return std::u16string_view(FWords).substr(slot.WordStart, slot.WordLength); }
-  TEntry EntryAt(size_t slot) const { return {{WordAt(FSlots[slot]), FSlots[slot].Day, FSlots[slot].Hash}, FSlots[slot].Count}; }
   // The key's slot, or the empty slot where it would go.
-  size_t SlotOf(const TWordDay& key) const;
+  size_t SlotOf(uint32_t wordId, int32_t day) const {
+    const size_t mask = FSlots.size() - 1;
+    size_t slot = static_cast<size_t>(((uint64_t{wordId} << 32 | static_cast<uint32_t>(day)) * 0x9E3779B97F4A7C15ULL) >> 32) & mask;
+    while (!FSlots[slot].Empty() && (FSlots[slot].WordId != wordId || FSlots[slot].Day != day)) slot = (slot + 1) & mask;
+    return slot;
+  }
   void Grow();
 
   std::vector<TSlot> FSlots;
-  std::u16string FWords;
   size_t FUsed = 0;
 };
 
 class TPendingDays {
  public:
-  void Add(const WordTable::THashedWord& word, int32_t day, int64_t count = 1) { Counts.Add(TWordDay{word.Text, day, word.Hash}, count); }
-  void Add(std::u16string_view word, int32_t day, int64_t count) { Add(WordTable::Hashed(word), day, count); }
+  void Add(uint32_t wordId, int32_t day, int64_t count = 1) { Counts.Add(wordId, day, count); }
+  void Add(std::u16string_view word, int32_t day, int64_t count) { Add(PendingWords().Intern(WordTable::Hashed(word)), day, count); }
   void AddAll(const TPendingDays& other, int64_t sign = 1);
   // Forgets every count of the word.
   void ForgetWord(std::u16string_view word);
@@ -130,7 +169,10 @@ class TDatedMessage {
  public:
   TDatedMessage(TPendingDays* days, int32_t day) : FDays(days), FDay(day) {}
   void Add(const WordTable::THashedWord& word) {
-    if (FDays != nullptr) FDays->Add(word, FDay);
+    if (FDays != nullptr) FDays->Add(PendingWords().Intern(word), FDay);
+  }
+  void Add(uint32_t wordId) {
+    if (FDays != nullptr) FDays->Add(wordId, FDay);
   }
 
  private:

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
-#include <unordered_map>
 #include <cstring>
 #include <memory>
 
@@ -46,11 +45,6 @@ CREATE INDEX IF NOT EXISTS staged_hours_by_account ON staged_hours(account);
 )";
 
 [[noreturn]] void Fail(sqlite3* database, const std::string& reason);
-
-struct TWordHash {
-  using is_transparent = void;
-  size_t operator()(std::u16string_view word) const { return std::hash<std::u16string_view>()(word); }
-};
 
 // Words and keys are kept as their UTF-16 units, so that every text the store can hold comes
 // back exactly (a lone surrogate included).
@@ -146,30 +140,30 @@ class TTransaction {
 
 bool IsTotal(uint8_t protocol, std::u16string_view key) { return protocol == 0 && key == TotalAccount; }
 
-// The ids of the words a stage names, added to the word table when new; each word is looked up
-// once a stage.
+// The ids in the file of the words a stage names, added to the word table when new; each word
+// is looked up once a stage, then known by its number in the process's word pool.
 class TWordIds {
  public:
   explicit TWordIds(sqlite3* database)
-      : FDatabase(database), FFind(database, "SELECT id FROM words WHERE word = ?1"), FAdd(database, "INSERT INTO words(word) VALUES(?1)") {}
-  int64_t Id(std::u16string_view word) {
-    const auto known = FIds.find(word);
-    if (known != FIds.end()) return known->second;
-    const bool found = FFind.Bind(1, word).Step();
-    int64_t id = found ? FFind.Integer(0) : 0;
+      : FDatabase(database), FFind(database, "SELECT id FROM words WHERE word = ?1"), FAdd(database, "INSERT INTO words(word) VALUES(?1)"),
+        FByPoolId(PendingWords().Size(), 0) {}
+  int64_t Id(const TWordDay& word) {
+    int64_t& id = FByPoolId[word.WordId];
+    if (id != 0) return id;
+    const bool found = FFind.Bind(1, word.Word).Step();
+    id = found ? FFind.Integer(0) : 0;
     FFind.Reset();
     if (!found) {
-      FAdd.Bind(1, word).Run();
+      FAdd.Bind(1, word.Word).Run();
       id = sqlite3_last_insert_rowid(FDatabase);
     }
-    FIds.emplace(std::u16string(word), id);
     return id;
   }
 
  private:
   sqlite3* FDatabase;
   TStatement FFind, FAdd;
-  std::unordered_map<std::u16string, int64_t, TWordHash, std::equal_to<>> FIds;
+  std::vector<int64_t> FByPoolId;  // 0: not looked up yet
 };
 
 // Adds changes to accounts' packed day counts, a row (word and span) at a time.
@@ -344,7 +338,7 @@ void TTimelineFile::Stage(TPendingTimeline& pending, const std::vector<TSavedAcc
     changes.clear();
     changes.reserve(days->Counts.Size());
     for (const auto& [key, gained] : days->Counts)
-      if (gained != 0) changes.push_back({words.Id(key.Word), key.Day, gained});
+      if (gained != 0) changes.push_back({words.Id(key), key.Day, gained});
     std::sort(changes.begin(), changes.end());
     int64_t part = 0;
     StageChanges(changesPart, id, changes, part);
