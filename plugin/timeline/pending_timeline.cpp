@@ -44,20 +44,77 @@ TWordPool& PendingWords() {
 }
 
 int64_t* TWordDayCounts::Find(uint32_t wordId, int32_t day) {
-  if (FUsed == 0) return nullptr;
-  TSlot& slot = FSlots[SlotOf(wordId, day)];
-  return slot.Empty() ? nullptr : &slot.Count;
+  if (FWords.empty()) return nullptr;
+  const TSlot& slot = FSlots[SlotOf(wordId)];
+  if (slot.WordId == UINT32_MAX) return nullptr;
+  TWordDays& word = FWords[slot.Index];
+  Sort(word);
+  const auto found = std::lower_bound(word.Days.begin(), word.Days.end(), std::pair{day, INT64_MIN});
+  return found != word.Days.end() && found->first == day ? &found->second : nullptr;
+}
+
+TWordDayCounts::TWordDays& TWordDayCounts::WordOf(uint32_t wordId) {
+  // At most half full: probes stay short.
+  if (2 * (FWords.size() + 1) > FSlots.size()) Grow();
+  TSlot& slot = FSlots[SlotOf(wordId)];
+  if (slot.WordId == UINT32_MAX) {
+    slot = {wordId, static_cast<uint32_t>(FWords.size())};
+    FWords.push_back({wordId, 0, {}});
+  }
+  return FWords[slot.Index];
+}
+
+void TWordDayCounts::Sort(TWordDays& word) const {
+  TDays& days = word.Days;
+  if (word.Sorted == days.size()) return;
+  std::sort(days.begin(), days.end(), [](const auto& left, const auto& right) { return left.first < right.first; });
+  size_t kept = 0;
+  for (size_t index = 0; index < days.size(); ++index) {
+    if (kept > 0 && days[kept - 1].first == days[index].first) days[kept - 1].second += days[index].second;
+    else days[kept++] = days[index];
+  }
+  FUsed -= days.size() - kept;
+  days.resize(kept);
+  word.Sorted = static_cast<uint32_t>(kept);
+}
+
+const std::vector<TWordDayCounts::TWordDays>& TWordDayCounts::Words() const {
+  for (TWordDays& word : FWords) Sort(word);
+  return FWords;
+}
+
+void TWordDayCounts::AddDays(uint32_t wordId, const TDays& more, int64_t sign) {
+  TWordDays& word = WordOf(wordId);
+  Sort(word);
+  TDays& days = word.Days;
+  const size_t before = days.size();
+  if (days.empty() || more.empty() || days.back().first < more.front().first) {
+    for (const auto& [day, count] : more) days.emplace_back(day, sign * count);
+  } else {
+    TDays merged;
+    merged.reserve(days.size() + more.size());
+    auto next = days.begin();
+    for (const auto& [day, count] : more) {
+      for (; next != days.end() && next->first < day; ++next) merged.push_back(*next);
+      if (next != days.end() && next->first == day) merged.emplace_back(day, (next++)->second + sign * count);
+      else merged.emplace_back(day, sign * count);
+    }
+    merged.insert(merged.end(), next, days.end());
+    days = std::move(merged);
+  }
+  word.Sorted = static_cast<uint32_t>(days.size());
+  FUsed += days.size() - before;
 }
 
 void TWordDayCounts::Grow() {
-  std::vector<TSlot> old(std::max<size_t>(64, 2 * FSlots.size()));
+  std::vector<TSlot> old(std::max<size_t>(16, 2 * FSlots.size()));
   old.swap(FSlots);
   for (const TSlot& slot : old)
-    if (!slot.Empty()) FSlots[SlotOf(slot.WordId, slot.Day)] = slot;
+    if (slot.WordId != UINT32_MAX) FSlots[SlotOf(slot.WordId)] = slot;
 }
 
 void TPendingDays::AddAll(const TPendingDays& other, int64_t sign) {
-  for (const auto& [key, count] : other.Counts) Counts.Add(key.WordId, key.Day, sign * count);
+  for (const auto& word : other.Counts.Words()) Counts.AddDays(word.WordId, word.Days, sign);
   for (int hour = 0; hour < HoursInWeek; ++hour) Messages[hour] += sign * other.Messages[hour];
 }
 

@@ -4,6 +4,7 @@
 // notes each word once.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <cstdint>
@@ -69,49 +70,62 @@ struct TWordDay {
   std::u16string_view Word;  // the pool's text of the word
 };
 
-// Counts by word number and day in one open-addressed table, in slots that lie together. This is
-// work done for every word written live, beside the store's own.
+// Counts by word number and day: per word, found in an open-addressed table, its days. Counting
+// finds the word's days and, as messages come mostly in the order of time, adds to its last day
+// or appends a later one; a day out of order is appended too, and the word's days are sorted and
+// merged once such days are as many as those in order, so that memory stays within twice the
+// distinct days. What reads the counts finds each word's days in order, each day once.
 class TWordDayCounts {
  public:
+  using TDays = std::vector<std::pair<int32_t, int64_t>>;  // (day, count)
+  struct TWordDays {
+    uint32_t WordId;
+    uint32_t Sorted;  // the first days are ascending, each day once
+    TDays Days;
+  };
   struct TEntry {
     TWordDay Key;
     int64_t Count;
   };
   class TIterator {
    public:
-    TIterator(const TWordDayCounts* counts, size_t slot) : FCounts(counts), FSlot(slot) { SkipEmpty(); }
+    TIterator(const std::vector<TWordDays>* words, size_t word) : FWords(words), FWord(word) { SkipEmpty(); }
     TEntry operator*() const {
-      const TSlot& slot = FCounts->FSlots[FSlot];
-      return {{slot.WordId, slot.Day, PendingWords().Word(slot.WordId)}, slot.Count};
+      const TWordDays& word = (*FWords)[FWord];
+      return {{word.WordId, word.Days[FDay].first, PendingWords().Word(word.WordId)}, word.Days[FDay].second};
     }
     TIterator& operator++() {
-      ++FSlot;
+      ++FDay;
       SkipEmpty();
       return *this;
     }
-    bool operator==(const TIterator& other) const { return FSlot == other.FSlot; }
+    bool operator==(const TIterator& other) const { return FWord == other.FWord && FDay == other.FDay; }
 
    private:
     void SkipEmpty() {
-      while (FSlot < FCounts->FSlots.size() && FCounts->FSlots[FSlot].Empty()) ++FSlot;
+      for (; FWord < FWords->size() && FDay == (*FWords)[FWord].Days.size(); FDay = 0) ++FWord;
     }
-    const TWordDayCounts* FCounts;
-    size_t FSlot;
+    const std::vector<TWordDays>* FWords;
+    size_t FWord;
+    size_t FDay = 0;
   };
 
   // The count of the word on the day, or null; valid until the table changes.
   int64_t* Find(uint32_t wordId, int32_t day);
   void Add(uint32_t wordId, int32_t day, int64_t count) {
-    // At most half full: probes stay short.
-    if (2 * (FUsed + 1) > FSlots.size()) Grow();
-    TSlot& slot = FSlots[SlotOf(wordId, day)];
-    if (slot.Empty()) {
-      slot.WordId = wordId;
-      slot.Day = day;
-      ++FUsed;
+    TWordDays& word = WordOf(wordId);
+    if (!word.Days.empty() && word.Days.back().first == day) {
+      word.Days.back().second += count;
+      return;
     }
-    slot.Count += count;
+    const bool inOrder = word.Sorted == word.Days.size() && (word.Days.empty() || word.Days.back().first < day);
+    word.Days.emplace_back(day, count);
+    ++FUsed;
+    if (inOrder) ++word.Sorted;
+    else if (word.Days.size() >= 2 * std::max<size_t>(word.Sorted, 8)) Sort(word);
   }
+  // Adds `sign` times the counts of the days (ascending, each once).
+  void AddDays(uint32_t wordId, const TDays& more, int64_t sign);
   template <typename Drop>
   void EraseIf(Drop&& drop) {
     TWordDayCounts kept;
@@ -119,28 +133,32 @@ class TWordDayCounts {
       if (!drop(entry)) kept.Add(entry.Key.WordId, entry.Key.Day, entry.Count);
     *this = std::move(kept);
   }
-  size_t Size() const { return FUsed; }
-  TIterator begin() const { return TIterator(this, 0); }
-  TIterator end() const { return TIterator(this, FSlots.size()); }
+  size_t Size() const { return Words().size() == 0 ? 0 : FUsed; }
+  TIterator begin() const { return TIterator(&Words(), 0); }
+  TIterator end() const { return TIterator(&FWords, FWords.size()); }
+  // Each word with its days in order, in the order the words came.
+  const std::vector<TWordDays>& Words() const;
 
  private:
   struct TSlot {
     uint32_t WordId = UINT32_MAX;  // the most: an empty slot
-    int32_t Day = 0;
-    int64_t Count = 0;
-    bool Empty() const { return WordId == UINT32_MAX; }
+    uint32_t Index = 0;            // in FWords
   };
   // The key's slot, or the empty slot where it would go.
-  size_t SlotOf(uint32_t wordId, int32_t day) const {
+  size_t SlotOf(uint32_t wordId) const {
     const size_t mask = FSlots.size() - 1;
-    size_t slot = static_cast<size_t>(((uint64_t{wordId} << 32 | static_cast<uint32_t>(day)) * 0x9E3779B97F4A7C15ULL) >> 32) & mask;
-    while (!FSlots[slot].Empty() && (FSlots[slot].WordId != wordId || FSlots[slot].Day != day)) slot = (slot + 1) & mask;
+    size_t slot = static_cast<size_t>((wordId * 0x9E3779B97F4A7C15ULL) >> 32) & mask;
+    while (FSlots[slot].WordId != UINT32_MAX && FSlots[slot].WordId != wordId) slot = (slot + 1) & mask;
     return slot;
   }
+  TWordDays& WordOf(uint32_t wordId);
+  void Sort(TWordDays& word) const;
   void Grow();
 
   std::vector<TSlot> FSlots;
-  size_t FUsed = 0;
+  // Sorted when read: the order of days is no part of what the table holds.
+  mutable std::vector<TWordDays> FWords;
+  mutable size_t FUsed = 0;
 };
 
 class TPendingDays {

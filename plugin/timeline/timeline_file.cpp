@@ -147,14 +147,15 @@ class TWordIds {
   explicit TWordIds(sqlite3* database)
       : FDatabase(database), FFind(database, "SELECT id FROM words WHERE word = ?1"), FAdd(database, "INSERT INTO words(word) VALUES(?1)"),
         FByPoolId(PendingWords().Size(), 0) {}
-  int64_t Id(const TWordDay& word) {
-    int64_t& id = FByPoolId[word.WordId];
+  int64_t Id(uint32_t poolId) {
+    int64_t& id = FByPoolId[poolId];
     if (id != 0) return id;
-    const bool found = FFind.Bind(1, word.Word).Step();
+    const std::u16string_view word = PendingWords().Word(poolId);
+    const bool found = FFind.Bind(1, word).Step();
     id = found ? FFind.Integer(0) : 0;
     FFind.Reset();
     if (!found) {
-      FAdd.Bind(1, word.Word).Run();
+      FAdd.Bind(1, word).Run();
       id = sqlite3_last_insert_rowid(FDatabase);
     }
     return id;
@@ -326,6 +327,7 @@ void TTimelineFile::Stage(TPendingTimeline& pending, const std::vector<TSavedAcc
   const TPendingDays totalGain = pending.TotalGain();
   TWordIds words(FDatabase);
   std::vector<TDayChange> changes;
+  std::vector<std::pair<int64_t, size_t>> wordOrder;  // file id, place in the pending counts
   for (const TSavedAccountFile& file : files) {
     const auto found = pending.Accounts().find(TAccountOrder::TView(file.Protocol, file.Key));
     const TPendingAccount* pendingChanges = found != pending.Accounts().end() ? &found->second : nullptr;
@@ -335,11 +337,16 @@ void TTimelineFile::Stage(TPendingTimeline& pending, const std::vector<TSavedAcc
     if (pendingChanges != nullptr)
       for (const std::u16string& word : pendingChanges->RemovedWords) removal.Bind(1, id).Bind(2, word).Run();
     if (days == nullptr) continue;
+    // In the order of word and day: words sorted, each word's days are in order already.
+    wordOrder.clear();
+    const auto& pendingWords = days->Counts.Words();
+    for (size_t index = 0; index < pendingWords.size(); ++index) wordOrder.emplace_back(words.Id(pendingWords[index].WordId), index);
+    std::sort(wordOrder.begin(), wordOrder.end());
     changes.clear();
     changes.reserve(days->Counts.Size());
-    for (const auto& [key, gained] : days->Counts)
-      if (gained != 0) changes.push_back({words.Id(key), key.Day, gained});
-    std::sort(changes.begin(), changes.end());
+    for (const auto& [word, index] : wordOrder)
+      for (const auto& [day, gained] : pendingWords[index].Days)
+        if (gained != 0) changes.push_back({word, day, gained});
     int64_t part = 0;
     StageChanges(changesPart, id, changes, part);
     for (int index = 0; index < HoursInWeek; ++index)
