@@ -67,16 +67,19 @@ void AddChangesToDays(const std::vector<TDayCount>& days, std::span<const TDayCh
   std::erase_if(sum, [](const TDayCount& day) { return day.second <= 0; });
 }
 
-void AppendChange(std::string& packed, const TDayChange& change) {
-  AppendNumber(packed, static_cast<uint64_t>(change.Word));
-  AppendNumber(packed, Zigzag(change.Day));
+void AppendChange(std::string& packed, const TDayChange& change, const TDayChange* before) {
+  const bool sameWord = before != nullptr && before->Word == change.Word;
+  AppendNumber(packed, Zigzag(change.Word - (before != nullptr ? before->Word : 0)));
+  AppendNumber(packed, Zigzag(int64_t{change.Day} - (sameWord ? before->Day : 0)));
   AppendNumber(packed, Zigzag(change.Count));
 }
 
 void UnpackChanges(std::string_view packed, std::vector<TDayChange>& changes) {
+  const size_t first = changes.size();
   for (size_t at = 0; at < packed.size();) {
-    const auto word = static_cast<int64_t>(ReadNumber(packed, at));
-    const int64_t day = Unzigzag(ReadNumber(packed, at));
+    const TDayChange* before = changes.size() > first ? &changes.back() : nullptr;
+    const int64_t word = Unzigzag(ReadNumber(packed, at)) + (before != nullptr ? before->Word : 0);
+    const int64_t day = Unzigzag(ReadNumber(packed, at)) + (before != nullptr && before->Word == word ? before->Day : 0);
     const int64_t count = Unzigzag(ReadNumber(packed, at));
     if (day < INT32_MIN || day > INT32_MAX) Damaged();
     changes.push_back({word, static_cast<int32_t>(day), count});

@@ -37,8 +37,10 @@ void UnpackSpanDays(std::string_view packed, int64_t span, std::vector<TDayCount
 // `days` with the changes (of the same span, ascending) added, the days at zero or less left out.
 void AddChangesToDays(const std::vector<TDayCount>& days, std::span<const TDayChange> changes, std::vector<TDayCount>& sum);
 
-// Changes as one LEB128 number each of word, day and change (the last two zigzag-coded).
-void AppendChange(std::string& packed, const TDayChange& change);
+// Changes as three zigzag-coded LEB128 numbers each: the word less the word before, the day less
+// the day before when the word is the same (else the day), the change. Changes in the order of
+// word and day take mostly a byte each. `before` is the change packed before, null at the start.
+void AppendChange(std::string& packed, const TDayChange& change, const TDayChange* before);
 // Appends the changes packed by AppendChange; ETimelineError (damaged) when the bytes are not so.
 void UnpackChanges(std::string_view packed, std::vector<TDayChange>& changes);
 

@@ -67,7 +67,9 @@ TWordDayCounts::TWordDays& TWordDayCounts::WordOf(uint32_t wordId) {
 void TWordDayCounts::Sort(TWordDays& word) const {
   TDays& days = word.Days;
   if (word.Sorted == days.size()) return;
-  std::sort(days.begin(), days.end(), [](const auto& left, const auto& right) { return left.first < right.first; });
+  const auto earlier = [](const auto& left, const auto& right) { return left.first < right.first; };
+  std::sort(days.begin() + word.Sorted, days.end(), earlier);
+  std::inplace_merge(days.begin(), days.begin() + word.Sorted, days.end(), earlier);
   size_t kept = 0;
   for (size_t index = 0; index < days.size(); ++index) {
     if (kept > 0 && days[kept - 1].first == days[index].first) days[kept - 1].second += days[index].second;
@@ -88,12 +90,26 @@ void TWordDayCounts::AddDays(uint32_t wordId, const TDays& more, int64_t sign) {
   Sort(word);
   TDays& days = word.Days;
   const size_t before = days.size();
-  if (days.empty() || more.empty() || days.back().first < more.front().first) {
+  // `_total` takes the same days from one account after another: mostly days it has already.
+  const bool allKnown = [&] {
+    auto known = days.begin();
+    for (const auto& [day, count] : more) {
+      known = std::lower_bound(known, days.end(), std::pair{day, INT64_MIN});
+      if (known == days.end() || known->first != day) return false;
+    }
+    return true;
+  }();
+  auto next = days.begin();
+  if (allKnown) {
+    for (const auto& [day, count] : more) {
+      while (next->first < day) ++next;
+      next->second += sign * count;
+    }
+  } else if (days.empty() || days.back().first < more.front().first) {
     for (const auto& [day, count] : more) days.emplace_back(day, sign * count);
   } else {
     TDays merged;
     merged.reserve(days.size() + more.size());
-    auto next = days.begin();
     for (const auto& [day, count] : more) {
       for (; next != days.end() && next->first < day; ++next) merged.push_back(*next);
       if (next != days.end() && next->first == day) merged.emplace_back(day, (next++)->second + sign * count);

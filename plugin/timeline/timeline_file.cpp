@@ -213,7 +213,7 @@ void StageChanges(TStatement& insert, int64_t account, std::span<const TDayChang
       insert.Bind(1, account).Bind(2, part++).Bind(3, std::string_view(packed)).Run();
       packed.clear();
     }
-    AppendChange(packed, changes[index]);
+    AppendChange(packed, changes[index], packed.empty() ? nullptr : &changes[index - 1]);
   }
   if (!packed.empty()) insert.Bind(1, account).Bind(2, part++).Bind(3, std::string_view(packed)).Run();
 }

@@ -153,6 +153,47 @@ TEST_F(Timeline, ShowsCountsOlderThanTheTimelineAsUndated) {
   EXPECT_EQ(Lines(Icq, Ann, TPeriodKind::Month, u"Apple"), (Texts{u"undated\t2", u"2025-03\t1"}));
 }
 
+// Pending counts against a plain map: days in and out of order, sums of accounts (with days
+// known and new), counts taken off, a word forgotten.
+TEST(PendingCounts, AgreeWithAPlainMapWhateverTheOrderOfDays) {
+  std::mt19937 random(9);
+  using TReference = std::map<std::pair<uint32_t, int32_t>, int64_t>;
+  const auto contents = [](const TPendingDays& days) {
+    TReference seen;
+    for (const auto& [key, count] : days.Counts) {
+      EXPECT_TRUE(seen.emplace(std::pair{key.WordId, key.Day}, count).second) << "each word and day once";
+    }
+    return seen;
+  };
+  const uint32_t words[] = {PendingWords().Intern(WordTable::Hashed(u"Alpha")), PendingWords().Intern(WordTable::Hashed(u"Beta"))};
+  TPendingDays sum;
+  TReference sumReference;
+  for (int account = 0; account < 6; ++account) {
+    TPendingDays days;
+    TReference reference;
+    // In the order of time first, then at random (a history whose blocks are not in order).
+    for (int index = 0; index < 300; ++index) {
+      const uint32_t word = words[random() % 2];
+      // Odd accounts write every other day: the sum meets days it has and days it lacks.
+      const int32_t step = 1 + account % 2;
+      const int32_t day = 20000 + step * (index < 100 ? index / 3 : static_cast<int32_t>(random() % (40 + account * 20)));
+      days.Add(word, day, 1);
+      ++reference[{word, day}];
+    }
+    ASSERT_EQ(contents(days), reference) << "account " << account;
+    ASSERT_EQ(days.Counts.Size(), reference.size());
+    sum.AddAll(days, account % 3 == 2 ? -1 : 1);
+    for (const auto& [key, count] : reference) sumReference[key] += account % 3 == 2 ? -count : count;
+    ASSERT_EQ(contents(sum), sumReference) << "after account " << account;
+  }
+  *sum.Counts.Find(words[0], 20001) += 5;
+  sumReference[{words[0], 20001}] += 5;
+  EXPECT_EQ(sum.Counts.Find(words[0], 19999), nullptr);
+  sum.ForgetWord(u"Beta");
+  std::erase_if(sumReference, [&](const auto& entry) { return entry.first.first == words[1]; });
+  EXPECT_EQ(contents(sum), sumReference);
+}
+
 // Runs `sql` on the database with `texts` bound in turn as UTF-16 units.
 void RunWithTexts(sqlite3* database, const char* sql, const std::vector<std::u16string_view>& texts) {
   sqlite3_stmt* statement = nullptr;
