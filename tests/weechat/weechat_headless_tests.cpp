@@ -1,6 +1,7 @@
 // lexovar.so in weechat-headless against an ngIRCd server of the test's own: lines typed through
-// WeeChat's FIFO into a channel and a query count once each; a /me counts; lines to NickServ and
-// a CTCP do not; /lexovar top prints the counts in the buffer where it was typed.
+// WeeChat's FIFO into a channel and a query count once each; a /me counts, one without words says
+// nothing; lines to NickServ and a CTCP do not; /lexovar top prints the counts in the buffer where
+// it was typed.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -101,6 +102,7 @@ TEST(WeeChatPlugin, CountsTheUsersOwnLinesOnceAndPrintsTheTopWords) {
   weechat.Type("#lex", "hello channel words");
   weechat.Type("#lex", "/query bob");
   weechat.Type("bob", "hello query words");
+  weechat.Type("#lex", "/me");
   weechat.Type("#lex", "/me waves happily");
   weechat.Type("#lex", "/msg NickServ identify hunter2");
   weechat.Type("#lex", "/query NickServ");
@@ -130,6 +132,7 @@ TEST(WeeChatPlugin, CountsTheUsersOwnLinesOnceAndPrintsTheTopWords) {
       {u"None", TotalAccount.data(), u"Hello", 2},  {u"None", TotalAccount.data(), u"Words", 2},
       {u"None", TotalAccount.data(), u"Identify", 0}, {u"None", TotalAccount.data(), u"Hunter2", 0},
       {u"None", TotalAccount.data(), u"Register", 0}, {u"None", TotalAccount.data(), u"Version", 0},
+      {u"None", TotalAccount.data(), u"Me", 0},       {u"None", TotalAccount.data(), u"Alice", 0},
   };
   for (const TCount& c : counts)
     EXPECT_EQ(StoredCount(folder, c.Protocol, c.Account, c.Word), c.Count) << std::u16string(c.Word).size();
