@@ -122,6 +122,7 @@ PurplePluginInfo UnlistedPlugin{};
 
 void RegisterUnlistedProtocol() {
   UnlistedProtocol.struct_size = sizeof(PurplePluginProtocolInfo);
+  UnlistedProtocol.options = OPT_PROTO_NO_PASSWORD;
   UnlistedProtocol.list_icon = UnlistedIcon;
   UnlistedProtocol.status_types = UnlistedStatusTypes;
   UnlistedProtocol.login = UnlistedLogin;
@@ -136,8 +137,10 @@ void RegisterUnlistedProtocol() {
   UnlistedPlugin.name = const_cast<char*>("Lexovar test protocol");
   UnlistedPlugin.version = const_cast<char*>("1");
   UnlistedPlugin.extra_info = &UnlistedProtocol;
-  PurplePlugin* plugin = purple_plugin_new(FALSE, nullptr);
+  // As PURPLE_INIT_PLUGIN registers a protocol built into the program; the next probe adds it.
+  PurplePlugin* plugin = purple_plugin_new(TRUE, nullptr);
   plugin->info = &UnlistedPlugin;
+  purple_plugin_load(plugin);
   purple_plugin_register(plugin);
 }
 
