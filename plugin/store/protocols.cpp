@@ -58,11 +58,11 @@ static_assert(std::is_sorted(ProtocolNames.begin(), ProtocolNames.end(),
 // By number; several names share 4, and the store's folder is "Mail.ru Agent". Sources that came
 // later are appended, so that no number or folder of an older store changes.
 constexpr std::array<std::u16string_view, ProtocolCount> DisplayNames{
-    u"None",      u"QIP",       u"ICQ",       u"Jabber",   u"Mail.ru Agent", u"IRC",
-    u"Conference", u"Live Journal", u"Google Talk", u"Telegram", u"WhatsApp", u"Discord",
-    u"Facebook Messenger", u"Instagram", u"Signal", u"Slack", u"Gadu-Gadu", u"GroupWise",
-    u"SIMPLE",    u"Zephyr",    u"Bonjour",   u"Sametime", u"Rocket.Chat", u"Skype for Business",
-    u"SMS",       u"Matrix",    u"Mattermost", u"Steam",   u"Other"};
+    u"None", u"QIP", u"ICQ", u"Jabber", u"Mail.ru Agent", u"IRC", u"Conference", u"Live Journal", u"Google Talk",
+    u"Telegram", u"WhatsApp", u"Discord", u"Facebook Messenger", u"Instagram", u"Signal", u"Slack",
+    // libpurple's own protocols and its common protocol plug-ins, then any other of them.
+    u"Gadu-Gadu", u"GroupWise", u"SIMPLE", u"Zephyr", u"Bonjour", u"Sametime", u"Rocket.Chat", u"Skype for Business",
+    u"SMS", u"Matrix", u"Mattermost", u"Steam", u"Other"};
 
 constexpr std::array<NameAndNumber, 4> FilePrefixes{{
     {u"inficq", 2},
