@@ -394,23 +394,24 @@ void TTimelineFile::ReadDayCounts(int64_t account, std::optional<int64_t> word, 
 void TTimelineFile::MergeStaged(const std::function<bool(int64_t account, uint64_t digest)>& apply) {
   TTransaction transaction(FDatabase);
   const std::optional<int64_t> total = FindAccountId(0, TotalAccount);
-  std::vector<std::pair<int64_t, bool>> accounts;  // id, its file replaced
+  struct TStagedAccount {
+    int64_t Id;
+    bool Applied;  // its file replaced
+    bool Cleared;
+  };
+  std::vector<TStagedAccount> accounts;
   std::optional<bool> totalApplied;
   {
-    TStatement staged(FDatabase, "SELECT account, digest FROM staged_accounts");
+    TStatement staged(FDatabase, "SELECT account, digest, cleared FROM staged_accounts");
     while (staged.Step()) {
       const int64_t id = staged.Integer(0);
-      accounts.emplace_back(id, apply(id, static_cast<uint64_t>(staged.Integer(1))));
-      if (total && id == *total) totalApplied = accounts.back().second;
+      accounts.push_back({id, apply(id, static_cast<uint64_t>(staged.Integer(1))), staged.Integer(2) != 0});
+      if (total && id == *total) totalApplied = accounts.back().Applied;
     }
   }
   TDayCountsWriter counts(FDatabase);
-  TStatement cleared(FDatabase, "SELECT cleared FROM staged_accounts WHERE account = ?1");
-  const auto wasCleared = [&cleared](int64_t id) {
-    const bool whole = cleared.Bind(1, id).Step() && cleared.Integer(0) != 0;
-    cleared.Reset();
-    return whole;
-  };
+  // Most saves delete nothing: no look for deleted words then.
+  const bool anyRemoved = TStatement(FDatabase, "SELECT 1 FROM staged_removals LIMIT 1").Step();
   TStatement removedWords(FDatabase, "SELECT DISTINCT w.id FROM staged_removals r JOIN words w ON w.word = r.word WHERE r.account = ?1 ORDER BY w.id");
   // What was deleted from an account was taken off `_total` in the same save; `_total`'s file
   // decides whether that happened, the account's own rows are then still there to subtract.
@@ -419,13 +420,13 @@ void TTimelineFile::MergeStaged(const std::function<bool(int64_t account, uint64
       UPDATE hours AS t SET messages = t.messages - a.messages FROM hours AS a
       WHERE a.account = ?1 AND t.account = ?2 AND t.hour = a.hour)");
     std::vector<TDayChange> takenOff;
-    for (const auto& [id, applied] : accounts) {
+    for (const auto& [id, applied, wholeAccount] : accounts) {
       if (id == *total) continue;
       takenOff.clear();
-      if (wasCleared(id)) {
+      if (wholeAccount) {
         ReadDayCounts(id, std::nullopt, takenOff);
         takeOffHours.Bind(1, id).Bind(2, *total).Run();
-      } else {
+      } else if (anyRemoved) {
         for (removedWords.Bind(1, id); removedWords.Step();) ReadDayCounts(id, removedWords.Integer(0), takenOff);
         removedWords.Reset();
       }
@@ -443,15 +444,17 @@ void TTimelineFile::MergeStaged(const std::function<bool(int64_t account, uint64
   // An import taken back takes off its messages, which the timeline may never have held.
   TStatement dropEmptyHours(FDatabase, "DELETE FROM hours WHERE account = ?1 AND messages <= 0");
   std::vector<TDayChange> changes;
-  for (const auto& [id, applied] : accounts) {
+  for (const auto& [id, applied, wholeAccount] : accounts) {
     if (!applied) continue;
-    if (wasCleared(id)) {
+    if (wholeAccount) {
       clearCounts.Bind(1, id).Run();
       clearHours.Bind(1, id).Run();
     }
     std::vector<int64_t> removed;
-    for (removedWords.Bind(1, id); removedWords.Step();) removed.push_back(removedWords.Integer(0));
-    removedWords.Reset();
+    if (anyRemoved) {
+      for (removedWords.Bind(1, id); removedWords.Step();) removed.push_back(removedWords.Integer(0));
+      removedWords.Reset();
+    }
     for (const int64_t word : removed) removeWord.Bind(1, id).Bind(2, word).Run();
     // The parts hold whole rows each: an account without rows gets them without a read.
     const bool newRows = !counts.HasCounts(id);
