@@ -11,6 +11,7 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <numeric>
@@ -256,6 +257,33 @@ TEST_F(Timeline, TakesInAFileOfRowsPerDayWithItsSaveCutShort) {
   StartAgain();
   EXPECT_EQ(Lines(Icq, Bob, TPeriodKind::Month), (Texts{u"2025-01\t1\t1\t1", u"2025-03\t1\t1\t0"}));
   ExpectEveryCountDated();
+}
+
+// A packed row cut short or with its days out of order: reading it is an error, not a crash or
+// a wrong figure, and the store files are saved all the same.
+TEST_F(Timeline, ADamagedPackedRowIsAnErrorAndTheStoresAreStillSaved) {
+  for (const char* damage : {"X'05'", "X'0901' || X'0401'"}) {
+    SCOPED_TRACE(damage);
+    CountTheFixture();
+    SaveStores(FPlugin.Path());
+    CloseTimeline();
+    sqlite3* database = nullptr;
+    ASSERT_EQ(sqlite3_open((BaseFolder(FPlugin.Path()) + std::string(TimelineFileName)).c_str(), &database), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(database, (std::string("UPDATE day_counts SET days = ") + damage).c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(database);
+    StartAgain();
+    EXPECT_THROW(Lines(Icq, Ann, TPeriodKind::Month), ETimelineError);
+    CountAt(Ann, u"apple", 20250301100000);
+    EXPECT_NO_THROW(SaveStores(FPlugin.Path()));
+    StartAgain();
+    EXPECT_EQ(*FindAccount(Icq, Ann)->Find(u"Apple"), 3);
+    // The next case begins with nothing.
+    CloseTimeline();
+    ReleaseStores();
+    std::filesystem::remove_all(FPlugin.Path());
+    std::filesystem::create_directories(FPlugin.Path());
+    StartAgain();
+  }
 }
 
 TEST_F(Timeline, DeletionsAndClearingApplyToTheTimeline) {
