@@ -85,7 +85,7 @@ const std::vector<TWordDayCounts::TWordDays>& TWordDayCounts::Words() const {
   return FWords;
 }
 
-void TWordDayCounts::AddDays(uint32_t wordId, const TDays& more, int64_t sign) {
+void TWordDayCounts::AddDays(uint32_t wordId, std::span<const std::pair<int32_t, int64_t>> more, int64_t sign) {
   TWordDays& word = WordOf(wordId);
   Sort(word);
   TDays& days = word.Days;

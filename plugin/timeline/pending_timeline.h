@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstdint>
 #include <map>
+#include <span>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -125,7 +126,7 @@ class TWordDayCounts {
     else if (word.Days.size() >= 2 * std::max<size_t>(word.Sorted, 8)) Sort(word);
   }
   // Adds `sign` times the counts of the days (ascending, each once).
-  void AddDays(uint32_t wordId, const TDays& more, int64_t sign);
+  void AddDays(uint32_t wordId, std::span<const std::pair<int32_t, int64_t>> more, int64_t sign);
   template <typename Drop>
   void EraseIf(Drop&& drop) {
     TWordDayCounts kept;
@@ -198,11 +199,27 @@ class TDatedMessage {
   int32_t FDay;
 };
 
+// A keeper of counts that the pending timeline takes at the save rather than word by word (an
+// import's tally of what it counted, which holds the same dated counts).
+class IPendingCountsSource {
+ public:
+  virtual ~IPendingCountsSource() = default;
+  // Adds to the pending timeline what it has not been given yet.
+  virtual void HandOver() = 0;
+};
+
 class TPendingTimeline {
  public:
   // Once the timeline is closed no save takes the counts: they stay undated, and noting them
   // would only fill memory.
   void SetNoting(bool noting) { FNoting = noting; }
+  bool Noting() const { return FNoting; }
+  void AddSource(IPendingCountsSource* source) { FSources.push_back(source); }
+  void RemoveSource(IPendingCountsSource* source) { std::erase(FSources, source); }
+  // Takes what the sources hold: before the counts are read for a save.
+  void TakeFromSources() {
+    for (IPendingCountsSource* source : FSources) source->HandOver();
+  }
   // Notes one message of the account written at `when`, or now.
   TDatedMessage Message(uint8_t protocol, std::u16string_view key, WallClockSeconds when);
   TDatedMessage MessageNow(uint8_t protocol, std::u16string_view key);
@@ -224,6 +241,7 @@ class TPendingTimeline {
   TPendingAccounts FAccounts;
   TPendingDays FTakenOffTotal;
   bool FNoting = true;
+  std::vector<IPendingCountsSource*> FSources;
   TPendingAccount* FLast = nullptr;
   const TTimelineAccount* FLastKey = nullptr;
 };

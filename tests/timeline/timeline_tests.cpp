@@ -286,6 +286,34 @@ TEST_F(Timeline, ADamagedPackedRowIsAnErrorAndTheStoresAreStillSaved) {
   }
 }
 
+// An import's tally gives the timeline its dated counts at each save, each once, and what it
+// holds when it ends; its undated counts stay undated.
+TEST_F(Timeline, AnImportsTallyIsDatedOnceAcrossSaves) {
+  const auto countInto = [](TCountedWordsTally& tally, std::u16string text, std::optional<int64_t> stamp) {
+    int64_t words = 0, newWords = 0;
+    CountImportedTextInPlace(text, Ann, Icq, [](std::u16string&) {}, [](std::u16string_view) { return false; }, words, newWords,
+                             stamp ? std::optional(WallClockOfStamp(*stamp)) : std::nullopt, &tally);
+  };
+  using Texts = std::vector<std::u16string>;
+  {
+    TCountedWordsTally tally;
+    countInto(tally, u"apple banana", 20250102100000);
+    countInto(tally, u"cherry", std::nullopt);
+    SaveStores(FPlugin.Path());
+    EXPECT_EQ(Lines(Icq, Ann, TPeriodKind::Day), (Texts{u"undated\t1\t1\t1", u"2025-01-02\t2\t2\t2"}));
+    countInto(tally, u"apple", 20250102110000);
+    countInto(tally, u"apple", 20250103100000);
+    SaveStores(FPlugin.Path());
+    EXPECT_EQ(Lines(Icq, Ann, TPeriodKind::Day), (Texts{u"undated\t1\t1\t1", u"2025-01-02\t3\t2\t2", u"2025-01-03\t1\t1\t0"}));
+    countInto(tally, u"date", 20250104100000);
+  }
+  SaveStores(FPlugin.Path());
+  StartAgain();
+  EXPECT_EQ(Lines(Icq, Ann, TPeriodKind::Day),
+            (Texts{u"undated\t1\t1\t1", u"2025-01-02\t3\t2\t2", u"2025-01-03\t1\t1\t0", u"2025-01-04\t1\t1\t1"}));
+  EXPECT_EQ(Lines(0, TotalAccount, TPeriodKind::Day), Lines(Icq, Ann, TPeriodKind::Day));
+}
+
 TEST_F(Timeline, DeletionsAndClearingApplyToTheTimeline) {
   struct TCase {
     const char* Name;
