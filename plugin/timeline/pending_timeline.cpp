@@ -106,7 +106,11 @@ void TWordDayCounts::AddDays(uint32_t wordId, std::span<const std::pair<int32_t,
       next->second += sign * count;
     }
   } else if (days.empty() || days.back().first < more.front().first) {
-    for (const auto& [day, count] : more) days.emplace_back(day, sign * count);
+    if (sign == 1) {
+      days.insert(days.end(), more.begin(), more.end());
+    } else {
+      for (const auto& [day, count] : more) days.emplace_back(day, sign * count);
+    }
   } else {
     TDays merged;
     merged.reserve(days.size() + more.size());
