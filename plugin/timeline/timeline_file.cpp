@@ -35,9 +35,9 @@ CREATE TABLE IF NOT EXISTS staged_accounts(account INTEGER PRIMARY KEY, digest I
 CREATE TABLE IF NOT EXISTS staged_removals(account INTEGER NOT NULL, word BLOB NOT NULL);
 DROP TABLE IF EXISTS staged_counts;
 -- A stage's count changes of an account, packed in parts of about a megabyte: (word id, day,
--- change) in the order of word and day, each a LEB128 number (day and change zigzag-coded).
+-- change), delta-coded (packed_days.h); large rows, so a table with row ids.
 CREATE TABLE IF NOT EXISTS staged_changes(account INTEGER NOT NULL, part INTEGER NOT NULL, changes BLOB NOT NULL,
-  PRIMARY KEY(account, part)) WITHOUT ROWID;
+  PRIMARY KEY(account, part));
 CREATE TABLE IF NOT EXISTS staged_hours(account INTEGER NOT NULL, hour INTEGER NOT NULL, messages INTEGER NOT NULL);
 -- The merge takes the staged rows account by account.
 CREATE INDEX IF NOT EXISTS staged_removals_by_account ON staged_removals(account);
