@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <limits>
 #include <mutex>
 
@@ -90,8 +89,12 @@ class TKeyBook {
  private:
   using TEntry = TBookEntry;
 
+  // Words are short: a loop ends sooner than a call to memcmp.
   static bool Same(std::u16string_view a, std::u16string_view b) {
-    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0;
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+      if (a[i] != b[i]) return false;
+    return true;
   }
 
   std::u16string_view WordOf(const TEntry& entry) const {
@@ -151,15 +154,23 @@ TKeyBook& Book() {
 
 }  // namespace
 
-// A radix sort of (rank, index) by twelve bits of the rank at a time.
-std::vector<uint64_t> TBookedList::InKeyOrder() const {
+// A radix sort of (rank, index) by twelve bits of the rank at a time; none when the list's words
+// come in the order of their keys already (one case shape, case grouping alone).
+void TBookedList::InKeyOrder(std::vector<uint64_t>& order) const {
   constexpr int Bits = 12;
   constexpr uint64_t Mask = (1u << Bits) - 1;
-  std::vector<uint64_t> order;
+  order.clear();
   order.reserve(FEntryOfWord.size());
-  for (uint32_t i = 0; i < FEntryOfWord.size(); ++i)
-    if (Booked(i)) order.push_back(uint64_t{RankOf(i)} << 32 | i);
-  std::vector<uint64_t> sorted(order.size());
+  bool inOrder = true;
+  for (uint32_t i = 0; i < FEntryOfWord.size(); ++i) {
+    if (!Booked(i)) continue;
+    const uint64_t entry = uint64_t{RankOf(i)} << 32 | i;
+    inOrder = inOrder && (order.empty() || order.back() < entry);
+    order.push_back(entry);
+  }
+  if (inOrder) return;
+  thread_local std::vector<uint64_t> sorted;
+  sorted.resize(order.size());
   for (int shift = 32; shift < 64 && (shift == 32 || (FRanks >> (shift - 32)) != 0); shift += Bits) {
     std::array<size_t, Mask + 2> start{};
     for (const uint64_t entry : order) ++start[(entry >> shift & Mask) + 1];
@@ -167,7 +178,6 @@ std::vector<uint64_t> TBookedList::InKeyOrder() const {
     for (const uint64_t entry : order) sorted[start[entry >> shift & Mask]++] = entry;
     order.swap(sorted);
   }
-  return order;
 }
 
 bool WithBookedKeys(const TWordCounts& words, TWordGrouping grouping, const std::string& latinLanguage,
@@ -175,7 +185,8 @@ bool WithBookedKeys(const TWordCounts& words, TWordGrouping grouping, const std:
   const std::lock_guard lock(BookLock);
   TKeyBook& book = Book();
   if (!book.Serves(grouping, latinLanguage)) book.Restart(grouping, latinLanguage);
-  std::vector<uint32_t> found, missing;
+  // Kept for the process: the lists grouped next are most likely as long.
+  static std::vector<uint32_t> found, missing;
   if (!book.Look(words, found, missing)) return false;
   if (!missing.empty()) {
     // A full book makes room for the list at hand: the lists grouped next are most likely its own.

@@ -41,8 +41,8 @@ class TBookedList {
     return std::u16string_view(FText).substr(entry.KeyStart, entry.KeyLength);
   }
   // The booked words as (rank << 32 | the word's index in the list), in the order of their keys,
-  // equal keys in the list's order.
-  std::vector<uint64_t> InKeyOrder() const;
+  // equal keys in the list's order, written over `order` (so that its memory serves again).
+  void InKeyOrder(std::vector<uint64_t>& order) const;
 
  private:
   const std::u16string& FText;

@@ -285,15 +285,18 @@ TWordFamilies GroupByKeys(const TWordCounts& words, AppendKey appendKey) {
 // The families of a list in word order from its words' booked keys: the same as GroupByKeys
 // gives, the order of the keys taken from their ranks.
 TWordFamilies FamiliesOfBooked(const TWordCounts& words, const TBookedList& booked) {
-  const std::vector<uint64_t> order = booked.InKeyOrder();
-  auto rankAt = [&order](size_t i) { return static_cast<uint32_t>(order[i] >> 32); };
-  auto wordAt = [&order](size_t i) { return static_cast<uint32_t>(order[i]); };
+  // Kept for the thread: the lists grouped next are most likely as long.
+  thread_local std::vector<uint64_t> order;
+  thread_local std::vector<std::pair<uint32_t, uint32_t>> keyPlaces;
+  booked.InKeyOrder(order);
+  auto rankAt = [](size_t i) { return static_cast<uint32_t>(order[i] >> 32); };
+  auto wordAt = [](size_t i) { return static_cast<uint32_t>(order[i]); };
   TWordFamilies families;
   families.KeyText = std::make_unique<std::u16string>();
   std::u16string& keys = *families.KeyText;
   // The key text first, all of it, so that the views into it stay valid.
   keys.reserve(UnitsOf(words));
-  std::vector<std::pair<uint32_t, uint32_t>> keyPlaces;
+  keyPlaces.clear();
   keyPlaces.reserve(order.size());
   for (size_t i = 0; i < order.size(); ++i) {
     if (i > 0 && rankAt(i) == rankAt(i - 1)) continue;
