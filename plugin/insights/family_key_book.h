@@ -28,14 +28,14 @@ struct TBookEntry {
 class TBookedList {
  public:
   TBookedList(const std::u16string& text, const std::vector<TBookEntry>& entries, uint32_t ranks,
-              const std::vector<uint32_t>& entryOfWord)
-      : FText(text), FEntries(entries), FRanks(ranks), FEntryOfWord(entryOfWord) {}
+              const std::vector<uint32_t>& entryOfWord, const std::vector<uint32_t>& rankOfWord)
+      : FText(text), FEntries(entries), FRanks(ranks), FEntryOfWord(entryOfWord), FRankOfWord(rankOfWord) {}
   // How many distinct keys the book holds: every rank is below it.
   uint32_t Ranks() const { return FRanks; }
   // Whether the word at `index` in the list was counted (its count above 0) and so booked.
   bool Booked(uint32_t index) const { return FEntryOfWord[index] != UINT32_MAX; }
   // The rank and the key of a booked word of the list.
-  uint32_t RankOf(uint32_t index) const { return FEntries[FEntryOfWord[index]].Rank; }
+  uint32_t RankOf(uint32_t index) const { return FRankOfWord[index]; }
   std::u16string_view KeyOf(uint32_t index) const {
     const TBookEntry& entry = FEntries[FEntryOfWord[index]];
     return std::u16string_view(FText).substr(entry.KeyStart, entry.KeyLength);
@@ -49,6 +49,7 @@ class TBookedList {
   const std::vector<TBookEntry>& FEntries;
   uint32_t FRanks;
   const std::vector<uint32_t>& FEntryOfWord;
+  const std::vector<uint32_t>& FRankOfWord;  // taken while the word was looked up
 };
 
 // The book holds at most this many words; past it lists with new words are grouped without it.
