@@ -26,6 +26,7 @@ class TKeyBook {
     FRanks = 0;
     std::vector<uint32_t>().swap(FFound);
     std::vector<uint32_t>().swap(FRankOfFound);
+    std::vector<uint64_t>().swap(FKeyOfFound);
     std::vector<uint32_t>().swap(FMissing);
     std::vector<uint32_t>().swap(FHint);
   }
@@ -40,6 +41,7 @@ class TKeyBook {
     if (FHint.size() != words.size()) FHint.clear();
     found.assign(words.size(), NoEntry);
     FRankOfFound.resize(words.size());
+    FKeyOfFound.resize(words.size());
     missing.clear();
     // While the list ascends, every booked word before `next` is below the list's next word.
     size_t next = 0;
@@ -58,7 +60,9 @@ class TKeyBook {
       previous = word;
       previousFound = isFound;
       if (isFound) {
-        FRankOfFound[i] = FEntries[next].Rank;
+        const TEntry& entry = FEntries[next];
+        FRankOfFound[i] = entry.Rank;
+        FKeyOfFound[i] = uint64_t{entry.KeyStart} << 32 | entry.KeyLength;
         found[i] = static_cast<uint32_t>(next++);
       } else {
         missing.push_back(static_cast<uint32_t>(i));
@@ -68,7 +72,7 @@ class TKeyBook {
   }
 
   const std::vector<uint32_t>& Missing() const { return FMissing; }
-  TBookedList Lend() const { return TBookedList(FText, FEntries, FRanks, FFound, FRankOfFound); }
+  TBookedList Lend() const { return TBookedList(FText, FRanks, FFound, FRankOfFound, FKeyOfFound); }
 
   bool HasRoomFor(size_t words) const { return FEntries.size() + words <= KeyBookWords; }
 
@@ -173,6 +177,7 @@ class TKeyBook {
   // Look's answers, kept so that their memory serves again: the lists grouped next are most
   // likely as long.
   std::vector<uint32_t> FFound, FRankOfFound, FMissing;
+  std::vector<uint64_t> FKeyOfFound;
   std::vector<uint32_t> FHint;  // the entries found before, where Look tries first
 };
 

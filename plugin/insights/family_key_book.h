@@ -27,9 +27,9 @@ struct TBookEntry {
 // What the book lends for one list while no other thread changes it.
 class TBookedList {
  public:
-  TBookedList(const std::u16string& text, const std::vector<TBookEntry>& entries, uint32_t ranks,
-              const std::vector<uint32_t>& entryOfWord, const std::vector<uint32_t>& rankOfWord)
-      : FText(text), FEntries(entries), FRanks(ranks), FEntryOfWord(entryOfWord), FRankOfWord(rankOfWord) {}
+  TBookedList(const std::u16string& text, uint32_t ranks, const std::vector<uint32_t>& entryOfWord,
+              const std::vector<uint32_t>& rankOfWord, const std::vector<uint64_t>& keyOfWord)
+      : FText(text), FRanks(ranks), FEntryOfWord(entryOfWord), FRankOfWord(rankOfWord), FKeyOfWord(keyOfWord) {}
   // How many distinct keys the book holds: every rank is below it.
   uint32_t Ranks() const { return FRanks; }
   // Whether the word at `index` in the list was counted (its count above 0) and so booked.
@@ -37,8 +37,7 @@ class TBookedList {
   // The rank and the key of a booked word of the list.
   uint32_t RankOf(uint32_t index) const { return FRankOfWord[index]; }
   std::u16string_view KeyOf(uint32_t index) const {
-    const TBookEntry& entry = FEntries[FEntryOfWord[index]];
-    return std::u16string_view(FText).substr(entry.KeyStart, entry.KeyLength);
+    return std::u16string_view(FText).substr(FKeyOfWord[index] >> 32, static_cast<uint32_t>(FKeyOfWord[index]));
   }
   // The booked words as (rank << 32 | the word's index in the list), in the order of their keys,
   // equal keys in the list's order, written over `order` (so that its memory serves again).
@@ -46,10 +45,11 @@ class TBookedList {
 
  private:
   const std::u16string& FText;
-  const std::vector<TBookEntry>& FEntries;
   uint32_t FRanks;
   const std::vector<uint32_t>& FEntryOfWord;
-  const std::vector<uint32_t>& FRankOfWord;  // taken while the word was looked up
+  // Taken while the word was looked up, so that its entry is read once.
+  const std::vector<uint32_t>& FRankOfWord;
+  const std::vector<uint64_t>& FKeyOfWord;  // KeyStart << 32 | KeyLength
 };
 
 // The book holds at most this many words; past it lists with new words are grouped without it.
