@@ -27,6 +27,7 @@ class TKeyBook {
     std::vector<uint32_t>().swap(FFound);
     std::vector<uint32_t>().swap(FRankOfFound);
     std::vector<uint64_t>().swap(FKeyOfFound);
+    std::u16string().swap(FKeysFound);
     std::vector<uint32_t>().swap(FMissing);
     std::vector<uint32_t>().swap(FHint);
   }
@@ -42,6 +43,7 @@ class TKeyBook {
     found.assign(words.size(), NoEntry);
     FRankOfFound.resize(words.size());
     FKeyOfFound.resize(words.size());
+    FKeysFound.clear();
     missing.clear();
     // While the list ascends, every booked word before `next` is below the list's next word.
     size_t next = 0;
@@ -62,7 +64,8 @@ class TKeyBook {
       if (isFound) {
         const TEntry& entry = FEntries[next];
         FRankOfFound[i] = entry.Rank;
-        FKeyOfFound[i] = uint64_t{entry.KeyStart} << 32 | entry.KeyLength;
+        FKeyOfFound[i] = uint64_t{FKeysFound.size()} << 32 | entry.KeyLength;
+        FKeysFound += KeyOf(entry);
         found[i] = static_cast<uint32_t>(next++);
       } else {
         missing.push_back(static_cast<uint32_t>(i));
@@ -72,7 +75,7 @@ class TKeyBook {
   }
 
   const std::vector<uint32_t>& Missing() const { return FMissing; }
-  TBookedList Lend() const { return TBookedList(FText, FRanks, FFound, FRankOfFound, FKeyOfFound); }
+  TBookedList Lend() const { return TBookedList(FRanks, FFound, FRankOfFound, FKeysFound, FKeyOfFound); }
 
   bool HasRoomFor(size_t words) const { return FEntries.size() + words <= KeyBookWords; }
 
@@ -178,6 +181,7 @@ class TKeyBook {
   // likely as long.
   std::vector<uint32_t> FFound, FRankOfFound, FMissing;
   std::vector<uint64_t> FKeyOfFound;
+  std::u16string FKeysFound;
   std::vector<uint32_t> FHint;  // the entries found before, where Look tries first
 };
 

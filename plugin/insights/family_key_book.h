@@ -27,9 +27,9 @@ struct TBookEntry {
 // What the book lends for one list while no other thread changes it.
 class TBookedList {
  public:
-  TBookedList(const std::u16string& text, uint32_t ranks, const std::vector<uint32_t>& entryOfWord,
-              const std::vector<uint32_t>& rankOfWord, const std::vector<uint64_t>& keyOfWord)
-      : FText(text), FRanks(ranks), FEntryOfWord(entryOfWord), FRankOfWord(rankOfWord), FKeyOfWord(keyOfWord) {}
+  TBookedList(uint32_t ranks, const std::vector<uint32_t>& entryOfWord, const std::vector<uint32_t>& rankOfWord,
+              const std::u16string& keyText, const std::vector<uint64_t>& keyOfWord)
+      : FRanks(ranks), FEntryOfWord(entryOfWord), FRankOfWord(rankOfWord), FKeyText(keyText), FKeyOfWord(keyOfWord) {}
   // How many distinct keys the book holds: every rank is below it.
   uint32_t Ranks() const { return FRanks; }
   // Whether the word at `index` in the list was counted (its count above 0) and so booked.
@@ -37,19 +37,20 @@ class TBookedList {
   // The rank and the key of a booked word of the list.
   uint32_t RankOf(uint32_t index) const { return FRankOfWord[index]; }
   std::u16string_view KeyOf(uint32_t index) const {
-    return std::u16string_view(FText).substr(FKeyOfWord[index] >> 32, static_cast<uint32_t>(FKeyOfWord[index]));
+    return std::u16string_view(FKeyText).substr(FKeyOfWord[index] >> 32, static_cast<uint32_t>(FKeyOfWord[index]));
   }
   // The booked words as (rank << 32 | the word's index in the list), in the order of their keys,
   // equal keys in the list's order, written over `order` (so that its memory serves again).
   void InKeyOrder(std::vector<uint64_t>& order) const;
 
  private:
-  const std::u16string& FText;
   uint32_t FRanks;
   const std::vector<uint32_t>& FEntryOfWord;
-  // Taken while the word was looked up, so that its entry is read once.
+  // Taken while the word was looked up, so that the book's entry and text are read once: the rank
+  // and the key, copied in the list's order.
   const std::vector<uint32_t>& FRankOfWord;
-  const std::vector<uint64_t>& FKeyOfWord;  // KeyStart << 32 | KeyLength
+  const std::u16string& FKeyText;
+  const std::vector<uint64_t>& FKeyOfWord;  // start in FKeyText << 32 | length
 };
 
 // The book holds at most this many words; past it lists with new words are grouped without it.
