@@ -193,30 +193,55 @@ TKeyBook& Book() {
 
 }  // namespace
 
-// A radix sort of (rank, index) by twelve bits of the rank at a time; none when the list's words
-// come in the order of their keys already (one case shape, case grouping alone).
-void TBookedList::InKeyOrder(std::vector<uint64_t>& order) const {
+namespace {
+
+// Sorts (rank << 32 | index) by twelve bits of the rank at a time, `ranks` the bound of the ranks.
+void RadixSort(std::vector<uint64_t>& order, uint32_t ranks) {
   constexpr int Bits = 12;
   constexpr uint64_t Mask = (1u << Bits) - 1;
-  order.clear();
-  order.reserve(FEntryOfWord.size());
-  bool inOrder = true;
-  for (uint32_t i = 0; i < FEntryOfWord.size(); ++i) {
-    if (!Booked(i)) continue;
-    const uint64_t entry = uint64_t{RankOf(i)} << 32 | i;
-    inOrder = inOrder && (order.empty() || order.back() < entry);
-    order.push_back(entry);
-  }
-  if (inOrder) return;
   thread_local std::vector<uint64_t> sorted;
   sorted.resize(order.size());
-  for (int shift = 32; shift < 64 && (shift == 32 || (FRanks >> (shift - 32)) != 0); shift += Bits) {
+  for (int shift = 32; shift < 64 && (shift == 32 || (ranks >> (shift - 32)) != 0); shift += Bits) {
     std::array<size_t, Mask + 2> start{};
     for (const uint64_t entry : order) ++start[(entry >> shift & Mask) + 1];
     for (size_t digit = 1; digit < start.size(); ++digit) start[digit] += start[digit - 1];
     for (const uint64_t entry : order) sorted[start[entry >> shift & Mask]++] = entry;
     order.swap(sorted);
   }
+}
+
+}  // namespace
+
+// A list in word order comes mostly in the order of its keys too (a stem keeps the start of its
+// word; one case shape keeps its order): the words out of that order are sorted on their own and
+// merged back. Words of many case shapes, or a stemmer that moves many words, take a radix sort.
+void TBookedList::InKeyOrder(std::vector<uint64_t>& order) const {
+  order.clear();
+  order.reserve(FEntryOfWord.size());
+  thread_local std::vector<uint64_t> strays;
+  strays.clear();
+  for (uint32_t i = 0; i < FEntryOfWord.size(); ++i) {
+    if (!Booked(i)) continue;
+    const uint64_t entry = uint64_t{RankOf(i)} << 32 | i;
+    if (order.empty() || order.back() < entry) {
+      order.push_back(entry);
+    } else {
+      strays.push_back(entry);
+    }
+  }
+  if (strays.empty()) return;
+  if (strays.size() > order.size() / 4) {
+    // A rank's words in order all come before its strays, so the radix sort, stable, keeps each
+    // key's words in the list's order.
+    order.insert(order.end(), strays.begin(), strays.end());
+    RadixSort(order, FRanks);
+    return;
+  }
+  std::sort(strays.begin(), strays.end());
+  thread_local std::vector<uint64_t> merged;
+  merged.resize(order.size() + strays.size());
+  std::merge(order.begin(), order.end(), strays.begin(), strays.end(), merged.begin());
+  order.swap(merged);
 }
 
 bool WithBookedKeys(const TWordCounts& words, TWordGrouping grouping, const std::string& latinLanguage,
