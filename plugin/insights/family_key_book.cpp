@@ -53,6 +53,10 @@ class TKeyBook {
       const auto& [word, count] = words[i];
       if (count <= 0) continue;
       const uint32_t hint = FHint.empty() ? NoEntry : FHint[i];
+      // The hinted entries lie apart when the list holds few of the book's words: asked for early.
+      constexpr size_t Ahead = 16;
+      if (!FHint.empty() && i + Ahead < FHint.size() && FHint[i + Ahead] < FEntries.size())
+        __builtin_prefetch(&FEntries[FHint[i + Ahead]]);
       const bool hit = hint != NoEntry && hint >= next && hint < FEntries.size() && Same(WordOf(FEntries[hint]), word);
       next = hit ? hint : Seek(word, next);
       const bool isFound = next < FEntries.size() && Same(WordOf(FEntries[next]), word);
