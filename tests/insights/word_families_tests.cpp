@@ -182,6 +182,22 @@ TEST(GroupedInsights, FamiliesMeetAcrossAccountAndTotalByTheirKey) {
   EXPECT_EQ(shown->Insights.TopWords.front(), (std::pair<std::u16string_view, int32_t>{u"Файл", 40}));
 }
 
+// The total's families are taken again only under the same stamp and grouping, and only while a
+// result holds them; otherwise the total given is grouped anew.
+TEST(GroupedInsights, TheTotalsFamiliesKeptUnderItsStampOnly) {
+  const TWordCounts account{{u"Файл", 20}, {u"Файла", 10}};
+  const TWordCounts total{{u"Файл", 30}, {u"Файла", 11}, {u"Файлы", 5}};
+  const TWordCounts grown{{u"Файл", 40}, {u"Файла", 11}, {u"Файлы", 5}, {u"Файлов", 1}};
+  const TWordGrouping forms{.Forms = true, .Case = true};
+  const uint64_t stamp = 1'000'001;
+  const auto first = ShownInsightsOf(account, &total, {.Grouping = forms, .TotalStamp = stamp});
+  const auto again = ShownInsightsOf(account, &total, {.Grouping = forms, .TotalStamp = stamp});
+  EXPECT_EQ(again->Total.Families, first->Total.Families);
+  EXPECT_EQ(ShownInsightsOf(account, &grown, {.Grouping = forms, .TotalStamp = stamp + 1})->Insights.Total.Words, 57);
+  EXPECT_EQ(ShownInsightsOf(account, &grown, {.Grouping = {.Case = true}, .TotalStamp = stamp + 1})->Total.List().size(), 4u);
+  EXPECT_EQ(ShownInsightsOf(account, &grown, {.Grouping = forms})->Insights.Total.Words, 57);
+}
+
 TEST(GroupingText, ReadsAndWritesTheHeadlessForm) {
   EXPECT_EQ(GroupingFromText(u"forms"), (TWordGrouping{.Forms = true}));
   EXPECT_EQ(GroupingFromText(u"case,forms"), (TWordGrouping{.Forms = true, .Case = true}));
