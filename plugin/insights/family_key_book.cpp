@@ -30,6 +30,7 @@ class TKeyBook {
     std::u16string().swap(FKeysFound);
     std::vector<uint32_t>().swap(FMissing);
     std::vector<uint32_t>().swap(FHint);
+    FRoom = {};
   }
 
   // Finds each counted word's entry (one per word of the list; the words the book lacks are
@@ -79,7 +80,7 @@ class TKeyBook {
   }
 
   const std::vector<uint32_t>& Missing() const { return FMissing; }
-  TBookedList Lend() const { return TBookedList(FRanks, FFound, FRankOfFound, FKeysFound, FKeyOfFound); }
+  TBookedList Lend() { return TBookedList(FRanks, FFound, FRankOfFound, FKeysFound, FKeyOfFound, FRoom); }
 
   bool HasRoomFor(size_t words) const { return FEntries.size() + words <= KeyBookWords; }
 
@@ -187,6 +188,7 @@ class TKeyBook {
   std::vector<uint64_t> FKeyOfFound;
   std::u16string FKeysFound;
   std::vector<uint32_t> FHint;  // the entries found before, where Look tries first
+  TOrderingRoom FRoom;
 };
 
 std::mutex BookLock;
@@ -199,11 +201,11 @@ TKeyBook& Book() {
 
 namespace {
 
-// Sorts (rank << 32 | index) by twelve bits of the rank at a time, `ranks` the bound of the ranks.
-void RadixSort(std::vector<uint64_t>& order, uint32_t ranks) {
+// Sorts (rank << 32 | index) by twelve bits of the rank at a time, `ranks` the bound of the ranks;
+// `sorted` is room of its own.
+void RadixSort(std::vector<uint64_t>& order, std::vector<uint64_t>& sorted, uint32_t ranks) {
   constexpr int Bits = 12;
   constexpr uint64_t Mask = (1u << Bits) - 1;
-  thread_local std::vector<uint64_t> sorted;
   sorted.resize(order.size());
   for (int shift = 32; shift < 64 && (shift == 32 || (ranks >> (shift - 32)) != 0); shift += Bits) {
     std::array<size_t, Mask + 2> start{};
@@ -219,10 +221,11 @@ void RadixSort(std::vector<uint64_t>& order, uint32_t ranks) {
 // A list in word order comes mostly in the order of its keys too (a stem keeps the start of its
 // word; one case shape keeps its order): the words out of that order are sorted on their own and
 // merged back. Words of many case shapes, or a stemmer that moves many words, take a radix sort.
-void TBookedList::InKeyOrder(std::vector<uint64_t>& order) const {
+const std::vector<uint64_t>& TBookedList::InKeyOrder() const {
+  std::vector<uint64_t>& order = FRoom.Order;
+  std::vector<uint64_t>& strays = FRoom.Strays;
   order.clear();
   order.reserve(FEntryOfWord.size());
-  thread_local std::vector<uint64_t> strays;
   strays.clear();
   for (uint32_t i = 0; i < FEntryOfWord.size(); ++i) {
     if (!Booked(i)) continue;
@@ -233,19 +236,20 @@ void TBookedList::InKeyOrder(std::vector<uint64_t>& order) const {
       strays.push_back(entry);
     }
   }
-  if (strays.empty()) return;
+  if (strays.empty()) return order;
   if (strays.size() > order.size() / 4) {
     // A rank's words in order all come before its strays, so the radix sort, stable, keeps each
     // key's words in the list's order.
     order.insert(order.end(), strays.begin(), strays.end());
-    RadixSort(order, FRanks);
-    return;
+    RadixSort(order, FRoom.Sorted, FRanks);
+    return order;
   }
   std::sort(strays.begin(), strays.end());
-  thread_local std::vector<uint64_t> merged;
+  std::vector<uint64_t>& merged = FRoom.Sorted;
   merged.resize(order.size() + strays.size());
   std::merge(order.begin(), order.end(), strays.begin(), strays.end(), merged.begin());
   order.swap(merged);
+  return order;
 }
 
 bool WithBookedKeys(const TWordCounts& words, TWordGrouping grouping, const std::string& latinLanguage,

@@ -24,12 +24,20 @@ struct TBookEntry {
   uint32_t Rank;
 };
 
+// Room the book keeps for ordering a list's words, so that its memory serves the next list (most
+// likely as long) and is given back with the book's.
+struct TOrderingRoom {
+  std::vector<uint64_t> Order, Sorted, Strays;
+  std::vector<std::u16string_view> Keys;
+};
+
 // What the book lends for one list while no other thread changes it.
 class TBookedList {
  public:
   TBookedList(uint32_t ranks, const std::vector<uint32_t>& entryOfWord, const std::vector<uint32_t>& rankOfWord,
-              const std::u16string& keyText, const std::vector<uint64_t>& keyOfWord)
-      : FRanks(ranks), FEntryOfWord(entryOfWord), FRankOfWord(rankOfWord), FKeyText(keyText), FKeyOfWord(keyOfWord) {}
+              const std::u16string& keyText, const std::vector<uint64_t>& keyOfWord, TOrderingRoom& room)
+      : FRanks(ranks), FEntryOfWord(entryOfWord), FRankOfWord(rankOfWord), FKeyText(keyText), FKeyOfWord(keyOfWord),
+        FRoom(room) {}
   // How many distinct keys the book holds: every rank is below it.
   uint32_t Ranks() const { return FRanks; }
   // Whether the word at `index` in the list was counted (its count above 0) and so booked.
@@ -40,8 +48,10 @@ class TBookedList {
     return std::u16string_view(FKeyText).substr(FKeyOfWord[index] >> 32, static_cast<uint32_t>(FKeyOfWord[index]));
   }
   // The booked words as (rank << 32 | the word's index in the list), in the order of their keys,
-  // equal keys in the list's order, written over `order` (so that its memory serves again).
-  void InKeyOrder(std::vector<uint64_t>& order) const;
+  // equal keys in the list's order; valid while the list is lent.
+  const std::vector<uint64_t>& InKeyOrder() const;
+  // Room for the keys of the list's families while it is lent.
+  std::vector<std::u16string_view>& KeyRoom() const { return FRoom.Keys; }
 
  private:
   uint32_t FRanks;
@@ -51,6 +61,7 @@ class TBookedList {
   const std::vector<uint32_t>& FRankOfWord;
   const std::u16string& FKeyText;
   const std::vector<uint64_t>& FKeyOfWord;  // start in FKeyText << 32 | length
+  TOrderingRoom& FRoom;
 };
 
 // The book holds at most this many words; past it lists with new words are grouped without it.

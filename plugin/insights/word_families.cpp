@@ -285,12 +285,10 @@ TWordFamilies GroupByKeys(const TWordCounts& words, AppendKey appendKey) {
 // The families of a list in word order from its words' booked keys: the same as GroupByKeys
 // gives, the order of the keys taken from their ranks.
 TWordFamilies FamiliesOfBooked(const TWordCounts& words, const TBookedList& booked) {
-  // Kept for the thread: the lists grouped next are most likely as long.
-  thread_local std::vector<uint64_t> order;
-  thread_local std::vector<std::u16string_view> bookedKeys;
-  booked.InKeyOrder(order);
-  auto rankAt = [](size_t i) { return static_cast<uint32_t>(order[i] >> 32); };
-  auto wordAt = [](size_t i) { return static_cast<uint32_t>(order[i]); };
+  const std::vector<uint64_t>& order = booked.InKeyOrder();
+  std::vector<std::u16string_view>& bookedKeys = booked.KeyRoom();
+  auto rankAt = [&order](size_t i) { return static_cast<uint32_t>(order[i] >> 32); };
+  auto wordAt = [&order](size_t i) { return static_cast<uint32_t>(order[i]); };
   // The key text first, all of it in one piece, so that the views into it stay valid.
   bookedKeys.clear();
   size_t units = 0;
