@@ -129,11 +129,13 @@ void TSmileyRemover::SetCodes(const std::vector<std::u16string>& codes) {
 size_t TSmileyRemover::Remove(std::u16string& text) const {
   // Removing one code can join the text into an occurrence of a later code, so after each
   // removal the search for the next occurring code starts again on the new text.
+  // The last search, which finds no further code, saw the text as it is left.
   size_t linkFrom = 0;
-  size_t code = FirstOccurringCode(text, 0, linkFrom);
-  if (code == None) return linkFrom;
-  for (; code != None; code = FirstOccurringCode(text, code + 1, linkFrom)) RemoveCode(text, FFoldedCodes[code]);
-  return 0;
+  for (size_t code = FirstOccurringCode(text, 0, linkFrom); code != None;
+       code = FirstOccurringCode(text, code + 1, linkFrom)) {
+    RemoveCode(text, FFoldedCodes[code]);
+  }
+  return linkFrom;
 }
 
 size_t TSmileyRemover::FirstOccurringCode(const std::u16string& text, size_t first, size_t& linkFrom) const {

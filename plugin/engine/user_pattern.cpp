@@ -156,6 +156,10 @@ size_t Utf8Length(std::u16string_view text) {
 }
 
 bool HasLoneSurrogate(std::u16string_view text) {
+  // Nearly every text has no surrogate at all: that is asked without a branch per unit.
+  bool anySurrogate = false;
+  for (const char16_t unit : text) anySurrogate |= IsSurrogate(unit);
+  if (!anySurrogate) return false;
   for (size_t i = 0; i < text.size(); ++i) {
     if (IsSurrogate(text[i]) && !IsPaired(text, i)) return true;
   }
