@@ -190,12 +190,14 @@ void TTextCleaner::ApplyPatterns(std::u16string& text, bool specialReplacement) 
   // The patterns see a lone surrogate as U+FFFD; nearly every text has none and is matched
   // where it stands.
   std::u16string_view subject = text;
-  if (HasLoneSurrogate(text)) {
+  TUtf16Measure measure = MeasureUtf16(text);
+  if (measure.Surrogates > 0 && HasLoneSurrogate(text)) {
     AssignWellFormed(text, FSubject);
     subject = FSubject;
+    measure = MeasureUtf16(subject);
   }
   // The growth is measured over the whole chain, so that many patterns cannot each add the most.
-  const size_t resultLimit = Utf8Length(subject) + PatternGrowthLimit;
+  const size_t resultLimit = measure.Utf8Bytes + PatternGrowthLimit;
   bool matched = false;
   for (const auto& entry : FPatterns) {
     if (!entry->Pattern) throw EPluginError(entry->Error);

@@ -148,18 +148,23 @@ bool ReplaceAllMatches(std::u16string_view subject, TCompiledPattern& pattern, s
   return matched;
 }
 
-size_t Utf8Length(std::u16string_view text) {
-  // Without a branch, so that it vectorises: a unit of a pair counts two bytes.
-  size_t bytes = text.size();
-  for (const char16_t unit : text) bytes += size_t{unit >= 0x80} + size_t{unit >= 0x800 && !IsSurrogate(unit)};
-  return bytes;
+TUtf16Measure MeasureUtf16(std::u16string_view text) {
+  // Sums of comparisons, which the compiler turns into vector code: a unit of a pair counts two
+  // bytes.
+  uint32_t twoOrMore = 0;
+  uint32_t three = 0;
+  uint32_t surrogates = 0;
+  for (const char16_t unit : text) {
+    twoOrMore += unit >= 0x80;
+    three += unit >= 0x800;
+    surrogates += (unit & 0xF800) == 0xD800;
+  }
+  return {text.size() + twoOrMore + three - surrogates, surrogates};
 }
 
+size_t Utf8Length(std::u16string_view text) { return MeasureUtf16(text).Utf8Bytes; }
+
 bool HasLoneSurrogate(std::u16string_view text) {
-  // Nearly every text has no surrogate at all: that is asked without a branch per unit.
-  bool anySurrogate = false;
-  for (const char16_t unit : text) anySurrogate |= IsSurrogate(unit);
-  if (!anySurrogate) return false;
   for (size_t i = 0; i < text.size(); ++i) {
     if (IsSurrogate(text[i]) && !IsPaired(text, i)) return true;
   }

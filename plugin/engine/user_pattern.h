@@ -81,7 +81,13 @@ void CompileUserPattern(std::u16string_view pattern);
 bool ReplaceAllMatches(std::u16string_view subject, TCompiledPattern& pattern, std::u16string_view templateText,
                        std::u16string& result, size_t resultLimit);
 
-// The length of the text's UTF-8 form; the text is well-formed.
+// The length of the text's UTF-8 form (a lone surrogate counted as two bytes), and how many
+// surrogates it holds, in one pass.
+struct TUtf16Measure {
+  size_t Utf8Bytes = 0;
+  size_t Surrogates = 0;
+};
+TUtf16Measure MeasureUtf16(std::u16string_view text);
 size_t Utf8Length(std::u16string_view text);
 // Whether the text holds a lone surrogate, which the patterns see as U+FFFD.
 bool HasLoneSurrogate(std::u16string_view text);
