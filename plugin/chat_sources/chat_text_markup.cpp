@@ -14,8 +14,6 @@ bool IsEmojiNameChar(char c) {
          c == '~';
 }
 
-bool MayOpenMarkup(char c) { return c == '<' || c == ':' || c == '@' || c == 'h' || c == 'w'; }
-
 // The length of the markup that `rest` opens, or 0 when it opens none; `wordStart`: after a space,
 // an opening parenthesis or at the text's start.
 size_t MarkupLength(std::string_view rest, bool wordStart) {
@@ -43,21 +41,26 @@ size_t MarkupLength(std::string_view rest, bool wordStart) {
 }  // namespace
 
 void EraseChatMarkup(std::string& text) {
-  // In place: a markup becomes one space, so what is kept never overtakes what is read.
+  // In place: a markup becomes one space, so what is kept never overtakes what is read; nothing
+  // is written before the first markup, which most texts lack.
+  char* const data = text.data();
   const std::string_view all(text);
   size_t kept = 0;
-  char before = ' ';  // the character before `at` as the text had it
+  bool wordStart = true;  // after a space or an opening parenthesis as the text had them, or at its start
   for (size_t at = 0; at < all.size();) {
     const char c = all[at];
-    const size_t length = MayOpenMarkup(c) ? MarkupLength(all.substr(at), IsSpace(before) || before == '(') : 0;
+    const bool opens = c == '<' || c == ':' || (wordStart && (c == '@' || c == 'h' || c == 'w'));
+    const size_t length = opens ? MarkupLength(all.substr(at), wordStart) : 0;
     if (length == 0) {
-      text[kept++] = c;
-      before = c;
+      if (kept != at) data[kept] = c;
+      ++kept;
+      wordStart = IsSpace(c) || c == '(';
       ++at;
       continue;
     }
-    before = all[at + length - 1];
-    text[kept++] = ' ';
+    const char last = all[at + length - 1];
+    wordStart = IsSpace(last) || last == '(';
+    data[kept++] = ' ';
     at += length;
   }
   text.resize(kept);

@@ -21,10 +21,11 @@ class TSourceStream {
 
   explicit TSourceStream(IByteSource& source) : FSource(source) { Fill(); }
 
-  Ch Peek() const { return FCurrent < FEnd ? *FCurrent : '\0'; }
+  // The buffer ends in a zero byte, so that reading one needs a single test.
+  Ch Peek() const { return *FCurrent; }
   Ch Take() {
-    const Ch unit = Peek();
-    if (FCurrent < FEnd && ++FCurrent == FEnd) Fill();
+    const Ch unit = *FCurrent;
+    if (++FCurrent >= FEnd) Fill();
     return unit;
   }
   size_t Tell() const { return FConsumed + static_cast<size_t>(FCurrent - FBuffer.data()); }
@@ -39,13 +40,14 @@ class TSourceStream {
  private:
   void Fill() {
     FConsumed += static_cast<size_t>(FEnd - FBuffer.data());
-    const size_t read = FSource.Read(FBuffer.data(), FBuffer.size());
+    const size_t read = FSource.Read(FBuffer.data(), FBuffer.size() - 1);
     FCurrent = FBuffer.data();
     FEnd = FBuffer.data() + read;
+    FBuffer[read] = '\0';
   }
 
   IByteSource& FSource;
-  std::array<char, 1 << 16> FBuffer{};
+  std::array<char, (1 << 16) + 1> FBuffer{};
   const char* FCurrent = FBuffer.data();
   const char* FEnd = FBuffer.data();
   size_t FConsumed = 0;
