@@ -1,6 +1,7 @@
 // What chat apps write into a message's text that is no word of its sender.
 #include "plugin/chat_sources/chat_text_markup.h"
 
+#include <algorithm>
 #include <string_view>
 
 namespace lexovar {
@@ -38,6 +39,15 @@ size_t MarkupLength(std::string_view rest, bool wordStart) {
   return 0;
 }
 
+// Where the first markup could begin: every markup opens with one of these, found by the
+// library's fast searches.
+size_t FirstPossibleMarkup(std::string_view text) {
+  size_t first = text.size();
+  for (const char opening : {'<', ':', '@'}) first = std::min(first, text.substr(0, first).find(opening));
+  for (const std::string_view opening : {"http", "www."}) first = std::min(first, text.substr(0, first).find(opening));
+  return first;
+}
+
 }  // namespace
 
 void EraseChatMarkup(std::string& text) {
@@ -45,9 +55,10 @@ void EraseChatMarkup(std::string& text) {
   // is written before the first markup, which most texts lack.
   char* const data = text.data();
   const std::string_view all(text);
-  size_t kept = 0;
-  bool wordStart = true;  // after a space or an opening parenthesis as the text had them, or at its start
-  for (size_t at = 0; at < all.size();) {
+  size_t kept = FirstPossibleMarkup(all);
+  // After a space or an opening parenthesis as the text had them, or at its start.
+  bool wordStart = kept == 0 || IsSpace(all[kept - 1]) || all[kept - 1] == '(';
+  for (size_t at = kept; at < all.size();) {
     const char c = all[at];
     const bool opens = c == '<' || c == ':' || (wordStart && (c == '@' || c == 'h' || c == 'w'));
     const size_t length = opens ? MarkupLength(all.substr(at), wordStart) : 0;

@@ -47,7 +47,7 @@ class TSourceStream {
   }
 
   IByteSource& FSource;
-  std::array<char, (1 << 16) + 1> FBuffer{};
+  std::array<char, (1 << 16) + 1> FBuffer;  // filled before it is read
   const char* FCurrent = FBuffer.data();
   const char* FEnd = FBuffer.data();
   size_t FConsumed = 0;
