@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,13 @@ class TSourceStream {
     const Ch unit = *FCurrent;
     if (++FCurrent >= FEnd) Fill();
     return unit;
+  }
+  // The bytes read ahead in the buffer, and a step over `count` > 0 of them: for the fast
+  // copying of strings below.
+  std::string_view Buffered() const { return {FCurrent, static_cast<size_t>(FEnd - FCurrent)}; }
+  void Skip(size_t count) {
+    FCurrent += count;
+    if (FCurrent >= FEnd) Fill();
   }
   size_t Tell() const { return FConsumed + static_cast<size_t>(FCurrent - FBuffer.data()); }
   uint64_t SourcePosition() const { return FSource.Position(); }
@@ -52,6 +60,29 @@ class TSourceStream {
   const char* FEnd = FBuffer.data();
   size_t FConsumed = 0;
 };
+
+}  // namespace lexovar
+
+// RapidJSON copies a string one byte at a time through the stream's Peek and Take unless the
+// stream has a fast copy of the stretch up to the next quote, backslash or control byte, as its
+// own memory streams have: this is that copy for the byte source's buffer.
+template <>
+template <>
+inline void rapidjson::Reader::ScanCopyUnescapedString(lexovar::TSourceStream& is, rapidjson::Reader::StackStream<char>& os) {
+  for (;;) {
+    const std::string_view ahead = is.Buffered();
+    size_t plain = 0;
+    while (plain < ahead.size() && static_cast<unsigned char>(ahead[plain]) >= 0x20 && ahead[plain] != '"' && ahead[plain] != '\\') {
+      ++plain;
+    }
+    if (plain == 0) return;
+    std::memcpy(os.Push(static_cast<rapidjson::SizeType>(plain)), ahead.data(), plain);
+    is.Skip(plain);
+    if (plain < ahead.size()) return;
+  }
+}
+
+namespace lexovar {
 
 // A SAX handler that passes over every value outside the roles its reader knows: `Derived` has
 // `bool Enter(bool array)` (true when it takes the value as a role, after which Leave() follows
