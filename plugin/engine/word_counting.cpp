@@ -122,27 +122,9 @@ TPendingDays& TCountedWordsTally::Account(uint8_t protocol, std::u16string_view 
   return FLast->second;
 }
 
-void TCountedWordsTally::Add(TPendingDays& days, const WordTable::THashedWord& word, int32_t day) {
-  if (&days != FRecentDays || day != FRecentDay) {
-    AddRecent();
-    FRecentDays = &days;
-    FRecentDay = day;
-  }
-  FRecent.Add(TWordDay{word.Text, day, word.Hash}, 1);
-}
-
-void TCountedWordsTally::AddRecent() {
-  if (FRecentDays == nullptr) return;
-  for (const TWordDayCounts::TEntry entry : FRecent) FRecentDays->Counts.Add(entry.Key, entry.Count);
-  FRecent = TWordDayCounts();
-  FRecentDays = nullptr;
-}
-
 void TCountedWordsTally::Clear() {
   FAccounts.clear();
   FLast = FAccounts.end();
-  FRecent = TWordDayCounts();
-  FRecentDays = nullptr;
 }
 
 void CountImportedText(std::u16string text, std::u16string_view key, uint8_t protocol,
@@ -186,7 +168,7 @@ void CountImportedTextInPlace(std::u16string& text, std::u16string_view key, uin
     const WordTable::THashedWord hashed = WordTable::Hashed(word);
     if (account->Add(hashed)) ++newWordCount;
     total->Add(hashed);
-    if (tallied != nullptr) tally->Add(*tallied, hashed, day);
+    if (tallied != nullptr) tallied->Add(hashed, day);
     if (dated) dated->Add(hashed);
   });
 }

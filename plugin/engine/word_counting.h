@@ -52,25 +52,12 @@ class TCountedWordsTally {
   TCountedWordsTally& operator=(const TCountedWordsTally&) = delete;
   // Cheap when asked again for the account asked last: an import counts one chat at a time.
   TPendingDays& Account(uint8_t protocol, std::u16string_view storedKey);
-  // One word counted into the account's days (as Account gave them).
-  void Add(TPendingDays& days, const WordTable::THashedWord& word, int32_t day);
-  const TAccounts& Accounts() {
-    AddRecent();
-    return FAccounts;
-  }
+  const TAccounts& Accounts() const { return FAccounts; }
   void Clear();
 
  private:
-  void AddRecent();
-
   TAccounts FAccounts;
   TAccounts::iterator FLast = FAccounts.end();
-  // The words of one account's day, counted in a small table that stays in the processor's
-  // cache, and added to the account's large one when the day or the account changes: the
-  // messages of a chat come in order of time, and its words repeat within a day.
-  TPendingDays* FRecentDays = nullptr;
-  int32_t FRecentDay = 0;
-  TWordDayCounts FRecent;
 };
 
 // The import's counting of one message text (CountImportedText of the import window): the key
