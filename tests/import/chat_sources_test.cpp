@@ -18,6 +18,7 @@
 #include "plugin/chat_sources/chat_text_markup.h"
 #include "plugin/chat_sources/discord_export_reader.h"
 #include "plugin/chat_sources/messenger_thread_reader.h"
+#include "plugin/chat_sources/slack_export_reader.h"
 #include "plugin/import/import_source_kind.h"
 #include "plugin/store/protocols.h"
 #include "plugin/timeline/calendar.h"
@@ -207,6 +208,27 @@ TEST(ChatSourceTexts, LongJsonStringsComeOutWholeAcrossTheReadingBuffer) {
   EXPECT_EQ(sink.Texts, expected);
   TMemoryByteSource cut(std::string_view(json).substr(0, 100000));
   EXPECT_THROW(ReadDiscordExport(cut, sink), EDamagedExport) << "a text cut off by the end of the file";
+}
+
+// A Slack archive may list its days in any order (newest first, channels mixed): each channel is
+// still read in order of date, the days it holds before their turn kept aside as they are passed.
+TEST(ChatSourceTexts, SlackDaysAreReadInOrderOfDateWhateverTheArchivesOrder) {
+  class TOrder : public IChatSourceSink {
+   public:
+    std::string Read;
+    void ChatStarted(const TSourceChat& chat) override { Read += chat.Name + ":"; }
+    void MessageRead(const TSourceMessage& message) override { Read += " " + std::string(message.Text); }
+    void ChatFinished(const TSourceChat&) override { Read += ". "; }
+    bool Progress(uint64_t) override { return true; }
+  };
+  const auto day = [](const std::string& text) { return R"([{"type": "message", "user": "U1", "text": ")" + text + R"(", "ts": "1.5"}])"; };
+  const std::string archive = WriteZip({{"users.json", R"([{"id": "U1", "name": "a"}])"}, {"channels.json", "[]"},
+                                        {"b/2024-01-03.json", day("b3")}, {"a/2024-01-02.json", day("a2")},
+                                        {"b/2024-01-02.json", day("b2")}, {"a/2024-01-01.json", day("a1")},
+                                        {"b/2024-01-01.json", day("b1")}});
+  TOrder sink;
+  ASSERT_TRUE(ReadSlackExportBytes(archive, sink));
+  EXPECT_EQ(sink.Read, "Slack #b: b1 b2 b3. Slack #a: a1 a2. ");
 }
 
 // Message times are dated by the zone's offset, which is learnt once a quarter hour: across every
