@@ -172,6 +172,8 @@ class THandler : public TJsonRoleHandler<THandler> {
   bool FStopped = false;
 };
 
+std::string_view FolderOf(std::string_view dayName) { return dayName.substr(0, dayName.find('/')); }
+
 // A channel's daily file: "FOLDER/YYYY-MM-DD.json".
 bool IsDayFile(std::string_view name) {
   const size_t slash = name.find('/');
@@ -180,8 +182,7 @@ bool IsDayFile(std::string_view name) {
 }
 
 struct TDay {
-  std::string Folder;  // the channel's
-  std::string Name;
+  std::string Name;       // "FOLDER/YYYY-MM-DD.json"
   uint64_t Index;         // in the archive
   uint64_t ChannelFirst;  // the archive's index of the channel's first day
 };
@@ -301,9 +302,8 @@ bool ReadEntries(TZipEntries& entries, IChatSourceSink& sink) {
       AddList(workspace, name, entries);
       any = true;
     } else if (IsDayFile(name)) {
-      std::string folder = name.substr(0, name.find('/'));
-      const uint64_t first = channelFirst.try_emplace(folder, entries.Index()).first->second;
-      days.push_back({std::move(folder), name, entries.Index(), first});
+      const uint64_t first = channelFirst.try_emplace(std::string(FolderOf(name)), entries.Index()).first->second;
+      days.push_back({name, entries.Index(), first});
     }
   }
   if (!any) throw EDamagedExport("no users.json or channels.json: not a Slack workspace export");
@@ -316,8 +316,9 @@ bool ReadEntries(TZipEntries& entries, IChatSourceSink& sink) {
   TDaySpool spool;
   for (size_t first = 0, end = 0; first < days.size(); first = end) {
     std::vector<uint64_t> wanted;
-    for (end = first; end < days.size() && days[end].Folder == days[first].Folder; ++end) wanted.push_back(days[end].Index);
-    const TSourceChat chat = ChannelChat(workspace, days[first].Folder);
+    const std::string_view folder = FolderOf(days[first].Name);
+    for (end = first; end < days.size() && FolderOf(days[end].Name) == folder; ++end) wanted.push_back(days[end].Index);
+    const TSourceChat chat = ChannelChat(workspace, std::string(folder));
     sink.ChatStarted(chat);
     if (!sink.SkipsMessagesOf(chat)) {
       spool.StartChannel(std::move(wanted));
