@@ -2,6 +2,7 @@
 #include "plugin/chat_sources/chat_text_markup.h"
 
 #include <algorithm>
+#include <optional>
 #include <string_view>
 
 namespace lexovar {
@@ -16,10 +17,9 @@ bool IsEmojiNameChar(char c) {
 }
 
 // The length of the markup that `rest` opens, or 0 when it opens none; `wordStart`: after a space,
-// an opening parenthesis or at the text's start.
-size_t MarkupLength(std::string_view rest, bool wordStart) {
+// an opening parenthesis or at the text's start; `close`: where the first ">" of `rest` is.
+size_t MarkupLength(std::string_view rest, bool wordStart, size_t close) {
   if (rest.starts_with('<')) {
-    const size_t close = rest.find('>');
     const bool tag = close != std::string_view::npos && close > 1 &&
                      (rest[1] == '@' || rest[1] == '#' || rest[1] == '!' || rest[1] == ':' || rest.substr(1).starts_with("a:") ||
                       rest.substr(1).starts_with("http"));
@@ -58,10 +58,14 @@ void EraseChatMarkup(std::string& text) {
   size_t kept = FirstPossibleMarkup(all);
   // After a space or an opening parenthesis as the text had them, or at its start.
   bool wordStart = kept == 0 || IsSpace(all[kept - 1]) || all[kept - 1] == '(';
+  // The first ">" from `at` on, looked for again only once passed, so that "<<<<..." stays linear.
+  std::optional<size_t> close;
   for (size_t at = kept; at < all.size();) {
     const char c = all[at];
     const bool opens = c == '<' || c == ':' || (wordStart && (c == '@' || c == 'h' || c == 'w'));
-    const size_t length = opens ? MarkupLength(all.substr(at), wordStart) : 0;
+    if (c == '<' && (!close || (*close != std::string_view::npos && *close < at))) close = all.find('>', at);
+    const size_t closeInRest = close && *close != std::string_view::npos ? *close - at : std::string_view::npos;
+    const size_t length = opens ? MarkupLength(all.substr(at), wordStart, closeInRest) : 0;
     if (length == 0) {
       if (kept != at) data[kept] = c;
       ++kept;
