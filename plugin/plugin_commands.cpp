@@ -158,6 +158,8 @@ void TQipPlugin::ShowStatisticsWindow() {
   setup.Grouping = {FSettings.GroupWordForms, FSettings.GroupCaseForms};
   setup.LatinWordsLanguage = FSettings.LatinWordsLanguage;
   setup.GroupingChanged = [this](TWordGrouping grouping) { RememberGrouping(grouping); };
+  setup.ShowUseDates = FSettings.ShowUseDates;
+  setup.ShowUseDatesChanged = [this](bool shown) { FSettings.ShowUseDates = shown; };
   FStatisticsForm->Setup(setup);
   FStatisticsForm->show();
 }

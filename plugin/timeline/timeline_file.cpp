@@ -333,6 +333,17 @@ void TTimelineFile::ForEachCount(uint8_t protocol, std::u16string_view key, cons
   while (rows.Step()) row(rows.Units(0), static_cast<int32_t>(rows.Integer(1)), rows.Integer(2));
 }
 
+void TTimelineFile::ForEachWordSpan(uint8_t protocol, std::u16string_view key, const TWordSpan& span) const {
+  const auto account = FindAccountId(protocol, key);
+  if (!account) return;
+  // The rows come in the order of the table's key: grouped by word without sorting.
+  TStatement rows(FDatabase, R"(SELECT w.word, s.first, s.last, s.dated FROM
+                                  (SELECT word, min(day) AS first, max(day) AS last, sum(count) AS dated FROM counts
+                                   WHERE account = ?1 GROUP BY word) s JOIN words w ON w.id = s.word)");
+  rows.Bind(1, *account);
+  while (rows.Step()) span(rows.Units(0), static_cast<int32_t>(rows.Integer(1)), static_cast<int32_t>(rows.Integer(2)), rows.Integer(3));
+}
+
 void TTimelineFile::ForEachAccount(const std::function<void(uint8_t protocol, std::u16string_view key)>& account) const {
   TStatement rows(FDatabase, "SELECT protocol, key FROM accounts ORDER BY protocol, key");
   while (rows.Step())

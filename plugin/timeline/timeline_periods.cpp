@@ -2,6 +2,7 @@
 #include "plugin/timeline/timeline_periods.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 
 #include "plugin/common/texts.h"
@@ -32,10 +33,17 @@ class TPeriodTally {
       FWord = word;
       FFirstPeriod = PeriodStart(day, FQuery.By);
       FLastPeriod.reset();
+      FSeenInRange = false;
     }
     FDated += count;
     if (FQuery.From && day < *FQuery.From) return;
     if (FQuery.To && day > *FQuery.To) return;
+    if (FQuery.WithGrowth) {
+      TGrowthPoint& onDay = FGrowthDays[day];
+      onDay.Words += count;
+      if (!FSeenInRange) ++onDay.Distinct;
+    }
+    FSeenInRange = true;
     const int32_t period = PeriodStart(day, FQuery.By);
     TPeriodFigures& figures = FPeriods[period];
     figures.Words += count;
@@ -57,6 +65,18 @@ class TPeriodTally {
   }
 
   const std::map<int32_t, TPeriodFigures>& Periods() const { return FPeriods; }
+  // The days' words and new words summed up in time order; days whose words cancel out are left out.
+  std::vector<TGrowthPoint> Growth() const {
+    std::vector<TGrowthPoint> points;
+    TGrowthPoint sum;
+    for (const auto& [day, onDay] : FGrowthDays) {
+      if (onDay.Words == 0) continue;
+      sum.Words += onDay.Words;
+      sum.Distinct += onDay.Distinct;
+      points.push_back(sum);
+    }
+    return points;
+  }
   // Store counts the timeline does not date, and the words that have some.
   int64_t UndatedWords(int64_t storeWords) const { return storeWords - FDatedInStore; }
   int64_t UndatedDistinct(int64_t storeDistinct) const { return storeDistinct - FFullyDatedWords; }
@@ -73,6 +93,9 @@ class TPeriodTally {
   int64_t FDated = 0;
   int32_t FFirstPeriod = 0;
   std::optional<int32_t> FLastPeriod;
+  bool FSeenInRange = false;
+  // By day: the words written and the words first used then.
+  std::map<int32_t, TGrowthPoint> FGrowthDays;
   int64_t FDatedInStore = 0;
   int64_t FFullyDatedWords = 0;
 };
@@ -84,6 +107,23 @@ std::u16string Line(const TPeriodRow& row, bool oneWord) {
 }
 
 }  // namespace
+
+std::optional<THeapsFit> FitHeaps(const std::vector<TGrowthPoint>& points) {
+  double n = 0, sumX = 0, sumY = 0, sumXX = 0, sumXY = 0;
+  for (const TGrowthPoint& point : points) {
+    if (point.Words <= 0 || point.Distinct <= 0) continue;
+    const double x = std::log(static_cast<double>(point.Words)), y = std::log(static_cast<double>(point.Distinct));
+    ++n;
+    sumX += x;
+    sumY += y;
+    sumXX += x * x;
+    sumXY += x * y;
+  }
+  const double spread = n * sumXX - sumX * sumX;
+  if (n < 2 || spread <= 0) return std::nullopt;
+  const double slope = (n * sumXY - sumX * sumY) / spread;
+  return THeapsFit{slope, std::exp((sumY - slope * sumX) / n)};
+}
 
 TTimelineTable TimelineTable(const TTimelineFile* timeline, const WordTable* store, const TTimelineQuery& query) {
   TPeriodTally tally(store, query);
@@ -110,6 +150,7 @@ TTimelineTable TimelineTable(const TTimelineFile* timeline, const WordTable* sto
   }
   for (const auto& [period, figures] : tally.Periods())
     if (figures.Words != 0) table.Periods.push_back({PeriodText(period, query.By), figures.Words, figures.Distinct, figures.New});
+  if (query.WithGrowth && !query.Word) table.Growth = tally.Growth();
   return table;
 }
 
@@ -119,6 +160,17 @@ std::vector<std::u16string> TimelineLines(const TTimelineFile* timeline, const W
   if (table.Undated) lines.push_back(Line(*table.Undated, query.Word.has_value()));
   for (const TPeriodRow& row : table.Periods) lines.push_back(Line(row, query.Word.has_value()));
   return lines;
+}
+
+TWordUseDaysTable WordUses(const TTimelineFile* timeline, const WordTable* store, uint8_t protocol, std::u16string_view key) {
+  TWordUseDaysTable uses;
+  if (timeline == nullptr) return uses;
+  timeline->ForEachWordSpan(protocol, key, [&](std::u16string_view word, int32_t first, int32_t last, int64_t dated) {
+    if (dated <= 0) return;
+    const bool olderCounts = StoreCount(store, word) > dated;
+    uses.emplace(std::u16string(word), TWordUseDays{olderCounts ? std::nullopt : std::optional(first), last});
+  });
+  return uses;
 }
 
 WordTable PeriodWords(const TTimelineFile* timeline, uint8_t protocol, std::u16string_view key, std::optional<int32_t> from,

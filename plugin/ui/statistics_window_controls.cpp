@@ -34,6 +34,7 @@ constexpr int DesignWidth = 657;
 constexpr int DesignHeight = 426;
 constexpr int CountColumnWidth = 90;
 constexpr int NumberColumnWidth = 50;
+constexpr int UseColumnWidth = 90;
 constexpr int WordColumnMaxWidth = 450;
 // The OK button as laid out, at least as wide as its text needs; the link labels end this far
 // left of it. And the gap between a mode label and its spin edit.
@@ -112,6 +113,7 @@ void TStatisticsForm::CreateControls() {
   chkHideCommon = MakeControl<QCheckBox>(this, "chkHideCommon");
   chkGroupForms = MakeControl<QCheckBox>(this, "chkGroupForms");
   chkGroupCase = MakeControl<QCheckBox>(this, "chkGroupCase");
+  chkUseDates = MakeControl<QCheckBox>(this, "chkUseDates");
   for (QLabel* link : {static_cast<QLabel*>(lblDelete), static_cast<QLabel*>(lblClear), static_cast<QLabel*>(lblExport)})
     link->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   for (TSpinEdit* edit : {seShowFirst, seShowMore}) edit->SetRange(0, std::numeric_limits<int32_t>::max());
@@ -142,13 +144,14 @@ void TStatisticsForm::ConnectEvents() {
   connect(chkHideCommon, &QCheckBox::toggled, this, [this] { HideCommonClick(); });
   for (QCheckBox* grouping : {chkGroupForms, chkGroupCase})
     connect(grouping, &QCheckBox::toggled, this, [this] { GroupingClick(); });
+  connect(chkUseDates, &QCheckBox::toggled, this, [this] { UseDatesClick(); });
   connect(lblDelete, &TLinkLabel::clicked, this, [this] { DelChecked(); });
   connect(lblClear, &TLinkLabel::clicked, this, [this] { ClearAll(); });
   connect(lblExport, &TLinkLabel::clicked, this, [this] { ExportShown(); });
 }
 
 void TStatisticsForm::SetTabOrder() {
-  const std::initializer_list<QWidget*> order = {chkGroupForms, chkGroupCase, lvStat,      cmbProto,    cmbAccount, chkHideCommon,
+  const std::initializer_list<QWidget*> order = {chkGroupForms, chkGroupCase, chkUseDates, lvStat,      cmbProto,    cmbAccount, chkHideCommon,
                                                  rbShowFirst, seShowFirst, rbShowMore, seShowMore,
                                                  edSearch,    btnOk};
   for (auto it = order.begin(); it + 1 != order.end(); ++it) setTabOrder(*it, *(it + 1));
@@ -168,6 +171,8 @@ void TStatisticsForm::SetCaptions(const QString& okCaption) {
   chkHideCommon->setText(Translate(u"HideCommon"));
   chkGroupForms->setText(Translate(u"GroupForms"));
   chkGroupCase->setText(Translate(u"GroupCase"));
+  chkUseDates->setText(Translate(u"UseDates"));
+  ShowUseColumns();
   lblShowFirst->setText(Translate(u"ShowFirstLbl"));
   lblShowMore->setText(Translate(u"ShowMoreLbl"));
   FModel->SetHeaders(Translate(u"Word"), Translate(u"Used"));
@@ -223,6 +228,7 @@ void TStatisticsForm::PlaceControls() {
   const int toggles = chkGroupForms->sizeHint().height();
   chkGroupForms->setGeometry(8, 6, chkGroupForms->sizeHint().width(), toggles);
   chkGroupCase->setGeometry(chkGroupForms->geometry().right() + 17, 6, chkGroupCase->sizeHint().width(), toggles);
+  chkUseDates->setGeometry(chkGroupCase->geometry().right() + 17, 6, chkUseDates->sizeHint().width(), toggles);
   lvStat->setGeometry(8, 10 + toggles, width() - 16, height() - 91 - toggles);
   placeLabel(lblCount, 8, 351);
   place(cmbProto, 8, 370, 207, 21);
@@ -247,8 +253,30 @@ void TStatisticsForm::PlaceControls() {
   place(btnOk, width() - OkRightMargin - OkWidth(), 386, OkWidth(), 32);
 }
 
+void TStatisticsForm::ShowUseColumns() {
+  if (!chkUseDates->isChecked()) {
+    FModel->SetUseColumns({}, {}, {});
+    FitWordColumn();
+    return;
+  }
+  FModel->SetUseColumns(Translate(u"FirstUsed"), Translate(u"LastUsed"), [this](const std::u16string& entry, bool last) {
+    const TWordUseDays use = EntryUse(entry);
+    const std::optional<int32_t>& day = last ? use.Last : use.First;
+    return day ? QString::fromStdU16String(PeriodText(*day, TPeriodKind::Day)) : Translate(u"Undated");
+  });
+  QHeaderView& header = *lvStat->horizontalHeader();
+  for (const int column : {TStatisticsModel::FirstUsedColumn, TStatisticsModel::LastUsedColumn})
+    lvStat->setColumnWidth(column, std::max(UseColumnWidth, header.sectionSizeHint(column)));
+  // The dates stand beside the count; the number column stays last and takes what is left.
+  header.moveSection(header.visualIndex(TStatisticsModel::NumberColumn), header.count() - 1);
+  FitWordColumn();
+}
+
 void TStatisticsForm::FitWordColumn() {
-  const int free = lvStat->viewport()->width() - lvStat->columnWidth(TStatisticsModel::CountColumn) - NumberColumnWidth;
+  int dates = 0;
+  if (FModel->columnCount() > TStatisticsModel::FirstUsedColumn)
+    dates = lvStat->columnWidth(TStatisticsModel::FirstUsedColumn) + lvStat->columnWidth(TStatisticsModel::LastUsedColumn);
+  const int free = lvStat->viewport()->width() - lvStat->columnWidth(TStatisticsModel::CountColumn) - NumberColumnWidth - dates;
   lvStat->setColumnWidth(TStatisticsModel::WordColumn, std::clamp(free, NumberColumnWidth, WordColumnMaxWidth));
 }
 
