@@ -32,6 +32,8 @@ struct TOverTimePage::TResult {
   // The word typed, when the figures are its alone.
   std::optional<std::u16string> Word;
   TTimelineTable Table;
+  // What the worker read, before it is compared with the store.
+  std::shared_ptr<TTimelineReading> Reading;
   // The account's vocabulary growth, whatever word is typed.
   std::vector<TGrowthPoint> Growth;
   std::optional<THeapsFit> Heaps;
@@ -134,24 +136,21 @@ void TOverTimePage::Recompute() {
   if (words == nullptr) return;
   // The timeline is opened here, on the window's thread, and only when its file exists.
   const TTimelineFile* timeline = OpenedTimeline();
-  // The undated counts are what the store holds beyond the timeline: a copy to compare with.
-  auto store = std::make_shared<WordTable>();
-  for (const auto& [word, count] : words->InOrder()) store->Set(word, count);
   TTimelineQuery query{FProtocol, FAccount, std::nullopt, PeriodKinds[std::max(cmbPeriod->currentIndex(), 0)]};
   query.WithGrowth = true;
   if (const QString typed = edTimelineWord->text().trimmed(); !typed.isEmpty()) query.Word = StoredWordForm(TextOf(typed));
   RunInBackground<TResult>(
       this, "Over time",
-      [timeline, store, query] {
+      [timeline, query] {
         auto result = std::make_shared<TResult>();
         result->Word = query.Word;
-        result->Table = TimelineTable(timeline, store.get(), query);
-        result->Growth = std::move(result->Table.Growth);
+        result->Reading = ReadTimeline(timeline, query);
+        result->Growth = GrowthOf(*result->Reading);
         // A typed word's rows say nothing of the vocabulary: the account's are read for it.
         if (query.Word) {
           TTimelineQuery whole = query;
           whole.Word.reset();
-          result->Growth = TimelineTable(timeline, store.get(), whole).Growth;
+          result->Growth = GrowthOf(*ReadTimeline(timeline, whole));
         }
         result->Heaps = FitHeaps(result->Growth);
         if (timeline != nullptr) result->Hours = timeline->MessagesByHour(query.Protocol, query.Key);
@@ -159,8 +158,13 @@ void TOverTimePage::Recompute() {
       },
       [this, number](std::shared_ptr<const TResult> done) {
         if (number != FComputation || !done) return;
-        FShown = done;
-        Show(*done);
+        // The undated counts are what the store holds beyond the timeline: compared here, on the
+        // window's thread, where the store may be read.
+        auto shown = std::make_shared<TResult>(*done);
+        shown->Table = TableOfReading(*shown->Reading, FindAccount(FProtocol, FAccount));
+        shown->Reading.reset();
+        FShown = shown;
+        Show(*shown);
         emit OverTimeShown();
       });
 }

@@ -95,6 +95,13 @@ class TStatement {
   }
   int64_t Integer(int column) const { return sqlite3_column_int64(FStatement, column); }
   std::u16string Units(int column) const { return UnitsOf(FStatement, column); }
+  // The same into a string whose room is used again.
+  void UnitsInto(int column, std::u16string& units) const {
+    const auto* bytes = static_cast<const char16_t*>(sqlite3_column_blob(FStatement, column));
+    const auto length = static_cast<size_t>(sqlite3_column_bytes(FStatement, column)) / sizeof(char16_t);
+    if (length == 0) units.clear();
+    else units.assign(bytes, length);
+  }
 
  private:
   void Check(int result) const {
@@ -324,13 +331,42 @@ void TTimelineFile::ForEachCount(uint8_t protocol, std::u16string_view key, cons
                                  const TCountRow& row) const {
   const auto account = FindAccountId(protocol, key);
   if (!account) return;
-  TStatement rows(FDatabase, word ? R"(SELECT w.word, c.day, c.count FROM counts c JOIN words w ON w.id = c.word
-                                       WHERE c.account = ?1 AND w.word = ?2 ORDER BY c.word, c.day)"
-                                  : R"(SELECT w.word, c.day, c.count FROM counts c JOIN words w ON w.id = c.word
-                                       WHERE c.account = ?1 ORDER BY c.word, c.day)");
+  if (word) {
+    TStatement rows(FDatabase, R"(SELECT c.day, c.count FROM counts c JOIN words w ON w.id = c.word
+                                  WHERE c.account = ?1 AND w.word = ?2 ORDER BY c.word, c.day)");
+    rows.Bind(1, *account).Bind(2, *word);
+    while (rows.Step()) row(*word, static_cast<int32_t>(rows.Integer(0)), rows.Integer(1));
+    return;
+  }
+  // The rows come in the order of the table's key, so their word ids ascend: the words are read
+  // alongside in id order, each once, rather than looked up row by row. Over a short gap the word
+  // cursor steps; over a long one (an account with few words) it seeks.
+  constexpr int64_t LongestStep = 32;
+  TStatement rows(FDatabase, "SELECT word, day, count FROM counts WHERE account = ?1 ORDER BY word, day");
+  TStatement words(FDatabase, "SELECT id, word FROM words WHERE id >= ?1 ORDER BY id");
   rows.Bind(1, *account);
-  if (word) rows.Bind(2, *word);
-  while (rows.Step()) row(rows.Units(0), static_cast<int32_t>(rows.Integer(1)), rows.Integer(2));
+  int64_t wordId = -1;
+  std::u16string text;
+  bool known = false;
+  // The id the word cursor stands on; none past the last word.
+  std::optional<int64_t> cursor;
+  auto seek = [&](int64_t id) {
+    words.Reset();
+    words.Bind(1, id);
+    cursor = words.Step() ? std::optional(words.Integer(0)) : std::nullopt;
+  };
+  while (rows.Step()) {
+    const int64_t id = rows.Integer(0);
+    if (id != wordId) {
+      wordId = id;
+      if (!cursor || *cursor > id || id - *cursor > LongestStep) seek(id);
+      while (cursor && *cursor < id) cursor = words.Step() ? std::optional(words.Integer(0)) : std::nullopt;
+      // A count whose word is missing (a damaged file) is left out, as a join would.
+      known = cursor && *cursor == id;
+      if (known) words.UnitsInto(1, text);
+    }
+    if (known) row(text, static_cast<int32_t>(rows.Integer(1)), rows.Integer(2));
+  }
 }
 
 void TTimelineFile::ForEachWordSpan(uint8_t protocol, std::u16string_view key, const TWordSpan& span) const {

@@ -2,6 +2,7 @@
 // used ever) per day, week, month or year, or one word's count per period.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -53,6 +54,13 @@ struct TTimelineTable {
   std::vector<TGrowthPoint> Growth;
 };
 TTimelineTable TimelineTable(const TTimelineFile* timeline, const WordTable* store, const TTimelineQuery& query);
+// The same in two steps, for a window: the timeline read on a worker thread, then compared with
+// the store where the store may be read. A reading's table is made once.
+struct TTimelineReading;
+std::shared_ptr<TTimelineReading> ReadTimeline(const TTimelineFile* timeline, const TTimelineQuery& query);
+// The growth curve alone (it needs no store).
+std::vector<TGrowthPoint> GrowthOf(const TTimelineReading& reading);
+TTimelineTable TableOfReading(TTimelineReading& reading, const WordTable* store);
 
 // "PERIOD<TAB>WORDS<TAB>DISTINCT<TAB>NEW" (with a word: "PERIOD<TAB>COUNT"), oldest first, one
 // line per period with words. Without a from or to, the counts of the store older than the
