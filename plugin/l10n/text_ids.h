@@ -219,6 +219,11 @@ inline constexpr std::u16string_view UseDates = u"UseDates";
 inline constexpr std::u16string_view FirstUsed = u"FirstUsed";
 inline constexpr std::u16string_view LastUsed = u"LastUsed";
 inline constexpr std::u16string_view Undated = u"Undated";
+// The statistics window's periods.
+inline constexpr std::u16string_view PeriodAll = u"PeriodAll";
+inline constexpr std::u16string_view PeriodThisYear = u"PeriodThisYear";
+inline constexpr std::u16string_view PeriodLast30 = u"PeriodLast30";
+inline constexpr std::u16string_view PeriodFromTo = u"PeriodFromTo";
 inline constexpr std::u16string_view InsFamilyForms = u"InsFamilyForms";
 inline constexpr std::u16string_view InsKeyCutoff = u"InsKeyCutoff";
 // The options: the language whose word forms words in Latin letters are grouped by.
@@ -248,6 +253,7 @@ inline constexpr std::array All{
     GroupForms, GroupCase, InsHdd, InsHddNote, InsMaas, InsMaasNote, InsLengthNote, InsHereCount,
     InsElsewhereCount, InsOnlyHere, InsSaveCsv, InsZipfNote, InsCompare, InsCompareNote, InsFamilyForms, InsKeyCutoff, LatinWordsLang,
     InsOverTime, InsByDay, InsByWeek, InsByMonth, InsByYear, InsNewWords, InsPeriodsChart, InsHoursChart, InsUndatedNote,
-    InsGrowthChart, InsHeapsNote, UseDates, FirstUsed, LastUsed, Undated};
+    InsGrowthChart, InsHeapsNote, UseDates, FirstUsed, LastUsed, Undated,
+    PeriodAll, PeriodThisYear, PeriodLast30, PeriodFromTo};
 
 }  // namespace lexovar::LangId

@@ -7,6 +7,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
@@ -204,7 +205,11 @@ void TStatisticsForm::Load1Account() {
   FAccountKey = TextOf(cmbAccount->currentText());
   // Sorting the counts before the texts are made moves no text; a stable sort keeps equal counts
   // in the table's word order.
-  auto inOrder = words->InOrder();
+  // A period's rows are the counts the timeline dates in it; the account's own stay as they are.
+  WordTable inPeriod;
+  const std::optional<std::pair<int32_t, int32_t>> period = ChosenPeriod();
+  if (period) inPeriod = PeriodWords(OpenedTimeline(), protocol, FAccountKey, period->first, period->second);
+  auto inOrder = (period ? inPeriod : *words).InOrder();
   const TCommonWords* common = chkHideCommon->isChecked() ? CommonWords() : nullptr;
   FAllEntries->clear();
   FFamilyForms.clear();
@@ -250,6 +255,36 @@ void TStatisticsForm::LoadFamilies(const TWordCounts& inOrder, const TInsightsCh
 // Grouping changes only the rows, never the stored counts; the rows are loaded again.
 void TStatisticsForm::GroupingClick() {
   if (FGroupingChanged) FGroupingChanged(GroupingChosen());
+  Load1Account();
+}
+
+std::optional<std::pair<int32_t, int32_t>> TStatisticsForm::ChosenPeriod() const {
+  const int32_t today = DayOf(WallClockNow());
+  const int32_t epoch = static_cast<int32_t>(QDate(1970, 1, 1).toJulianDay());
+  switch (cmbPeriod->currentIndex()) {
+    case 1:
+      return std::pair{PeriodStart(today, TPeriodKind::Year), today};
+    case 2:
+      return std::pair{today - 29, today};
+    case 3:
+      return std::pair{static_cast<int32_t>(edPeriodFrom->date().toJulianDay()) - epoch,
+                       static_cast<int32_t>(edPeriodTo->date().toJulianDay()) - epoch};
+    default:
+      return std::nullopt;
+  }
+}
+
+// Deleting and clearing act on the account's words of all time: not offered for a period's rows.
+void TStatisticsForm::PeriodChosen() {
+  const bool fromTo = cmbPeriod->currentIndex() == 3;
+  edPeriodFrom->setVisible(fromTo);
+  edPeriodTo->setVisible(fromTo);
+  const bool allTime = cmbPeriod->currentIndex() <= 0;
+  lblDelete->setEnabled(allTime);
+  lblClear->setEnabled(allTime);
+  setMinimumWidth(MinimumClientWidth());
+  resize(std::max(width(), minimumWidth()), height());
+  PlaceControls();
   Load1Account();
 }
 

@@ -23,6 +23,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QDateEdit;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -108,6 +109,8 @@ class TStatisticsForm : public TPluginWindow {
   // are long; and the narrowest client width at which no control covers another.
   int SecondLineLeft() const;
   int MinimumClientWidth() const;
+  // What the toggles and the period above the list need.
+  int TopRowWidth() const;
   int OkWidth() const;
   int LinkRightDistance() const;
   void FitWordColumn();
@@ -138,6 +141,9 @@ class TStatisticsForm : public TPluginWindow {
   // A row's first and last use; a family's first is its earliest form's, undated when any
   // form's is, its last the latest form's.
   TWordUseDays EntryUse(const std::u16string& entry) const;
+  // The days (both included) the rows are limited to, none for all time; and its controls.
+  std::optional<std::pair<int32_t, int32_t>> ChosenPeriod() const;
+  void PeriodChosen();
   TWordGrouping GroupingChosen() const;
   // The rows of the words in order, each family as one row, most used first.
   void LoadFamilies(const TWordCounts& inOrder, const TInsightsChoice& choice);
@@ -192,6 +198,10 @@ class TStatisticsForm : public TPluginWindow {
   QCheckBox* chkGroupForms;
   QCheckBox* chkGroupCase;
   QCheckBox* chkUseDates;
+  // The rows of a period only: all time, this year, the last 30 days, or from one date to another.
+  QComboBox* cmbPeriod;
+  QDateEdit* edPeriodFrom;
+  QDateEdit* edPeriodTo;
   TStatisticsModel* FModel;
 
   WordTable* FAccountWords = nullptr;

@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QEvent>
 #include <QFrame>
 #include <QHeaderView>
@@ -114,6 +115,18 @@ void TStatisticsForm::CreateControls() {
   chkGroupForms = MakeControl<QCheckBox>(this, "chkGroupForms");
   chkGroupCase = MakeControl<QCheckBox>(this, "chkGroupCase");
   chkUseDates = MakeControl<QCheckBox>(this, "chkUseDates");
+  cmbPeriod = MakeControl<QComboBox>(this, "cmbPeriod");
+  cmbPeriod->addItems(QStringList(4, QString()));
+  cmbPeriod->setCurrentIndex(0);
+  edPeriodFrom = MakeControl<QDateEdit>(this, "edPeriodFrom");
+  edPeriodTo = MakeControl<QDateEdit>(this, "edPeriodTo");
+  for (QDateEdit* edit : {edPeriodFrom, edPeriodTo}) {
+    edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    edit->setCalendarPopup(true);
+    edit->setDate(QDate::currentDate());
+    edit->hide();
+  }
+  edPeriodFrom->setDate(QDate(QDate::currentDate().year(), 1, 1));
   for (QLabel* link : {static_cast<QLabel*>(lblDelete), static_cast<QLabel*>(lblClear), static_cast<QLabel*>(lblExport)})
     link->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   for (TSpinEdit* edit : {seShowFirst, seShowMore}) edit->SetRange(0, std::numeric_limits<int32_t>::max());
@@ -145,13 +158,16 @@ void TStatisticsForm::ConnectEvents() {
   for (QCheckBox* grouping : {chkGroupForms, chkGroupCase})
     connect(grouping, &QCheckBox::toggled, this, [this] { GroupingClick(); });
   connect(chkUseDates, &QCheckBox::toggled, this, [this] { UseDatesClick(); });
+  connect(cmbPeriod, &QComboBox::activated, this, [this] { PeriodChosen(); });
+  for (QDateEdit* edit : {edPeriodFrom, edPeriodTo})
+    connect(edit, &QDateEdit::editingFinished, this, [this] { Load1Account(); });
   connect(lblDelete, &TLinkLabel::clicked, this, [this] { DelChecked(); });
   connect(lblClear, &TLinkLabel::clicked, this, [this] { ClearAll(); });
   connect(lblExport, &TLinkLabel::clicked, this, [this] { ExportShown(); });
 }
 
 void TStatisticsForm::SetTabOrder() {
-  const std::initializer_list<QWidget*> order = {chkGroupForms, chkGroupCase, chkUseDates, lvStat,      cmbProto,    cmbAccount, chkHideCommon,
+  const std::initializer_list<QWidget*> order = {chkGroupForms, chkGroupCase, chkUseDates, edPeriodFrom, edPeriodTo, cmbPeriod, lvStat,      cmbProto,    cmbAccount, chkHideCommon,
                                                  rbShowFirst, seShowFirst, rbShowMore, seShowMore,
                                                  edSearch,    btnOk};
   for (auto it = order.begin(); it + 1 != order.end(); ++it) setTabOrder(*it, *(it + 1));
@@ -172,6 +188,8 @@ void TStatisticsForm::SetCaptions(const QString& okCaption) {
   chkGroupForms->setText(Translate(u"GroupForms"));
   chkGroupCase->setText(Translate(u"GroupCase"));
   chkUseDates->setText(Translate(u"UseDates"));
+  const std::u16string_view periods[] = {u"PeriodAll", u"PeriodThisYear", u"PeriodLast30", u"PeriodFromTo"};
+  for (int period = 0; period < cmbPeriod->count(); ++period) cmbPeriod->setItemText(period, Translate(periods[period]));
   ShowUseColumns();
   lblShowFirst->setText(Translate(u"ShowFirstLbl"));
   lblShowMore->setText(Translate(u"ShowMoreLbl"));
@@ -202,10 +220,18 @@ int TStatisticsForm::OkWidth() const { return std::max(OkDesignWidth, btnOk->siz
 // Measured from the right edge of the client area.
 int TStatisticsForm::LinkRightDistance() const { return OkRightMargin + OkWidth() + LinkGap; }
 
+int TStatisticsForm::TopRowWidth() const {
+  int row = 8;
+  for (QWidget* control : std::initializer_list<QWidget*>{chkGroupForms, chkGroupCase, chkUseDates}) row += control->sizeHint().width() + 17;
+  row += cmbPeriod->sizeHint().width() + 8;
+  if (!edPeriodFrom->isHidden()) row += edPeriodFrom->sizeHint().width() + edPeriodTo->sizeHint().width() + 8;
+  return row;
+}
+
 int TStatisticsForm::MinimumClientWidth() const {
   const int links = std::max({lblDelete->sizeHint().width(), lblClear->sizeHint().width(), lblExport->sizeHint().width()});
   const int rightPart = std::max(DesignWidth - SecondLineDesignLeft, LinkRightDistance() + links + LineMargin);
-  return SecondLineLeft() + rightPart;
+  return std::max(SecondLineLeft() + rightPart, TopRowWidth());
 }
 
 void TStatisticsForm::resizeEvent(QResizeEvent* event) {
@@ -229,6 +255,13 @@ void TStatisticsForm::PlaceControls() {
   chkGroupForms->setGeometry(8, 6, chkGroupForms->sizeHint().width(), toggles);
   chkGroupCase->setGeometry(chkGroupForms->geometry().right() + 17, 6, chkGroupCase->sizeHint().width(), toggles);
   chkUseDates->setGeometry(chkGroupCase->geometry().right() + 17, 6, chkUseDates->sizeHint().width(), toggles);
+  // The period at the top right, its dates before it when shown.
+  int periodLeft = width() - 8 - cmbPeriod->sizeHint().width();
+  cmbPeriod->setGeometry(periodLeft, 4, cmbPeriod->sizeHint().width(), toggles + 4);
+  for (QDateEdit* edit : {edPeriodTo, edPeriodFrom}) {
+    periodLeft -= edit->sizeHint().width() + 4;
+    edit->setGeometry(periodLeft, 4, edit->sizeHint().width(), toggles + 4);
+  }
   lvStat->setGeometry(8, 10 + toggles, width() - 16, height() - 91 - toggles);
   placeLabel(lblCount, 8, 351);
   place(cmbProto, 8, 370, 207, 21);

@@ -9,6 +9,7 @@
 #include <QAbstractItemModelTester>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QDir>
 #include <QFocusEvent>
 #include <QHeaderView>
@@ -237,7 +238,7 @@ TEST_F(StatWindowTest, KeyboardOrderFollowsTheControlsFromTheList) {
   ASSERT_EQ(QApplication::focusWidget(), List());
   // Tab visits the checked radio button of the group only, as dialogs do.
   const char* order[] = {"cmbProto",   "cmbAccount", "chkHideCommon", "rbShowFirst",  "seShowFirst", "seShowMore",
-                         "edSearch",   "btnOk",      "chkGroupForms", "chkGroupCase", "chkUseDates", "lvStat"};
+                         "edSearch",   "btnOk",      "chkGroupForms", "chkGroupCase", "chkUseDates", "cmbPeriod", "lvStat"};
   for (const char* name : order) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QWidget* focused = QApplication::focusWidget();
@@ -861,6 +862,50 @@ TEST_F(StatWindowTest, FirstAndLastUseColumnsShowTheTimelinesDaysWhenAskedFor) {
   dates->click();
   EXPECT_EQ(Model()->columnCount(), 3);
   EXPECT_EQ(told, (std::vector<bool>{true, false}));
+  CloseTimeline();
+}
+
+// The rows of a period are the counts the timeline dates in it; deleting is for all time only.
+TEST_F(StatWindowTest, APeriodShowsTheCountsTheTimelineDatesInIt) {
+  test::TemporaryFolder plugin;
+  LoadStores(plugin.Path());
+  OpenTimeline(plugin.Path());
+  const int32_t today = DayOf(WallClockNow());
+  Count(2, u"100 - Ann", {{u"Cat", 3}, {u"Dog", 2}, {u"Emu", 1}});
+  TPendingDays& days = PendingTimeline().AccountDays(2, u"100 - Ann");
+  days.Add(u"Cat", DayNumber({2025, 1, 2}), 1);
+  days.Add(u"Cat", DayNumber({2025, 3, 5}), 2);
+  days.Add(u"Dog", DayNumber({2024, 12, 30}), 1);
+  days.Add(u"Dog", today, 1);
+  ASSERT_TRUE(SaveStores(plugin.Path()));
+  // Show-more mode, as show-first would shrink its number to a period's one row.
+  TStatisticsSetup setup = AutoOpen(u"ICQ", u"100 - Ann");
+  setup.ShowMore = true;
+  Open(setup);
+  auto* period = Find<QComboBox>("cmbPeriod");
+  auto choose = [&](int index) {
+    period->setCurrentIndex(index);
+    emit period->activated(index);
+  };
+  EXPECT_EQ(period->currentText(), "PeriodAll");
+  EXPECT_TRUE(Find<QDateEdit>("edPeriodFrom")->isHidden());
+  choose(3);
+  Find<QDateEdit>("edPeriodFrom")->setDate(QDate(2025, 1, 1));
+  Find<QDateEdit>("edPeriodTo")->setDate(QDate(2025, 12, 31));
+  emit Find<QDateEdit>("edPeriodTo")->editingFinished();
+  EXPECT_FALSE(Find<QDateEdit>("edPeriodFrom")->isHidden());
+  EXPECT_EQ(Column(0), (QStringList{"Cat"}));
+  EXPECT_EQ(Column(1), (QStringList{"3"}));
+  EXPECT_FALSE(Find<TLinkLabel>("lblDelete")->isEnabled());
+  EXPECT_FALSE(Find<TLinkLabel>("lblClear")->isEnabled());
+  choose(2);
+  EXPECT_EQ(Column(0), (QStringList{"Dog"})) << "the last 30 days: today's Dog";
+  EXPECT_EQ(Column(1), (QStringList{"1"}));
+  choose(0);
+  EXPECT_EQ(Column(0), (QStringList{"Cat", "Dog", "Emu"}));
+  EXPECT_EQ(Column(1), (QStringList{"3", "2", "1"}));
+  EXPECT_TRUE(Find<TLinkLabel>("lblDelete")->isEnabled());
+  EXPECT_EQ(CountIn(2, u"100 - Ann", u"Dog"), 2) << "a period changes no count";
   CloseTimeline();
 }
 
