@@ -7,7 +7,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
@@ -27,6 +26,7 @@
 #include "plugin/store/word_store.h"
 #include "plugin/ui/drop_down_combo.h"
 #include "plugin/ui/link_label.h"
+#include "plugin/ui/period_chooser.h"
 #include "plugin/ui/spin_edit.h"
 #include "plugin/ui/stat_model.h"
 
@@ -207,7 +207,7 @@ void TStatisticsForm::Load1Account() {
   // in the table's word order.
   // A period's rows are the counts the timeline dates in it; the account's own stay as they are.
   WordTable inPeriod;
-  const std::optional<std::pair<int32_t, int32_t>> period = ChosenPeriod();
+  const std::optional<std::pair<int32_t, int32_t>> period = pcPeriod->Days();
   if (period) inPeriod = PeriodWords(OpenedTimeline(), protocol, FAccountKey, period->first, period->second);
   auto inOrder = (period ? inPeriod : *words).InOrder();
   const TCommonWords* common = chkHideCommon->isChecked() ? CommonWords() : nullptr;
@@ -258,28 +258,9 @@ void TStatisticsForm::GroupingClick() {
   Load1Account();
 }
 
-std::optional<std::pair<int32_t, int32_t>> TStatisticsForm::ChosenPeriod() const {
-  const int32_t today = DayOf(WallClockNow());
-  const int32_t epoch = static_cast<int32_t>(QDate(1970, 1, 1).toJulianDay());
-  switch (cmbPeriod->currentIndex()) {
-    case 1:
-      return std::pair{PeriodStart(today, TPeriodKind::Year), today};
-    case 2:
-      return std::pair{today - 29, today};
-    case 3:
-      return std::pair{static_cast<int32_t>(edPeriodFrom->date().toJulianDay()) - epoch,
-                       static_cast<int32_t>(edPeriodTo->date().toJulianDay()) - epoch};
-    default:
-      return std::nullopt;
-  }
-}
-
 // Deleting and clearing act on the account's words of all time: not offered for a period's rows.
 void TStatisticsForm::PeriodChosen() {
-  const bool fromTo = cmbPeriod->currentIndex() == 3;
-  edPeriodFrom->setVisible(fromTo);
-  edPeriodTo->setVisible(fromTo);
-  const bool allTime = cmbPeriod->currentIndex() <= 0;
+  const bool allTime = !pcPeriod->Days();
   lblDelete->setEnabled(allTime);
   lblClear->setEnabled(allTime);
   setMinimumWidth(MinimumClientWidth());

@@ -23,7 +23,6 @@
 
 class QCheckBox;
 class QComboBox;
-class QDateEdit;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -35,6 +34,7 @@ namespace lexovar {
 
 class TDropDownCombo;
 class TLinkLabel;
+class TPeriodChooser;
 class TSpinEdit;
 class TCommonWords;
 class TStatisticsModel;
@@ -141,8 +141,7 @@ class TStatisticsForm : public TPluginWindow {
   // A row's first and last use; a family's first is its earliest form's, undated when any
   // form's is, its last the latest form's.
   TWordUseDays EntryUse(const std::u16string& entry) const;
-  // The days (both included) the rows are limited to, none for all time; and its controls.
-  std::optional<std::pair<int32_t, int32_t>> ChosenPeriod() const;
+  // Another period: its rows, and deleting offered for all time only.
   void PeriodChosen();
   TWordGrouping GroupingChosen() const;
   // The rows of the words in order, each family as one row, most used first.
@@ -198,10 +197,8 @@ class TStatisticsForm : public TPluginWindow {
   QCheckBox* chkGroupForms;
   QCheckBox* chkGroupCase;
   QCheckBox* chkUseDates;
-  // The rows of a period only: all time, this year, the last 30 days, or from one date to another.
-  QComboBox* cmbPeriod;
-  QDateEdit* edPeriodFrom;
-  QDateEdit* edPeriodTo;
+  // The rows of a period only.
+  TPeriodChooser* pcPeriod;
   TStatisticsModel* FModel;
 
   WordTable* FAccountWords = nullptr;

@@ -4,7 +4,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QEvent>
 #include <QFrame>
 #include <QHeaderView>
@@ -20,6 +19,7 @@
 #include "plugin/ui/drop_down_combo.h"
 #include "plugin/ui/family_forms_text.h"
 #include "plugin/ui/link_label.h"
+#include "plugin/ui/period_chooser.h"
 #include "plugin/ui/sort_arrow_header.h"
 #include "plugin/ui/spin_edit.h"
 #include "plugin/ui/stat_model.h"
@@ -115,18 +115,7 @@ void TStatisticsForm::CreateControls() {
   chkGroupForms = MakeControl<QCheckBox>(this, "chkGroupForms");
   chkGroupCase = MakeControl<QCheckBox>(this, "chkGroupCase");
   chkUseDates = MakeControl<QCheckBox>(this, "chkUseDates");
-  cmbPeriod = MakeControl<QComboBox>(this, "cmbPeriod");
-  cmbPeriod->addItems(QStringList(4, QString()));
-  cmbPeriod->setCurrentIndex(0);
-  edPeriodFrom = MakeControl<QDateEdit>(this, "edPeriodFrom");
-  edPeriodTo = MakeControl<QDateEdit>(this, "edPeriodTo");
-  for (QDateEdit* edit : {edPeriodFrom, edPeriodTo}) {
-    edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    edit->setCalendarPopup(true);
-    edit->setDate(QDate::currentDate());
-    edit->hide();
-  }
-  edPeriodFrom->setDate(QDate(QDate::currentDate().year(), 1, 1));
+  pcPeriod = MakeControl<TPeriodChooser>(this, "pcPeriod");
   for (QLabel* link : {static_cast<QLabel*>(lblDelete), static_cast<QLabel*>(lblClear), static_cast<QLabel*>(lblExport)})
     link->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   for (TSpinEdit* edit : {seShowFirst, seShowMore}) edit->SetRange(0, std::numeric_limits<int32_t>::max());
@@ -158,16 +147,14 @@ void TStatisticsForm::ConnectEvents() {
   for (QCheckBox* grouping : {chkGroupForms, chkGroupCase})
     connect(grouping, &QCheckBox::toggled, this, [this] { GroupingClick(); });
   connect(chkUseDates, &QCheckBox::toggled, this, [this] { UseDatesClick(); });
-  connect(cmbPeriod, &QComboBox::activated, this, [this] { PeriodChosen(); });
-  for (QDateEdit* edit : {edPeriodFrom, edPeriodTo})
-    connect(edit, &QDateEdit::editingFinished, this, [this] { Load1Account(); });
+  connect(pcPeriod, &TPeriodChooser::PeriodChanged, this, [this] { PeriodChosen(); });
   connect(lblDelete, &TLinkLabel::clicked, this, [this] { DelChecked(); });
   connect(lblClear, &TLinkLabel::clicked, this, [this] { ClearAll(); });
   connect(lblExport, &TLinkLabel::clicked, this, [this] { ExportShown(); });
 }
 
 void TStatisticsForm::SetTabOrder() {
-  const std::initializer_list<QWidget*> order = {chkGroupForms, chkGroupCase, chkUseDates, edPeriodFrom, edPeriodTo, cmbPeriod, lvStat,      cmbProto,    cmbAccount, chkHideCommon,
+  const std::initializer_list<QWidget*> order = {chkGroupForms, chkGroupCase, chkUseDates, pcPeriod, lvStat,      cmbProto,    cmbAccount, chkHideCommon,
                                                  rbShowFirst, seShowFirst, rbShowMore, seShowMore,
                                                  edSearch,    btnOk};
   for (auto it = order.begin(); it + 1 != order.end(); ++it) setTabOrder(*it, *(it + 1));
@@ -188,8 +175,7 @@ void TStatisticsForm::SetCaptions(const QString& okCaption) {
   chkGroupForms->setText(Translate(u"GroupForms"));
   chkGroupCase->setText(Translate(u"GroupCase"));
   chkUseDates->setText(Translate(u"UseDates"));
-  const std::u16string_view periods[] = {u"PeriodAll", u"PeriodThisYear", u"PeriodLast30", u"PeriodFromTo"};
-  for (int period = 0; period < cmbPeriod->count(); ++period) cmbPeriod->setItemText(period, Translate(periods[period]));
+  pcPeriod->SetCaptions([this](std::u16string_view id) { return Translate(id); });
   ShowUseColumns();
   lblShowFirst->setText(Translate(u"ShowFirstLbl"));
   lblShowMore->setText(Translate(u"ShowMoreLbl"));
@@ -223,9 +209,7 @@ int TStatisticsForm::LinkRightDistance() const { return OkRightMargin + OkWidth(
 int TStatisticsForm::TopRowWidth() const {
   int row = 8;
   for (QWidget* control : std::initializer_list<QWidget*>{chkGroupForms, chkGroupCase, chkUseDates}) row += control->sizeHint().width() + 17;
-  row += cmbPeriod->sizeHint().width() + 8;
-  if (!edPeriodFrom->isHidden()) row += edPeriodFrom->sizeHint().width() + edPeriodTo->sizeHint().width() + 8;
-  return row;
+  return row + pcPeriod->sizeHint().width() + 8;
 }
 
 int TStatisticsForm::MinimumClientWidth() const {
@@ -255,13 +239,9 @@ void TStatisticsForm::PlaceControls() {
   chkGroupForms->setGeometry(8, 6, chkGroupForms->sizeHint().width(), toggles);
   chkGroupCase->setGeometry(chkGroupForms->geometry().right() + 17, 6, chkGroupCase->sizeHint().width(), toggles);
   chkUseDates->setGeometry(chkGroupCase->geometry().right() + 17, 6, chkUseDates->sizeHint().width(), toggles);
-  // The period at the top right, its dates before it when shown.
-  int periodLeft = width() - 8 - cmbPeriod->sizeHint().width();
-  cmbPeriod->setGeometry(periodLeft, 4, cmbPeriod->sizeHint().width(), toggles + 4);
-  for (QDateEdit* edit : {edPeriodTo, edPeriodFrom}) {
-    periodLeft -= edit->sizeHint().width() + 4;
-    edit->setGeometry(periodLeft, 4, edit->sizeHint().width(), toggles + 4);
-  }
+  // The period at the top right.
+  const int periodWidth = pcPeriod->sizeHint().width();
+  pcPeriod->setGeometry(width() - 8 - periodWidth, 4, periodWidth, toggles + 4);
   lvStat->setGeometry(8, 10 + toggles, width() - 16, height() - 91 - toggles);
   placeLabel(lblCount, 8, 351);
   place(cmbProto, 8, 370, 207, 21);

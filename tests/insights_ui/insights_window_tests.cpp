@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QFontMetricsF>
 #include <QGraphicsScene>
 #include <QGraphicsTextItem>
@@ -484,6 +485,24 @@ TEST_F(InsightsWindow, OverTimeShowsTheVocabularyGrowthWithItsHeapsExponent) {
   FDialogs.SaveAnswer = QString::fromStdString(FFolder.Path() + "growth.png");
   Find<QPushButton>("btnSaveGrowth")->click();
   EXPECT_EQ(ReadWholeFile(FFolder.Path() + "growth.png").substr(0, 8), "\x89PNG\r\n\x1a\n");
+}
+
+// A period's figures are of the words the timeline dates in it.
+TEST_F(InsightsWindow, APeriodLimitsTheFiguresToItsDatedWords) {
+  ASSERT_TRUE(SaveMessagesToCid(
+      {{u"apple banana apple", 20241230100000}, {u"banana cherry", 20250102110000}, {u"cherry", 20250102113000}}, FFolder.Path()));
+  Open(u"3 - Cid");
+  EXPECT_EQ(Cell("tblRichness", 0, 1), "6");
+  auto* span = Find<QComboBox>("cmbPeriodSpan");
+  span->setCurrentIndex(3);
+  emit span->activated(3);
+  Find<QDateEdit>("edPeriodFrom")->setDate(QDate(2025, 1, 1));
+  Find<QDateEdit>("edPeriodTo")->setDate(QDate(2025, 12, 31));
+  QSignalSpy shown(FForm.get(), &TInsightsForm::InsightsShown);
+  emit Find<QDateEdit>("edPeriodTo")->editingFinished();
+  ASSERT_TRUE(shown.wait(10000));
+  EXPECT_EQ(Cell("tblRichness", 0, 1), "3") << "banana cherry cherry";
+  EXPECT_EQ(Cell("tblRichness", 1, 1), "2");
 }
 
 TEST_F(InsightsWindow, OverTimeReadsNoTimelineIntoBeing) {

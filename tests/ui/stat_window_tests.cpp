@@ -238,7 +238,7 @@ TEST_F(StatWindowTest, KeyboardOrderFollowsTheControlsFromTheList) {
   ASSERT_EQ(QApplication::focusWidget(), List());
   // Tab visits the checked radio button of the group only, as dialogs do.
   const char* order[] = {"cmbProto",   "cmbAccount", "chkHideCommon", "rbShowFirst",  "seShowFirst", "seShowMore",
-                         "edSearch",   "btnOk",      "chkGroupForms", "chkGroupCase", "chkUseDates", "cmbPeriod", "lvStat"};
+                         "edSearch",   "btnOk",      "chkGroupForms", "chkGroupCase", "chkUseDates", "cmbPeriodSpan", "lvStat"};
   for (const char* name : order) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QWidget* focused = QApplication::focusWidget();
@@ -882,7 +882,7 @@ TEST_F(StatWindowTest, APeriodShowsTheCountsTheTimelineDatesInIt) {
   TStatisticsSetup setup = AutoOpen(u"ICQ", u"100 - Ann");
   setup.ShowMore = true;
   Open(setup);
-  auto* period = Find<QComboBox>("cmbPeriod");
+  auto* period = Find<QComboBox>("cmbPeriodSpan");
   auto choose = [&](int index) {
     period->setCurrentIndex(index);
     emit period->activated(index);
