@@ -16,7 +16,7 @@
 
 namespace lexovar {
 
-inline constexpr int ProtocolCount = 16;
+inline constexpr int ProtocolCount = 29;
 
 // A text in a buffer of its own, which a file reader fills without clearing the memory first.
 struct OwnedText {
