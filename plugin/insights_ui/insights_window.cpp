@@ -344,11 +344,13 @@ void TInsightsForm::Recompute() {
   const bool isTotal = account == total;
   auto result = std::make_shared<TResult>();
   const std::optional<std::pair<int32_t, int32_t>> period = pcPeriod->Days();
-  // A period's words are read from the timeline on the worker; the store's are copied here.
+  // A period's words are read from the timeline on the worker; the store's are copied here. The
+  // stamp names the store's total: a period's total is another list.
   const TTimelineFile* timeline = period ? OpenedTimeline() : nullptr;
+  const uint64_t totalStamp = !period && !isTotal && total != nullptr ? total->Stamp() : 0;
   if (!period) {
     result->Account = SnapshotOf(account->InOrder());
-    if (!isTotal && total != nullptr) result->Total = SnapshotOf(total->InOrder());
+    if (totalStamp != 0) result->Total = SnapshotOf(total->InOrder());
   }
   const std::u16string key(TextOf(cmbAccount->currentText()));
   std::shared_ptr<const TCommonWords> common = chkHideCommon->isChecked() && CommonWords() != nullptr ? FCommonWords : nullptr;
@@ -358,13 +360,14 @@ void TInsightsForm::Recompute() {
   lblState->setText(Translate(u"InsComputing"));
   RunInBackground<TResult>(
       this, "Insights",
-      [result, common, choice, isTotal, period, timeline, protocol, key] {
+      [result, common, choice, isTotal, totalStamp, period, timeline, protocol, key] {
         if (period) {
           result->Account = SnapshotOf(PeriodWords(timeline, protocol, key, period->first, period->second).InOrder());
           if (!isTotal) result->Total = SnapshotOf(PeriodWords(timeline, 0, TotalAccount, period->first, period->second).InOrder());
         }
         TInsightsChoice shown = choice;
         shown.Hidden = common.get();
+        shown.TotalStamp = totalStamp;
         result->Shown = ShownInsightsOf(result->Account.Words, isTotal ? nullptr : &result->Total.Words, shown);
         return std::shared_ptr<const TResult>(result);
       },
