@@ -24,6 +24,8 @@ struct TSourceChat {
   // Who is in the chat (id, name), where the export lists it: then they, not the senders, tell
   // the chat, and the chat is told whole at its start.
   std::vector<std::pair<std::string, std::string>> Members;
+  // The user's own sender id where the export says whose it is (an account's whole export).
+  std::string OwnSenderId;
 };
 
 struct TSourceMessage {
@@ -33,6 +35,9 @@ struct TSourceMessage {
   uint64_t Identity = 0;               // a digest of what tells the message from the chat's others
   std::string_view Text;               // UTF-8, the sender's words only (mentions, links ... left out)
   bool Counts = true;  // false: a notice, a bot's or someone else's forwarded words: never counted
+  // The sender's message with someone else's words: one of theirs in the list of senders, never
+  // counted.
+  bool Forwarded = false;
 };
 
 class IChatSourceSink {

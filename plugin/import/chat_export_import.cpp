@@ -1,8 +1,6 @@
-// The import run's part for chat exports (Telegram, WhatsApp): which files it reads, whose
-// messages count, which account each chat fills, and a log line per chat.
+// The import run's part for chat exports: which files it reads, who the user is, a log line per
+// chat; and WhatsApp's counting: whose messages count and which account each chat fills.
 #include <algorithm>
-#include <cinttypes>
-#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -23,20 +21,11 @@ namespace {
 
 constexpr std::u16string_view ChatLineDots = u".......";
 
-// Thrown by the counting sink when a chat begins and it is not known, or not yet sure, who the
-// user is.
-struct TChosenUserUnsure {};
-
 // The id in a chosen Telegram user written as the list of senders shows them: "Alex [user123]".
 std::string_view ListedId(std::string_view chosen) {
   const size_t open = chosen.rfind(" [");
   if (!chosen.ends_with(']') || open == std::string_view::npos) return {};
   return chosen.substr(open + 2, chosen.size() - open - 3);
-}
-
-bool IsTelegramId(std::string_view text) {
-  return text.size() > 4 && text.starts_with("user") &&
-         std::all_of(text.begin() + 4, text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 }  // namespace
@@ -50,66 +39,21 @@ bool IsChosenSender(std::string_view chosen, std::string_view name, std::string_
 
 namespace {
 
-// A Telegram sender as the ledger knows them: by id, or by name where an older export writes none.
-std::string_view TelegramSenderKey(const TTelegramMessage& message) { return message.FromId.empty() ? message.From : message.FromId; }
-
-// Counts the messages of each sender of a Telegram export (service messages left out), each
-// known by their id (senders without one by their name), and notes whether the chosen user wrote
-// any; a chosen name that two senders bear is not taken for either.
-class TTelegramSenderSurvey final : public ITelegramExportSink {
- public:
-  TTelegramSenderSurvey(std::vector<std::string> chosenUsers, std::function<bool()> keepGoing)
-      : FChosenUsers(std::move(chosenUsers)), FKeepGoing(std::move(keepGoing)) {}
-  void OwnerFound(std::string_view) override {}
-  void ChatStarted(const TTelegramChat&) override {}
-  void MessageRead(const TTelegramMessage& message) override {
-    if (message.Service || message.From.empty()) return;
-    auto& [name, count] = FSenders[{std::string(message.FromId), message.FromId.empty() ? std::string(message.From) : std::string()}];
-    name.assign(message.From);
-    ++count;
-  }
-  void ChatFinished() override {}
-  bool Progress(uint64_t) override { return FKeepGoing(); }
-  // "Name [user123]" (or the name alone) and messages: the form in which a sender can be chosen.
-  TSenderCounts Senders() const {
-    TSenderCounts senders;
-    for (const auto& [key, sender] : FSenders) {
-      const std::string& id = key.first;
-      senders.emplace_back(Utf8ToUtf16Replacing(id.empty() ? sender.first : sender.first + " [" + id + "]"), sender.second);
-    }
-    return senders;
-  }
-  bool ChosenUserWrote() const {
-    return std::any_of(FChosenUsers.begin(), FChosenUsers.end(), [this](const std::string& user) {
-      const auto matches = std::count_if(FSenders.begin(), FSenders.end(), [&user](const auto& sender) {
-        return IsChosenSender(user, sender.second.first, sender.first.first);
-      });
-      return matches == 1;
-    });
-  }
-
- private:
-  std::vector<std::string> FChosenUsers;
-  std::function<bool()> FKeepGoing;
-  // by id and, for a sender without one, name: name, messages
-  std::map<std::pair<std::string, std::string>, std::pair<std::string, uint64_t>> FSenders;
-};
-
 // The pass that finds again, in a chat read before, the messages each chosen name had counted.
 class TCountedMessagesLocator final : public IWhatsAppChatSink {
  public:
-  TCountedMessagesLocator(const std::vector<std::u16string>& names, std::vector<std::pair<std::string, TCountedMessages>>& counted,
+  TCountedMessagesLocator(const std::vector<std::u16string>& names, std::vector<TOwnCounted>& counted,
                           std::function<bool()> keepGoing)
       : FNames(names), FCounted(counted), FKeepGoing(std::move(keepGoing)) {}
   void MessageRead(const TWhatsAppMessage& message) override {
     const auto found = std::find(FNames.begin(), FNames.end(), message.Sender);
-    if (found != FNames.end()) FCounted[static_cast<size_t>(found - FNames.begin())].second.Locate(message.Identity);
+    if (found != FNames.end()) FCounted[static_cast<size_t>(found - FNames.begin())].Messages.Locate(message.Identity);
   }
   bool Progress(uint64_t) override { return FKeepGoing(); }
 
  private:
   const std::vector<std::u16string>& FNames;
-  std::vector<std::pair<std::string, TCountedMessages>>& FCounted;
+  std::vector<TOwnCounted>& FCounted;
   std::function<bool()> FKeepGoing;
 };
 
@@ -139,16 +83,6 @@ std::unique_ptr<IByteSource> OpenChatSource(const std::string& path) {
   // A chat sent from a phone is sometimes renamed on its way: the content tells a ZIP too.
   if (MatchesMask(path.substr(path.rfind('/') + 1), "*.zip") || IsZipFile(path)) return std::make_unique<TZipChatEntrySource>(path);
   return std::make_unique<TFileByteSource>(path);
-}
-
-constexpr std::pair<int64_t, int64_t> NothingCounted{INT64_MIN, INT64_MIN};
-
-std::pair<int64_t, int64_t> ReadPosition(std::optional<std::string_view> text) {
-  if (!text) return NothingCounted;
-  std::pair<int64_t, int64_t> position{0, 0};
-  const std::string value(*text);
-  if (std::sscanf(value.c_str(), "%" SCNd64 " %" SCNd64, &position.first, &position.second) < 1) return NothingCounted;
-  return position;
 }
 
 }  // namespace
@@ -226,49 +160,6 @@ void TImportRun::RememberChosenUser() {
   CountedLedger().Set(kindKey, names);
 }
 
-void TImportRun::ImportTelegramExports() {
-  // A whole-account export is named result.json; any other JSON file of the folder is tried too.
-  ListExportFiles({"result.json"}, {"result.json"});
-  if (FFiles.empty()) ListExportFiles({"*.json"}, {});
-  StartChatRun();
-  FTotal = MeasureTotalBytes();
-  for (size_t index = 0; index < FFiles.size(); ++index) {
-    const auto read = [this](const std::string& path) {
-      FChosenNamesChecked = false;
-      return ReadTelegramFile(path);
-    };
-    if (!ImportExportFile(index, read)) return;
-  }
-  RememberChosenUser();
-  FinishChatRun();
-}
-
-bool TImportRun::ReadTelegramFile(const std::string& path) {
-  FOwnerId.clear();
-  try {
-    TFileByteSource source(path);
-    return ReadTelegramExport(source, static_cast<ITelegramExportSink&>(*this));
-  } catch (const TChosenUserUnsure&) {
-  }
-  // Read twice only for an export that does not say whose it is: to know that the name chosen is
-  // one sender's.
-  TFileByteSource source(path);
-  TTelegramSenderSurvey survey(FChosenUsersUtf8, [this] { return LetMessagesRun(false); });
-  try {
-    if (!ReadTelegramExport(source, survey)) return false;
-  } catch (const EDamagedExport&) {
-    // A damaged file whose readable part shows the user is counted up to the damage.
-    if (!survey.ChosenUserWrote()) throw;
-  }
-  if (!survey.ChosenUserWrote()) {
-    AskForChosenUser(survey.Senders());
-    return false;
-  }
-  FChosenUserUnsure = false;
-  FChosenNamesChecked = true;
-  return ReadTelegramFile(path);
-}
-
 void TImportRun::ImportWhatsAppChats() {
   ListExportFiles({"*.txt", "*.zip"}, {"_chat.txt", "*WhatsApp*.txt", "*WhatsApp*.zip"});
   StartChatRun();
@@ -333,7 +224,7 @@ bool TImportRun::ReadWhatsAppFile(const std::string& path, const TWhatsAppSurvey
   FinishChatLine(u"OkImp");
   // The chat's time from before identities were kept is within them once the chat was read whole;
   // a chat stopped or saved part way still needs it.
-  if (FCountedUpToTime && !FOwnCounted.empty()) CountedLedger().Erase(FLedgerKey);
+  if (FChatCountedUpTo && !FOwnCounted.empty()) CountedLedger().Erase(FLedgerKey);
   RecordChatLedger();
   return true;
 }
@@ -345,24 +236,22 @@ bool TImportRun::OpenWhatsAppLedger(const std::string& path, const std::string& 
     std::string key = chatKey + " :: " + name;
     TCountedMessages counted(CountedLedger().Find(key).value_or(""));
     locate |= counted.KnowsEarlierCount();
-    FOwnCounted.emplace_back(std::move(key), std::move(counted));
+    FOwnCounted.push_back({std::move(key), std::move(counted), std::nullopt});
   }
   // Before identities were kept, the chat's ledger held the time of the last message counted.
   FLedgerKey = chatKey;
-  const std::pair<int64_t, int64_t> counted = ReadPosition(CountedLedger().Find(chatKey));
-  FCountedUpToTime.reset();
-  if (counted != NothingCounted) FCountedUpToTime = counted.first;
+  FChatCountedUpTo = CountedUpTo(CountedLedger().Find(chatKey));
   if (!locate || FCountAgain) return true;
   if (survey.IdentitiesKept) {
     for (size_t index = 0; index < FOwnCounted.size(); ++index) {
-      for (uint64_t identity : survey.Identities[index]) FOwnCounted[index].second.Locate(identity);
+      for (uint64_t identity : survey.Identities[index]) FOwnCounted[index].Messages.Locate(identity);
     }
   } else {
     std::unique_ptr<IByteSource> source = OpenChatSource(path);
     TCountedMessagesLocator locator(FChosenUsers, FOwnCounted, [this] { return LetMessagesRun(false); });
     if (!ReadWhatsAppChat(*source, survey.DayFirst, locator, survey.PhoneMarksNotices).Finished) return false;
   }
-  for (auto& [key, own] : FOwnCounted) own.FinishLocating();
+  for (TOwnCounted& own : FOwnCounted) own.Messages.FinishLocating();
   return true;
 }
 
@@ -377,14 +266,15 @@ bool TImportRun::ImportExportFile(size_t index, const std::function<bool(const s
     TImportRun& Run;
     ~TRecordAtExit() { Run.RecordChatLedger(); }
   } recordAtExit{*this};
-  const uint64_t chatLinesBefore = FChatLines;
+  const uint64_t ownBefore = FOwnMessagesRead;
   try {
     if (!LetMessagesRun(true) || !readFile(path)) return false;
     ++FFilesRead;
   } catch (const std::exception& failure) {
     if (FCancelled) return false;
-    // A file damaged after a chat of it began was read in part, and what was read is kept.
-    if (FChatLines != chatLinesBefore) ++FDamagedFiles;
+    // A file damaged after it showed the user's messages was read in part, and what was read is
+    // kept; one damaged before has nothing of theirs read.
+    if (FOwnMessagesRead != ownBefore) ++FDamagedFiles;
     if (!FChatOpen) StartChatLine(FFiles[index]);
     FinishChatLine(u"CorruptImp");
     AddNoteLine(u"ImpFault", {Utf8ToUtf16Replacing(failure.what())});
@@ -427,7 +317,6 @@ void TImportRun::StartChatLine(const std::string& name) {
   FNotUtf8Messages = 0;
   FCutMessages = 0;
   FChatOpen = true;
-  ++FChatLines;
   StartFileLine(name);
 }
 
@@ -445,111 +334,16 @@ void TImportRun::AddNoteLine(const char16_t* stringId, std::initializer_list<std
   FView.FinishLogLine(u"", line);
 }
 
-bool TImportRun::IsChosenUser(std::string_view name, std::string_view id) const {
-  // The owner named by the export: Telegram's account, Signal's "Me".
-  if (!FOwnerId.empty()) return id == FOwnerId;
-  return std::any_of(FChosenUsersUtf8.begin(), FChosenUsersUtf8.end(),
-                     [&](const std::string& user) { return IsChosenSender(user, name, id); });
-}
-
-void TImportRun::OwnerFound(std::string_view fromId) { FOwnerId.assign(fromId); }
-
-namespace {
-
-// A chat without a name: the user's own notes, or a chat with an account deleted since.
-std::string TelegramChatName(const TTelegramChat& chat) {
-  if (!chat.Name.empty()) return chat.Name;
-  return chat.Type == "saved_messages" ? "Saved Messages" : "Deleted account";
-}
-
-// Groups are known by their name; the ledger remembers which chat took a name first, and a
-// later group of the same name (another id) gets its id after the name.
-std::u16string TelegramGroupKey(const std::string& name, int64_t id) {
-  const std::string key = "telegram group " + name;
-  const std::optional<std::string_view> owner = CountedLedger().Find(key);
-  if (!owner) CountedLedger().Set(key, std::to_string(id));
-  if (!owner || *owner == std::to_string(id)) return Utf8ToUtf16Replacing(name);
-  return Utf8ToUtf16Replacing(name + " (" + std::to_string(id) + ")");
-}
-
-}  // namespace
-
-void TImportRun::ChatStarted(const TTelegramChat& chat) {
-  const bool byNameOnly = std::any_of(FChosenUsersUtf8.begin(), FChosenUsersUtf8.end(),
-                                     [](const std::string& user) { return ListedId(user).empty() && !IsTelegramId(user); });
-  if (FOwnerId.empty() && (FChosenUsers.empty() || FChosenUserUnsure || (byNameOnly && !FChosenNamesChecked))) {
-    throw TChosenUserUnsure();
-  }
-  const std::string name = TelegramChatName(chat);
-  const bool group = IsTelegramGroup(chat.Type);
-  FChatKey = group ? TelegramGroupKey(name, chat.Id) : ChatAccountKey(IntToText(chat.Id), Utf8ToUtf16Replacing(name));
-  FChatProtocol = group ? ConferenceProtocol : TelegramProtocol;
-  StartChatLine(name);
-  // Each sender counted is kept under their id, however they were named or found. Before that, a
-  // chat was kept under the names chosen (an export that does not say whose it is) or alone (one
-  // that does): a sender without a record of their own takes that one.
-  const std::string chatKey = "telegram " + std::to_string(chat.Id);
-  std::string users;
-  for (const std::string& user : FChosenUsersUtf8) users += (users.empty() ? "" : "\x1F") + user;
-  const std::string userKey = chatKey + " :: " + users;
-  const bool perUser = FOwnerId.empty() && (CountedLedger().Find(userKey) || !CountedLedger().Find(chatKey));
-  FLedgerKey = chatKey;
-  FLedgerCounted = ReadPosition(CountedLedger().Find(perUser ? userKey : chatKey));
-  FLedgerRead = NothingCounted;
-  FSendersCounted.clear();
-}
-
-std::pair<int64_t, int64_t> TImportRun::SenderCounted(std::string_view senderId) {
-  auto found = FSendersCounted.find(senderId);
-  if (found == FSendersCounted.end()) {
-    const std::optional<std::string_view> kept = CountedLedger().Find(FLedgerKey + " :: " + std::string(senderId));
-    found = FSendersCounted.emplace(senderId, kept ? ReadPosition(kept) : FLedgerCounted).first;
-  }
-  return found->second;
-}
-
-void TImportRun::MessageRead(const TTelegramMessage& message) {
-  const std::pair<int64_t, int64_t> position{message.Id, 0};
-  FLedgerRead = std::max(FLedgerRead, position);
-  if (message.Service || message.Forwarded || !IsChosenUser(message.From, message.FromId)) return;
-  const bool fresh = FCountAgain || position > SenderCounted(TelegramSenderKey(message));
-  ++(fresh ? FNewMessages : FCountedBefore);
-  if (fresh) CountChatText(message.Text, message.Written);
-}
-
-void TImportRun::ChatFinished() {
-  FinishChatLine(u"OkImp");
-  RecordChatLedger();
-}
-
 void TImportRun::MessageRead(const TWhatsAppMessage& message) {
   const std::optional<size_t> chosen = ChosenUserIndex(message.Sender);
   if (!chosen) return;
-  bool before = FOwnCounted[*chosen].second.CountedBefore(message.Identity);
-  if (FCountedUpToTime) before = before || message.Time <= *FCountedUpToTime;
+  ++FOwnMessagesRead;
+  bool before = FOwnCounted[*chosen].Messages.CountedBefore(message.Identity);
+  if (FChatCountedUpTo) before = before || message.Time <= *FChatCountedUpTo;
   if (FCountAgain) before = false;
   if (!message.HasWords) return;
   ++(before ? FCountedBefore : FNewMessages);
   if (!before) CountImportedText(message.Text, FChatKey, FChatProtocol, message.Written);
-}
-
-void TImportRun::RecordChatLedger(bool close) {
-  if (FLedgerKey.empty()) return;
-  if (FSource != TelegramSource) {
-    for (const auto& [key, own] : FOwnCounted) {
-      std::string value = own.Value();
-      if (!value.empty()) CountedLedger().Set(key, value);
-    }
-  } else {
-    for (const auto& [senderId, counted] : FSendersCounted) {
-      const std::pair<int64_t, int64_t> read = std::max(counted, FLedgerRead);
-      CountedLedger().Set(FLedgerKey + " :: " + senderId, std::to_string(read.first) + " " + std::to_string(read.second));
-    }
-  }
-  if (!close) return;
-  FLedgerKey.clear();
-  FOwnCounted.clear();
-  FSendersCounted.clear();
 }
 
 void TImportRun::CountChatText(std::string_view utf8Text, std::optional<TLocalStamp> written) {
