@@ -100,7 +100,8 @@ const TChatSourceFormat Formats[] = {
     // Older imports kept a group's name under "telegram group NAME".
     {TelegramSource, "telegram", TelegramProtocol, TelegramMasks, TelegramMasks, 3, IsTelegramExport, ReadTelegramExportFile, {},
      true, TelegramMasksIfNone, true, true, "group"},
-    {WhatsAppSource, "whatsapp", WhatsAppProtocol, WhatsAppMasks, WhatsAppMasksBelow, 3, IsWhatsAppChat, nullptr},
+    {WhatsAppSource, "whatsapp", WhatsAppProtocol, WhatsAppMasks, WhatsAppMasksBelow, 3, IsWhatsAppChat, ReadWhatsAppChatFile, {},
+     false, {}, true, false, "conference", true},
 };
 
 }  // namespace

@@ -41,8 +41,7 @@ struct TChatSourceFormat {
   int Depth;
   bool (*Recognises)(const TFileOpening& file);
   // Reads one listed file (a thread's first part, a chat's folder file, an archive): false when
-  // the sink stopped it; EDamagedExport for a file that breaks off or is not the format. Null for
-  // WhatsApp, whose counting keeps the ledger of its own that earlier imports wrote.
+  // the sink stopped it; EDamagedExport for a file that breaks off or is not the format.
   bool (*Read)(const std::string& path, IChatSourceSink& sink);
   // The user's own sender id where the export says it ("Me"); empty: the user is chosen.
   std::string_view OwnSenderId = {};
@@ -60,6 +59,9 @@ struct TChatSourceFormat {
   bool MessagesNumbered = false;
   // The word in the ledger key that remembers which chat took a group's name first.
   std::string_view ConferenceWord = "conference";
+  // The export has no ids of its chats: a chat is known by the account it fills (the other
+  // person, the group's name) in the ledger too.
+  bool ChatsKnownByAccount = false;
 };
 
 // In the order in which a file is tried: the formats with marks of their own before those that

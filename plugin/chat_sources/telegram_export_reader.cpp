@@ -253,6 +253,7 @@ class TChatSourceAdapter final : public ITelegramExportSink {
     read.SenderName = message.From;
     read.Written = message.Written;
     read.Identity = static_cast<uint64_t>(message.Id);
+    read.Order = message.Id;
     read.Text = message.Text;
     read.Counts = !message.Service;
     read.Forwarded = message.Forwarded;

@@ -13,6 +13,8 @@
 
 #include "platform/files.h"
 #include "platform/utf.h"
+#include "plugin/chat_sources/chat_source_formats.h"
+#include "plugin/chat_sources/zip_chat_entry.h"
 
 namespace lexovar {
 
@@ -830,6 +832,111 @@ TWhatsAppChatName WhatsAppChatName(std::string_view path) {
     if (copied.ends_with(suffix) && copied.size() > suffix.size()) return {copied.substr(0, copied.size() - suffix.size()), named};
   }
   return {std::move(name), false};
+}
+
+namespace {
+
+// Identities of the followed senders' messages a first reading keeps for a file (16 MB); a file
+// past it is read once more for them.
+constexpr size_t MaxKeptIdentities = size_t{1} << 21;
+
+std::unique_ptr<IByteSource> OpenChat(const std::string& path) {
+  // A chat sent from a phone is sometimes renamed on its way: the content tells a ZIP too.
+  if (MatchesMask(path.substr(path.rfind('/') + 1), "*.zip") || IsZipFile(path)) return std::make_unique<TZipChatEntrySource>(path);
+  return std::make_unique<TFileByteSource>(path);
+}
+
+// Hands the reader's messages on as every chat source's are.
+class TMessageForwarder final : public IWhatsAppChatSink {
+ public:
+  TMessageForwarder(IChatSourceSink& sink, const IByteSource& source) : FSink(sink), FSource(source) {}
+  void MessageRead(const TWhatsAppMessage& message) override {
+    TSourceMessage read;
+    read.SenderId = read.SenderName = SenderUtf8(message.Sender);
+    read.Written = message.Written;
+    read.Identity = message.Identity;
+    read.Order = message.Time;
+    if (message.HasWords) read.WideText = &message.Text;
+    FSink.MessageRead(read);
+  }
+  bool Progress(uint64_t position) override { return FSink.Progress(position); }
+
+ private:
+  // Names converted once: a chat has few senders and many messages.
+  std::string_view SenderUtf8(std::u16string_view sender) {
+    auto found = FNames.find(sender);
+    if (found == FNames.end()) found = FNames.emplace(sender, Utf16ToUtf8(sender)).first;
+    return found->second;
+  }
+
+  IChatSourceSink& FSink;
+  const IByteSource& FSource;
+  std::map<std::u16string, std::string, std::less<>> FNames;
+};
+
+TSourceChat ChatOfSurvey(const std::string& path, const TWhatsAppSurvey& survey) {
+  const TWhatsAppChatName name = WhatsAppChatName(path);
+  TSourceChat chat;
+  chat.Id = Utf16ToUtf8(name.Name);
+  // A group is named as it was first (the name it was created with, or had before a rename).
+  chat.Name = survey.EarliestGroupName.empty() ? chat.Id : Utf16ToUtf8(survey.EarliestGroupName);
+  if (survey.GroupNotices) chat.Conference = true;
+  chat.NameTellsGroup = name.Named;
+  for (const auto& [sender, messages] : survey.Senders) chat.Members.emplace_back(Utf16ToUtf8(sender), Utf16ToUtf8(sender));
+  chat.ReadingNotes = std::string(survey.DayFirst ? "D" : "M") + (survey.PhoneMarksNotices ? "N" : "");
+  return chat;
+}
+
+// The first reading: the chat and its senders' messages, as the survey knows them.
+bool HandOnSurvey(const std::string& path, IChatSourceSink& sink) {
+  const std::unique_ptr<IByteSource> source = OpenChat(path);
+  const std::span<const std::u16string> followed = sink.FollowedSenders();
+  const TWhatsAppSurvey survey =
+      SurveyWhatsAppChat(*source, [&] { return sink.Progress(source->Position()); }, followed, MaxKeptIdentities);
+  if (!survey.Finished) return false;
+  TSourceChat chat = ChatOfSurvey(path, survey);
+  sink.ChatStarted(chat);
+  if (!followed.empty() && !survey.IdentitiesKept) {
+    // Too many to keep, or the phone's marked lines are messages: every message once more.
+    const std::unique_ptr<IByteSource> again = OpenChat(path);
+    TMessageForwarder forwarder(sink, *again);
+    if (!ReadWhatsAppChat(*again, survey.DayFirst, forwarder, survey.PhoneMarksNotices).Finished) return false;
+  } else {
+    for (const auto& [sender, messages] : survey.Senders) {
+      TSourceMessage message;
+      const std::string name = Utf16ToUtf8(sender);
+      message.SenderId = message.SenderName = name;
+      const auto index = static_cast<size_t>(std::find(followed.begin(), followed.end(), sender) - followed.begin());
+      if (index == followed.size()) {
+        for (uint64_t left = messages; left > 0; --left) sink.MessageRead(message);
+        continue;
+      }
+      for (uint64_t identity : survey.Identities[index]) {
+        message.Identity = identity;
+        sink.MessageRead(message);
+      }
+    }
+  }
+  sink.ChatFinished(chat);
+  return true;
+}
+
+}  // namespace
+
+bool ReadWhatsAppChatFile(const std::string& path, IChatSourceSink& sink) {
+  const TSourceChat* first = sink.FirstReadingOf(Utf16ToUtf8(WhatsAppChatName(path).Name));
+  if (first == nullptr) return HandOnSurvey(path, sink);
+  TSourceChat chat = *first;
+  const std::unique_ptr<IByteSource> source = OpenChat(path);
+  sink.ChatStarted(chat);
+  TMessageForwarder forwarder(sink, *source);
+  const bool dayFirst = chat.ReadingNotes.starts_with('D');
+  const TWhatsAppReadResult result = ReadWhatsAppChat(*source, dayFirst, forwarder, chat.ReadingNotes.ends_with('N'));
+  if (!result.Finished) return false;
+  chat.MessagesNotUtf8 = result.NotUtf8Messages;
+  chat.MessagesCut = result.CutMessages;
+  sink.ChatFinished(chat);
+  return true;
 }
 
 }  // namespace lexovar

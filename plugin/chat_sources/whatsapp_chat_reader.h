@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "plugin/chat_sources/byte_source.h"
+#include "plugin/chat_sources/chat_source.h"
 #include "plugin/store/counted_ledger.h"
 
 namespace lexovar {
@@ -110,5 +111,12 @@ struct TWhatsAppChatName {
 // Anna.zip", "WhatsApp Chat - Anna/_chat.txt", in the languages of the placeholders); the name
 // without its extension otherwise.
 TWhatsAppChatName WhatsAppChatName(std::string_view path);
+
+// Reads one chat (a text, or a ZIP holding one) for the import's counting. Its first reading
+// (SurveyWhatsAppChat) tells the chat, with its senders as members, whether its notices are a
+// group's and the name it was created with, and hands on each sender's messages: the followed
+// senders' by identity (read once more when they were too many to keep), the others' untold. A
+// reading after it hands every message on, dated and in order.
+bool ReadWhatsAppChatFile(const std::string& path, IChatSourceSink& sink);
 
 }  // namespace lexovar

@@ -1,5 +1,5 @@
-// The import run's part for chat exports: which files it reads, who the user is, a log line per
-// chat; and WhatsApp's counting: whose messages count and which account each chat fills.
+// The import run's part for chat exports that every format shares: which files it reads, who the
+// user is and how they are remembered, and the log lines of chats and files.
 #include <algorithm>
 #include <filesystem>
 #include <map>
@@ -11,7 +11,6 @@
 #include "plugin/common/texts.h"
 #include "plugin/import/import_run.h"
 #include "plugin/import/import_source_kind.h"
-#include "plugin/chat_sources/zip_chat_entry.h"
 #include "plugin/store/counted_ledger.h"
 #include "plugin/store/protocols.h"
 
@@ -32,30 +31,14 @@ std::string_view ListedId(std::string_view chosen) {
 
 // Whether a sender is the chosen user, given by name, by id, or as listed ("Name [id]").
 bool IsChosenSender(std::string_view chosen, std::string_view name, std::string_view id) {
+  // A format without ids of its senders knows them by their names alone ("Bob [work]" too).
+  if (id == name) return name == chosen;
   const std::string_view listed = ListedId(chosen);
   if (!listed.empty()) return id == listed;
   return name == chosen || id == chosen;
 }
 
 namespace {
-
-// The pass that finds again, in a chat read before, the messages each chosen name had counted.
-class TCountedMessagesLocator final : public IWhatsAppChatSink {
- public:
-  TCountedMessagesLocator(const std::vector<std::u16string>& names, std::vector<TOwnCounted>& counted,
-                          std::function<bool()> keepGoing)
-      : FNames(names), FCounted(counted), FKeepGoing(std::move(keepGoing)) {}
-  void MessageRead(const TWhatsAppMessage& message) override {
-    const auto found = std::find(FNames.begin(), FNames.end(), message.Sender);
-    if (found != FNames.end()) FCounted[static_cast<size_t>(found - FNames.begin())].Messages.Locate(message.Identity);
-  }
-  bool Progress(uint64_t) override { return FKeepGoing(); }
-
- private:
-  const std::vector<std::u16string>& FNames;
-  std::vector<TOwnCounted>& FCounted;
-  std::function<bool()> FKeepGoing;
-};
 
 // Several names in one text: one a line ("\n" from the window and the command line, "\x1F" in the
 // ledger, which keeps a value on one line).
@@ -76,16 +59,6 @@ std::vector<std::u16string> SplitNames(std::u16string_view names) {
 void SortMostFirst(TSenderCounts& senders) {
   std::stable_sort(senders.begin(), senders.end(), [](const auto& left, const auto& right) { return left.second > right.second; });
 }
-
-namespace {
-
-std::unique_ptr<IByteSource> OpenChatSource(const std::string& path) {
-  // A chat sent from a phone is sometimes renamed on its way: the content tells a ZIP too.
-  if (MatchesMask(path.substr(path.rfind('/') + 1), "*.zip") || IsZipFile(path)) return std::make_unique<TZipChatEntrySource>(path);
-  return std::make_unique<TFileByteSource>(path);
-}
-
-}  // namespace
 
 void TImportRun::ListExportFiles(const std::vector<std::string_view>& masks, const std::vector<std::string_view>& belowMasks,
                                  int depth) {
@@ -145,12 +118,6 @@ void TImportRun::SetChosenUser(std::u16string_view names) {
   for (const std::u16string& name : FChosenUsers) FChosenUsersUtf8.push_back(Utf16ToUtf8(name));
 }
 
-std::optional<size_t> TImportRun::ChosenUserIndex(std::u16string_view sender) const {
-  const auto found = std::find(FChosenUsers.begin(), FChosenUsers.end(), sender);
-  if (found == FChosenUsers.end()) return std::nullopt;
-  return static_cast<size_t>(found - FChosenUsers.begin());
-}
-
 void TImportRun::RememberChosenUser() {
   if (FChosenUsers.empty()) return;
   std::string names;
@@ -160,105 +127,11 @@ void TImportRun::RememberChosenUser() {
   CountedLedger().Set(kindKey, names);
 }
 
-void TImportRun::ImportWhatsAppChats() {
-  ListExportFiles({"*.txt", "*.zip"}, {"_chat.txt", "*WhatsApp*.txt", "*WhatsApp*.zip"});
-  StartChatRun();
-  FTotal = MeasureTotalBytes();
-  std::vector<TWhatsAppSurvey> surveys;
-  if (!SurveyChats(surveys)) return;
-  // A chosen name that no chat knows is asked again rather than counting nothing.
-  TSenderCounts senders;
-  for (const TWhatsAppSurvey& survey : surveys) senders.insert(senders.end(), survey.Senders.begin(), survey.Senders.end());
-  const auto isChosen = [this](const auto& sender) { return ChosenUserIndex(sender.first).has_value(); };
-  // Files that are no chats have no senders: each is read to say why, with nothing to choose.
-  if (!senders.empty() && std::none_of(senders.begin(), senders.end(), isChosen)) return AskForChosenUser(senders);
-  for (size_t index = 0; index < FFiles.size(); ++index) {
-    const TWhatsAppSurvey& survey = surveys[index];
-    if (!ImportExportFile(index, [&](const std::string& path) { return ReadWhatsAppFile(path, survey); })) return;
-  }
-  RememberChosenUser();
-  FinishChatRun();
-}
-
-// A file that cannot be surveyed keeps an empty survey; its reading then reports the fault.
-// The survey also keeps the identities of the user's messages, which a chat counted before needs
-// found again (within a bound on memory: a file past it is read once more for them).
-bool TImportRun::SurveyChats(std::vector<TWhatsAppSurvey>& surveys) {
-  constexpr size_t MaxKeptIdentities = size_t{1} << 21;  // 16 MB
-  size_t identitiesLeft = FCountAgain ? 0 : MaxKeptIdentities;
-  for (const std::string& entry : FFiles) {
-    surveys.emplace_back();
-    try {
-      std::unique_ptr<IByteSource> source = OpenChatSource(FDirectory + entry);
-      const std::span<const std::u16string> followed = identitiesLeft > 0 ? FChosenUsers : std::span<const std::u16string>();
-      surveys.back() = SurveyWhatsAppChat(*source, [this] { return LetMessagesRun(false); }, followed, identitiesLeft);
-    } catch (const std::exception&) {
-    }
-    for (const std::vector<uint64_t>& identities : surveys.back().Identities) identitiesLeft -= identities.size();
-    if (!LetMessagesRun(false)) return false;
-  }
-  return true;
-}
-
-bool TImportRun::ReadWhatsAppFile(const std::string& path, const TWhatsAppSurvey& survey) {
-  std::unique_ptr<IByteSource> source = OpenChatSource(path);
-  if (survey.Messages == 0) SurveyWhatsAppChat(*source);  // throws the reason the survey met
-  // A chat with one other sender is a chat with that person, unless the phone named it otherwise
-  // or its notices are a group's; more senders make a group (a conference), named as it was first.
-  const TWhatsAppChatName chatName = WhatsAppChatName(path);
-  TSenderCounts others;
-  std::copy_if(survey.Senders.begin(), survey.Senders.end(), std::back_inserter(others),
-               [this](const auto& sender) { return !ChosenUserIndex(sender.first); });
-  const bool namedForSomeoneElse = chatName.Named && others.size() == 1 && others.front().first != chatName.Name;
-  const bool group = others.size() > 1 || survey.GroupNotices || namedForSomeoneElse;
-  const std::u16string& person = others.size() == 1 ? others.front().first : chatName.Name;
-  const std::u16string& groupName = survey.EarliestGroupName.empty() ? chatName.Name : survey.EarliestGroupName;
-  FChatKey = group ? groupName : ChatAccountKey(person, person);
-  FChatProtocol = group ? ConferenceProtocol : WhatsAppProtocol;
-  StartChatLine(path.substr(FDirectory.size()));
-  if (!OpenWhatsAppLedger(path, "whatsapp " + std::to_string(FChatProtocol) + " " + Utf16ToUtf8(FChatKey), survey)) return false;
-  const TWhatsAppReadResult result = ReadWhatsAppChat(*source, survey.DayFirst, *this, survey.PhoneMarksNotices);
-  if (!result.Finished) return false;
-  FNotUtf8Messages = static_cast<int64_t>(result.NotUtf8Messages);
-  FCutMessages = static_cast<int64_t>(result.CutMessages);
-  FinishChatLine(u"OkImp");
-  // The chat's time from before identities were kept is within them once the chat was read whole;
-  // a chat stopped or saved part way still needs it.
-  if (FChatCountedUpTo && !FOwnCounted.empty()) CountedLedger().Erase(FLedgerKey);
-  RecordChatLedger();
-  return true;
-}
-
-bool TImportRun::OpenWhatsAppLedger(const std::string& path, const std::string& chatKey, const TWhatsAppSurvey& survey) {
-  FOwnCounted.clear();
-  bool locate = false;
-  for (const std::string& name : FChosenUsersUtf8) {
-    std::string key = chatKey + " :: " + name;
-    TCountedMessages counted(CountedLedger().Find(key).value_or(""));
-    locate |= counted.KnowsEarlierCount();
-    FOwnCounted.push_back({std::move(key), std::move(counted), std::nullopt});
-  }
-  // Before identities were kept, the chat's ledger held the time of the last message counted.
-  FLedgerKey = chatKey;
-  FChatCountedUpTo = CountedUpTo(CountedLedger().Find(chatKey));
-  if (!locate || FCountAgain) return true;
-  if (survey.IdentitiesKept) {
-    for (size_t index = 0; index < FOwnCounted.size(); ++index) {
-      for (uint64_t identity : survey.Identities[index]) FOwnCounted[index].Messages.Locate(identity);
-    }
-  } else {
-    std::unique_ptr<IByteSource> source = OpenChatSource(path);
-    TCountedMessagesLocator locator(FChosenUsers, FOwnCounted, [this] { return LetMessagesRun(false); });
-    if (!ReadWhatsAppChat(*source, survey.DayFirst, locator, survey.PhoneMarksNotices).Finished) return false;
-  }
-  for (TOwnCounted& own : FOwnCounted) own.Messages.FinishLocating();
-  return true;
-}
-
 bool TImportRun::ImportExportFile(size_t index, const std::function<bool(const std::string& path)>& readFile) {
   const std::string path = FDirectory + FFiles[index];
   if (FCancelled) return false;
   FChatOpen = false;
+  FFileIndex = index;
   FDoneInFile = 0;
   FFileMeasure = FFileMeasures[index];
   FView.ShowPath(Utf8ToUtf16Replacing(path));
@@ -332,18 +205,6 @@ void TImportRun::AddNoteLine(const char16_t* stringId, std::initializer_list<std
   const std::u16string line = u"    " + FormatText(FOnTranslate(stringId), values);
   FView.AddLogLine(line);
   FView.FinishLogLine(u"", line);
-}
-
-void TImportRun::MessageRead(const TWhatsAppMessage& message) {
-  const std::optional<size_t> chosen = ChosenUserIndex(message.Sender);
-  if (!chosen) return;
-  ++FOwnMessagesRead;
-  bool before = FOwnCounted[*chosen].Messages.CountedBefore(message.Identity);
-  if (FChatCountedUpTo) before = before || message.Time <= *FChatCountedUpTo;
-  if (FCountAgain) before = false;
-  if (!message.HasWords) return;
-  ++(before ? FCountedBefore : FNewMessages);
-  if (!before) CountImportedText(message.Text, FChatKey, FChatProtocol, message.Written);
 }
 
 void TImportRun::CountChatText(std::string_view utf8Text, std::optional<TLocalStamp> written) {

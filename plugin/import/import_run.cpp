@@ -122,7 +122,6 @@ void TImportRun::Run() {
   const TSmileyCodesHeld smileyCodesHeld;
   if (FSource == HistoryFilesSource) ImportHistoryFiles();
   if (FSource == TextHistoriesSource) ImportTextFiles();
-  if (FSource == WhatsAppSource) ImportWhatsAppChats();
   const TChatSourceFormat* format = ChatSourceFormatOf(FSource);
   if (format != nullptr && format->Read != nullptr) ImportChatSource(*format);
 }

@@ -65,7 +65,6 @@ struct TSurveyedChat {
 
 class TImportRun final : private IHistoryFileSink,
                          private ITextHistorySink,
-                         private IWhatsAppChatSink,
                          private IChatSourceSink {
  public:
   TImportRun(TTranslate onTranslate, TCountingCallbacks counting, IImportView& view, uint8_t source,
@@ -112,17 +111,30 @@ class TImportRun final : private IHistoryFileSink,
  private:
   void ImportHistoryFiles();
   void ImportTextFiles();
-  // The chat exports: one log line per chat, each chat's account chosen from its export.
-  void ImportWhatsAppChats();
-  // Any other format of the table, through its reader: each file read twice, first to know its
-  // chats, their senders and what was counted before, then to count (once when there is nothing
-  // to know: chats told at their start, nothing of the format counted before or messages numbered).
+  class TChatSourceSurvey;
+  // What a chat fills: its name in the log, its account and protocol.
+  struct TChatAccount {
+    std::string Name;
+    std::u16string Key;
+    uint8_t Protocol = 0;
+  };
+
+  // The chat exports, through their readers: one log line per chat, each chat's account chosen
+  // from its export. Each file is read twice, first to know its chats, their senders and what was
+  // counted before, then to count (once when there is nothing to know: chats told at their start,
+  // nothing of the format counted before or messages numbered).
   void ImportChatSource(const TChatSourceFormat& format);
   bool ReadChatSourceFile(const TChatSourceFormat& format, const std::string& path);
   // Before anything is counted, when the user is not sure: whether they wrote in any file; else
   // they are asked, with every file's senders. False when cancelled or asked.
   bool CheckChosenUserWrote(const TChatSourceFormat& format);
   TOwnCounted& OwnCountedOf(std::string_view senderId);
+  // The account a chat fills, from what the export tells of it (and its senders, when surveyed);
+  // the chat's ledger key.
+  TChatAccount AccountOf(const TSourceChat& told, const TSurveyedChat* surveyed) const;
+  std::string LedgerKeyOf(const TSourceChat& chat) const;
+  // Whether a sender id is one of the user's as chosen ("user6", "Alex [user6]").
+  bool ChosenById(std::string_view id) const;
   // What an older ledger kept of the whole chat being read, a numbered format's last number counted.
   std::optional<int64_t> CountedInChatBefore() const;
   // The files of the folder that `masks` match, and those below it (to `depth` levels) that
@@ -132,9 +144,6 @@ class TImportRun final : private IHistoryFileSink,
   // Reads one export file; a damaged one ends its open chat line (or a line of its own) as
   // damaged, with the reason on a line below, and the run goes on. False when cancelled.
   bool ImportExportFile(size_t index, const std::function<bool(const std::string& path)>& readFile);
-  bool ReadWhatsAppFile(const std::string& path, const TWhatsAppSurvey& survey);
-  // Surveys every listed chat for its senders; false when cancelled.
-  bool SurveyChats(std::vector<TWhatsAppSurvey>& surveys);
   void AskForChosenUser(const TSenderCounts& senders);
   // Ends a chat export run, saying so when no file could be read.
   void FinishChatRun();
@@ -148,11 +157,6 @@ class TImportRun final : private IHistoryFileSink,
   // `close`: the chat is done. Also called just before each save, so that the counts saved and
   // the ledger are always in step.
   void RecordChatLedger(bool close = true);
-  // The WhatsApp chat's ledger: what each chosen name had counted, found again in the file by a
-  // pass of its own when needed; false when cancelled.
-  bool OpenWhatsAppLedger(const std::string& path, const std::string& chatKey, const TWhatsAppSurvey& survey);
-  // The index in FChosenUsers of a sender, or nothing.
-  std::optional<size_t> ChosenUserIndex(std::u16string_view sender) const;
   // Resets the run's state for chat exports and takes the remembered user when none is chosen
   // (for this export, else the last one chosen for its kind).
   void StartChatRun();
@@ -211,11 +215,11 @@ class TImportRun final : private IHistoryFileSink,
   void OwnBlockStarted(std::u16string_view header, std::u16string_view accountKey) override;
   void CountOwnLine(std::u16string& line, std::u16string_view accountKey) override;
   bool LineRead() override;
-  void MessageRead(const TWhatsAppMessage& message) override;
   bool Progress(uint64_t position) override;
   void ChatStarted(const TSourceChat& chat) override;
   void MessageRead(const TSourceMessage& message) override;
   void ChatFinished(const TSourceChat& chat) override;
+  const TSourceChat* FirstReadingOf(std::string_view chatId) const override;
   void CountChatText(std::string_view utf8Text, std::optional<TLocalStamp> written = std::nullopt);
 
   TTranslate FOnTranslate;
@@ -263,9 +267,9 @@ class TImportRun final : private IHistoryFileSink,
   int64_t FCutMessages = 0;  // longer than a chat message can be: counted up to the limit
   bool FCountAgain = false;
   std::string FLedgerKey;  // empty: no chat open in the ledger
-  // What was counted of each of the user's senders in the chat being read (WhatsApp: of each chosen
-  // name, in the order of FChosenUsers); what an older ledger kept of the whole chat (the last
-  // number, or WhatsApp time, counted); a numbered format's last number read in the chat.
+  // What was counted of each of the user's senders in the chat being read; what an older ledger
+  // kept of the whole chat (the last number, or time, counted); a numbered format's last number
+  // read in the chat.
   std::vector<TOwnCounted> FOwnCounted;
   std::optional<int64_t> FChatCountedUpTo;
   int64_t FNumberRead = INT64_MIN;
@@ -273,6 +277,9 @@ class TImportRun final : private IHistoryFileSink,
   // found them, by id.
   const TChatSourceFormat* FChatFormat = nullptr;
   std::map<std::string, TSurveyedChat, std::less<>> FSurveyedChats;
+  // Files the check of who the user is read whole: their chats, for the counting (by path).
+  std::map<std::string, std::map<std::string, TSurveyedChat, std::less<>>> FSurveyedFiles;
+  size_t FFileIndex = 0;  // in FFiles, of the file being read
   int64_t FNewMessages = 0;
   int64_t FCountedBefore = 0;
   // History files and text histories: what was read of the file, and what to skip of it.
