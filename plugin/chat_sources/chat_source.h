@@ -72,9 +72,11 @@ class IChatSourceSink {
   // reader that can pass over them without reading them does, and finishes the chat.
   virtual bool SkipsMessagesOf(const TSourceChat&) const { return false; }
   // For a reader that must read a file whole before it can hand its messages on: the chat as its
-  // first reading told it to this sink (nothing when there was none), and the senders whose
-  // messages that first reading hands on by identity (the others are only tallied).
+  // first reading told it to this sink (nothing when there was none).
   virtual const TSourceChat* FirstReadingOf(std::string_view) const { return nullptr; }
+  // The senders (by name) whose messages the sink needs whole, where it knows them: a reader that
+  // can leave the others' texts unread does. A first reading still tallies the others' messages;
+  // the counting needs nothing of them.
   virtual std::span<const std::u16string> FollowedSenders() const { return {}; }
 
  protected:

@@ -777,7 +777,8 @@ TWhatsAppSurvey SurveyWhatsAppChat(IByteSource& source, const std::function<bool
   return survey;
 }
 
-TWhatsAppReadResult ReadWhatsAppChat(IByteSource& source, bool dayFirst, IWhatsAppChatSink& sink, bool phoneMarksNotices) {
+TWhatsAppReadResult ReadWhatsAppChat(IByteSource& source, bool dayFirst, IWhatsAppChatSink& sink, bool phoneMarksNotices,
+                                     std::span<const std::u16string> followed) {
   TLineStream lines(source);
   TPendingMessage pending;
   TWhatsAppReadResult result;
@@ -791,7 +792,10 @@ TWhatsAppReadResult ReadWhatsAppChat(IByteSource& source, bool dayFirst, IWhatsA
     pending.Flush(sink, &result);
     if (!sink.Progress(source.Position())) return result.Finished = false, result;
     const auto [sender, text] = SplitBody(start->Body);
-    if (!sender.empty() && !(phoneMarksNotices && IsPhoneNotice(*start, text))) pending.Start(sender, text, SortableTime(*start, dayFirst), MinuteKey(*start), WrittenAt(*start, dayFirst));
+    if (sender.empty() || (phoneMarksNotices && IsPhoneNotice(*start, text))) continue;
+    // The others' messages are not gathered at all: their lines are passed over.
+    if (!followed.empty() && std::find(followed.begin(), followed.end(), pending.SenderName(sender)) == followed.end()) continue;
+    pending.Start(sender, text, SortableTime(*start, dayFirst), MinuteKey(*start), WrittenAt(*start, dayFirst));
   }
   pending.Flush(sink, &result);
   return result;
@@ -849,7 +853,7 @@ std::unique_ptr<IByteSource> OpenChat(const std::string& path) {
 // Hands the reader's messages on as every chat source's are.
 class TMessageForwarder final : public IWhatsAppChatSink {
  public:
-  TMessageForwarder(IChatSourceSink& sink, const IByteSource& source) : FSink(sink), FSource(source) {}
+  explicit TMessageForwarder(IChatSourceSink& sink) : FSink(sink) {}
   void MessageRead(const TWhatsAppMessage& message) override {
     TSourceMessage read;
     read.SenderId = read.SenderName = SenderUtf8(message.Sender);
@@ -862,16 +866,22 @@ class TMessageForwarder final : public IWhatsAppChatSink {
   bool Progress(uint64_t position) override { return FSink.Progress(position); }
 
  private:
-  // Names converted once: a chat has few senders and many messages.
+  // Names converted once: a chat has few senders and many messages, mostly going back and forth
+  // between two, which are tried before the map.
   std::string_view SenderUtf8(std::u16string_view sender) {
+    for (const auto* recent : FRecent) {
+      if (recent != nullptr && recent->first == sender) return recent->second;
+    }
     auto found = FNames.find(sender);
     if (found == FNames.end()) found = FNames.emplace(sender, Utf16ToUtf8(sender)).first;
+    FRecent[1] = FRecent[0];
+    FRecent[0] = &*found;
     return found->second;
   }
 
   IChatSourceSink& FSink;
-  const IByteSource& FSource;
   std::map<std::u16string, std::string, std::less<>> FNames;
+  std::array<const std::pair<const std::u16string, std::string>*, 2> FRecent{};
 };
 
 TSourceChat ChatOfSurvey(const std::string& path, const TWhatsAppSurvey& survey) {
@@ -899,7 +909,7 @@ bool HandOnSurvey(const std::string& path, IChatSourceSink& sink) {
   if (!followed.empty() && !survey.IdentitiesKept) {
     // Too many to keep, or the phone's marked lines are messages: every message once more.
     const std::unique_ptr<IByteSource> again = OpenChat(path);
-    TMessageForwarder forwarder(sink, *again);
+    TMessageForwarder forwarder(sink);
     if (!ReadWhatsAppChat(*again, survey.DayFirst, forwarder, survey.PhoneMarksNotices).Finished) return false;
   } else {
     for (const auto& [sender, messages] : survey.Senders) {
@@ -929,9 +939,10 @@ bool ReadWhatsAppChatFile(const std::string& path, IChatSourceSink& sink) {
   TSourceChat chat = *first;
   const std::unique_ptr<IByteSource> source = OpenChat(path);
   sink.ChatStarted(chat);
-  TMessageForwarder forwarder(sink, *source);
+  TMessageForwarder forwarder(sink);
   const bool dayFirst = chat.ReadingNotes.starts_with('D');
-  const TWhatsAppReadResult result = ReadWhatsAppChat(*source, dayFirst, forwarder, chat.ReadingNotes.ends_with('N'));
+  const TWhatsAppReadResult result =
+      ReadWhatsAppChat(*source, dayFirst, forwarder, chat.ReadingNotes.ends_with('N'), sink.FollowedSenders());
   if (!result.Finished) return false;
   chat.MessagesNotUtf8 = result.NotUtf8Messages;
   chat.MessagesCut = result.CutMessages;

@@ -94,9 +94,11 @@ TWhatsAppSurvey SurveyWhatsAppChat(IByteSource& source, const std::function<bool
 // an opening line that never ends is not held in memory.
 inline constexpr size_t MaxWhatsAppMessageUnits = 1 << 22;
 
-// Hands on every message; the sink sees the messages before a failure of the source, which then
-// throws EDamagedExport. `dayFirst` and `phoneMarksNotices` are the survey's.
-TWhatsAppReadResult ReadWhatsAppChat(IByteSource& source, bool dayFirst, IWhatsAppChatSink& sink, bool phoneMarksNotices = true);
+// Hands on every message (only those of the `followed` senders, when given); the sink sees the
+// messages before a failure of the source, which then throws EDamagedExport. `dayFirst` and
+// `phoneMarksNotices` are the survey's.
+TWhatsAppReadResult ReadWhatsAppChat(IByteSource& source, bool dayFirst, IWhatsAppChatSink& sink, bool phoneMarksNotices = true,
+                                     std::span<const std::u16string> followed = {});
 
 // True when the line (UTF-8, without its end) opens a message or a notice: what tells a chat
 // export from other text.

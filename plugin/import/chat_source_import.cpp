@@ -231,6 +231,12 @@ bool TImportRun::ReadChatSourceFile(const TChatSourceFormat& format, const std::
   return format.Read(path, static_cast<IChatSourceSink&>(*this));
 }
 
+std::span<const std::u16string> TImportRun::FollowedSenders() const {
+  // An owner known by id, or a numbered chat whose every number counts, needs every message.
+  if (!FOwnerId.empty() || FChatFormat->MessagesNumbered) return {};
+  return FChosenUsers;
+}
+
 const TSourceChat* TImportRun::FirstReadingOf(std::string_view chatId) const {
   const auto surveyed = FSurveyedChats.find(chatId);
   return surveyed == FSurveyedChats.end() ? nullptr : &surveyed->second.Chat;
@@ -284,6 +290,7 @@ void TImportRun::ChatStarted(const TSourceChat& chat) {
   StartChatLine(FChatFormat->ChatsKnownByAccount ? FFiles[FFileIndex] : account.Name);
   FLedgerKey = LedgerKeyOf(told);
   FOwnCounted = std::move(surveyed.Own);
+  for (TRecentSender& recent : FRecentSenders) recent.Known = false;
   FNumberRead = INT64_MIN;
   FChatCountedUpTo = FChatFormat->MessagesNumbered ? CountedInChatBefore() : CountedUpTo(CountedLedger().Find(FLedgerKey));
   for (TOwnCounted& own : FOwnCounted) own.UpTo = FChatCountedUpTo;
@@ -299,6 +306,25 @@ std::optional<int64_t> TImportRun::CountedInChatBefore() const {
   const std::optional<std::string_view> whole = CountedLedger().Find(FLedgerKey);
   const bool perUser = FOwnerId.empty() && (underNames || !whole);
   return CountedUpTo(perUser ? underNames : whole);
+}
+
+bool TImportRun::IsOwnSender(const TSourceMessage& message) {
+  // Runs of one sender are the rule, and chats of two: the last two senders' answers serve again.
+  for (const TRecentSender& recent : FRecentSenders) {
+    if (recent.Known && message.SenderId == recent.Id && message.SenderName == recent.Name) {
+      FOwnIndex = recent.OwnIndex;
+      return recent.Own;
+    }
+  }
+  std::swap(FRecentSenders[0], FRecentSenders[1]);
+  TRecentSender& sender = FRecentSenders[0];
+  sender.Known = true;
+  sender.Id.assign(message.SenderId);
+  sender.Name.assign(message.SenderName);
+  sender.Own = IsChosenUser(message.SenderName, message.SenderId);
+  if (sender.Own) sender.OwnIndex = static_cast<size_t>(&OwnCountedOf(message.SenderId) - FOwnCounted.data());
+  FOwnIndex = sender.OwnIndex;
+  return sender.Own;
 }
 
 TOwnCounted& TImportRun::OwnCountedOf(std::string_view senderId) {
@@ -320,9 +346,9 @@ void TImportRun::MessageRead(const TSourceMessage& message) {
   if (FLedgerKey.empty()) return;
   const bool numbered = FChatFormat->MessagesNumbered;
   if (numbered) FNumberRead = std::max(FNumberRead, message.Order);
-  if (!message.Counts || message.Forwarded || !IsChosenUser(message.SenderName, message.SenderId)) return;
+  if (!message.Counts || message.Forwarded || !IsOwnSender(message)) return;
   ++FOwnMessagesRead;
-  TOwnCounted& own = OwnCountedOf(message.SenderId);
+  TOwnCounted& own = FOwnCounted[FOwnIndex];
   const bool counted = (!numbered && own.Messages.CountedBefore(message.Identity)) || (own.UpTo && message.Order <= *own.UpTo);
   const bool before = counted && !FCountAgain;
   // An attachment or a sticker alone has no words.

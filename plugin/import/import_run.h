@@ -5,6 +5,7 @@
 // lets the window's messages run every few milliseconds and stops at once when cancelled.
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -129,6 +130,8 @@ class TImportRun final : private IHistoryFileSink,
   // they are asked, with every file's senders. False when cancelled or asked.
   bool CheckChosenUserWrote(const TChatSourceFormat& format);
   TOwnCounted& OwnCountedOf(std::string_view senderId);
+  // Whether the message is the user's; their entry in FOwnCounted is then FOwnIndex.
+  bool IsOwnSender(const TSourceMessage& message);
   // The account a chat fills, from what the export tells of it (and its senders, when surveyed);
   // the chat's ledger key.
   TChatAccount AccountOf(const TSourceChat& told, const TSurveyedChat* surveyed) const;
@@ -220,6 +223,7 @@ class TImportRun final : private IHistoryFileSink,
   void MessageRead(const TSourceMessage& message) override;
   void ChatFinished(const TSourceChat& chat) override;
   const TSourceChat* FirstReadingOf(std::string_view chatId) const override;
+  std::span<const std::u16string> FollowedSenders() const override;
   void CountChatText(std::string_view utf8Text, std::optional<TLocalStamp> written = std::nullopt);
 
   TTranslate FOnTranslate;
@@ -273,6 +277,16 @@ class TImportRun final : private IHistoryFileSink,
   std::vector<TOwnCounted> FOwnCounted;
   std::optional<int64_t> FChatCountedUpTo;
   int64_t FNumberRead = INT64_MIN;
+  // The last two senders of the chat being read, and whether they are the user (their entry in
+  // FOwnCounted); the entry of the user's sender of the last message.
+  struct TRecentSender {
+    bool Known = false;
+    std::string Id, Name;
+    bool Own = false;
+    size_t OwnIndex = 0;
+  };
+  std::array<TRecentSender, 2> FRecentSenders;
+  size_t FOwnIndex = 0;
   // The other formats: the one being read, and the chats of the file being read as its first pass
   // found them, by id.
   const TChatSourceFormat* FChatFormat = nullptr;
