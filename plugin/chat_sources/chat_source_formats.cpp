@@ -99,9 +99,9 @@ const TChatSourceFormat Formats[] = {
     {SlackSource, "slack", SlackProtocol, ZipMasks, ZipMasks, 1, IsSlackWorkspace, ReadSlackExport},
     // Older imports kept a group's name under "telegram group NAME".
     {TelegramSource, "telegram", TelegramProtocol, TelegramMasks, TelegramMasks, 3, IsTelegramExport, ReadTelegramExportFile, {},
-     true, TelegramMasksIfNone, true, true, "group"},
+     true, TelegramMasksIfNone, true, true, "group", true},
     {WhatsAppSource, "whatsapp", WhatsAppProtocol, WhatsAppMasks, WhatsAppMasksBelow, 3, IsWhatsAppChat, ReadWhatsAppChatFile, {},
-     false, {}, true, false, "conference", true},
+     false, {}, true, false, "conference", false, true},
 };
 
 }  // namespace

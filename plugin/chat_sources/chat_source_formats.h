@@ -59,6 +59,9 @@ struct TChatSourceFormat {
   bool MessagesNumbered = false;
   // The word in the ledger key that remembers which chat took a group's name first.
   std::string_view ConferenceWord = "conference";
+  // A user chosen by name is taken only when one sender of the file bears it: a check of who the
+  // user is then reads the file whole (two senders of one name are asked about again).
+  bool NameMustBeOneSender = false;
   // The export has no ids of its chats: a chat is known by the account it fills (the other
   // person, the group's name) in the ledger too.
   bool ChatsKnownByAccount = false;

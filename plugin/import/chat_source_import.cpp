@@ -77,8 +77,8 @@ class TImportRun::TChatSourceSurvey final : public IChatSourceSink {
   }
   void SkipToldChats() { FSkipToldChats = true; }
   // A survey that only asks whether the user wrote stops once it is sure they did: by the export's
-  // word, by a sender chosen by id, or by a name in a format that knows senders by their names. One
-  // chosen by a name that two senders may bear is sure only once the whole file is read.
+  // word, or at their first message; where a name must be one sender's, by a sender chosen by id or
+  // known by name only (else only once the whole file is read).
   bool Progress(uint64_t) override { return !(FStopWhenSure && FOwnSure) && FRun.LetMessagesRun(false); }
   void StopWhenSure() { FStopWhenSure = true; }
 
@@ -127,7 +127,9 @@ class TImportRun::TChatSourceSurvey final : public IChatSourceSink {
     const std::string& owner = FChat->Chat.OwnSenderId;
     FSenderIsOwn = owner.empty() ? FRun.IsChosenUser(message.SenderName, message.SenderId) : message.SenderId == owner;
     FSenderOwn = nullptr;
-    if (FSenderIsOwn) FOwnSure |= message.SenderId == message.SenderName || FRun.ChosenById(message.SenderId);
+    if (FSenderIsOwn) {
+      FOwnSure |= !FRun.FChatFormat->NameMustBeOneSender || message.SenderId == message.SenderName || FRun.ChosenById(message.SenderId);
+    }
     if (!FSenderIsOwn || !FLocate) return;
     if (FChatLedgerKey.empty()) FChatLedgerKey = FRun.LedgerKeyOf(FChat->Chat);
     const std::string key = FChatLedgerKey + " :: " + std::string(message.SenderId);
