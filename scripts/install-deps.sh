@@ -7,7 +7,7 @@ packages=(qt6-base-dev libpcre2-dev libicu-dev libgtest-dev libgmock-dev libbenc
           libstrophe-dev libsecret-1-dev libxxhash-dev libsqlite3-dev prosody openssl lintian
           desktop-file-utils dpkg-dev file x11-utils libstemmer-dev
           weechat-dev weechat-headless weechat-plugins ngircd
-          libpurple-dev finch pidgin libpurple-bin python3-dbus tmux dbus)
+          libpurple-dev finch pidgin libpurple-bin python3-dbus tmux dbus locales)
 missing=()
 for package in "${packages[@]}"; do
   # Installed means unpacked and configured: a removed package whose configuration files stay
@@ -15,9 +15,18 @@ for package in "${packages[@]}"; do
   status="$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)"
   [ "$status" = "install ok installed" ] || missing+=("$package")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
-echo "Installing: ${missing[*]}"
+# The messenger plug-ins' Russian texts are tested in a Russian locale.
+has_russian_locale() { locale -a 2>/dev/null | grep -qix 'ru_RU\.utf-\?8'; }
+[ ${#missing[@]} -eq 0 ] && has_russian_locale && exit 0
 if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; else SUDO=; fi
+add_russian_locale() {
+  has_russian_locale && return 0
+  # Listed in locale.gen, so that locale-gen keeps it when the package is upgraded.
+  $SUDO sed -i 's/^# *\(ru_RU\.UTF-8 UTF-8\)/\1/' /etc/locale.gen
+  $SUDO locale-gen >/dev/null
+}
+[ ${#missing[@]} -eq 0 ] && { add_russian_locale; exit 0; }
+echo "Installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get -o DPkg::Lock::Timeout=600 update -q
 # Packages install no running services (the XMPP and IRC servers are started by their tests only): a
@@ -29,3 +38,4 @@ if [ ! -e "$policy" ]; then
   trap '$SUDO rm -f "$policy"' EXIT
 fi
 $SUDO apt-get -o DPkg::Lock::Timeout=600 install -y -q "${missing[@]}"
+add_russian_locale

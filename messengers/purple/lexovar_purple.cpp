@@ -108,7 +108,6 @@ TSentMessage SentMessage(PurpleConversation* conversation, const std::string& pl
   const char* connectServer = purple_account_get_string(account, "connect_server", "");
   const std::string name = purple_conversation_get_name(conversation);
   TSentMessage message;
-  message.Protocol = StoreProtocolName(protocolId, user, connectServer != nullptr ? connectServer : "");
   message.UnixTime = std::time(nullptr);
   message.Text = Utf8ToUtf16Replacing(plainText);
   if (purple_conversation_get_type(conversation) == PURPLE_CONV_TYPE_CHAT) {
@@ -118,9 +117,11 @@ TSentMessage SentMessage(PurpleConversation* conversation, const std::string& pl
     return message;
   }
   const TPartner partner = Partner(account, protocolId, name);
+  const TStoreChat chat = StoreChat(protocolId, user, connectServer != nullptr ? connectServer : "", partner.Id);
   PurpleBuddy* buddy = purple_find_buddy(account, name.c_str());
   const char* alias = buddy != nullptr ? purple_buddy_get_alias(buddy) : nullptr;
-  message.AccountId = Utf8ToUtf16Replacing(partner.Id);
+  message.Protocol = chat.Protocol;
+  message.AccountId = Utf8ToUtf16Replacing(chat.PartnerId);
   message.AccountName = Utf8ToUtf16Replacing(alias != nullptr && alias[0] != '\0' ? alias : partner.Name.c_str());
   return message;
 }
@@ -178,10 +179,10 @@ gboolean FinishCommandSend(gpointer data) {
 
 // `/me ACTION`: a protocol's own command may send and write the action without libpurple's send
 // signals (IRC did before libpurple 2.11), so the send is noted here, before the protocol's command
-// or the messenger's runs; where the signals do come, they note the same send again.
+// or the messenger's runs; where the signals do come, they note the same send again. A "/me" with
+// no words does not reach it: libpurple answers it as the messenger always did.
 PurpleCmdRet ActionCommand(PurpleConversation* conversation, const gchar*, gchar** args, gchar**, void*) {
-  if (conversation == nullptr || args == nullptr || args[0] == nullptr || args[0][0] == '\0')
-    return PURPLE_CMD_RET_CONTINUE;
+  if (conversation == nullptr || args == nullptr || args[0] == nullptr) return PURPLE_CMD_RET_CONTINUE;
   State.Rule.SendStarted(conversation);
   purple_timeout_add(0, FinishCommandSend, new TCommandSend{conversation, args[0]});
   return PURPLE_CMD_RET_CONTINUE;
@@ -286,7 +287,7 @@ gboolean Load(PurplePlugin* plugin) {
   ConnectSignals(plugin);
   State.ActionCommand = purple_cmd_register(
       "me", "s", PURPLE_CMD_P_PLUGIN,
-      static_cast<PurpleCmdFlag>(PURPLE_CMD_FLAG_IM | PURPLE_CMD_FLAG_CHAT | PURPLE_CMD_FLAG_ALLOW_WRONG_ARGS), nullptr,
+      static_cast<PurpleCmdFlag>(PURPLE_CMD_FLAG_IM | PURPLE_CMD_FLAG_CHAT), nullptr,
       PURPLE_CMD_FUNC(ActionCommand), Text(PurpleText::ActionCommandHelp), nullptr);
   purple_plugin_ipc_register(plugin, "save", PURPLE_CALLBACK(IpcSave), purple_marshal_VOID, nullptr, 0);
   return TRUE;

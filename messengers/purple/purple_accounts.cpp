@@ -27,7 +27,7 @@ bool IsGoogleServer(std::string_view server) {
 }
 
 // libpurple's own protocols and the third-party ones Debian packages or people commonly add.
-constexpr std::array<std::pair<std::string_view, std::u16string_view>, 12> ProtocolsById{{
+constexpr std::array<std::pair<std::string_view, std::u16string_view>, 24> ProtocolsById{{
     {"prpl-irc", u"IRC"},
     {"prpl-icq", u"ICQ"},
     {"prpl-mra", u"Mail.ru Agent"},
@@ -40,19 +40,40 @@ constexpr std::array<std::pair<std::string_view, std::u16string_view>, 12> Proto
     {"prpl-hehoe-signald", u"Signal"},
     {"prpl-slack", u"Slack"},
     {"prpl-eionrobb-slack", u"Slack"},
+    {"prpl-gg", u"Gadu-Gadu"},
+    {"prpl-novell", u"GroupWise"},
+    {"prpl-simple", u"SIMPLE"},
+    {"prpl-zephyr", u"Zephyr"},
+    {"prpl-bonjour", u"Bonjour"},
+    {"prpl-meanwhile", u"Sametime"},
+    {"prpl-eionrobb-rocketchat", u"Rocket.Chat"},
+    {"prpl-sipe", u"Skype for Business"},
+    {"prpl-mm-sms", u"SMS"},
+    {"prpl-matrix", u"Matrix"},
+    {"prpl-eionrobb-mattermost", u"Mattermost"},
+    {"prpl-steam-mobile", u"Steam"},
 }};
 
-}  // namespace
+constexpr std::u16string_view OtherProtocolName = u"Other";
 
-std::u16string StoreProtocolName(std::string_view protocolId, std::string_view accountUser,
-                                 std::string_view connectServer) {
+std::u16string StoreProtocolName(std::string_view protocolId, std::string_view accountUser, std::string_view connectServer) {
   if (protocolId == "prpl-jabber") {
     return IsGoogleServer(Domain(accountUser)) || IsGoogleServer(connectServer) ? u"Google Talk" : u"Jabber";
   }
   for (const auto& [id, name] : ProtocolsById) {
     if (id == protocolId) return std::u16string(name);
   }
-  return u"None";
+  return std::u16string(OtherProtocolName);
+}
+
+}  // namespace
+
+TStoreChat StoreChat(std::string_view protocolId, std::string_view accountUser, std::string_view connectServer,
+                     std::string_view partnerId) {
+  TStoreChat chat{StoreProtocolName(protocolId, accountUser, connectServer), std::string(partnerId)};
+  // One folder holds the partners of every protocol without a table of its own.
+  if (chat.Protocol == OtherProtocolName) chat.PartnerId += " (" + std::string(protocolId) + ")";
+  return chat;
 }
 
 std::string_view IrcServer(std::string_view accountUser) {
@@ -70,7 +91,9 @@ std::string PlainTextOfHtml(const char* html) {
 
 std::string SaidText(const char* html) {
   std::string text = PlainTextOfHtml(html);
-  if (g_ascii_strncasecmp(text.c_str(), "/me ", 4) == 0) text.erase(0, 4);
+  // "/me" alone is an action without words.
+  if (g_ascii_strncasecmp(text.c_str(), "/me", 3) == 0 && (text.size() == 3 || g_ascii_isspace(text[3])))
+    text.erase(0, text.size() == 3 ? 3 : 4);
   return text;
 }
 

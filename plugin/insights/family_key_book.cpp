@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <limits>
 #include <mutex>
 
@@ -25,43 +24,70 @@ class TKeyBook {
     std::u16string().swap(FText);
     std::vector<TEntry>().swap(FEntries);
     FRanks = 0;
+    std::vector<uint32_t>().swap(FFound);
+    std::vector<uint32_t>().swap(FRankOfFound);
+    std::vector<uint64_t>().swap(FKeyOfFound);
+    std::u16string().swap(FKeysFound);
+    std::vector<uint32_t>().swap(FMissing);
+    std::vector<uint32_t>().swap(FHint);
+    FRoom = {};
   }
 
-  // Each counted word's entry in `found` (one per word of the list), or false when the list is
-  // not in strictly ascending order; `missing` receives the words the book lacks.
-  bool Look(const TWordCounts& words, std::vector<uint32_t>& found, std::vector<uint32_t>& missing) const {
+  // Finds each counted word's entry (one per word of the list; the words the book lacks are
+  // Missing()), or false when the list is not in strictly ascending order. The entries found for
+  // the list looked up before, when it was as long, are tried first: most likely the same list.
+  bool Look(const TWordCounts& words) {
+    std::vector<uint32_t>& found = FFound;
+    std::vector<uint32_t>& missing = FMissing;
+    FHint.swap(found);
+    if (FHint.size() != words.size()) FHint.clear();
     found.assign(words.size(), NoEntry);
+    FRankOfFound.resize(words.size());
+    FKeyOfFound.resize(words.size());
+    FKeysFound.clear();
     missing.clear();
+    // While the list ascends, every booked word before `next` is below the list's next word.
     size_t next = 0;
     std::u16string_view previous;
-    bool first = true, previousMissing = false;
+    bool first = true, previousFound = false;
     for (size_t i = 0; i < words.size(); ++i) {
       const auto& [word, count] = words[i];
       if (count <= 0) continue;
-      // The book's next word, right after the word found last: the list goes on in word order, and
-      // when it holds the same words as the book (the total grouped again) one comparison does.
-      const bool atNext = next < FEntries.size() && Same(WordOf(FEntries[next]), word);
-      if (!first && (!atNext || previousMissing) && !(previous < word)) return false;
+      const uint32_t hint = FHint.empty() ? NoEntry : FHint[i];
+      // The hinted entries lie apart when the list holds few of the book's words: asked for early.
+      constexpr size_t Ahead = 16;
+      if (!FHint.empty() && i + Ahead < FHint.size() && FHint[i + Ahead] < FEntries.size())
+        __builtin_prefetch(&FEntries[FHint[i + Ahead]]);
+      const bool hit = hint != NoEntry && hint >= next && hint < FEntries.size() && Same(WordOf(FEntries[hint]), word);
+      next = hit ? hint : Seek(word, next);
+      const bool isFound = next < FEntries.size() && Same(WordOf(FEntries[next]), word);
+      // A word found past the word found before it follows it in word order too.
+      if (!first && !(isFound && previousFound) && !Less(previous, word)) return false;
       first = false;
       previous = word;
-      if (!atNext) next = Seek(word, next);
-      previousMissing = !atNext && !(next < FEntries.size() && Same(WordOf(FEntries[next]), word));
-      if (previousMissing) {
-        missing.push_back(static_cast<uint32_t>(i));
-      } else {
+      previousFound = isFound;
+      if (isFound) {
+        const TEntry& entry = FEntries[next];
+        FRankOfFound[i] = entry.Rank;
+        FKeyOfFound[i] = uint64_t{FKeysFound.size()} << 32 | entry.KeyLength;
+        FKeysFound += KeyOf(entry);
         found[i] = static_cast<uint32_t>(next++);
+      } else {
+        missing.push_back(static_cast<uint32_t>(i));
       }
     }
     return true;
   }
 
-  TBookedList Lend(const std::vector<uint32_t>& found) const { return TBookedList(FText, FEntries, FRanks, found); }
+  const std::vector<uint32_t>& Missing() const { return FMissing; }
+  TBookedList Lend() { return TBookedList(FRanks, FFound, FRankOfFound, FKeysFound, FKeyOfFound, FRoom); }
 
   bool HasRoomFor(size_t words) const { return FEntries.size() + words <= KeyBookWords; }
 
-  // Adds the words `missing` names (ascending, none of them booked) with their keys; false when
-  // their text would outgrow the book.
-  bool Add(const TWordCounts& words, const std::vector<uint32_t>& missing) {
+  // Adds the words Look found missing with their keys; false when their text would outgrow the
+  // book.
+  bool Add(const TWordCounts& words) {
+    const std::vector<uint32_t>& missing = FMissing;
     TFamilyKeys keyer(FGrouping, FLatinLanguage);
     std::vector<TEntry> added;
     added.reserve(missing.size());
@@ -90,8 +116,19 @@ class TKeyBook {
  private:
   using TEntry = TBookEntry;
 
+  // Words are short: a loop ends sooner than a call to memcmp.
   static bool Same(std::u16string_view a, std::u16string_view b) {
-    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0;
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+      if (a[i] != b[i]) return false;
+    return true;
+  }
+  // The order of std::u16string_view, inlined.
+  static bool Less(std::u16string_view a, std::u16string_view b) {
+    const size_t common = std::min(a.size(), b.size());
+    for (size_t i = 0; i < common; ++i)
+      if (a[i] != b[i]) return a[i] < b[i];
+    return a.size() < b.size();
   }
 
   std::u16string_view WordOf(const TEntry& entry) const {
@@ -101,19 +138,23 @@ class TKeyBook {
     return std::u16string_view(FText).substr(entry.KeyStart, entry.KeyLength);
   }
 
-  // The first entry from `from` on whose word is not below `word`: the lists come in word order,
-  // so the step doubles from the last place found before the search narrows.
+  // The first entry from `from` on whose word is not below `word`. The lists come in word order
+  // and hold the book's words or many of them: a few steps one by one find most words; then the
+  // step doubles before the search narrows.
   size_t Seek(std::u16string_view word, size_t from) const {
-    if (from >= FEntries.size() || !(WordOf(FEntries[from]) < word)) return from;
+    constexpr size_t SingleSteps = 8;
+    for (const size_t end = std::min(FEntries.size(), from + SingleSteps); from < end; ++from)
+      if (!Less(WordOf(FEntries[from]), word)) return from;
+    if (from >= FEntries.size() || !Less(WordOf(FEntries[from]), word)) return from;
     size_t low = from, step = 1;
-    while (low + step < FEntries.size() && WordOf(FEntries[low + step]) < word) {
+    while (low + step < FEntries.size() && Less(WordOf(FEntries[low + step]), word)) {
       low += step;
       step *= 2;
     }
     const auto begin = FEntries.begin() + static_cast<std::ptrdiff_t>(low);
     const auto end = FEntries.begin() + static_cast<std::ptrdiff_t>(std::min(low + step + 1, FEntries.size()));
     return static_cast<size_t>(
-        std::lower_bound(begin, end, word, [this](const TEntry& entry, std::u16string_view wanted) { return WordOf(entry) < wanted; }) -
+        std::lower_bound(begin, end, word, [this](const TEntry& entry, std::u16string_view wanted) { return Less(WordOf(entry), wanted); }) -
         FEntries.begin());
   }
 
@@ -141,6 +182,13 @@ class TKeyBook {
   std::u16string FText;           // each booked word followed by its key
   std::vector<TEntry> FEntries;   // in word order
   uint32_t FRanks = 0;            // the distinct keys
+  // Look's answers, kept so that their memory serves again: the lists grouped next are most
+  // likely as long.
+  std::vector<uint32_t> FFound, FRankOfFound, FMissing;
+  std::vector<uint64_t> FKeyOfFound;
+  std::u16string FKeysFound;
+  std::vector<uint32_t> FHint;  // the entries found before, where Look tries first
+  TOrderingRoom FRoom;
 };
 
 std::mutex BookLock;
@@ -151,22 +199,56 @@ TKeyBook& Book() {
 
 }  // namespace
 
-// A radix sort of (rank, index) by twelve bits of the rank at a time.
-std::vector<uint64_t> TBookedList::InKeyOrder() const {
+namespace {
+
+// Sorts (rank << 32 | index) by twelve bits of the rank at a time, `ranks` the bound of the ranks;
+// `sorted` is room of its own.
+void RadixSort(std::vector<uint64_t>& order, std::vector<uint64_t>& sorted, uint32_t ranks) {
   constexpr int Bits = 12;
   constexpr uint64_t Mask = (1u << Bits) - 1;
-  std::vector<uint64_t> order;
-  order.reserve(FEntryOfWord.size());
-  for (uint32_t i = 0; i < FEntryOfWord.size(); ++i)
-    if (Booked(i)) order.push_back(uint64_t{RankOf(i)} << 32 | i);
-  std::vector<uint64_t> sorted(order.size());
-  for (int shift = 32; shift < 64 && (shift == 32 || (FRanks >> (shift - 32)) != 0); shift += Bits) {
+  sorted.resize(order.size());
+  for (int shift = 32; shift < 64 && (shift == 32 || (ranks >> (shift - 32)) != 0); shift += Bits) {
     std::array<size_t, Mask + 2> start{};
     for (const uint64_t entry : order) ++start[(entry >> shift & Mask) + 1];
     for (size_t digit = 1; digit < start.size(); ++digit) start[digit] += start[digit - 1];
     for (const uint64_t entry : order) sorted[start[entry >> shift & Mask]++] = entry;
     order.swap(sorted);
   }
+}
+
+}  // namespace
+
+// A list in word order comes mostly in the order of its keys too (a stem keeps the start of its
+// word; one case shape keeps its order): the words out of that order are sorted on their own and
+// merged back. Words of many case shapes, or a stemmer that moves many words, take a radix sort.
+const std::vector<uint64_t>& TBookedList::InKeyOrder() const {
+  std::vector<uint64_t>& order = FRoom.Order;
+  std::vector<uint64_t>& strays = FRoom.Strays;
+  order.clear();
+  order.reserve(FEntryOfWord.size());
+  strays.clear();
+  for (uint32_t i = 0; i < FEntryOfWord.size(); ++i) {
+    if (!Booked(i)) continue;
+    const uint64_t entry = uint64_t{RankOf(i)} << 32 | i;
+    if (order.empty() || order.back() < entry) {
+      order.push_back(entry);
+    } else {
+      strays.push_back(entry);
+    }
+  }
+  if (strays.empty()) return order;
+  if (strays.size() > order.size() / 4) {
+    // A rank's words in order all come before its strays, so the radix sort, stable, keeps each
+    // key's words in the list's order.
+    order.insert(order.end(), strays.begin(), strays.end());
+    RadixSort(order, FRoom.Sorted, FRanks);
+    return order;
+  }
+  std::sort(strays.begin(), strays.end());
+  std::vector<uint64_t>& merged = FRoom.Sorted;
+  merged.resize(order.size() + strays.size());
+  std::merge(order.begin(), order.end(), strays.begin(), strays.end(), merged.begin());
+  order.swap(merged);
   return order;
 }
 
@@ -175,23 +257,22 @@ bool WithBookedKeys(const TWordCounts& words, TWordGrouping grouping, const std:
   const std::lock_guard lock(BookLock);
   TKeyBook& book = Book();
   if (!book.Serves(grouping, latinLanguage)) book.Restart(grouping, latinLanguage);
-  std::vector<uint32_t> found, missing;
-  if (!book.Look(words, found, missing)) return false;
-  if (!missing.empty()) {
+  if (!book.Look(words)) return false;
+  if (!book.Missing().empty()) {
     // A full book makes room for the list at hand: the lists grouped next are most likely its own.
-    if (!book.HasRoomFor(missing.size())) {
+    if (!book.HasRoomFor(book.Missing().size())) {
       book.Restart(grouping, latinLanguage);
-      book.Look(words, found, missing);
-      if (!book.HasRoomFor(missing.size())) return false;
+      book.Look(words);
+      if (!book.HasRoomFor(book.Missing().size())) return false;
     }
-    if (!book.Add(words, missing)) {
+    if (!book.Add(words)) {
       // The words' text outgrew the book: what went in has no entries, so it starts afresh.
       book.Restart(grouping, latinLanguage);
       return false;
     }
-    book.Look(words, found, missing);
+    book.Look(words);
   }
-  use(book.Lend(found));
+  use(book.Lend());
   return true;
 }
 

@@ -24,31 +24,44 @@ struct TBookEntry {
   uint32_t Rank;
 };
 
+// Room the book keeps for ordering a list's words, so that its memory serves the next list (most
+// likely as long) and is given back with the book's.
+struct TOrderingRoom {
+  std::vector<uint64_t> Order, Sorted, Strays;
+  std::vector<std::u16string_view> Keys;
+};
+
 // What the book lends for one list while no other thread changes it.
 class TBookedList {
  public:
-  TBookedList(const std::u16string& text, const std::vector<TBookEntry>& entries, uint32_t ranks,
-              const std::vector<uint32_t>& entryOfWord)
-      : FText(text), FEntries(entries), FRanks(ranks), FEntryOfWord(entryOfWord) {}
+  TBookedList(uint32_t ranks, const std::vector<uint32_t>& entryOfWord, const std::vector<uint32_t>& rankOfWord,
+              const std::u16string& keyText, const std::vector<uint64_t>& keyOfWord, TOrderingRoom& room)
+      : FRanks(ranks), FEntryOfWord(entryOfWord), FRankOfWord(rankOfWord), FKeyText(keyText), FKeyOfWord(keyOfWord),
+        FRoom(room) {}
   // How many distinct keys the book holds: every rank is below it.
   uint32_t Ranks() const { return FRanks; }
   // Whether the word at `index` in the list was counted (its count above 0) and so booked.
   bool Booked(uint32_t index) const { return FEntryOfWord[index] != UINT32_MAX; }
   // The rank and the key of a booked word of the list.
-  uint32_t RankOf(uint32_t index) const { return FEntries[FEntryOfWord[index]].Rank; }
+  uint32_t RankOf(uint32_t index) const { return FRankOfWord[index]; }
   std::u16string_view KeyOf(uint32_t index) const {
-    const TBookEntry& entry = FEntries[FEntryOfWord[index]];
-    return std::u16string_view(FText).substr(entry.KeyStart, entry.KeyLength);
+    return std::u16string_view(FKeyText).substr(FKeyOfWord[index] >> 32, static_cast<uint32_t>(FKeyOfWord[index]));
   }
   // The booked words as (rank << 32 | the word's index in the list), in the order of their keys,
-  // equal keys in the list's order.
-  std::vector<uint64_t> InKeyOrder() const;
+  // equal keys in the list's order; valid while the list is lent.
+  const std::vector<uint64_t>& InKeyOrder() const;
+  // Room for the keys of the list's families while it is lent.
+  std::vector<std::u16string_view>& KeyRoom() const { return FRoom.Keys; }
 
  private:
-  const std::u16string& FText;
-  const std::vector<TBookEntry>& FEntries;
   uint32_t FRanks;
   const std::vector<uint32_t>& FEntryOfWord;
+  // Taken while the word was looked up, so that the book's entry and text are read once: the rank
+  // and the key, copied in the list's order.
+  const std::vector<uint32_t>& FRankOfWord;
+  const std::u16string& FKeyText;
+  const std::vector<uint64_t>& FKeyOfWord;  // start in FKeyText << 32 | length
+  TOrderingRoom& FRoom;
 };
 
 // The book holds at most this many words; past it lists with new words are grouped without it.

@@ -2,6 +2,7 @@
 #include "plugin/insights/grouped_insights.h"
 
 #include <algorithm>
+#include <mutex>
 
 namespace lexovar {
 
@@ -33,25 +34,50 @@ TShownKeyWords ShownKeyWordsAgainst(const TShownWords& account, const TShownWord
 }  // namespace
 
 std::u16string_view TShownWords::ShownOf(std::u16string_view word) const {
-  return Grouped() ? Families.ShownOf(word) : word;
+  return Grouped() ? Families->ShownOf(word) : word;
 }
 
 TWordCounts TShownWords::FormsOf(std::u16string_view key) const {
   if (!Grouped()) return {};
-  const size_t family = Families.FamilyOf(key);
-  if (family == Families.Words.size()) return {};
-  const auto forms = Families.FormsOf(family);
+  const size_t family = Families->FamilyOf(key);
+  if (family == Families->Words.size()) return {};
+  const auto forms = Families->FormsOf(family);
   return TWordCounts(forms.begin(), forms.end());
 }
 
 namespace {
+
+// The total's families' keys and counts. Those grouped last are taken again while a result holds
+// them and the total has the same stamp: a window shows one account after another, and every
+// change of a toggle, beside the same total, and holds what it shows while it computes the next.
+std::shared_ptr<const TWordFamilies> TotalFamiliesOf(const TWordCounts& total, const TInsightsChoice& choice) {
+  struct TKept {
+    uint64_t Stamp = 0;
+    TWordGrouping Grouping;
+    std::string LatinLanguage;
+    std::weak_ptr<const TWordFamilies> Families;
+  };
+  static std::mutex lock;
+  static TKept kept;
+  if (choice.TotalStamp != 0) {
+    const std::lock_guard guard(lock);
+    if (kept.Stamp == choice.TotalStamp && kept.Grouping == choice.Grouping && kept.LatinLanguage == choice.LatinLanguage)
+      if (auto families = kept.Families.lock()) return families;
+  }
+  auto families = std::make_shared<const TWordFamilies>(FamilyCountsOf(total, choice.Grouping, choice.LatinLanguage));
+  if (choice.TotalStamp != 0) {
+    const std::lock_guard guard(lock);
+    kept = {choice.TotalStamp, choice.Grouping, choice.LatinLanguage, families};
+  }
+  return families;
+}
 
 void HideCommonWords(TShownWords& shown, const TCommonWords* hidden) {
   if (hidden == nullptr || hidden->Size() == 0) return;
   const TWordCounts& listed = shown.List();
   shown.Hidden.resize(listed.size());
   for (size_t i = 0; i < listed.size(); ++i)
-    shown.Hidden[i] = hidden->Contains(shown.Grouped() ? shown.Families.Shown[i] : listed[i].first);
+    shown.Hidden[i] = hidden->Contains(shown.Grouped() ? shown.Families->Shown[i] : listed[i].first);
 }
 
 }  // namespace
@@ -59,7 +85,8 @@ void HideCommonWords(TShownWords& shown, const TCommonWords* hidden) {
 TShownWords ShownWordsOf(const TWordCounts& words, const TInsightsChoice& choice) {
   TShownWords shown;
   shown.Given = &words;
-  if (choice.Grouping.Any()) shown.Families = GroupWords(words, choice.Grouping, choice.LatinLanguage);
+  if (choice.Grouping.Any())
+    shown.Families = std::make_shared<const TWordFamilies>(GroupWords(words, choice.Grouping, choice.LatinLanguage));
   HideCommonWords(shown, choice.Hidden);
   return shown;
 }
@@ -75,8 +102,8 @@ std::unique_ptr<TShownInsights> ShownInsightsOf(const TWordCounts& account, cons
     shown->Total.Given = total;
     shown->Account.Given = &account;
     if (choice.Grouping.Any()) {
-      shown->Total.Families = FamilyCountsOf(*total, choice.Grouping, choice.LatinLanguage);
-      shown->Account.Families = GroupWords(account, choice.Grouping, choice.LatinLanguage);
+      shown->Total.Families = TotalFamiliesOf(*total, choice);
+      shown->Account.Families = std::make_shared<const TWordFamilies>(GroupWords(account, choice.Grouping, choice.LatinLanguage));
     }
     HideCommonWords(shown->Account, choice.Hidden);
   }

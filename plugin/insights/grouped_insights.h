@@ -4,6 +4,7 @@
 // report and the headless commands.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,16 +19,19 @@ struct TInsightsChoice {
   TWordGrouping Grouping;
   const TCommonWords* Hidden = nullptr;  // the words not to list; null: list every word
   std::string LatinLanguage = "english";
+  // The total's WordTable::Stamp() when the total given is its words at that stamp, 0 otherwise:
+  // its families are then grouped once for as long as a result grouped from them is held.
+  uint64_t TotalStamp = 0;
 };
 
 // The lists of words as shown: grouped when asked (the families own their keys; the forms are
 // views into the words given), with a flag per entry for the words not to list.
 struct TShownWords {
-  TWordFamilies Families;              // empty when not grouped
-  const TWordCounts* Given = nullptr;  // the words given
-  std::vector<bool> Hidden;            // one flag per entry of List(); empty when nothing is hidden
-  bool Grouped() const { return Families.KeyText != nullptr; }
-  const TWordCounts& List() const { return Grouped() ? Families.Words : *Given; }
+  std::shared_ptr<const TWordFamilies> Families;  // null when not grouped
+  const TWordCounts* Given = nullptr;             // the words given
+  std::vector<bool> Hidden;  // one flag per entry of List(); empty when nothing is hidden
+  bool Grouped() const { return Families != nullptr; }
+  const TWordCounts& List() const { return Grouped() ? Families->Words : *Given; }
   const std::vector<bool>* HiddenFlags() const { return Hidden.empty() ? nullptr : &Hidden; }
   std::u16string_view ShownOf(std::u16string_view word) const;
   // The forms of the family with this key, most used first; none when not grouped.

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <queue>
 #include <tuple>
@@ -97,6 +98,22 @@ class SpectrumTally {
   int64_t FWords = 0;
 };
 
+// The order of two words as std::u16string_view::compare gives it, four units at a time first:
+// neighbours in word order share long beginnings.
+int CompareWords(std::u16string_view a, std::u16string_view b) {
+  const size_t common = std::min(a.size(), b.size());
+  size_t i = 0;
+  for (; i + 4 <= common; i += 4) {
+    uint64_t fromA, fromB;
+    std::memcpy(&fromA, a.data() + i, sizeof fromA);
+    std::memcpy(&fromB, b.data() + i, sizeof fromB);
+    if (fromA != fromB) break;
+  }
+  for (; i < common; ++i)
+    if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
+  return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
+}
+
 // The count in `total` of each word of `account` (0 where absent), by walking both lists in
 // word order at once; `visit` sees every count of the total on the way.
 template <typename Visit>
@@ -106,7 +123,7 @@ std::vector<int32_t> CountsInTotal(const TWordCounts& account, const TWordCounts
   for (const auto& [word, count] : total) {
     visit(count);
     while (next < account.size()) {
-      const int order = account[next].first.compare(word);
+      const int order = CompareWords(account[next].first, word);
       if (order > 0) break;
       if (order == 0) counts[next] = count;
       ++next;

@@ -285,29 +285,32 @@ TWordFamilies GroupByKeys(const TWordCounts& words, AppendKey appendKey) {
 // The families of a list in word order from its words' booked keys: the same as GroupByKeys
 // gives, the order of the keys taken from their ranks.
 TWordFamilies FamiliesOfBooked(const TWordCounts& words, const TBookedList& booked) {
-  const std::vector<uint64_t> order = booked.InKeyOrder();
+  const std::vector<uint64_t>& order = booked.InKeyOrder();
+  std::vector<std::u16string_view>& bookedKeys = booked.KeyRoom();
   auto rankAt = [&order](size_t i) { return static_cast<uint32_t>(order[i] >> 32); };
   auto wordAt = [&order](size_t i) { return static_cast<uint32_t>(order[i]); };
-  TWordFamilies families;
-  families.KeyText = std::make_unique<std::u16string>();
-  std::u16string& keys = *families.KeyText;
-  // The key text first, all of it, so that the views into it stay valid.
-  keys.reserve(UnitsOf(words));
-  std::vector<std::pair<uint32_t, uint32_t>> keyPlaces;
-  keyPlaces.reserve(order.size());
+  // The key text first, all of it in one piece, so that the views into it stay valid.
+  bookedKeys.clear();
+  size_t units = 0;
   for (size_t i = 0; i < order.size(); ++i) {
     if (i > 0 && rankAt(i) == rankAt(i - 1)) continue;
-    const std::u16string_view key = booked.KeyOf(wordAt(i));
-    keyPlaces.emplace_back(static_cast<uint32_t>(keys.size()), static_cast<uint32_t>(key.size()));
-    keys += key;
+    bookedKeys.push_back(booked.KeyOf(wordAt(i)));
+    units += bookedKeys.back().size();
   }
-  const std::u16string_view all(keys);
-  families.Words.reserve(keyPlaces.size());
-  families.Shown.reserve(keyPlaces.size());
-  families.FormStart.reserve(keyPlaces.size() + 1);
+  TWordFamilies families;
+  families.KeyText = std::make_unique<std::u16string>(units, u'\0');
+  char16_t* const keys = families.KeyText->data();
+  families.Words.reserve(bookedKeys.size());
+  families.Shown.reserve(bookedKeys.size());
+  families.FormStart.reserve(bookedKeys.size() + 1);
   families.Forms.reserve(order.size());
+  size_t keyEnd = 0;
   for (size_t first = 0; first < order.size();) {
-    const uint32_t family = static_cast<uint32_t>(families.Words.size());
+    const std::u16string_view bookedKey = bookedKeys[families.Words.size()];
+    char16_t* const key = keys + keyEnd;
+    // Keys are short: a loop ends sooner than a call to memcpy.
+    for (size_t unit = 0; unit < bookedKey.size(); ++unit) key[unit] = bookedKey[unit];
+    keyEnd += bookedKey.size();
     const size_t formStart = families.Forms.size();
     int32_t sum = 0;
     size_t next = first;
@@ -322,7 +325,7 @@ TWordFamilies FamiliesOfBooked(const TWordCounts& words, const TBookedList& book
                        [](const auto& a, const auto& b) { return a.second > b.second; });
     families.FormStart.push_back(static_cast<uint32_t>(formStart));
     families.Shown.push_back(families.Forms[formStart].first);
-    families.Words.emplace_back(all.substr(keyPlaces[family].first, keyPlaces[family].second), sum);
+    families.Words.emplace_back(std::u16string_view(key, bookedKey.size()), sum);
     first = next;
   }
   families.FormStart.push_back(static_cast<uint32_t>(families.Forms.size()));

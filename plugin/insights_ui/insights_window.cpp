@@ -337,7 +337,8 @@ void TInsightsForm::Recompute() {
   const bool isTotal = account == total;
   auto result = std::make_shared<TResult>();
   result->Account = SnapshotOf(account->InOrder());
-  if (!isTotal && total != nullptr) result->Total = SnapshotOf(total->InOrder());
+  const uint64_t totalStamp = !isTotal && total != nullptr ? total->Stamp() : 0;
+  if (totalStamp != 0) result->Total = SnapshotOf(total->InOrder());
   std::shared_ptr<const TCommonWords> common = chkHideCommon->isChecked() && CommonWords() != nullptr ? FCommonWords : nullptr;
   const TInsightsChoice choice{Grouping(), nullptr, FLatinWordsLanguage};
   pgCompare->SetFirst(protocol, std::u16string(TextOf(cmbAccount->currentText())), choice, common);
@@ -345,9 +346,10 @@ void TInsightsForm::Recompute() {
   lblState->setText(Translate(u"InsComputing"));
   RunInBackground<TResult>(
       this, "Insights",
-      [result, common, choice, isTotal] {
+      [result, common, choice, isTotal, totalStamp] {
         TInsightsChoice shown = choice;
         shown.Hidden = common.get();
+        shown.TotalStamp = totalStamp;
         result->Shown = ShownInsightsOf(result->Account.Words, isTotal ? nullptr : &result->Total.Words, shown);
         return std::shared_ptr<const TResult>(result);
       },

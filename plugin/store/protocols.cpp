@@ -19,32 +19,50 @@ namespace {
 
 using NameAndNumber = std::pair<std::u16string_view, uint8_t>;
 
-// In key order, as the lookup expects.
-constexpr std::array<NameAndNumber, 17> ProtocolNames{{
+// In key order (UTF-16 code units), as the lookup expects.
+constexpr std::array<NameAndNumber, 30> ProtocolNames{{
     {u"Agent", 4},
+    {u"Bonjour", 20},
     {u"Conference", 6},
     {u"Discord", 11},
     {u"Facebook Messenger", 12},
+    {u"Gadu-Gadu", 16},
     {u"Google Talk", 8},
+    {u"GroupWise", 17},
     {u"ICQ", 2},
     {u"IRC", 5},
     {u"Instagram", 13},
     {u"Jabber", 3},
     {u"Live Journal", 7},
     {u"Mail.ru Agent", 4},
+    {u"Matrix", 25},
+    {u"Mattermost", 26},
     {u"None", 0},
+    {u"Other", OtherProtocol},
     {u"QIP", 1},
+    {u"Rocket.Chat", 22},
+    {u"SIMPLE", 18},
+    {u"SMS", 24},
+    {u"Sametime", 21},
     {u"Signal", 14},
+    {u"Skype for Business", 23},
     {u"Slack", 15},
+    {u"Steam", 27},
     {u"Telegram", 9},
     {u"WhatsApp", 10},
+    {u"Zephyr", 19},
 }};
+static_assert(std::is_sorted(ProtocolNames.begin(), ProtocolNames.end(),
+                             [](const NameAndNumber& a, const NameAndNumber& b) { return a.first < b.first; }));
 
 // By number; several names share 4, and the store's folder is "Mail.ru Agent". Sources that came
 // later are appended, so that no number or folder of an older store changes.
 constexpr std::array<std::u16string_view, ProtocolCount> DisplayNames{
     u"None", u"QIP", u"ICQ", u"Jabber", u"Mail.ru Agent", u"IRC", u"Conference", u"Live Journal", u"Google Talk",
-    u"Telegram", u"WhatsApp", u"Discord", u"Facebook Messenger", u"Instagram", u"Signal", u"Slack"};
+    u"Telegram", u"WhatsApp", u"Discord", u"Facebook Messenger", u"Instagram", u"Signal", u"Slack",
+    // libpurple's own protocols and its common protocol plug-ins, then any other of them.
+    u"Gadu-Gadu", u"GroupWise", u"SIMPLE", u"Zephyr", u"Bonjour", u"Sametime", u"Rocket.Chat", u"Skype for Business",
+    u"SMS", u"Matrix", u"Mattermost", u"Steam", u"Other"};
 
 constexpr std::array<NameAndNumber, 4> FilePrefixes{{
     {u"inficq", 2},

@@ -21,6 +21,9 @@ inline constexpr uint8_t FacebookMessengerProtocol = 12;
 inline constexpr uint8_t InstagramProtocol = 13;
 inline constexpr uint8_t SignalProtocol = 14;
 inline constexpr uint8_t SlackProtocol = 15;
+// Where a messenger plug-in counts a protocol that has no number of its own; its account keys name
+// that protocol, so that accounts of different protocols stay apart.
+inline constexpr uint8_t OtherProtocol = 28;
 // The display name of a protocol number below ProtocolCount ("Mail.ru Agent" for 4); throws
 // std::out_of_range for any other number.
 std::u16string ProtocolName(uint8_t protocol);

@@ -3,6 +3,7 @@
 #include "plugin/store/word_store.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstring>
 #include <limits>
@@ -101,6 +102,7 @@ struct WordTable::Impl {
   size_t OrderedCount = 0;
   // Starts past SavedVersion: a new table has no file yet.
   uint64_t Version = 1;
+  uint64_t Stamp = NewStamp();
   uint64_t SavedVersion = 0;
   // What the file held when the table first changed after it was read or written, so that a
   // save that finds the file written by another program meanwhile adds only this table's own
@@ -115,6 +117,12 @@ struct WordTable::Impl {
   void BeforeChange() {
     if (Version == SavedVersion && !HasBase) TakeBase();
     ++Version;
+    Stamp = NewStamp();
+  }
+
+  static uint64_t NewStamp() {
+    static std::atomic<uint64_t> last{0};
+    return ++last;
   }
 
   void TakeBase() {
@@ -434,6 +442,7 @@ std::vector<std::pair<std::u16string_view, int32_t>> WordTable::InOrder() const 
 }
 
 uint64_t WordTable::Version() const { return FImpl->Version; }
+uint64_t WordTable::Stamp() const { return FImpl->Stamp; }
 bool WordTable::ChangedSinceSaved() const { return FImpl->Version != FImpl->SavedVersion; }
 void WordTable::MarkChanged() { FImpl->BeforeChange(); }
 void WordTable::NoteSaved(uint64_t version) {

@@ -16,7 +16,7 @@
 
 namespace lexovar {
 
-inline constexpr int ProtocolCount = 16;
+inline constexpr int ProtocolCount = 29;
 
 // A text in a buffer of its own, which a file reader fills without clearing the memory first.
 struct OwnedText {
@@ -74,6 +74,9 @@ class WordTable {
   // A new table counts as changed: no file holds it yet.
   uint64_t Version() const;
   bool ChangedSinceSaved() const;
+  // A number no other table, and no other state of this one, has had in this process: what is
+  // computed from a table's words can be kept under it until the table changes.
+  uint64_t Stamp() const;
   // The table as it was at `version` is what its file holds now.
   void NoteSaved(uint64_t version);
   // Makes the table due for the next save with nothing changed in it: its file holds more than

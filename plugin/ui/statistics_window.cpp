@@ -233,7 +233,7 @@ TWordGrouping TStatisticsForm::GroupingChosen() const { return {chkGroupForms->i
 // Grouped first, then a family hidden when its shown form is common, as in the insights window.
 void TStatisticsForm::LoadFamilies(const TWordCounts& inOrder, const TInsightsChoice& choice) {
   const TShownWords shown = ShownWordsOf(inOrder, choice);
-  const TWordFamilies& families = shown.Families;
+  const TWordFamilies& families = *shown.Families;
   const std::vector<bool>* hidden = shown.HiddenFlags();
   for (size_t family = 0; family < families.Words.size(); ++family) {
     if (families.FormCount(family) < 2 || (hidden != nullptr && (*hidden)[family])) continue;

@@ -93,6 +93,20 @@ std::map<std::u16string, PlainFamily> PlainFamilies(const TWordCounts& words, TW
   return families;
 }
 
+void ExpectPlainFamilies(const TWordCounts& words, TWordGrouping grouping, const std::string& language, const std::string& label) {
+  const TWordFamilies families = GroupWords(words, grouping, language);
+  const auto expected = PlainFamilies(words, grouping, language);
+  EXPECT_EQ(FamilyCountsOf(words, grouping, language).Words, families.Words) << label;
+  ASSERT_EQ(families.Words.size(), expected.size()) << label;
+  size_t family = 0;
+  for (const auto& [key, plain] : expected) {
+    EXPECT_EQ(families.Words[family], (std::pair<std::u16string_view, int32_t>{key, plain.Sum})) << label;
+    EXPECT_EQ(TWordCounts(families.FormsOf(family).begin(), families.FormsOf(family).end()), plain.Forms) << label;
+    EXPECT_EQ(families.Shown[family], plain.Forms.front().first) << label;
+    ++family;
+  }
+}
+
 // Lists grouped one after another, as the windows do: the same words again, more words around
 // and between them, new counts, a list out of word order, another grouping and another language
 // in between; each result is what the words' own keys give.
@@ -115,18 +129,41 @@ TEST(GroupWords, AListGroupsAlikeWhateverWasGroupedBefore) {
   };
   for (size_t step = 0; step < std::size(steps); ++step) {
     const auto& [words, grouping, language] = steps[step];
-    const TWordFamilies families = GroupWords(*words, grouping, language);
-    const auto expected = PlainFamilies(*words, grouping, language);
-    EXPECT_EQ(FamilyCountsOf(*words, grouping, language).Words, families.Words) << "step " << step;
-    ASSERT_EQ(families.Words.size(), expected.size()) << "step " << step;
-    size_t family = 0;
-    for (const auto& [key, plain] : expected) {
-      EXPECT_EQ(families.Words[family], (std::pair<std::u16string_view, int32_t>{key, plain.Sum})) << "step " << step;
-      EXPECT_EQ(TWordCounts(families.FormsOf(family).begin(), families.FormsOf(family).end()), plain.Forms) << "step " << step;
-      EXPECT_EQ(families.Shown[family], plain.Forms.front().first) << "step " << step;
-      ++family;
-    }
+    ExpectPlainFamilies(*words, grouping, language, "step " + std::to_string(step));
   }
+}
+
+// Long lists take other roads through the book: words many places apart in it, a list looked up
+// again, many words out of their keys' order (case shapes) or few (one shape, stems).
+TEST(GroupWords, LongListsGroupAlike) {
+  const std::u16string stems[] = {u"connect", u"walk", u"файл", u"дом", u"house", u"τρέχ"};
+  const std::u16string endings[] = {u"", u"s", u"ed", u"ing", u"а", u"ов", u"ει"};
+  std::vector<std::u16string> texts;
+  for (int variant = 0; variant < 400; ++variant)
+    for (const auto& stem : stems)
+      for (const auto& ending : endings) {
+        std::u16string word = stem + ending + std::u16string(1, static_cast<char16_t>(u'a' + variant % 26)) +
+                              std::u16string(1, static_cast<char16_t>(u'a' + variant / 26));
+        // Capitals of the Latin and Cyrillic letters used here.
+        auto upper = [](char16_t unit) {
+          const bool lowerLetter = (unit >= u'a' && unit <= u'z') || (unit >= u'а' && unit <= u'я');
+          return lowerLetter ? static_cast<char16_t>(unit - 0x20) : unit;
+        };
+        if (variant % 3 == 1) word[0] = upper(word[0]);
+        if (variant % 7 == 2) std::transform(word.begin(), word.end(), word.begin(), upper);
+        texts.push_back(std::move(word));
+      }
+  std::sort(texts.begin(), texts.end());
+  texts.erase(std::unique(texts.begin(), texts.end()), texts.end());
+  TWordCounts all, lower, everyThird;
+  for (size_t i = 0; i < texts.size(); ++i) {
+    all.emplace_back(texts[i], static_cast<int32_t>(1 + i % 5));
+    if (texts[i][0] >= u'a') lower.push_back(all.back());
+    if (i % 3 == 0) everyThird.push_back(all.back());
+  }
+  for (const TWordCounts* words : {&all, &everyThird, &everyThird, &lower, &all})
+    for (const TWordGrouping grouping : {TWordGrouping{.Forms = true, .Case = true}, TWordGrouping{.Forms = true}})
+      ExpectPlainFamilies(*words, grouping, "english", std::to_string(words->size()) + " words");
 }
 
 // Grouping must not change what the richness figures count beyond merging: N stays, V falls.
@@ -143,6 +180,22 @@ TEST(GroupedInsights, FamiliesMeetAcrossAccountAndTotalByTheirKey) {
   EXPECT_EQ(shown->Insights.KeyWords[0].AccountCount, 40);
   EXPECT_EQ(shown->Insights.KeyWords[0].ReferenceCount, 5);
   EXPECT_EQ(shown->Insights.TopWords.front(), (std::pair<std::u16string_view, int32_t>{u"Файл", 40}));
+}
+
+// The total's families are taken again only under the same stamp and grouping, and only while a
+// result holds them; otherwise the total given is grouped anew.
+TEST(GroupedInsights, TheTotalsFamiliesKeptUnderItsStampOnly) {
+  const TWordCounts account{{u"Файл", 20}, {u"Файла", 10}};
+  const TWordCounts total{{u"Файл", 30}, {u"Файла", 11}, {u"Файлы", 5}};
+  const TWordCounts grown{{u"Файл", 40}, {u"Файла", 11}, {u"Файлы", 5}, {u"Файлов", 1}};
+  const TWordGrouping forms{.Forms = true, .Case = true};
+  const uint64_t stamp = 1'000'001;
+  const auto first = ShownInsightsOf(account, &total, {.Grouping = forms, .TotalStamp = stamp});
+  const auto again = ShownInsightsOf(account, &total, {.Grouping = forms, .TotalStamp = stamp});
+  EXPECT_EQ(again->Total.Families, first->Total.Families);
+  EXPECT_EQ(ShownInsightsOf(account, &grown, {.Grouping = forms, .TotalStamp = stamp + 1})->Insights.Total.Words, 57);
+  EXPECT_EQ(ShownInsightsOf(account, &grown, {.Grouping = {.Case = true}, .TotalStamp = stamp + 1})->Total.List().size(), 4u);
+  EXPECT_EQ(ShownInsightsOf(account, &grown, {.Grouping = forms})->Insights.Total.Words, 57);
 }
 
 TEST(GroupingText, ReadsAndWritesTheHeadlessForm) {

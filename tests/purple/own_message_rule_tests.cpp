@@ -1,6 +1,6 @@
 // The once-rule on event orders that the servers of the other tests do not produce: a protocol
 // that writes the message locally and gets the echo too, one that writes a direct message only
-// when the server confirms it, and the names of protocols.
+// when the server confirms it; the protocols and keys that messages count under.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,6 +10,9 @@
 
 #include "messengers/purple/own_message_rule.h"
 #include "messengers/purple/purple_accounts.h"
+#include "platform/utf.h"
+#include "plugin/live/live_counting.h"
+#include "plugin/store/protocols.h"
 
 namespace lexovar::purple {
 namespace {
@@ -66,21 +69,53 @@ TEST(OwnMessageRule, OtherDevicesCountOnlyWhenAskedAndNeverTheirHistory) {
   EXPECT_EQ(CountedWrites(remote, true), 2);
 }
 
-TEST(PurpleAccounts, ProtocolNames) {
+// Every protocol counts somewhere: a known one under its store protocol, any other under Other
+// with its id in the key, so that partners of two such protocols stay apart; every key is a store
+// file name as it is.
+TEST(PurpleAccounts, ProtocolsAndAccountKeys) {
   const struct {
     const char* id;
     const char* user;
     const char* server;
-    std::u16string name;
+    const char* partner;
+    std::u16string account;
   } cases[] = {
-      {"prpl-jabber", "me@example.org/home", "", u"Jabber"},
-      {"prpl-jabber", "me@GMail.com/home", "", u"Google Talk"},
-      {"prpl-jabber", "me@example.com", "talk.google.com", u"Google Talk"},
-      {"prpl-irc", "me@irc.libera.chat", "", u"IRC"},
-      {"prpl-eionrobb-discord", "me", "", u"Discord"},
-      {"prpl-simple", "me@sip.example", "", u"None"},
+      {"prpl-jabber", "me@example.org/home", "", "bob@example.org", u"Jabber/bob@example.org - Bob"},
+      {"prpl-jabber", "me@GMail.com/home", "", "bob@gmail.com", u"Google Talk/bob@gmail.com - Bob"},
+      {"prpl-jabber", "me@example.com", "talk.google.com", "bob@example.com", u"Google Talk/bob@example.com - Bob"},
+      {"prpl-irc", "me@irc.libera.chat", "", "bob@irc.libera.chat", u"IRC/bob@irc.libera.chat - Bob"},
+      {"prpl-mra", "me@mail.ru", "", "bob@mail.ru", u"Mail.ru Agent/bob@mail.ru - Bob"},
+      {"prpl-eionrobb-discord", "me", "", "1234", u"Discord/1234 - Bob"},
+      {"prpl-gg", "1000", "", "2000", u"Gadu-Gadu/2000 - Bob"},
+      {"prpl-novell", "me", "gw.example", "bob", u"GroupWise/bob - Bob"},
+      {"prpl-simple", "me@sip.example", "", "sip:bob@sip.example", u"SIMPLE/sipbob@sip.example - Bob"},
+      {"prpl-zephyr", "me", "", "bob@ATHENA.MIT.EDU", u"Zephyr/bob@ATHENA.MIT.EDU - Bob"},
+      {"prpl-bonjour", "me", "", "bob@laptop", u"Bonjour/bob@laptop - Bob"},
+      {"prpl-meanwhile", "me", "st.example", "uid=bob", u"Sametime/uid=bob - Bob"},
+      {"prpl-eionrobb-rocketchat", "me|chat.example", "", "bob", u"Rocket.Chat/bob - Bob"},
+      {"prpl-sipe", "me@example.com", "", "sip:bob@example.com", u"Skype for Business/sipbob@example.com - Bob"},
+      {"prpl-mm-sms", "modem", "", "+15551234", u"SMS/+15551234 - Bob"},
+      {"prpl-matrix", "@me:example.org", "", "@bob:example.org", u"Matrix/@bobexample.org - Bob"},
+      {"prpl-eionrobb-mattermost", "me|team.example", "", "bob", u"Mattermost/bob - Bob"},
+      {"prpl-steam-mobile", "me", "", "76561198000000000", u"Steam/76561198000000000 - Bob"},
+      {"prpl-tox", "me", "", "bob", u"Other/bob (prpl-tox) - Bob"},
+      {"prpl-line", "me", "", "bob", u"Other/bob (prpl-line) - Bob"},
   };
-  for (const auto& c : cases) EXPECT_EQ(StoreProtocolName(c.id, c.user, c.server), c.name) << c.id << " " << c.user;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.id) + " " + c.user);
+    const TStoreChat chat = StoreChat(c.id, c.user, c.server, c.partner);
+    EXPECT_NE(ProtocolNumber(chat.Protocol), 0);
+    const TSentMessage message{.Protocol = chat.Protocol, .AccountId = Utf8ToUtf16Replacing(chat.PartnerId), .AccountName = u"Bob"};
+    EXPECT_EQ(TLiveCounting::AccountName(message), c.account);
+  }
+}
+
+TEST(PurpleAccounts, SaidTextLeavesOutTheActionMark) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"/me waves", "waves"}, {"/ME waves", "waves"}, {"/me", ""}, {"/me ", ""}, {"<b>/me</b>", ""},
+      {"/meow", "/meow"},     {"say /me", "say /me"}, {"a &amp; b", "a & b"},
+  };
+  for (const auto& [html, said] : cases) EXPECT_EQ(SaidText(html), said) << html;
 }
 
 }  // namespace

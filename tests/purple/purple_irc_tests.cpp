@@ -42,6 +42,8 @@ TEST(PurpleIrcTest, ChannelAndQueryMessagesAndActionsCountOnce) {
   client.Send({"command", "alice", "#lounge", "me waves happily"});
   client.WaitForWrite("alice", "waves happily", Sent, mark);
   client.WaitForWrite("bob", "waves happily", Received, mark);
+  // An action without words has nothing to send or count.
+  client.Send({"command", "alice", "#lounge", "me"});
   mark = client.Mark();
   client.Send({"im", "alice", "bob", "Private words here"});
   client.WaitForWrite("bob", "Private words here", Received, mark);

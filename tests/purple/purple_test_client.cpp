@@ -3,13 +3,17 @@
 // one a line, fields parted by tabs; it reports what happens on standard output, the same way:
 //   jabber NAME USER@DOMAIN/RESOURCE PASSWORD PORT  an XMPP account on 127.0.0.1:PORT -> connected NAME
 //   irc NAME NICK PORT                     an IRC account on 127.0.0.1:PORT, enabled   -> connected NAME
+//   unlisted NAME USER                     an account on the program's own protocol (prpl-lexovar-test, which
+//                                          no table knows: it connects at once and takes every IM as sent)
+//                                                                                      -> connected NAME
 //   buddy NAME WHO ALIAS                   puts WHO on the buddy list under ALIAS
 //   connect NAME                           connects an account again after it lost its server
 //   im NAME WHO TEXT                       sends TEXT (HTML) to WHO
 //   join NAME ROOM                         joins a room (XMPP room@service/nick, IRC #channel) -> joined NAME CONV
 //   say NAME CONV TEXT                     says TEXT in the chat CONV
 //   command NAME CONV LINE                 runs LINE (no slash, plain text) as a command typed in the
-//                                          chat or direct conversation CONV, as Pidgin and Finch do
+//                                          chat or direct conversation CONV, as Pidgin and Finch do; when
+//                                          libpurple refuses it -> command-failed NAME ERROR STATUS
 //   leave NAME CONV                        leaves the XMPP room CONV; its conversation stays -> left NAME
 //   save                                   asks lexovar-purple to save              -> saved
 //   profile FOLDER                         sets lexovar-purple's profile preference
@@ -100,6 +104,46 @@ void ChatJoined(PurpleConversation* conversation, gpointer) {
   Report({"joined", NameOf(purple_conversation_get_account(conversation)), purple_conversation_get_name(conversation)});
 }
 
+// The protocol of a plug-in that people may install and no table knows.
+constexpr char UnlistedProtocolId[] = "prpl-lexovar-test";
+
+GList* UnlistedStatusTypes(PurpleAccount*) {
+  GList* types = g_list_append(nullptr, purple_status_type_new(PURPLE_STATUS_AVAILABLE, nullptr, nullptr, TRUE));
+  return g_list_append(types, purple_status_type_new(PURPLE_STATUS_OFFLINE, nullptr, nullptr, TRUE));
+}
+
+const char* UnlistedIcon(PurpleAccount*, PurpleBuddy*) { return "lexovar-test"; }
+void UnlistedLogin(PurpleAccount* account) { purple_connection_set_state(purple_account_get_connection(account), PURPLE_CONNECTED); }
+void UnlistedClose(PurpleConnection*) {}
+int UnlistedSendIm(PurpleConnection*, const char*, const char*, PurpleMessageFlags) { return 1; }
+
+PurplePluginProtocolInfo UnlistedProtocol{};
+PurplePluginInfo UnlistedPlugin{};
+
+void RegisterUnlistedProtocol() {
+  UnlistedProtocol.struct_size = sizeof(PurplePluginProtocolInfo);
+  UnlistedProtocol.options = OPT_PROTO_NO_PASSWORD;
+  UnlistedProtocol.list_icon = UnlistedIcon;
+  UnlistedProtocol.status_types = UnlistedStatusTypes;
+  UnlistedProtocol.login = UnlistedLogin;
+  UnlistedProtocol.close = UnlistedClose;
+  UnlistedProtocol.send_im = UnlistedSendIm;
+  UnlistedPlugin.magic = PURPLE_PLUGIN_MAGIC;
+  UnlistedPlugin.major_version = PURPLE_MAJOR_VERSION;
+  UnlistedPlugin.minor_version = PURPLE_MINOR_VERSION;
+  UnlistedPlugin.type = PURPLE_PLUGIN_PROTOCOL;
+  UnlistedPlugin.priority = PURPLE_PRIORITY_DEFAULT;
+  UnlistedPlugin.id = const_cast<char*>(UnlistedProtocolId);
+  UnlistedPlugin.name = const_cast<char*>("Lexovar test protocol");
+  UnlistedPlugin.version = const_cast<char*>("1");
+  UnlistedPlugin.extra_info = &UnlistedProtocol;
+  // As PURPLE_INIT_PLUGIN registers a protocol built into the program; the next probe adds it.
+  PurplePlugin* plugin = purple_plugin_new(TRUE, nullptr);
+  plugin->info = &UnlistedPlugin;
+  purple_plugin_load(plugin);
+  purple_plugin_register(plugin);
+}
+
 PurpleAccount* AddAccount(const std::string& name, const std::string& user, const char* protocol, int port) {
   PurpleAccount* account = purple_account_new(user.c_str(), protocol);
   purple_account_set_int(account, "port", port);
@@ -143,6 +187,9 @@ void Obey(const std::vector<std::string>& command) {
   } else if (verb == "irc") {
     account = AddAccount(argument(1), argument(2) + "@127.0.0.1", "prpl-irc", std::atoi(argument(3).c_str()));
     purple_account_set_enabled(account, UiId, TRUE);
+  } else if (verb == "unlisted") {
+    account = AddAccount(argument(1), argument(2), UnlistedProtocolId, 0);
+    purple_account_set_enabled(account, UiId, TRUE);
   } else if (verb == "buddy" && account != nullptr) {
     purple_blist_add_buddy(purple_buddy_new(account, argument(2).c_str(), argument(3).c_str()), nullptr, nullptr, nullptr);
   } else if (verb == "connect" && account != nullptr) {
@@ -159,8 +206,8 @@ void Obey(const std::vector<std::string>& command) {
     if (conversation == nullptr) return;
     gchar* markup = g_markup_escape_text(argument(3).c_str(), -1);
     gchar* error = nullptr;
-    if (purple_cmd_do_command(conversation, argument(3).c_str(), markup, &error) != PURPLE_CMD_STATUS_OK)
-      Report({"command-failed", argument(1), error != nullptr ? error : ""});
+    const PurpleCmdStatus status = purple_cmd_do_command(conversation, argument(3).c_str(), markup, &error);
+    if (status != PURPLE_CMD_STATUS_OK) Report({"command-failed", argument(1), error != nullptr ? error : "", std::to_string(status)});
     g_free(error);
     g_free(markup);
   } else if (verb == "leave" && account != nullptr) {
@@ -233,6 +280,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "libpurple did not start\n");
     return 1;
   }
+  RegisterUnlistedProtocol();
   purple_set_blist(purple_blist_new());
   purple_blist_load();
   purple_plugins_probe(G_MODULE_SUFFIX);

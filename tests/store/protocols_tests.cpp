@@ -41,10 +41,12 @@ TEST_F(ProtocolsTest, UnknownNamesAreLoggedVerbatimAndGiveZero) {
 }
 
 TEST(Protocols, NamesByNumber) {
-  const std::u16string_view names[] = {u"None", u"QIP",        u"ICQ",          u"Jabber",     u"Mail.ru Agent",
-                                       u"IRC",  u"Conference", u"Live Journal", u"Google Talk", u"Telegram",
-                                       u"WhatsApp", u"Discord",   u"Facebook Messenger", u"Instagram", u"Signal",
-                                       u"Slack"};
+  // Numbers are stored: a protocol keeps its number and name for ever, new ones come at the end.
+  const std::u16string_view names[] = {
+      u"None", u"QIP", u"ICQ", u"Jabber", u"Mail.ru Agent", u"IRC", u"Conference", u"Live Journal", u"Google Talk",
+      u"Telegram", u"WhatsApp", u"Discord", u"Facebook Messenger", u"Instagram", u"Signal", u"Slack", u"Gadu-Gadu",
+      u"GroupWise", u"SIMPLE", u"Zephyr", u"Bonjour", u"Sametime", u"Rocket.Chat", u"Skype for Business", u"SMS",
+      u"Matrix", u"Mattermost", u"Steam", u"Other"};
   static_assert(std::size(names) == ProtocolCount);
   for (uint8_t number = 0; number < ProtocolCount; ++number) {
     EXPECT_EQ(ProtocolName(number), names[number]);

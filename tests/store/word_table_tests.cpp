@@ -127,6 +127,26 @@ TEST(WordTable, ManyRemovalsKeepTheRestFindable) {
   EXPECT_TRUE(words.InOrder().empty());
 }
 
+// What is kept under a stamp is kept for one table as it was: no other table and no change shares it.
+TEST(WordTable, StampsDifferAcrossTablesAndChanges) {
+  WordTable first, second;
+  EXPECT_NE(first.Stamp(), second.Stamp());
+  const uint64_t before = first.Stamp();
+  first.Add(u"word");
+  EXPECT_NE(first.Stamp(), before);
+  EXPECT_NE(first.Stamp(), second.Stamp());
+  const uint64_t counted = first.Stamp();
+  first.Find(u"word");
+  first.InOrder();
+  EXPECT_EQ(first.Stamp(), counted) << "reading changes nothing";
+  for (auto change : {+[](WordTable& table) { table.Set(u"other", 3); }, +[](WordTable& table) { table.Remove(u"word"); },
+                      +[](WordTable& table) { table.Clear(); }}) {
+    const uint64_t stamp = first.Stamp();
+    change(first);
+    EXPECT_GT(first.Stamp(), stamp);
+  }
+}
+
 TEST(ProtocolStores, AccountsAreCreatedOnDemandAndReleased) {
   EXPECT_EQ(FindAccount(2, u"1 - Me"), nullptr);
   EnsureAccount(2, u"1 - Me").Add(u"Hello");

@@ -31,6 +31,7 @@ TEST(OwnLine, CountsTheUsersOwnChannelAndQueryLinesAndNothingElse) {
       {"query line", Line("private", "bob", own, "alice", "hi bob"), true, u"IRC/bob@libera - bob", u"hi bob"},
       {"action", Line("channel", "#rust", action, "*", "alice waves"), true, u"Conference/#rust@libera", u"waves"},
       {"someone else's action", Line("channel", "#rust", action, "*", "alicia waves"), false},
+      {"action without words", Line("channel", "#rust", action, "*", "alice"), false},
       {"someone else's line", Line("channel", "#rust", other, "bob", "hi"), false},
       {"CTCP", Line("private", "bob", ctcp, "alice", "VERSION"), false},
       {"line from the log", Line("channel", "#rust", backlog, "alice", "old"), false},

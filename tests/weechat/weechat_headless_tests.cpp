@@ -1,9 +1,11 @@
 // lexovar.so in weechat-headless against an ngIRCd server of the test's own: lines typed through
-// WeeChat's FIFO into a channel and a query count once each; a /me counts; lines to NickServ and
-// a CTCP do not; /lexovar top prints the counts in the buffer where it was typed.
+// WeeChat's FIFO into a channel and a query count once each; a /me counts, one without words says
+// nothing; lines to NickServ and a CTCP do not; /lexovar top prints the counts in the buffer where
+// it was typed; in a Russian locale the commands answer in Russian.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <locale.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -37,21 +39,28 @@ bool WaitUntil(const std::function<bool()>& condition, int seconds = 30) {
 
 std::string FileText(const std::string& path) { return std::filesystem::exists(path) ? ReadBytes(path) : std::string(); }
 
-// weechat-headless with a home of its own, the plug-in loaded, connected to the server as alice.
+// What connects WeeChat to the server on 127.0.0.1:PORT as alice, in #lex.
+std::string ConnectCommands(int port) {
+  return "/server add test 127.0.0.1/" + std::to_string(port) +
+         ";/set irc.server.test.nicks alice"
+         ";/set irc.server.test.autojoin #lex"
+         ";/set irc.server.test.anti_flood_prio_high 0"
+         ";/set irc.server.test.anti_flood_prio_low 0"
+         ";/connect test";
+}
+
+// weechat-headless with a home of its own and the plug-in loaded, then running `commands`, in the
+// test's locale or in `locale`.
 class HeadlessWeeChat {
  public:
-  HeadlessWeeChat(int port, const std::string& profile) {
-    const std::string commands = "/set plugins.var.lexovar.profile " + profile +
-                                 ";/set fifo.file.path " + Fifo() +
-                                 ";/set logger.file.flush_delay 0"
-                                 ";/plugin load " LEXOVAR_WEECHAT_PLUGIN
-                                 ";/server add test 127.0.0.1/" + std::to_string(port) +
-                                 ";/set irc.server.test.nicks alice"
-                                 ";/set irc.server.test.autojoin #lex"
-                                 ";/set irc.server.test.anti_flood_prio_high 0"
-                                 ";/set irc.server.test.anti_flood_prio_low 0"
-                                 ";/connect test";
-    FProcess = SpawnQuietly({WeeChat, "--dir", FHome.Path(), "--run-command", commands});
+  HeadlessWeeChat(const std::string& profile, const std::string& commands, const std::string& locale = "") {
+    const std::string all = "/set plugins.var.lexovar.profile " + profile +
+                            ";/set fifo.file.path " + Fifo() +
+                            ";/set logger.file.flush_delay 0"
+                            ";/plugin load " LEXOVAR_WEECHAT_PLUGIN ";" + commands;
+    std::vector<std::string> arguments{WeeChat, "--dir", FHome.Path(), "--run-command", all};
+    if (!locale.empty()) arguments.insert(arguments.begin(), {"/usr/bin/env", "LC_ALL=" + locale});
+    FProcess = SpawnQuietly(arguments);
   }
   ~HeadlessWeeChat() {
     if (FProcess > 0) ::kill(FProcess, SIGKILL), waitpid(FProcess, nullptr, 0);
@@ -93,7 +102,7 @@ TEST(WeeChatPlugin, CountsTheUsersOwnLinesOnceAndPrintsTheTopWords) {
   bob.Send("JOIN #lex");
   ASSERT_TRUE(bob.WaitFor(" JOIN :#lex")) << bob.Received();
   TemporaryFolder profile;
-  HeadlessWeeChat weechat(server.Port(), profile.Path());
+  HeadlessWeeChat weechat(profile.Path(), ConnectCommands(server.Port()));
   ASSERT_TRUE(bob.WaitFor(":alice!", 60)) << "alice joins: " << bob.Received() << weechat.CoreLog();
   ASSERT_TRUE(WaitUntil([&] { return weechat.Log("#lex").find("alice") != std::string::npos; })) << weechat.CoreLog();
   ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(weechat.Fifo()); }));
@@ -101,6 +110,7 @@ TEST(WeeChatPlugin, CountsTheUsersOwnLinesOnceAndPrintsTheTopWords) {
   weechat.Type("#lex", "hello channel words");
   weechat.Type("#lex", "/query bob");
   weechat.Type("bob", "hello query words");
+  weechat.Type("#lex", "/me");
   weechat.Type("#lex", "/me waves happily");
   weechat.Type("#lex", "/msg NickServ identify hunter2");
   weechat.Type("#lex", "/query NickServ");
@@ -130,11 +140,32 @@ TEST(WeeChatPlugin, CountsTheUsersOwnLinesOnceAndPrintsTheTopWords) {
       {u"None", TotalAccount.data(), u"Hello", 2},  {u"None", TotalAccount.data(), u"Words", 2},
       {u"None", TotalAccount.data(), u"Identify", 0}, {u"None", TotalAccount.data(), u"Hunter2", 0},
       {u"None", TotalAccount.data(), u"Register", 0}, {u"None", TotalAccount.data(), u"Version", 0},
+      {u"None", TotalAccount.data(), u"Me", 0},       {u"None", TotalAccount.data(), u"Alice", 0},
   };
   for (const TCount& c : counts)
     EXPECT_EQ(StoredCount(folder, c.Protocol, c.Account, c.Word), c.Count) << std::u16string(c.Word).size();
   const std::string log = weechat.Log("#lex");
   EXPECT_NE(log.find("Hello  2"), std::string::npos) << "the top of all: " << log;
+}
+
+// The commands answer in Russian, and the report is written in Russian, when WeeChat runs in a
+// Russian locale.
+TEST(WeeChatPlugin, AnswersInRussianInARussianLocale) {
+  if (LEXOVAR_SANITIZED) GTEST_SKIP() << "a sanitized lexovar.so cannot be loaded into WeeChat";
+  if (access(WeeChat, X_OK) != 0) GTEST_SKIP() << "weechat-headless is not installed";
+  constexpr const char* Locale = "ru_RU.UTF-8";
+  if (locale_t russian = newlocale(LC_ALL_MASK, Locale, nullptr); russian != nullptr) freelocale(russian);
+  else GTEST_SKIP() << "no Russian locale (scripts/install-deps.sh makes one)";
+  TemporaryFolder profile;
+  TemporaryFolder output;
+  const std::string report = output.Path() + "report.html";
+  HeadlessWeeChat weechat(profile.Path(), "/lexovar;/lexovar top;/lexovar report " + report + ";/quit", Locale);
+  int status = 0;
+  ASSERT_TRUE(weechat.Ended(30, status)) << weechat.CoreLog();
+  const std::string log = weechat.CoreLog();
+  for (const char* text : {"Lexovar II считает слова, которые вы пишете.", "Слов пока не сосчитано.", "Отчёт записан в"})
+    EXPECT_NE(log.find(text), std::string::npos) << text << " in\n" << log;
+  EXPECT_NE(FileText(report).find("Lexovar II: ваши слова"), std::string::npos);
 }
 
 }  // namespace
