@@ -123,7 +123,7 @@ void TImportRun::Run() {
   if (FSource == HistoryFilesSource) ImportHistoryFiles();
   if (FSource == TextHistoriesSource) ImportTextFiles();
   const TChatSourceFormat* format = ChatSourceFormatOf(FSource);
-  if (format != nullptr && format->Read != nullptr) ImportChatSource(*format);
+  if (format != nullptr) ImportChatSource(*format);
 }
 
 void TImportRun::Cancel() {
