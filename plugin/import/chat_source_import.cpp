@@ -1,6 +1,7 @@
-// The import run's part for the chat export formats read through the table's readers: whose
+// The import run's part for the chat export formats, read through the table's readers: whose
 // messages count, what an earlier import counted of them (by the identities of the user's
-// messages in each chat), which account each chat fills, and a log line per chat.
+// messages in each chat, or the last number of a numbered format), which account each chat fills,
+// and a log line per chat.
 #include <algorithm>
 #include <set>
 
@@ -294,13 +295,13 @@ void TImportRun::ChatStarted(const TSourceChat& chat) {
   FOwnCounted = std::move(surveyed.Own);
   for (TRecentSender& recent : FRecentSenders) recent.Known = false;
   FNumberRead = INT64_MIN;
+  // An older ledger kept a chat whole: by its last number, or (WhatsApp) its last time counted.
   FChatCountedUpTo = FChatFormat->MessagesNumbered ? CountedInChatBefore() : CountedUpTo(CountedLedger().Find(FLedgerKey));
   for (TOwnCounted& own : FOwnCounted) own.UpTo = FChatCountedUpTo;
 }
 
-// Before each sender counted had a record of their own, a chat was kept whole: by its last time
-// counted, or, numbered, under the names chosen (an export that does not say whose it is) or alone
-// (one that does).
+// Before each sender counted had a record of their own, a numbered chat was kept whole: under the
+// names chosen (an export that does not say whose it is) or alone (one that does).
 std::optional<int64_t> TImportRun::CountedInChatBefore() const {
   std::string users;
   for (const std::string& user : FChosenUsersUtf8) users += (users.empty() ? "" : "\x1F") + user;
