@@ -85,10 +85,13 @@ void BM_ImportAndSave(benchmark::State& state) {
   ReleaseStores();
 }
 
-// A timeline whose `_total` holds the rows, made with plain inserts into the file's tables, and
-// the store table of `_total` that agrees with it.
+// A timeline whose `_total` holds the rows, and the store table of `_total` that agrees with it.
+// The rows are made with plain inserts into a table of a row per word and day (the layout of
+// earlier timeline files, which the timeline takes into its own when it opens the file); a copy
+// of that plain table is what the peer scans.
 struct TFilledTimeline {
   std::string Path;
+  std::string PlainPath;
   WordTable Total;
 };
 
@@ -96,11 +99,16 @@ TFilledTimeline& Filled() {
   static TFilledTimeline filled = [] {
     TFilledTimeline made;
     made.Path = (Root() / "filled.sqlite3").string();
+    made.PlainPath = (Root() / "plain.sqlite3").string();
     fs::create_directories(Root());
-    { TTimelineFile create(made.Path); }
     sqlite3* database = nullptr;
     sqlite3_open(made.Path.c_str(), &database);
-    sqlite3_exec(database, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_exec(database, R"(
+      CREATE TABLE accounts(id INTEGER PRIMARY KEY, protocol INTEGER NOT NULL, key BLOB NOT NULL, UNIQUE(protocol, key));
+      CREATE TABLE words(id INTEGER PRIMARY KEY, word BLOB NOT NULL UNIQUE);
+      CREATE TABLE counts(account INTEGER NOT NULL, word INTEGER NOT NULL, day INTEGER NOT NULL, count INTEGER NOT NULL,
+        PRIMARY KEY(account, word, day)) WITHOUT ROWID;
+      BEGIN)", nullptr, nullptr, nullptr);
     sqlite3_stmt* account = nullptr;
     sqlite3_prepare_v2(database, "INSERT INTO accounts(id, protocol, key) VALUES(1, 0, ?1)", -1, &account, nullptr);
     sqlite3_bind_blob(account, 1, TotalAccount.data(), static_cast<int>(TotalAccount.size() * 2), SQLITE_STATIC);
@@ -138,6 +146,12 @@ TFilledTimeline& Filled() {
     sqlite3_finalize(count);
     sqlite3_exec(database, "COMMIT", nullptr, nullptr, nullptr);
     sqlite3_close(database);
+    fs::copy_file(made.Path, made.PlainPath);
+    { TTimelineFile takeIn(made.Path); }
+    // The space the plain table left is given back, so that the size printed is the timeline's own.
+    sqlite3_open(made.Path.c_str(), &database);
+    sqlite3_exec(database, "VACUUM", nullptr, nullptr, nullptr);
+    sqlite3_close(database);
     for (int index = 0; index < Words; ++index)
       if (sums[index] > 0) made.Total.Set(texts[index], static_cast<int32_t>(sums[index]));
     return made;
@@ -152,10 +166,11 @@ void BM_TimelineByMonth(benchmark::State& state) {
     benchmark::DoNotOptimize(TimelineLines(&timeline, &filled.Total, {0, std::u16string(TotalAccount), std::nullopt, TPeriodKind::Month}));
 }
 
-// The peer: the same rows read with their words, in the same order, and summed.
+// The peer: the same rows, one a word and day in a plain table, read with their words, in the
+// same order, and summed.
 void BM_PlainScan(benchmark::State& state) {
   sqlite3* database = nullptr;
-  sqlite3_open_v2(Filled().Path.c_str(), &database, SQLITE_OPEN_READONLY, nullptr);
+  sqlite3_open_v2(Filled().PlainPath.c_str(), &database, SQLITE_OPEN_READONLY, nullptr);
   sqlite3_stmt* rows = nullptr;
   sqlite3_prepare_v2(database, "SELECT w.word, c.day, c.count FROM counts c JOIN words w ON w.id = c.word WHERE c.account = 1 ORDER BY c.word, c.day",
                      -1, &rows, nullptr);

@@ -122,9 +122,38 @@ TPendingDays& TCountedWordsTally::Account(uint8_t protocol, std::u16string_view 
   return FLast->second;
 }
 
+namespace {
+
+// Undated counts come first (the least day): the timeline does not hold them.
+std::span<const std::pair<int32_t, int64_t>> DatedDays(const TWordDayCounts::TDays& days) {
+  std::span<const std::pair<int32_t, int64_t>> dated(days);
+  return !dated.empty() && dated.front().first == UndatedDay ? dated.subspan(1) : dated;
+}
+
+}  // namespace
+
+TCountedWordsTally::~TCountedWordsTally() {
+  HandOver();
+  PendingTimeline().RemoveSource(this);
+}
+
 void TCountedWordsTally::Clear() {
+  HandOver();
   FAccounts.clear();
+  FHanded.clear();
   FLast = FAccounts.end();
+}
+
+void TCountedWordsTally::HandOver() {
+  for (const auto& [account, days] : FAccounts) {
+    TWordDayCounts& handed = FHanded[account];
+    if (PendingTimeline().Noting()) {
+      TWordDayCounts& pending = PendingTimeline().AccountDays(account.first, account.second).Counts;
+      for (const auto& word : days.Counts.Words()) pending.AddDays(word.WordId, DatedDays(word.Days), 1);
+      for (const auto& word : handed.Words()) pending.AddDays(word.WordId, DatedDays(word.Days), -1);
+    }
+    handed = days.Counts;
+  }
 }
 
 void CountImportedText(std::u16string text, std::u16string_view key, uint8_t protocol,
@@ -168,8 +197,11 @@ void CountImportedTextInPlace(std::u16string& text, std::u16string_view key, uin
     const WordTable::THashedWord hashed = WordTable::Hashed(word);
     if (account->Add(hashed)) ++newWordCount;
     total->Add(hashed);
-    if (tallied != nullptr) tallied->Add(hashed, day);
-    if (dated) dated->Add(hashed);
+    if (tallied == nullptr && !dated) return;
+    const uint32_t id = PendingWords().Intern(hashed);
+    // The tally's dated counts reach the timeline at the save.
+    if (tallied != nullptr) tallied->Add(id, day);
+    else if (dated) dated->Add(id);
   });
 }
 

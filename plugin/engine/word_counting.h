@@ -44,20 +44,26 @@ inline constexpr int32_t UndatedDay = INT32_MIN;
 // The words an import counted in each account (as stored, `_total` left out) by day, with its
 // dated messages by hour of the week, so that the import can be taken back, from the stores and
 // the timeline, without what was counted live or merged in meanwhile.
-class TCountedWordsTally {
+// Its dated counts are the timeline's too: the pending timeline takes them at the save (and when
+// the tally ends), so that counting notes each word once.
+class TCountedWordsTally : public IPendingCountsSource {
  public:
   using TAccounts = std::map<std::pair<uint8_t, std::u16string>, TPendingDays>;
-  TCountedWordsTally() = default;
+  TCountedWordsTally() { PendingTimeline().AddSource(this); }
+  ~TCountedWordsTally() override;
   TCountedWordsTally(const TCountedWordsTally&) = delete;  // keeps an iterator into its map
   TCountedWordsTally& operator=(const TCountedWordsTally&) = delete;
   // Cheap when asked again for the account asked last: an import counts one chat at a time.
   TPendingDays& Account(uint8_t protocol, std::u16string_view storedKey);
   const TAccounts& Accounts() const { return FAccounts; }
   void Clear();
+  void HandOver() override;
 
  private:
   TAccounts FAccounts;
   TAccounts::iterator FLast = FAccounts.end();
+  // The dated counts handed over so far.
+  std::map<std::pair<uint8_t, std::u16string>, TWordDayCounts> FHanded;
 };
 
 // The import's counting of one message text (CountImportedText of the import window): the key

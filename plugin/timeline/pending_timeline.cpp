@@ -8,43 +8,133 @@
 
 namespace lexovar {
 
-size_t TWordDayCounts::SlotOf(const TWordDay& key) const {
+uint32_t TWordPool::Intern(const WordTable::THashedWord& word) {
+  if (2 * (FWords.size() + 1) > FSlots.size()) Grow();
   const size_t mask = FSlots.size() - 1;
-  size_t slot = static_cast<size_t>(((uint64_t{key.Hash} << 32 | static_cast<uint32_t>(key.Day)) * 0x9E3779B97F4A7C15ULL) >> 32) & mask;
-  for (;; slot = (slot + 1) & mask) {
-    const TSlot& at = FSlots[slot];
-    if (at.Empty()) return slot;
-    if (at.Hash == key.Hash && at.Day == key.Day && at.WordLength == key.Word.size() && WordAt(at) == key.Word) return slot;
+  size_t slot = (word.Hash * 0x9E3779B97F4A7C15ULL >> 32) & mask;
+  for (; FSlots[slot].Id != UINT32_MAX; slot = (slot + 1) & mask)
+    if (FSlots[slot].Hash == word.Hash && FWords[FSlots[slot].Id] == word.Text) return FSlots[slot].Id;
+  if (word.Text.size() > FBlockLeft) {
+    FBlockLeft = std::max<size_t>(word.Text.size(), 1 << 16);
+    FBlocks.push_back(std::make_unique<char16_t[]>(FBlockLeft));
+    FBlockNext = FBlocks.back().get();
+  }
+  FWords.emplace_back(FBlockNext, word.Text.size());
+  FBlockNext = std::copy(word.Text.begin(), word.Text.end(), FBlockNext);
+  FBlockLeft -= word.Text.size();
+  FSlots[slot] = {word.Hash, static_cast<uint32_t>(FWords.size() - 1)};
+  return FSlots[slot].Id;
+}
+
+void TWordPool::Grow() {
+  std::vector<TSlot> old(std::max<size_t>(1024, 2 * FSlots.size()));
+  old.swap(FSlots);
+  const size_t mask = FSlots.size() - 1;
+  for (const TSlot& moved : old) {
+    if (moved.Id == UINT32_MAX) continue;
+    size_t slot = (moved.Hash * 0x9E3779B97F4A7C15ULL >> 32) & mask;
+    while (FSlots[slot].Id != UINT32_MAX) slot = (slot + 1) & mask;
+    FSlots[slot] = moved;
   }
 }
 
-int64_t* TWordDayCounts::Find(const TWordDay& key) {
-  if (FUsed == 0) return nullptr;
-  TSlot& slot = FSlots[SlotOf(key)];
-  return slot.Empty() ? nullptr : &slot.Count;
+TWordPool& PendingWords() {
+  static TWordPool words;
+  return words;
 }
 
-void TWordDayCounts::Add(const TWordDay& key, int64_t count) {
+int64_t* TWordDayCounts::Find(uint32_t wordId, int32_t day) {
+  if (FWords.empty()) return nullptr;
+  const TSlot& slot = FSlots[SlotOf(wordId)];
+  if (slot.WordId == UINT32_MAX) return nullptr;
+  TWordDays& word = FWords[slot.Index];
+  Sort(word);
+  const auto found = std::lower_bound(word.Days.begin(), word.Days.end(), std::pair{day, INT64_MIN});
+  return found != word.Days.end() && found->first == day ? &found->second : nullptr;
+}
+
+TWordDayCounts::TWordDays& TWordDayCounts::WordOf(uint32_t wordId) {
   // At most half full: probes stay short.
-  if (2 * (FUsed + 1) > FSlots.size()) Grow();
-  TSlot& slot = FSlots[SlotOf(key)];
-  if (slot.Empty()) {
-    slot = {key.Hash, key.Day, static_cast<uint32_t>(FWords.size()), static_cast<uint32_t>(key.Word.size()), 0};
-    FWords += key.Word;
-    ++FUsed;
+  if (2 * (FWords.size() + 1) > FSlots.size()) Grow();
+  TSlot& slot = FSlots[SlotOf(wordId)];
+  if (slot.WordId == UINT32_MAX) {
+    slot = {wordId, static_cast<uint32_t>(FWords.size())};
+    FWords.push_back({wordId, 0, {}});
   }
-  slot.Count += count;
+  return FWords[slot.Index];
+}
+
+void TWordDayCounts::Sort(TWordDays& word) const {
+  TDays& days = word.Days;
+  if (word.Sorted == days.size()) return;
+  const auto earlier = [](const auto& left, const auto& right) { return left.first < right.first; };
+  std::sort(days.begin() + word.Sorted, days.end(), earlier);
+  std::inplace_merge(days.begin(), days.begin() + word.Sorted, days.end(), earlier);
+  size_t kept = 0;
+  for (size_t index = 0; index < days.size(); ++index) {
+    if (kept > 0 && days[kept - 1].first == days[index].first) days[kept - 1].second += days[index].second;
+    else days[kept++] = days[index];
+  }
+  FUsed -= days.size() - kept;
+  days.resize(kept);
+  word.Sorted = static_cast<uint32_t>(kept);
+}
+
+const std::vector<TWordDayCounts::TWordDays>& TWordDayCounts::Words() const {
+  for (TWordDays& word : FWords) Sort(word);
+  return FWords;
+}
+
+void TWordDayCounts::AddDays(uint32_t wordId, std::span<const std::pair<int32_t, int64_t>> more, int64_t sign) {
+  TWordDays& word = WordOf(wordId);
+  Sort(word);
+  TDays& days = word.Days;
+  const size_t before = days.size();
+  // `_total` takes the same days from one account after another: mostly days it has already.
+  const bool allKnown = [&] {
+    auto known = days.begin();
+    for (const auto& [day, count] : more) {
+      known = std::lower_bound(known, days.end(), std::pair{day, INT64_MIN});
+      if (known == days.end() || known->first != day) return false;
+    }
+    return true;
+  }();
+  auto next = days.begin();
+  if (allKnown) {
+    for (const auto& [day, count] : more) {
+      while (next->first < day) ++next;
+      next->second += sign * count;
+    }
+  } else if (days.empty() || days.back().first < more.front().first) {
+    if (sign == 1) {
+      days.insert(days.end(), more.begin(), more.end());
+    } else {
+      for (const auto& [day, count] : more) days.emplace_back(day, sign * count);
+    }
+  } else {
+    TDays merged;
+    merged.reserve(days.size() + more.size());
+    for (const auto& [day, count] : more) {
+      for (; next != days.end() && next->first < day; ++next) merged.push_back(*next);
+      if (next != days.end() && next->first == day) merged.emplace_back(day, (next++)->second + sign * count);
+      else merged.emplace_back(day, sign * count);
+    }
+    merged.insert(merged.end(), next, days.end());
+    days = std::move(merged);
+  }
+  word.Sorted = static_cast<uint32_t>(days.size());
+  FUsed += days.size() - before;
 }
 
 void TWordDayCounts::Grow() {
-  std::vector<TSlot> old(std::max<size_t>(64, 2 * FSlots.size()));
+  std::vector<TSlot> old(std::max<size_t>(16, 2 * FSlots.size()));
   old.swap(FSlots);
   for (const TSlot& slot : old)
-    if (!slot.Empty()) FSlots[SlotOf({WordAt(slot), slot.Day, slot.Hash})] = slot;
+    if (slot.WordId != UINT32_MAX) FSlots[SlotOf(slot.WordId)] = slot;
 }
 
 void TPendingDays::AddAll(const TPendingDays& other, int64_t sign) {
-  for (const auto& [key, count] : other.Counts) Counts.Add(key, sign * count);
+  for (const auto& word : other.Counts.Words()) Counts.AddDays(word.WordId, word.Days, sign);
   for (int hour = 0; hour < HoursInWeek; ++hour) Messages[hour] += sign * other.Messages[hour];
 }
 
@@ -79,14 +169,14 @@ void TPendingTimeline::WordRemoved(uint8_t protocol, std::u16string_view key, st
   if (total) {
     for (auto& [account, pending] : Accounts())
       for (const auto& [wordDay, count] : pending.Days.Counts)
-        if (wordDay.Word == word) FTakenOffTotal.Counts.Add(wordDay, count);
+        if (wordDay.Word == word) FTakenOffTotal.Counts.Add(wordDay.WordId, wordDay.Day, count);
   }
   TPendingAccount& account = Account(protocol, key);
   if (!total) {
     // What was taken off `_total` of these counts is no longer in the sum either.
     for (const auto& [wordDay, count] : account.Days.Counts) {
       if (wordDay.Word != word) continue;
-      if (int64_t* taken = FTakenOffTotal.Counts.Find(wordDay)) *taken -= std::min(*taken, count);
+      if (int64_t* taken = FTakenOffTotal.Counts.Find(wordDay.WordId, wordDay.Day)) *taken -= std::min(*taken, count);
     }
     account.Days.ForgetWord(word);
   }

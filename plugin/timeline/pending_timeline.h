@@ -4,10 +4,13 @@
 // notes each word once.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <cstdint>
 #include <map>
+#include <span>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,79 +38,134 @@ struct TAccountOrder {
   }
 };
 
-// The word's hash is the word table's own, so that counting hashes each word once.
-struct TWordDay {
-  std::u16string_view Word;
-  int32_t Day;
-  uint32_t Hash;
-};
-
-// Counts by word and day in one open-addressed table: counting finds a word's slot with the hash
-// it has already, in slots that lie together, and the words' texts lie in one buffer. This is
-// work done for every word written live, beside the store's own.
-class TWordDayCounts {
+// Every word that pending counts name, kept once under a number for the life of the process:
+// counts by day are kept by number, so that a word's text is stored and compared once however
+// many days and accounts count it. The word's hash is the word table's own, so that counting
+// hashes each word once.
+class TWordPool {
  public:
-  struct TEntry {
-    TWordDay Key;  // its word valid until the table changes
-    int64_t Count;
-  };
-  class TIterator {
-   public:
-    TIterator(const TWordDayCounts* counts, size_t slot) : FCounts(counts), FSlot(slot) { SkipEmpty(); }
-    TEntry operator*() const { return FCounts->EntryAt(FSlot); }
-    TIterator& operator++() {
-      ++FSlot;
-      SkipEmpty();
-      return *this;
-    }
-    bool operator==(const TIterator& other) const { return FSlot == other.FSlot; }
-
-   private:
-    void SkipEmpty() {
-      while (FSlot < FCounts->FSlots.size() && FCounts->FSlots[FSlot].Empty()) ++FSlot;
-    }
-    const TWordDayCounts* FCounts;
-    size_t FSlot;
-  };
-
-  // The count of the word on the day, or null; valid until the table changes.
-  int64_t* Find(const TWordDay& key);
-  void Add(const TWordDay& key, int64_t count);
-  template <typename Drop>
-  void EraseIf(Drop&& drop) {
-    TWordDayCounts kept;
-    for (const TEntry entry : *this)
-      if (!drop(entry)) kept.Add(entry.Key, entry.Count);
-    *this = std::move(kept);
-  }
-  size_t Size() const { return FUsed; }
-  TIterator begin() const { return TIterator(this, 0); }
-  TIterator end() const { return TIterator(this, FSlots.size()); }
+  uint32_t Intern(const WordTable::THashedWord& word);
+  std::u16string_view Word(uint32_t id) const { return FWords[id]; }
+  size_t Size() const { return FWords.size(); }
 
  private:
   struct TSlot {
     uint32_t Hash = 0;
-    int32_t Day = 0;
-    uint32_t WordStart = 0;
-    uint32_t WordLength = UINT32_MAX;  // the most: an empty slot
-    int64_t Count = 0;
-    bool Empty() const { return WordLength == UINT32_MAX; }
+    uint32_t Id = UINT32_MAX;  // the most: an empty slot
   };
-  std::u16string_view WordAt(const TSlot& slot) const { return std::u16string_view(FWords).substr(slot.WordStart, slot.WordLength); }
-  TEntry EntryAt(size_t slot) const { return {{WordAt(FSlots[slot]), FSlots[slot].Day, FSlots[slot].Hash}, FSlots[slot].Count}; }
+  void Grow();
+
+  std::vector<std::u16string_view> FWords;  // into the blocks, which never move
+  std::vector<std::unique_ptr<char16_t[]>> FBlocks;
+  char16_t* FBlockNext = nullptr;
+  size_t FBlockLeft = 0;
+  std::vector<TSlot> FSlots;
+};
+
+// The process's words of pending counts.
+TWordPool& PendingWords();
+
+struct TWordDay {
+  uint32_t WordId;
+  int32_t Day;
+  std::u16string_view Word;  // the pool's text of the word
+};
+
+// Counts by word number and day: per word, found in an open-addressed table, its days. Counting
+// finds the word's days and, as messages come mostly in the order of time, adds to its last day
+// or appends a later one; a day out of order is appended too, and the word's days are sorted and
+// merged once such days are as many as those in order, so that memory stays within twice the
+// distinct days. What reads the counts finds each word's days in order, each day once.
+class TWordDayCounts {
+ public:
+  using TDays = std::vector<std::pair<int32_t, int64_t>>;  // (day, count)
+  struct TWordDays {
+    uint32_t WordId;
+    uint32_t Sorted;  // the first days are ascending, each day once
+    TDays Days;
+  };
+  struct TEntry {
+    TWordDay Key;
+    int64_t Count;
+  };
+  class TIterator {
+   public:
+    TIterator(const std::vector<TWordDays>* words, size_t word) : FWords(words), FWord(word) { SkipEmpty(); }
+    TEntry operator*() const {
+      const TWordDays& word = (*FWords)[FWord];
+      return {{word.WordId, word.Days[FDay].first, PendingWords().Word(word.WordId)}, word.Days[FDay].second};
+    }
+    TIterator& operator++() {
+      ++FDay;
+      SkipEmpty();
+      return *this;
+    }
+    bool operator==(const TIterator& other) const { return FWord == other.FWord && FDay == other.FDay; }
+
+   private:
+    void SkipEmpty() {
+      for (; FWord < FWords->size() && FDay == (*FWords)[FWord].Days.size(); FDay = 0) ++FWord;
+    }
+    const std::vector<TWordDays>* FWords;
+    size_t FWord;
+    size_t FDay = 0;
+  };
+
+  // The count of the word on the day, or null; valid until the table changes.
+  int64_t* Find(uint32_t wordId, int32_t day);
+  void Add(uint32_t wordId, int32_t day, int64_t count) {
+    TWordDays& word = WordOf(wordId);
+    if (!word.Days.empty() && word.Days.back().first == day) {
+      word.Days.back().second += count;
+      return;
+    }
+    const bool inOrder = word.Sorted == word.Days.size() && (word.Days.empty() || word.Days.back().first < day);
+    word.Days.emplace_back(day, count);
+    ++FUsed;
+    if (inOrder) ++word.Sorted;
+    else if (word.Days.size() >= 2 * std::max<size_t>(word.Sorted, 8)) Sort(word);
+  }
+  // Adds `sign` times the counts of the days (ascending, each once).
+  void AddDays(uint32_t wordId, std::span<const std::pair<int32_t, int64_t>> more, int64_t sign);
+  template <typename Drop>
+  void EraseIf(Drop&& drop) {
+    TWordDayCounts kept;
+    for (const TEntry entry : *this)
+      if (!drop(entry)) kept.Add(entry.Key.WordId, entry.Key.Day, entry.Count);
+    *this = std::move(kept);
+  }
+  size_t Size() const { return Words().size() == 0 ? 0 : FUsed; }
+  TIterator begin() const { return TIterator(&Words(), 0); }
+  TIterator end() const { return TIterator(&FWords, FWords.size()); }
+  // Each word with its days in order, in the order the words came.
+  const std::vector<TWordDays>& Words() const;
+
+ private:
+  struct TSlot {
+    uint32_t WordId = UINT32_MAX;  // the most: an empty slot
+    uint32_t Index = 0;            // in FWords
+  };
   // The key's slot, or the empty slot where it would go.
-  size_t SlotOf(const TWordDay& key) const;
+  size_t SlotOf(uint32_t wordId) const {
+    const size_t mask = FSlots.size() - 1;
+    size_t slot = static_cast<size_t>((wordId * 0x9E3779B97F4A7C15ULL) >> 32) & mask;
+    while (FSlots[slot].WordId != UINT32_MAX && FSlots[slot].WordId != wordId) slot = (slot + 1) & mask;
+    return slot;
+  }
+  TWordDays& WordOf(uint32_t wordId);
+  void Sort(TWordDays& word) const;
   void Grow();
 
   std::vector<TSlot> FSlots;
-  std::u16string FWords;
-  size_t FUsed = 0;
+  // Sorted when read: the order of days is no part of what the table holds.
+  mutable std::vector<TWordDays> FWords;
+  mutable size_t FUsed = 0;
 };
 
 class TPendingDays {
  public:
-  void Add(const WordTable::THashedWord& word, int32_t day, int64_t count = 1) { Counts.Add(TWordDay{word.Text, day, word.Hash}, count); }
-  void Add(std::u16string_view word, int32_t day, int64_t count) { Add(WordTable::Hashed(word), day, count); }
+  void Add(uint32_t wordId, int32_t day, int64_t count = 1) { Counts.Add(wordId, day, count); }
+  void Add(std::u16string_view word, int32_t day, int64_t count) { Add(PendingWords().Intern(WordTable::Hashed(word)), day, count); }
   void AddAll(const TPendingDays& other, int64_t sign = 1);
   // Forgets every count of the word.
   void ForgetWord(std::u16string_view word);
@@ -130,7 +188,10 @@ class TDatedMessage {
  public:
   TDatedMessage(TPendingDays* days, int32_t day) : FDays(days), FDay(day) {}
   void Add(const WordTable::THashedWord& word) {
-    if (FDays != nullptr) FDays->Add(word, FDay);
+    if (FDays != nullptr) FDays->Add(PendingWords().Intern(word), FDay);
+  }
+  void Add(uint32_t wordId) {
+    if (FDays != nullptr) FDays->Add(wordId, FDay);
   }
 
  private:
@@ -138,11 +199,27 @@ class TDatedMessage {
   int32_t FDay;
 };
 
+// A keeper of counts that the pending timeline takes at the save rather than word by word (an
+// import's tally of what it counted, which holds the same dated counts).
+class IPendingCountsSource {
+ public:
+  virtual ~IPendingCountsSource() = default;
+  // Adds to the pending timeline what it has not been given yet.
+  virtual void HandOver() = 0;
+};
+
 class TPendingTimeline {
  public:
   // Once the timeline is closed no save takes the counts: they stay undated, and noting them
   // would only fill memory.
   void SetNoting(bool noting) { FNoting = noting; }
+  bool Noting() const { return FNoting; }
+  void AddSource(IPendingCountsSource* source) { FSources.push_back(source); }
+  void RemoveSource(IPendingCountsSource* source) { std::erase(FSources, source); }
+  // Takes what the sources hold: before the counts are read for a save.
+  void TakeFromSources() {
+    for (IPendingCountsSource* source : FSources) source->HandOver();
+  }
   // Notes one message of the account written at `when`, or now.
   TDatedMessage Message(uint8_t protocol, std::u16string_view key, WallClockSeconds when);
   TDatedMessage MessageNow(uint8_t protocol, std::u16string_view key);
@@ -164,6 +241,7 @@ class TPendingTimeline {
   TPendingAccounts FAccounts;
   TPendingDays FTakenOffTotal;
   bool FNoting = true;
+  std::vector<IPendingCountsSource*> FSources;
   TPendingAccount* FLast = nullptr;
   const TTimelineAccount* FLastKey = nullptr;
 };

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
-#include <unordered_map>
 #include <cstring>
 #include <memory>
 
@@ -16,6 +15,7 @@
 #include "plugin/common/error_log.h"
 #include "plugin/common/texts.h"
 #include "plugin/store/protocols.h"
+#include "plugin/timeline/packed_days.h"
 
 namespace lexovar {
 
@@ -24,16 +24,20 @@ namespace {
 constexpr const char* Schema = R"(
 CREATE TABLE IF NOT EXISTS accounts(id INTEGER PRIMARY KEY, protocol INTEGER NOT NULL, key BLOB NOT NULL, UNIQUE(protocol, key));
 CREATE TABLE IF NOT EXISTS words(id INTEGER PRIMARY KEY, word BLOB NOT NULL UNIQUE);
-CREATE TABLE IF NOT EXISTS counts(account INTEGER NOT NULL, word INTEGER NOT NULL, day INTEGER NOT NULL, count INTEGER NOT NULL,
-  PRIMARY KEY(account, word, day)) WITHOUT ROWID;
+-- An account's counts of a word on the days of one span (the day number divided by 256), packed:
+-- for each day with a count, ascending, its place in the span (one byte) and its count (LEB128).
+-- A row per day would cost an import a B-tree insert per word written.
+CREATE TABLE IF NOT EXISTS day_counts(account INTEGER NOT NULL, word INTEGER NOT NULL, span INTEGER NOT NULL, days BLOB NOT NULL,
+  PRIMARY KEY(account, word, span)) WITHOUT ROWID;
 CREATE TABLE IF NOT EXISTS hours(account INTEGER NOT NULL, hour INTEGER NOT NULL, messages INTEGER NOT NULL,
   PRIMARY KEY(account, hour)) WITHOUT ROWID;
 CREATE TABLE IF NOT EXISTS staged_accounts(account INTEGER PRIMARY KEY, digest INTEGER NOT NULL, cleared INTEGER NOT NULL);
 CREATE TABLE IF NOT EXISTS staged_removals(account INTEGER NOT NULL, word BLOB NOT NULL);
--- Staged counts name their words by id: the stage adds the words it needs (a word without counts is harmless).
 DROP TABLE IF EXISTS staged_counts;
-CREATE TABLE IF NOT EXISTS staged_word_counts(account INTEGER NOT NULL, word INTEGER NOT NULL, day INTEGER NOT NULL, count INTEGER NOT NULL,
-  PRIMARY KEY(account, word, day)) WITHOUT ROWID;
+-- A stage's count changes of an account, packed in parts of about a megabyte: (word id, day,
+-- change), delta-coded (packed_days.h); large rows, so a table with row ids.
+CREATE TABLE IF NOT EXISTS staged_changes(account INTEGER NOT NULL, part INTEGER NOT NULL, changes BLOB NOT NULL,
+  PRIMARY KEY(account, part));
 CREATE TABLE IF NOT EXISTS staged_hours(account INTEGER NOT NULL, hour INTEGER NOT NULL, messages INTEGER NOT NULL);
 -- The merge takes the staged rows account by account.
 CREATE INDEX IF NOT EXISTS staged_removals_by_account ON staged_removals(account);
@@ -41,11 +45,6 @@ CREATE INDEX IF NOT EXISTS staged_hours_by_account ON staged_hours(account);
 )";
 
 [[noreturn]] void Fail(sqlite3* database, const std::string& reason);
-
-struct TWordHash {
-  using is_transparent = void;
-  size_t operator()(std::u16string_view word) const { return std::hash<std::u16string_view>()(word); }
-};
 
 // Words and keys are kept as their UTF-16 units, so that every text the store can hold comes
 // back exactly (a lone surrogate included).
@@ -76,6 +75,10 @@ class TStatement {
                               SQLITE_TRANSIENT));
     return *this;
   }
+  TStatement& Bind(int index, std::string_view bytes) {
+    Check(sqlite3_bind_blob64(FStatement, index, bytes.empty() ? "" : bytes.data(), bytes.size(), SQLITE_TRANSIENT));
+    return *this;
+  }
   // True while there is a row.
   bool Step() {
     const int result = sqlite3_step(FStatement);
@@ -95,6 +98,11 @@ class TStatement {
   }
   int64_t Integer(int column) const { return sqlite3_column_int64(FStatement, column); }
   std::u16string Units(int column) const { return UnitsOf(FStatement, column); }
+  // Valid until the next step.
+  std::string_view Bytes(int column) const {
+    const auto* bytes = static_cast<const char*>(sqlite3_column_blob(FStatement, column));
+    return bytes != nullptr ? std::string_view(bytes, static_cast<size_t>(sqlite3_column_bytes(FStatement, column))) : std::string_view();
+  }
 
  private:
   void Check(int result) const {
@@ -132,31 +140,113 @@ class TTransaction {
 
 bool IsTotal(uint8_t protocol, std::u16string_view key) { return protocol == 0 && key == TotalAccount; }
 
-// The ids of the words a stage names, added to the word table when new; each word is looked up
-// once a stage.
+// The ids in the file of the words a stage names, added to the word table when new; each word
+// is looked up once a stage, then known by its number in the process's word pool.
 class TWordIds {
  public:
   explicit TWordIds(sqlite3* database)
-      : FDatabase(database), FFind(database, "SELECT id FROM words WHERE word = ?1"), FAdd(database, "INSERT INTO words(word) VALUES(?1)") {}
-  int64_t Id(std::u16string_view word) {
-    const auto known = FIds.find(word);
-    if (known != FIds.end()) return known->second;
+      : FDatabase(database), FFind(database, "SELECT id FROM words WHERE word = ?1"), FAdd(database, "INSERT INTO words(word) VALUES(?1)"),
+        FByPoolId(PendingWords().Size(), 0) {}
+  int64_t Id(uint32_t poolId) {
+    int64_t& id = FByPoolId[poolId];
+    if (id != 0) return id;
+    const std::u16string_view word = PendingWords().Word(poolId);
     const bool found = FFind.Bind(1, word).Step();
-    int64_t id = found ? FFind.Integer(0) : 0;
+    id = found ? FFind.Integer(0) : 0;
     FFind.Reset();
     if (!found) {
       FAdd.Bind(1, word).Run();
       id = sqlite3_last_insert_rowid(FDatabase);
     }
-    FIds.emplace(std::u16string(word), id);
     return id;
   }
 
  private:
   sqlite3* FDatabase;
   TStatement FFind, FAdd;
-  std::unordered_map<std::u16string, int64_t, TWordHash, std::equal_to<>> FIds;
+  std::vector<int64_t> FByPoolId;  // 0: not looked up yet
 };
+
+// Adds changes to accounts' packed day counts, a row (word and span) at a time.
+class TDayCountsWriter {
+ public:
+  explicit TDayCountsWriter(sqlite3* database)
+      : FAny(database, "SELECT 1 FROM day_counts WHERE account = ?1 LIMIT 1"),
+        FFind(database, "SELECT days FROM day_counts WHERE account = ?1 AND word = ?2 AND span = ?3"),
+        FPut(database, "INSERT OR REPLACE INTO day_counts(account, word, span, days) VALUES(?1, ?2, ?3, ?4)"),
+        FDrop(database, "DELETE FROM day_counts WHERE account = ?1 AND word = ?2 AND span = ?3") {}
+
+  bool HasCounts(int64_t account) {
+    const bool any = FAny.Bind(1, account).Step();
+    FAny.Reset();
+    return any;
+  }
+
+  // `changes` in the order of word and day; a day left at zero or less is dropped. With
+  // `newRows` the account holds none of the changes' rows yet: none is read.
+  void Add(int64_t account, std::span<const TDayChange> changes, bool newRows) {
+    for (size_t start = 0, end = 0; start < changes.size(); start = end) {
+      for (end = start + 1; end < changes.size() && SameWordAndSpan(changes[start], changes[end]);) ++end;
+      const int64_t word = changes[start].Word, span = SpanOf(changes[start].Day);
+      FDays.clear();
+      if (!newRows) {
+        if (FFind.Bind(1, account).Bind(2, word).Bind(3, span).Step()) UnpackSpanDays(FFind.Bytes(0), span, FDays);
+        FFind.Reset();
+      }
+      AddChangesToDays(FDays, changes.subspan(start, end - start), FSum);
+      if (!FSum.empty()) FPut.Bind(1, account).Bind(2, word).Bind(3, span).Bind(4, std::string_view(PackSpanDays(FSum))).Run();
+      else if (!newRows) FDrop.Bind(1, account).Bind(2, word).Bind(3, span).Run();
+    }
+  }
+
+ private:
+  TStatement FAny, FFind, FPut, FDrop;
+  std::vector<TDayCount> FDays, FSum;
+};
+
+// An account's staged changes in parts of about a megabyte, each part ending with a whole row
+// (word and span), numbered on from `part`.
+void StageChanges(TStatement& insert, int64_t account, std::span<const TDayChange> changes, int64_t& part) {
+  std::string packed;
+  for (size_t index = 0; index < changes.size(); ++index) {
+    if (packed.size() >= (1u << 20) && !SameWordAndSpan(changes[index - 1], changes[index])) {
+      insert.Bind(1, account).Bind(2, part++).Bind(3, std::string_view(packed)).Run();
+      packed.clear();
+    }
+    AppendChange(packed, changes[index], packed.empty() ? nullptr : &changes[index - 1]);
+  }
+  if (!packed.empty()) insert.Bind(1, account).Bind(2, part++).Bind(3, std::string_view(packed)).Run();
+}
+
+// The rows (account, word, day, count) of `rows`, in the order of account, word and day, handed
+// on in batches of one account, each ending with a whole word and span, so that memory stays
+// bounded for any account.
+void ForEachBatch(TStatement& rows, const std::function<void(int64_t account, std::span<const TDayChange> batch, bool first)>& batch) {
+  std::vector<TDayChange> changes;
+  int64_t account = 0;
+  bool first = true;
+  const auto handOn = [&] {
+    batch(account, changes, first);
+    changes.clear();
+    first = false;
+  };
+  while (rows.Step()) {
+    const TDayChange change{rows.Integer(1), static_cast<int32_t>(rows.Integer(2)), rows.Integer(3)};
+    if (!changes.empty() && rows.Integer(0) != account) {
+      handOn();
+      first = true;
+    } else if (changes.size() >= (1u << 20) && !SameWordAndSpan(changes.back(), change)) {
+      handOn();
+    }
+    account = rows.Integer(0);
+    changes.push_back(change);
+  }
+  if (!changes.empty()) handOn();
+}
+
+bool TableExists(sqlite3* database, const std::string& name) {
+  return TStatement(database, ("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = '" + name + "'").c_str()).Step();
+}
 
 }  // namespace
 
@@ -171,6 +261,7 @@ TTimelineFile::TTimelineFile(const std::string& path) {
     // FULL: a staged save is on disk before the first store file is replaced.
     Execute("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;");
     Execute(Schema);
+    FoldRowTables();
   } catch (...) {
     sqlite3_close(FDatabase);
     throw;
@@ -199,33 +290,65 @@ int64_t TTimelineFile::AccountId(uint8_t protocol, std::u16string_view key) {
   return sqlite3_last_insert_rowid(FDatabase);
 }
 
+void TTimelineFile::FoldRowTables() {
+  // A file of an earlier version kept a row per day: its counts, and a save of it cut short,
+  // are taken into the packed rows in one transaction. A table it makes again is taken again.
+  const bool counts = TableExists(FDatabase, "counts"), staged = TableExists(FDatabase, "staged_word_counts");
+  if (!counts && !staged) return;
+  TTransaction transaction(FDatabase);
+  if (counts) {
+    TDayCountsWriter writer(FDatabase);
+    TStatement rows(FDatabase, "SELECT account, word, day, count FROM counts ORDER BY account, word, day");
+    ForEachBatch(rows, [&](int64_t account, std::span<const TDayChange> batch, bool) { writer.Add(account, batch, false); });
+    Execute("DROP TABLE counts");
+  }
+  if (staged) {
+    TStatement insert(FDatabase, "INSERT OR REPLACE INTO staged_changes(account, part, changes) VALUES(?1, ?2, ?3)");
+    TStatement rows(FDatabase, "SELECT account, word, day, count FROM staged_word_counts ORDER BY account, word, day");
+    int64_t part = 0;
+    ForEachBatch(rows, [&](int64_t account, std::span<const TDayChange> batch, bool first) {
+      if (first) part = 0;
+      StageChanges(insert, account, batch, part);
+    });
+    Execute("DROP TABLE staged_word_counts");
+  }
+  transaction.Commit();
+}
+
 void TTimelineFile::Stage(TPendingTimeline& pending, const std::vector<TSavedAccountFile>& files) {
   TTransaction transaction(FDatabase);
   // A merge that failed, and could not be finished, leaves its changes undated rather than
   // applied twice.
-  Execute("DELETE FROM staged_accounts; DELETE FROM staged_removals; DELETE FROM staged_word_counts; DELETE FROM staged_hours;");
+  Execute("DELETE FROM staged_accounts; DELETE FROM staged_removals; DELETE FROM staged_changes; DELETE FROM staged_hours;");
   TStatement account(FDatabase, "INSERT INTO staged_accounts(account, digest, cleared) VALUES(?1, ?2, ?3)");
   TStatement removal(FDatabase, "INSERT INTO staged_removals(account, word) VALUES(?1, ?2)");
-  TStatement count(FDatabase, "INSERT INTO staged_word_counts(account, word, day, count) VALUES(?1, ?2, ?3, ?4)");
+  TStatement changesPart(FDatabase, "INSERT INTO staged_changes(account, part, changes) VALUES(?1, ?2, ?3)");
   TStatement hour(FDatabase, "INSERT INTO staged_hours(account, hour, messages) VALUES(?1, ?2, ?3)");
   const TPendingDays totalGain = pending.TotalGain();
   TWordIds words(FDatabase);
+  std::vector<TDayChange> changes;
+  std::vector<std::pair<int64_t, size_t>> wordOrder;  // file id, place in the pending counts
   for (const TSavedAccountFile& file : files) {
     const auto found = pending.Accounts().find(TAccountOrder::TView(file.Protocol, file.Key));
-    const TPendingAccount* changes = found != pending.Accounts().end() ? &found->second : nullptr;
-    const TPendingDays* days = IsTotal(file.Protocol, file.Key) ? &totalGain : changes != nullptr ? &changes->Days : nullptr;
+    const TPendingAccount* pendingChanges = found != pending.Accounts().end() ? &found->second : nullptr;
+    const TPendingDays* days = IsTotal(file.Protocol, file.Key) ? &totalGain : pendingChanges != nullptr ? &pendingChanges->Days : nullptr;
     const int64_t id = AccountId(file.Protocol, file.Key);
-    account.Bind(1, id).Bind(2, static_cast<int64_t>(file.Digest)).Bind(3, changes != nullptr && changes->Cleared).Run();
-    if (changes != nullptr)
-      for (const std::u16string& word : changes->RemovedWords) removal.Bind(1, id).Bind(2, word).Run();
+    account.Bind(1, id).Bind(2, static_cast<int64_t>(file.Digest)).Bind(3, pendingChanges != nullptr && pendingChanges->Cleared).Run();
+    if (pendingChanges != nullptr)
+      for (const std::u16string& word : pendingChanges->RemovedWords) removal.Bind(1, id).Bind(2, word).Run();
     if (days == nullptr) continue;
-    // In the order of the table's key: the rows go in side by side.
-    std::vector<std::array<int64_t, 3>> rows;
-    rows.reserve(days->Counts.Size());
-    for (const auto& [key, gained] : days->Counts)
-      if (gained != 0) rows.push_back({words.Id(key.Word), key.Day, gained});
-    std::sort(rows.begin(), rows.end());
-    for (const auto& [word, day, gained] : rows) count.Bind(1, id).Bind(2, word).Bind(3, day).Bind(4, gained).Run();
+    // In the order of word and day: words sorted, each word's days are in order already.
+    wordOrder.clear();
+    const auto& pendingWords = days->Counts.Words();
+    for (size_t index = 0; index < pendingWords.size(); ++index) wordOrder.emplace_back(words.Id(pendingWords[index].WordId), index);
+    std::sort(wordOrder.begin(), wordOrder.end());
+    changes.clear();
+    changes.reserve(days->Counts.Size());
+    for (const auto& [word, index] : wordOrder)
+      for (const auto& [day, gained] : pendingWords[index].Days)
+        if (gained != 0) changes.push_back({word, day, gained});
+    int64_t part = 0;
+    StageChanges(changesPart, id, changes, part);
     for (int index = 0; index < HoursInWeek; ++index)
       if (days->Messages[index] != 0) hour.Bind(1, id).Bind(2, index).Bind(3, days->Messages[index]).Run();
   }
@@ -255,68 +378,95 @@ void TTimelineFile::FinishCutSave(const TFileDigest& fileDigest) {
   });
 }
 
+void TTimelineFile::ReadDayCounts(int64_t account, std::optional<int64_t> word, std::vector<TDayChange>& changes) const {
+  TStatement rows(FDatabase, word ? "SELECT word, span, days FROM day_counts WHERE account = ?1 AND word = ?2 ORDER BY span"
+                                  : "SELECT word, span, days FROM day_counts WHERE account = ?1 ORDER BY word, span");
+  rows.Bind(1, account);
+  if (word) rows.Bind(2, *word);
+  std::vector<TDayCount> days;
+  while (rows.Step()) {
+    days.clear();
+    UnpackSpanDays(rows.Bytes(2), rows.Integer(1), days);
+    for (const auto& [day, count] : days) changes.push_back({rows.Integer(0), day, count});
+  }
+}
+
 void TTimelineFile::MergeStaged(const std::function<bool(int64_t account, uint64_t digest)>& apply) {
   TTransaction transaction(FDatabase);
   const std::optional<int64_t> total = FindAccountId(0, TotalAccount);
-  std::vector<std::pair<int64_t, bool>> accounts;  // id, its file replaced
+  struct TStagedAccount {
+    int64_t Id;
+    bool Applied;  // its file replaced
+    bool Cleared;
+  };
+  std::vector<TStagedAccount> accounts;
   std::optional<bool> totalApplied;
   {
-    TStatement staged(FDatabase, "SELECT account, digest FROM staged_accounts");
+    TStatement staged(FDatabase, "SELECT account, digest, cleared FROM staged_accounts");
     while (staged.Step()) {
       const int64_t id = staged.Integer(0);
-      accounts.emplace_back(id, apply(id, static_cast<uint64_t>(staged.Integer(1))));
-      if (total && id == *total) totalApplied = accounts.back().second;
+      accounts.push_back({id, apply(id, static_cast<uint64_t>(staged.Integer(1))), staged.Integer(2) != 0});
+      if (total && id == *total) totalApplied = accounts.back().Applied;
     }
   }
+  TDayCountsWriter counts(FDatabase);
+  // Most saves delete nothing: no look for deleted words then.
+  const bool anyRemoved = TStatement(FDatabase, "SELECT 1 FROM staged_removals LIMIT 1").Step();
+  TStatement removedWords(FDatabase, "SELECT DISTINCT w.id FROM staged_removals r JOIN words w ON w.word = r.word WHERE r.account = ?1 ORDER BY w.id");
   // What was deleted from an account was taken off `_total` in the same save; `_total`'s file
   // decides whether that happened, the account's own rows are then still there to subtract.
   if (total && totalApplied.value_or(false)) {
-    TStatement takeOffWord(FDatabase, R"(
-      UPDATE counts AS t SET count = t.count - a.count FROM counts AS a, words AS w, staged_removals AS r
-      WHERE r.account = ?1 AND w.word = r.word AND a.account = ?1 AND a.word = w.id
-        AND t.account = ?2 AND t.word = a.word AND t.day = a.day)");
-    TStatement takeOffAll(FDatabase, R"(
-      UPDATE counts AS t SET count = t.count - a.count FROM counts AS a
-      WHERE a.account = ?1 AND t.account = ?2 AND t.word = a.word AND t.day = a.day)");
     TStatement takeOffHours(FDatabase, R"(
       UPDATE hours AS t SET messages = t.messages - a.messages FROM hours AS a
       WHERE a.account = ?1 AND t.account = ?2 AND t.hour = a.hour)");
-    TStatement cleared(FDatabase, "SELECT cleared FROM staged_accounts WHERE account = ?1");
-    for (const auto& [id, applied] : accounts) {
+    std::vector<TDayChange> takenOff;
+    for (const auto& [id, applied, wholeAccount] : accounts) {
       if (id == *total) continue;
-      const bool wholeAccount = cleared.Bind(1, id).Step() && cleared.Integer(0) != 0;
-      cleared.Run();
-      if (!wholeAccount) {
-        takeOffWord.Bind(1, id).Bind(2, *total).Run();
-        continue;
+      takenOff.clear();
+      if (wholeAccount) {
+        ReadDayCounts(id, std::nullopt, takenOff);
+        takeOffHours.Bind(1, id).Bind(2, *total).Run();
+      } else if (anyRemoved) {
+        for (removedWords.Bind(1, id); removedWords.Step();) ReadDayCounts(id, removedWords.Integer(0), takenOff);
+        removedWords.Reset();
       }
-      takeOffAll.Bind(1, id).Bind(2, *total).Run();
-      takeOffHours.Bind(1, id).Bind(2, *total).Run();
+      for (TDayChange& change : takenOff) change.Count = -change.Count;
+      counts.Add(*total, takenOff, false);
     }
-    TStatement(FDatabase, "DELETE FROM counts WHERE account = ?1 AND count <= 0").Bind(1, *total).Run();
   }
-  TStatement clearCounts(FDatabase, "DELETE FROM counts WHERE account = ?1 AND (SELECT cleared FROM staged_accounts WHERE account = ?1)");
-  TStatement clearHours(FDatabase, "DELETE FROM hours WHERE account = ?1 AND (SELECT cleared FROM staged_accounts WHERE account = ?1)");
-  TStatement removeWords(FDatabase, R"(
-    DELETE FROM counts WHERE account = ?1 AND word IN
-      (SELECT w.id FROM staged_removals r JOIN words w ON w.word = r.word WHERE r.account = ?1))");
-  TStatement addCounts(FDatabase, R"(
-    INSERT INTO counts(account, word, day, count) SELECT account, word, day, count FROM staged_word_counts WHERE account = ?1 AND true
-      ON CONFLICT(account, word, day) DO UPDATE SET count = count + excluded.count)");
-  TStatement dropEmpty(FDatabase, R"(
-    DELETE FROM counts WHERE account = ?1 AND count <= 0 AND word IN
-      (SELECT word FROM staged_word_counts WHERE account = ?1 AND count < 0))");
+  TStatement clearCounts(FDatabase, "DELETE FROM day_counts WHERE account = ?1");
+  TStatement clearHours(FDatabase, "DELETE FROM hours WHERE account = ?1");
+  TStatement removeWord(FDatabase, "DELETE FROM day_counts WHERE account = ?1 AND word = ?2");
+  TStatement stagedChanges(FDatabase, "SELECT changes FROM staged_changes WHERE account = ?1 ORDER BY part");
   TStatement addHours(FDatabase, R"(
     INSERT INTO hours(account, hour, messages) SELECT account, hour, messages FROM staged_hours WHERE account = ?1 AND true
       ON CONFLICT(account, hour) DO UPDATE SET messages = messages + excluded.messages)");
   // An import taken back takes off its messages, which the timeline may never have held.
   TStatement dropEmptyHours(FDatabase, "DELETE FROM hours WHERE account = ?1 AND messages <= 0");
-  for (const auto& [id, applied] : accounts) {
+  std::vector<TDayChange> changes;
+  for (const auto& [id, applied, wholeAccount] : accounts) {
     if (!applied) continue;
-    for (TStatement* step : {&clearCounts, &clearHours, &removeWords, &addCounts, &dropEmpty, &addHours, &dropEmptyHours})
-      step->Bind(1, id).Run();
+    if (wholeAccount) {
+      clearCounts.Bind(1, id).Run();
+      clearHours.Bind(1, id).Run();
+    }
+    std::vector<int64_t> removed;
+    if (anyRemoved) {
+      for (removedWords.Bind(1, id); removedWords.Step();) removed.push_back(removedWords.Integer(0));
+      removedWords.Reset();
+    }
+    for (const int64_t word : removed) removeWord.Bind(1, id).Bind(2, word).Run();
+    // The parts hold whole rows each: an account without rows gets them without a read.
+    const bool newRows = !counts.HasCounts(id);
+    for (stagedChanges.Bind(1, id); stagedChanges.Step();) {
+      changes.clear();
+      UnpackChanges(stagedChanges.Bytes(0), changes);
+      counts.Add(id, changes, newRows);
+    }
+    stagedChanges.Reset();
+    for (TStatement* step : {&addHours, &dropEmptyHours}) step->Bind(1, id).Run();
   }
-  Execute("DELETE FROM staged_accounts; DELETE FROM staged_removals; DELETE FROM staged_word_counts; DELETE FROM staged_hours;");
+  Execute("DELETE FROM staged_accounts; DELETE FROM staged_removals; DELETE FROM staged_changes; DELETE FROM staged_hours;");
   transaction.Commit();
 }
 
@@ -324,13 +474,19 @@ void TTimelineFile::ForEachCount(uint8_t protocol, std::u16string_view key, cons
                                  const TCountRow& row) const {
   const auto account = FindAccountId(protocol, key);
   if (!account) return;
-  TStatement rows(FDatabase, word ? R"(SELECT w.word, c.day, c.count FROM counts c JOIN words w ON w.id = c.word
-                                       WHERE c.account = ?1 AND w.word = ?2 ORDER BY c.word, c.day)"
-                                  : R"(SELECT w.word, c.day, c.count FROM counts c JOIN words w ON w.id = c.word
-                                       WHERE c.account = ?1 ORDER BY c.word, c.day)");
+  TStatement rows(FDatabase, word ? R"(SELECT w.word, c.span, c.days FROM day_counts c JOIN words w ON w.id = c.word
+                                       WHERE c.account = ?1 AND w.word = ?2 ORDER BY c.word, c.span)"
+                                  : R"(SELECT w.word, c.span, c.days FROM day_counts c JOIN words w ON w.id = c.word
+                                       WHERE c.account = ?1 ORDER BY c.word, c.span)");
   rows.Bind(1, *account);
   if (word) rows.Bind(2, *word);
-  while (rows.Step()) row(rows.Units(0), static_cast<int32_t>(rows.Integer(1)), rows.Integer(2));
+  std::vector<TDayCount> days;
+  while (rows.Step()) {
+    days.clear();
+    UnpackSpanDays(rows.Bytes(2), rows.Integer(1), days);
+    const std::u16string units = rows.Units(0);
+    for (const auto& [day, count] : days) row(units, day, count);
+  }
 }
 
 void TTimelineFile::ForEachAccount(const std::function<void(uint8_t protocol, std::u16string_view key)>& account) const {

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "plugin/store/store_files.h"
+#include "plugin/timeline/packed_days.h"
 #include "plugin/timeline/pending_timeline.h"
 
 struct sqlite3;
@@ -67,6 +68,10 @@ class TTimelineFile {
   void Execute(const char* sql) const;
   int64_t AccountId(uint8_t protocol, std::u16string_view key);
   std::optional<int64_t> FindAccountId(uint8_t protocol, std::u16string_view key) const;
+  // Takes counts kept in the row tables of an earlier version into the packed ones.
+  void FoldRowTables();
+  // Appends the account's counts (of one word id when given), in the order of word and day.
+  void ReadDayCounts(int64_t account, std::optional<int64_t> word, std::vector<TDayChange>& changes) const;
   // Merges the staged accounts for which `apply` is true, in one transaction.
   void MergeStaged(const std::function<bool(int64_t account, uint64_t digest)>& apply);
 

@@ -56,6 +56,7 @@ class TTimelineSaves : public TStoreSaveCompanion {
       // What is staged now, under the lock, is what a save cut short left (another program's
       // too): finished, not dropped.
       FinishCutSave();
+      PendingTimeline().TakeFromSources();
       FFile->Stage(PendingTimeline(), files);
       FStaged = true;
     } catch (const std::exception& error) {

@@ -6,8 +6,12 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
+#include <array>
 #include <chrono>
+#include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <numeric>
@@ -148,6 +152,166 @@ TEST_F(Timeline, ShowsCountsOlderThanTheTimelineAsUndated) {
   EXPECT_EQ(Lines(Icq, Ann, TPeriodKind::Month), (Texts{u"undated\t3\t2\t2", u"2025-03\t2\t2\t1"}))
       << "apple was used before the timeline began: not new";
   EXPECT_EQ(Lines(Icq, Ann, TPeriodKind::Month, u"Apple"), (Texts{u"undated\t2", u"2025-03\t1"}));
+}
+
+// Pending counts against a plain map: days in and out of order, sums of accounts (with days
+// known and new), counts taken off, a word forgotten.
+TEST(PendingCounts, AgreeWithAPlainMapWhateverTheOrderOfDays) {
+  std::mt19937 random(9);
+  using TReference = std::map<std::pair<uint32_t, int32_t>, int64_t>;
+  const auto contents = [](const TPendingDays& days) {
+    TReference seen;
+    for (const auto& [key, count] : days.Counts) {
+      EXPECT_TRUE(seen.emplace(std::pair{key.WordId, key.Day}, count).second) << "each word and day once";
+    }
+    return seen;
+  };
+  const uint32_t words[] = {PendingWords().Intern(WordTable::Hashed(u"Alpha")), PendingWords().Intern(WordTable::Hashed(u"Beta"))};
+  TPendingDays sum;
+  TReference sumReference;
+  for (int account = 0; account < 6; ++account) {
+    TPendingDays days;
+    TReference reference;
+    // In the order of time first, then at random (a history whose blocks are not in order).
+    for (int index = 0; index < 300; ++index) {
+      const uint32_t word = words[random() % 2];
+      // Odd accounts write every other day: the sum meets days it has and days it lacks.
+      const int32_t step = 1 + account % 2;
+      const int32_t day = 20000 + step * (index < 100 ? index / 3 : static_cast<int32_t>(random() % (40 + account * 20)));
+      days.Add(word, day, 1);
+      ++reference[{word, day}];
+    }
+    ASSERT_EQ(contents(days), reference) << "account " << account;
+    ASSERT_EQ(days.Counts.Size(), reference.size());
+    sum.AddAll(days, account % 3 == 2 ? -1 : 1);
+    for (const auto& [key, count] : reference) sumReference[key] += account % 3 == 2 ? -count : count;
+    ASSERT_EQ(contents(sum), sumReference) << "after account " << account;
+  }
+  *sum.Counts.Find(words[0], 20001) += 5;
+  sumReference[{words[0], 20001}] += 5;
+  EXPECT_EQ(sum.Counts.Find(words[0], 19999), nullptr);
+  sum.ForgetWord(u"Beta");
+  std::erase_if(sumReference, [&](const auto& entry) { return entry.first.first == words[1]; });
+  EXPECT_EQ(contents(sum), sumReference);
+}
+
+// Runs `sql` on the database with `texts` bound in turn as UTF-16 units.
+void RunWithTexts(sqlite3* database, const char* sql, const std::vector<std::u16string_view>& texts) {
+  sqlite3_stmt* statement = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(database, sql, -1, &statement, nullptr), SQLITE_OK) << sqlite3_errmsg(database);
+  for (size_t index = 0; index < texts.size(); ++index)
+    sqlite3_bind_blob(statement, static_cast<int>(index + 1), texts[index].data(), static_cast<int>(texts[index].size() * 2), SQLITE_STATIC);
+  EXPECT_EQ(sqlite3_step(statement), SQLITE_DONE) << sqlite3_errmsg(database);
+  sqlite3_finalize(statement);
+}
+
+// A file of the earlier layout, a row per account, word and day, with a save of it cut short
+// after the store files were replaced: opened, it shows the same counts and finishes the save.
+TEST_F(Timeline, TakesInAFileOfRowsPerDayWithItsSaveCutShort) {
+  CountTheFixture();
+  CountAt(Ann, u"fig", 20250301100000);
+  SaveStores(FPlugin.Path());
+  CloseTimeline();
+  const std::string path = BaseFolder(FPlugin.Path()) + std::string(TimelineFileName);
+  for (const char* suffix : {"", "-wal", "-shm"}) std::remove((path + suffix).c_str());
+  const auto digest = [&](uint8_t protocol, std::u16string_view key) {
+    return static_cast<int64_t>(StoreFileDigest(ReadBytes(ProtocolFolder(FPlugin.Path(), protocol) + StoreFileName(key))));
+  };
+  sqlite3* database = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &database), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(database, R"(
+    CREATE TABLE accounts(id INTEGER PRIMARY KEY, protocol INTEGER NOT NULL, key BLOB NOT NULL, UNIQUE(protocol, key));
+    CREATE TABLE words(id INTEGER PRIMARY KEY, word BLOB NOT NULL UNIQUE);
+    CREATE TABLE counts(account INTEGER NOT NULL, word INTEGER NOT NULL, day INTEGER NOT NULL, count INTEGER NOT NULL,
+      PRIMARY KEY(account, word, day)) WITHOUT ROWID;
+    CREATE TABLE staged_accounts(account INTEGER PRIMARY KEY, digest INTEGER NOT NULL, cleared INTEGER NOT NULL);
+    CREATE TABLE staged_word_counts(account INTEGER NOT NULL, word INTEGER NOT NULL, day INTEGER NOT NULL, count INTEGER NOT NULL,
+      PRIMARY KEY(account, word, day)) WITHOUT ROWID;)", nullptr, nullptr, nullptr), SQLITE_OK);
+  RunWithTexts(database, "INSERT INTO accounts VALUES(1, 3, ?1), (2, 3, ?2), (3, 0, ?3)", {Ann, Bob, TotalAccount});
+  RunWithTexts(database, "INSERT INTO words VALUES(1, ?1), (2, ?2), (3, ?3), (4, ?4), (5, ?5)",
+               {u"Apple", u"Banana", u"Cherry", u"Date", u"Fig"});
+  // The fixture by day in Ann's, Bob's and `_total`'s rows; Fig only staged.
+  const int64_t dec30 = DayNumber({2024, 12, 30}), jan2 = DayNumber({2025, 1, 2}), jan15 = DayNumber({2025, 1, 15});
+  std::string rows;
+  for (const auto& [account, word, day, count] :
+       std::vector<std::array<int64_t, 4>>{{1, 1, dec30, 2}, {1, 2, dec30, 1}, {1, 2, jan2, 1}, {1, 3, jan2, 1}, {1, 3, jan15, 2},
+                                           {1, 4, jan15, 1}, {2, 1, jan2, 1}, {3, 1, dec30, 2}, {3, 1, jan2, 1}, {3, 2, dec30, 1},
+                                           {3, 2, jan2, 1}, {3, 3, jan2, 1}, {3, 3, jan15, 2}, {3, 4, jan15, 1}})
+    rows += "INSERT INTO counts VALUES(" + std::to_string(account) + "," + std::to_string(word) + "," + std::to_string(day) + "," +
+            std::to_string(count) + ");";
+  const int64_t mar1 = DayNumber({2025, 3, 1});
+  rows += "INSERT INTO staged_word_counts VALUES(1, 5, " + std::to_string(mar1) + ", 1), (3, 5, " + std::to_string(mar1) + ", 1);";
+  rows += "INSERT INTO staged_accounts VALUES(1, " + std::to_string(digest(Icq, Ann)) + ", 0), (3, " +
+          std::to_string(digest(0, TotalAccount)) + ", 0);";
+  ASSERT_EQ(sqlite3_exec(database, rows.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(database);
+  sqlite3_close(database);
+
+  StartAgain();
+  using Texts = std::vector<std::u16string>;
+  EXPECT_EQ(Lines(Icq, Ann, TPeriodKind::Month), (Texts{u"2024-12\t3\t2\t2", u"2025-01\t5\t3\t2", u"2025-03\t1\t1\t1"}));
+  EXPECT_EQ(Lines(Icq, Ann, TPeriodKind::Day, u"Cherry"), (Texts{u"2025-01-02\t1", u"2025-01-15\t2"}));
+  ExpectEveryCountDated();
+  // Counted on, the file keeps only its own layout.
+  CountAt(Bob, u"apple", 20250302100000);
+  SaveStores(FPlugin.Path());
+  StartAgain();
+  EXPECT_EQ(Lines(Icq, Bob, TPeriodKind::Month), (Texts{u"2025-01\t1\t1\t1", u"2025-03\t1\t1\t0"}));
+  ExpectEveryCountDated();
+}
+
+// A packed row cut short or with its days out of order: reading it is an error, not a crash or
+// a wrong figure, and the store files are saved all the same.
+TEST_F(Timeline, ADamagedPackedRowIsAnErrorAndTheStoresAreStillSaved) {
+  for (const char* damage : {"X'05'", "X'0901' || X'0401'"}) {
+    SCOPED_TRACE(damage);
+    CountTheFixture();
+    SaveStores(FPlugin.Path());
+    CloseTimeline();
+    sqlite3* database = nullptr;
+    ASSERT_EQ(sqlite3_open((BaseFolder(FPlugin.Path()) + std::string(TimelineFileName)).c_str(), &database), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(database, (std::string("UPDATE day_counts SET days = ") + damage).c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(database);
+    StartAgain();
+    EXPECT_THROW(Lines(Icq, Ann, TPeriodKind::Month), ETimelineError);
+    CountAt(Ann, u"apple", 20250301100000);
+    EXPECT_NO_THROW(SaveStores(FPlugin.Path()));
+    StartAgain();
+    EXPECT_EQ(*FindAccount(Icq, Ann)->Find(u"Apple"), 3);
+    // The next case begins with nothing.
+    CloseTimeline();
+    ReleaseStores();
+    std::filesystem::remove_all(FPlugin.Path());
+    std::filesystem::create_directories(FPlugin.Path());
+    StartAgain();
+  }
+}
+
+// An import's tally gives the timeline its dated counts at each save, each once, and what it
+// holds when it ends; its undated counts stay undated.
+TEST_F(Timeline, AnImportsTallyIsDatedOnceAcrossSaves) {
+  const auto countInto = [](TCountedWordsTally& tally, std::u16string text, std::optional<int64_t> stamp) {
+    int64_t words = 0, newWords = 0;
+    CountImportedTextInPlace(text, Ann, Icq, [](std::u16string&) {}, [](std::u16string_view) { return false; }, words, newWords,
+                             stamp ? std::optional(WallClockOfStamp(*stamp)) : std::nullopt, &tally);
+  };
+  using Texts = std::vector<std::u16string>;
+  {
+    TCountedWordsTally tally;
+    countInto(tally, u"apple banana", 20250102100000);
+    countInto(tally, u"cherry", std::nullopt);
+    SaveStores(FPlugin.Path());
+    EXPECT_EQ(Lines(Icq, Ann, TPeriodKind::Day), (Texts{u"undated\t1\t1\t1", u"2025-01-02\t2\t2\t2"}));
+    countInto(tally, u"apple", 20250102110000);
+    countInto(tally, u"apple", 20250103100000);
+    SaveStores(FPlugin.Path());
+    EXPECT_EQ(Lines(Icq, Ann, TPeriodKind::Day), (Texts{u"undated\t1\t1\t1", u"2025-01-02\t3\t2\t2", u"2025-01-03\t1\t1\t0"}));
+    countInto(tally, u"date", 20250104100000);
+  }
+  SaveStores(FPlugin.Path());
+  StartAgain();
+  EXPECT_EQ(Lines(Icq, Ann, TPeriodKind::Day),
+            (Texts{u"undated\t1\t1\t1", u"2025-01-02\t3\t2\t2", u"2025-01-03\t1\t1\t0", u"2025-01-04\t1\t1\t1"}));
+  EXPECT_EQ(Lines(0, TotalAccount, TPeriodKind::Day), Lines(Icq, Ann, TPeriodKind::Day));
 }
 
 TEST_F(Timeline, DeletionsAndClearingApplyToTheTimeline) {
