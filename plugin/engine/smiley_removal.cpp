@@ -36,12 +36,14 @@ const std::array<char16_t, 0x10000>& FoldTable() {
 
 // The next position from `i` where a code may begin, or `size`; `linkFrom` becomes the first
 // position where a link may begin, if that is earlier. Kept apart from what is done where a code
-// may begin, so that this loop, which sees every unit, keeps its values in registers.
+// may begin, so that this loop, which sees every unit, keeps its values in registers. A pair
+// that may begin a link is rare enough for its third character to be looked at too: "te" and
+// "ma" of ordinary words would otherwise leave the link step much of the text to scan.
 inline size_t NextCodeStart(const uint8_t* pairStarts, const char16_t* text, size_t i, size_t size, size_t& linkFrom) {
   size_t link = linkFrom;
   for (; i < size; ++i) {
     const uint8_t starts = pairStarts[PairIndex(text[i], text[i + 1])];
-    link = (starts & LinkMayStart) != 0 && i < link ? i : link;
+    if ((starts & LinkMayStart) != 0 && i < link && i + 2 < size && LinkMayStartAt(text, i)) link = i;
     if ((starts & CodeMayStart) != 0) break;
   }
   linkFrom = link;

@@ -98,6 +98,8 @@ void RemoveQuotedLines(std::basic_string<Char>& text) {
 
 bool LinkMayStartWith(char16_t first, char16_t second) { return LinkThirdLetter(first, second) != 0; }
 
+bool LinkMayStartAt(const char16_t* text, size_t position) { return MayStartLink(text, position); }
+
 template <typename Char>
 void RemoveLinks(std::basic_string<Char>& text, size_t from) {
   const Char* const data = text.data();
