@@ -58,7 +58,7 @@ TEST(Package, HoldsExactlyTheInstalledFilesNamesItsDependenciesAndPassesLintian)
   EXPECT_EQ(Field(package, "Version"), LEXOVAR_VERSION);
   EXPECT_EQ(Field(package, "Architecture"), "amd64");
   const std::string depends = Field(package, "Depends");
-  for (const char* library : {"libc6", "libqt6widgets6", "libpcre2-8-0", "libicu"}) {
+  for (const char* library : {"libc6", "libqt6widgets6", "libpcre2-16-0", "libicu"}) {
     EXPECT_NE(depends.find(library), std::string::npos) << library << " is not in " << depends;
   }
   EXPECT_EQ(Field(package, "Enhances"), "weechat-core, pidgin, finch");
