@@ -358,6 +358,28 @@ TEST_F(Timeline, DatesWhatIsWrittenNowToday) {
   ExpectEveryCountDated();
 }
 
+// A timeline that is there but cannot be opened now (a read-only profile, a file in the way) is
+// an error for the commands that read it, not every count shown undated, and costs it nothing.
+TEST_F(Timeline, OneThatCannotBeOpenedIsAnErrorForReaders) {
+  CountTheFixture();
+  SaveStores(FPlugin.Path());
+  const std::string path = BaseFolder(FPlugin.Path()) + std::string(TimelineFileName);
+  CloseTimeline();
+  std::filesystem::create_directory(path + "-wal");
+  StartAgain();
+  try {
+    ReadableTimeline();
+    ADD_FAILURE() << "no error";
+  } catch (const ETimelineError& error) {
+    EXPECT_NE(std::string(error.what()).find(path), std::string::npos) << error.what();
+  }
+  CloseTimeline();
+  std::filesystem::remove(path + "-wal");
+  StartAgain();
+  ASSERT_NE(ReadableTimeline(), nullptr);
+  ExpectEveryCountDated();
+}
+
 TEST_F(Timeline, BeginsANewFileBesideADamagedOne) {
   const std::string path = BaseFolder(FPlugin.Path()) + std::string(TimelineFileName);
   WriteBytes(path, std::string(4096, 'x'));
