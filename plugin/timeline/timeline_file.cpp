@@ -190,7 +190,7 @@ class TDayCountsWriter {
       const int64_t word = changes[start].Word, span = SpanOf(changes[start].Day);
       FDays.clear();
       if (!newRows) {
-        if (FFind.Bind(1, account).Bind(2, word).Bind(3, span).Step()) UnpackSpanDays(FFind.Bytes(0), span, FDays);
+        if (FFind.Bind(1, account).Bind(2, word).Bind(3, span).Step()) UnpackOrDrop(FFind.Bytes(0), span);
         FFind.Reset();
       }
       AddChangesToDays(FDays, changes.subspan(start, end - start), FSum);
@@ -200,6 +200,17 @@ class TDayCountsWriter {
   }
 
  private:
+  // A damaged row costs its own dates, which are undated from then on, not the save: a merge
+  // that failed on it would leave the file to be set aside, every other date with it.
+  void UnpackOrDrop(std::string_view packed, int64_t span) {
+    try {
+      UnpackSpanDays(packed, span, FDays);
+    } catch (const ETimelineError& error) {
+      FDays.clear();
+      ReportErrorQuietly(std::string("The timeline dropped a row of counts: ") + error.what());
+    }
+  }
+
   TStatement FAny, FFind, FPut, FDrop;
   std::vector<TDayCount> FDays, FSum;
 };
