@@ -261,7 +261,7 @@ bool TableExists(sqlite3* database, const std::string& name) {
 
 }  // namespace
 
-TTimelineFile::TTimelineFile(const std::string& path) {
+TTimelineFile::TTimelineFile(const std::string& path) : FPath(path) {
   if (sqlite3_open_v2(path.c_str(), &FDatabase, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
     const std::string reason = FDatabase != nullptr ? sqlite3_errmsg(FDatabase) : "out of memory";
     sqlite3_close(FDatabase);
@@ -494,8 +494,15 @@ void TTimelineFile::ForEachCount(uint8_t protocol, std::u16string_view key, cons
   std::vector<TDayCount> days;
   while (rows.Step()) {
     days.clear();
-    UnpackSpanDays(rows.Bytes(2), rows.Integer(1), days);
     const std::u16string units = rows.Units(0);
+    try {
+      UnpackSpanDays(rows.Bytes(2), rows.Integer(1), days);
+    } catch (const ETimelineError& error) {
+      // What the user reads: which file, and the way out that keeps every count.
+      throw ETimelineError("The timeline \"" + FPath + "\" is damaged (" + error.what() + ", the word " + Utf16ToUtf8(units) +
+                               "). Move the file away to begin a new one: the counts it dated are then undated, the stores keep them.",
+                           true);
+    }
     for (const auto& [day, count] : days) row(units, day, count);
   }
 }

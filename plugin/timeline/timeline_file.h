@@ -75,6 +75,7 @@ class TTimelineFile {
   // Merges the staged accounts for which `apply` is true, in one transaction.
   void MergeStaged(const std::function<bool(int64_t account, uint64_t digest)>& apply);
 
+  std::string FPath;
   sqlite3* FDatabase = nullptr;
 };
 

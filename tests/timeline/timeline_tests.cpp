@@ -272,7 +272,12 @@ TEST_F(Timeline, ADamagedPackedRowIsAnErrorAndTheStoresAreStillSaved) {
     ASSERT_EQ(sqlite3_exec(database, (std::string("UPDATE day_counts SET days = ") + damage).c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(database);
     StartAgain();
-    EXPECT_THROW(Lines(Icq, Ann, TPeriodKind::Month), ETimelineError);
+    try {
+      Lines(Icq, Ann, TPeriodKind::Month);
+      ADD_FAILURE() << "no error";
+    } catch (const ETimelineError& error) {
+      EXPECT_NE(std::string(error.what()).find(BaseFolder(FPlugin.Path()) + std::string(TimelineFileName)), std::string::npos) << error.what();
+    }
     CountAt(Ann, u"apple", 20250301100000);
     EXPECT_NO_THROW(SaveStores(FPlugin.Path()));
     StartAgain();
