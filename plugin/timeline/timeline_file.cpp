@@ -471,7 +471,13 @@ void TTimelineFile::MergeStaged(const std::function<bool(int64_t account, uint64
     const bool newRows = !counts.HasCounts(id);
     for (stagedChanges.Bind(1, id); stagedChanges.Step();) {
       changes.clear();
-      UnpackChanges(stagedChanges.Bytes(0), changes);
+      try {
+        UnpackChanges(stagedChanges.Bytes(0), changes);
+      } catch (const ETimelineError& error) {
+        // A part holds whole rows: a damaged one leaves its changes undated, not the file set aside.
+        ReportErrorQuietly(std::string("The timeline dropped staged changes: ") + error.what());
+        continue;
+      }
       counts.Add(id, changes, newRows);
     }
     stagedChanges.Reset();

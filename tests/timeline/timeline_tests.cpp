@@ -485,6 +485,30 @@ TEST_F(Timeline, AgreesWithTheStoresAfterASaveCutShort) {
   }
 }
 
+// A save cut short whose staged changes are then found damaged: those changes stay undated, and
+// the file with every other date in it is kept, not set aside.
+TEST_F(Timeline, DamagedStagedChangesAreLeftUndated) {
+  CountTheFixture();
+  SaveStores(FPlugin.Path());
+  RunChild(FPlugin.Path(), [&] {
+    CountAt(Ann, u"cherry", 20250301100000);
+    TStopInSave stop(StoreSaveCompanion(), true);
+    SetStoreSaveCompanion(&stop);
+    SaveStores(FPlugin.Path());
+  }, std::chrono::milliseconds(0));
+  const std::string path = BaseFolder(FPlugin.Path()) + std::string(TimelineFileName);
+  sqlite3* database = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &database), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(database, "UPDATE staged_changes SET changes = X'80'", nullptr, nullptr, nullptr), SQLITE_OK);
+  ASSERT_GT(sqlite3_changes(database), 0);
+  sqlite3_close(database);
+  StartAgain();
+  using Texts = std::vector<std::u16string>;
+  EXPECT_EQ(Lines(Icq, Ann, TPeriodKind::Year, u"Cherry"), (Texts{u"undated\t1", u"2025\t3"}));
+  EXPECT_EQ(Lines(Icq, Ann, TPeriodKind::Year, u"Banana"), (Texts{u"2024\t1", u"2025\t1"}));
+  EXPECT_FALSE(FileExists(path + ".damaged"));
+}
+
 // Holds a save between staging and replacing, after saying so with a file.
 class TPauseInSave : public TStoreSaveCompanion {
  public:
