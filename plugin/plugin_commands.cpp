@@ -158,6 +158,8 @@ void TQipPlugin::ShowStatisticsWindow() {
   setup.Grouping = {FSettings.GroupWordForms, FSettings.GroupCaseForms};
   setup.LatinWordsLanguage = FSettings.LatinWordsLanguage;
   setup.GroupingChanged = [this](TWordGrouping grouping) { RememberGrouping(grouping); };
+  setup.ShowUseDates = FSettings.ShowUseDates;
+  setup.ShowUseDatesChanged = [this](bool shown) { FSettings.ShowUseDates = shown; };
   FStatisticsForm->Setup(setup);
   FStatisticsForm->show();
 }
@@ -304,11 +306,12 @@ void TQipPlugin::ShowAboutWindow() {
 // families as the user groups them.
 ReportOptions TQipPlugin::ReportOptionsNow(size_t detailedAccounts) const {
   const QLocale locale(ToQString(Translate(LangId::ReportLanguage)));
-  return ReportOptions{detailedAccounts, [this](std::u16string_view id) { return Translate(id); },
-                       locale.toString(QDateTime::currentDateTime(), QLocale::ShortFormat).toStdU16String(),
-                       locale.decimalPoint().toStdU16String(), locale.groupSeparator().toStdU16String(),
-                       {FSettings.GroupWordForms, FSettings.GroupCaseForms}, FSettings.LatinWordsLanguage,
-                       WordsByPeriod(TimelineIfOpen(), 0, TotalAccount, TPeriodKind::Month, std::nullopt, std::nullopt)};
+  ReportOptions options{detailedAccounts, [this](std::u16string_view id) { return Translate(id); },
+                        locale.toString(QDateTime::currentDateTime(), QLocale::ShortFormat).toStdU16String(),
+                        locale.decimalPoint().toStdU16String(), locale.groupSeparator().toStdU16String(),
+                        {FSettings.GroupWordForms, FSettings.GroupCaseForms}, FSettings.LatinWordsLanguage};
+  SetOverTime(options, TimelineIfOpen(), std::nullopt, std::nullopt);
+  return options;
 }
 
 void TQipPlugin::WriteReportFromMenu() {

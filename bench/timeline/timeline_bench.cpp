@@ -17,6 +17,7 @@
 #include <string>
 
 #include "bench/support/best_time_reporter.h"
+#include "bench/timeline/timeline_bench_support.h"
 #include "bench/support/silent_import_view.h"
 #include "plugin/common/texts.h"
 #include "plugin/engine/text_cleaner.h"
@@ -33,14 +34,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-uint64_t EnvironmentNumber(const char* name, uint64_t fallback) {
-  const char* value = std::getenv(name);
-  return value ? std::max<uint64_t>(1, std::strtoull(value, nullptr, 10)) : fallback;
-}
+using bench::EnvironmentNumber;
 
 // A folder of this run, removed at the end.
 const fs::path& Root() {
-  static const fs::path root = fs::temp_directory_path() / ("lexovar-timeline-bench-" + std::to_string(::getpid()));
+  static const fs::path root = bench::RunFolder("lexovar-timeline-bench");
   return root;
 }
 
@@ -103,12 +101,8 @@ TFilledTimeline& Filled() {
     fs::create_directories(Root());
     sqlite3* database = nullptr;
     sqlite3_open(made.Path.c_str(), &database);
-    sqlite3_exec(database, R"(
-      CREATE TABLE accounts(id INTEGER PRIMARY KEY, protocol INTEGER NOT NULL, key BLOB NOT NULL, UNIQUE(protocol, key));
-      CREATE TABLE words(id INTEGER PRIMARY KEY, word BLOB NOT NULL UNIQUE);
-      CREATE TABLE counts(account INTEGER NOT NULL, word INTEGER NOT NULL, day INTEGER NOT NULL, count INTEGER NOT NULL,
-        PRIMARY KEY(account, word, day)) WITHOUT ROWID;
-      BEGIN)", nullptr, nullptr, nullptr);
+    sqlite3_exec(database, bench::PlainRowTables, nullptr, nullptr, nullptr);
+    sqlite3_exec(database, "BEGIN", nullptr, nullptr, nullptr);
     sqlite3_stmt* account = nullptr;
     sqlite3_prepare_v2(database, "INSERT INTO accounts(id, protocol, key) VALUES(1, 0, ?1)", -1, &account, nullptr);
     sqlite3_bind_blob(account, 1, TotalAccount.data(), static_cast<int>(TotalAccount.size() * 2), SQLITE_STATIC);
@@ -168,25 +162,7 @@ void BM_TimelineByMonth(benchmark::State& state) {
 
 // The peer: the same rows, one a word and day in a plain table, read with their words, in the
 // same order, and summed.
-void BM_PlainScan(benchmark::State& state) {
-  sqlite3* database = nullptr;
-  sqlite3_open_v2(Filled().PlainPath.c_str(), &database, SQLITE_OPEN_READONLY, nullptr);
-  sqlite3_stmt* rows = nullptr;
-  sqlite3_prepare_v2(database, "SELECT w.word, c.day, c.count FROM counts c JOIN words w ON w.id = c.word WHERE c.account = 1 ORDER BY c.word, c.day",
-                     -1, &rows, nullptr);
-  for (auto _ : state) {
-    int64_t sum = 0;
-    size_t bytes = 0;
-    while (sqlite3_step(rows) == SQLITE_ROW) {
-      bytes += static_cast<size_t>(sqlite3_column_bytes(rows, 0));
-      sum += sqlite3_column_int(rows, 1) + sqlite3_column_int64(rows, 2);
-    }
-    sqlite3_reset(rows);
-    benchmark::DoNotOptimize(sum + static_cast<int64_t>(bytes));
-  }
-  sqlite3_finalize(rows);
-  sqlite3_close(database);
-}
+void BM_PlainScan(benchmark::State& state) { bench::PlainScanOfRows(state, Filled().PlainPath, 1); }
 
 BENCHMARK(BM_ImportAndSave<true>)->Name("BM_ImportWithTimeline")->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 BENCHMARK(BM_ImportAndSave<false>)->Name("BM_ImportWithoutTimeline")->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);

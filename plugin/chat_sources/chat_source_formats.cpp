@@ -10,6 +10,7 @@
 #include "plugin/chat_sources/messenger_thread_reader.h"
 #include "plugin/chat_sources/signal_chat_reader.h"
 #include "plugin/chat_sources/slack_export_reader.h"
+#include "plugin/chat_sources/telegram_export_reader.h"
 #include "plugin/chat_sources/whatsapp_chat_reader.h"
 #include "plugin/chat_sources/zip_entries.h"
 #include "plugin/store/protocols.h"
@@ -79,8 +80,9 @@ bool IsSignalChat(const TFileOpening& file) {
 
 bool IsSlackWorkspace(const TFileOpening& file) { return file.Bytes.starts_with(ZipSignature) && IsSlackExport(file.Path); }
 
-constexpr std::string_view TelegramMasks[] = {"result.json", "*.json"};
-constexpr std::string_view TelegramMasksBelow[] = {"result.json"};
+// A whole-account export is named result.json; any other JSON file of the folder is tried too.
+constexpr std::string_view TelegramMasks[] = {"result.json"};
+constexpr std::string_view TelegramMasksIfNone[] = {"*.json"};
 constexpr std::string_view WhatsAppMasks[] = {"*.txt", "*.zip"};
 constexpr std::string_view WhatsAppMasksBelow[] = {"_chat.txt", "*WhatsApp*.txt", "*WhatsApp*.zip"};
 constexpr std::string_view JsonMasks[] = {"*.json"};
@@ -95,8 +97,11 @@ const TChatSourceFormat Formats[] = {
     {InstagramSource, "instagram", InstagramProtocol, ThreadMasks, ThreadMasks, 6, IsInstagramThread, ReadMessengerThread},
     {SignalSource, "signal", SignalProtocol, SignalMasks, SignalMasks, 2, IsSignalChat, ReadSignalChat, SignalOwnSender},
     {SlackSource, "slack", SlackProtocol, ZipMasks, ZipMasks, 1, IsSlackWorkspace, ReadSlackExport},
-    {TelegramSource, "telegram", TelegramProtocol, TelegramMasks, TelegramMasksBelow, 3, IsTelegramExport, nullptr},
-    {WhatsAppSource, "whatsapp", WhatsAppProtocol, WhatsAppMasks, WhatsAppMasksBelow, 3, IsWhatsAppChat, nullptr},
+    // Older imports kept a group's name under "telegram group NAME".
+    {TelegramSource, "telegram", TelegramProtocol, TelegramMasks, TelegramMasks, 3, IsTelegramExport, ReadTelegramExportFile, {},
+     true, TelegramMasksIfNone, true, true, "group", true},
+    {WhatsAppSource, "whatsapp", WhatsAppProtocol, WhatsAppMasks, WhatsAppMasksBelow, 3, IsWhatsAppChat, ReadWhatsAppChatFile, {},
+     false, {}, true, false, "conference", false, true},
 };
 
 }  // namespace

@@ -41,14 +41,30 @@ struct TChatSourceFormat {
   int Depth;
   bool (*Recognises)(const TFileOpening& file);
   // Reads one listed file (a thread's first part, a chat's folder file, an archive): false when
-  // the sink stopped it; EDamagedExport for a file that breaks off or is not the format. Null for
-  // Telegram and WhatsApp, whose counting keeps the ledger of its own that earlier imports wrote.
+  // the sink stopped it; EDamagedExport for a file that breaks off or is not the format.
   bool (*Read)(const std::string& path, IChatSourceSink& sink);
   // The user's own sender id where the export says it ("Me"); empty: the user is chosen.
   std::string_view OwnSenderId = {};
   // The reader tells each chat whole when it starts (a name, whether a group): a file with nothing
   // counted before is then read once.
   bool ChatsToldAtStart = false;
+  // Names tried in the folder given alone when Masks and MasksBelow find no file ("*.json" where
+  // no result.json is).
+  std::span<const std::string_view> MasksIfNone = {};
+  // The listed files are the format's by their names: each is read, and one that is not the
+  // format says why (else a folder's other files are left out by their content).
+  bool KnownByName = false;
+  // Each message's Identity is its number, rising through the chat: what was counted of a sender
+  // is kept as the last number read, found without a first reading.
+  bool MessagesNumbered = false;
+  // The word in the ledger key that remembers which chat took a group's name first.
+  std::string_view ConferenceWord = "conference";
+  // A user chosen by name is taken only when one sender of the file bears it: a check of who the
+  // user is then reads the file whole (two senders of one name are asked about again).
+  bool NameMustBeOneSender = false;
+  // The export has no ids of its chats: a chat is known by the account it fills (the other
+  // person, the group's name) in the ledger too.
+  bool ChatsKnownByAccount = false;
 };
 
 // In the order in which a file is tried: the formats with marks of their own before those that

@@ -118,4 +118,16 @@ std::string TCountedMessages::Value() const {
   return value;
 }
 
+std::optional<int64_t> CountedUpTo(std::optional<std::string_view> ledgerValue) {
+  if (!ledgerValue) return std::nullopt;
+  std::string_view text = *ledgerValue;
+  while (text.starts_with(' ')) text.remove_prefix(1);
+  int64_t last = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), last);
+  if (error != std::errc() || end == text.data()) return std::nullopt;
+  return last;
+}
+
+std::string CountedUpToValue(int64_t last) { return std::to_string(last) + " 0"; }
+
 }  // namespace lexovar

@@ -56,4 +56,10 @@ class TCountedMessages {
   uint64_t FLastIdentity = 0;
 };
 
+// A ledger value of the older shape "N 0": the last message number (or time) counted; nothing
+// for another value.
+std::optional<int64_t> CountedUpTo(std::optional<std::string_view> ledgerValue);
+// That shape, written.
+std::string CountedUpToValue(int64_t last);
+
 }  // namespace lexovar

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -21,11 +22,19 @@ class TSourceStream {
 
   explicit TSourceStream(IByteSource& source) : FSource(source) { Fill(); }
 
-  Ch Peek() const { return FCurrent < FEnd ? *FCurrent : '\0'; }
+  // The buffer ends in a zero byte, so that reading one needs a single test.
+  Ch Peek() const { return *FCurrent; }
   Ch Take() {
-    const Ch unit = Peek();
-    if (FCurrent < FEnd && ++FCurrent == FEnd) Fill();
+    const Ch unit = *FCurrent;
+    if (++FCurrent >= FEnd) Fill();
     return unit;
+  }
+  // The bytes read ahead in the buffer, and a step over `count` > 0 of them: for the fast
+  // copying of strings below.
+  std::string_view Buffered() const { return {FCurrent, static_cast<size_t>(FEnd - FCurrent)}; }
+  void Skip(size_t count) {
+    FCurrent += count;
+    if (FCurrent >= FEnd) Fill();
   }
   size_t Tell() const { return FConsumed + static_cast<size_t>(FCurrent - FBuffer.data()); }
   uint64_t SourcePosition() const { return FSource.Position(); }
@@ -39,17 +48,88 @@ class TSourceStream {
  private:
   void Fill() {
     FConsumed += static_cast<size_t>(FEnd - FBuffer.data());
-    const size_t read = FSource.Read(FBuffer.data(), FBuffer.size());
+    const size_t read = FSource.Read(FBuffer.data(), FBuffer.size() - 1);
     FCurrent = FBuffer.data();
     FEnd = FBuffer.data() + read;
+    FBuffer[read] = '\0';
   }
 
   IByteSource& FSource;
-  std::array<char, 1 << 16> FBuffer{};
+  std::array<char, (1 << 16) + 1> FBuffer;  // filled before it is read
   const char* FCurrent = FBuffer.data();
   const char* FEnd = FBuffer.data();
   size_t FConsumed = 0;
 };
+
+// The UTF-8 of an escape that opens `text` ("\n", "\u00e9" ...) into `out` (room for three
+// bytes); how many bytes of `text` it took, 0 for an escape left to RapidJSON: a surrogate, one
+// cut by the buffer's end, or a wrong one, whose error RapidJSON reports.
+[[gnu::always_inline]] inline size_t DecodeJsonEscape(std::string_view text, char* out, size_t& written) {
+  if (text.size() < 2 || text[0] != '\\') return 0;
+  constexpr std::string_view Escaped = "\"\\/bfnrt", Meant = "\"\\/\b\f\n\r\t";
+  if (const size_t simple = Escaped.find(text[1]); simple != std::string_view::npos) {
+    out[0] = Meant[simple];
+    written = 1;
+    return 2;
+  }
+  if (text[1] != 'u' || text.size() < 6) return 0;
+  uint32_t unit = 0;
+  for (const char digit : text.substr(2, 4)) {
+    const int value = digit >= '0' && digit <= '9' ? digit - '0'
+                      : digit >= 'a' && digit <= 'f' ? digit - 'a' + 10
+                      : digit >= 'A' && digit <= 'F' ? digit - 'A' + 10
+                                                     : -1;
+    if (value < 0) return 0;
+    unit = unit << 4 | static_cast<uint32_t>(value);
+  }
+  if (unit >= 0xD800 && unit <= 0xDFFF) return 0;
+  if (unit < 0x80) {
+    out[0] = static_cast<char>(unit);
+    written = 1;
+  } else if (unit < 0x800) {
+    out[0] = static_cast<char>(0xC0 | unit >> 6);
+    out[1] = static_cast<char>(0x80 | (unit & 0x3F));
+    written = 2;
+  } else {
+    out[0] = static_cast<char>(0xE0 | unit >> 12);
+    out[1] = static_cast<char>(0x80 | (unit >> 6 & 0x3F));
+    out[2] = static_cast<char>(0x80 | (unit & 0x3F));
+    written = 3;
+  }
+  return 6;
+}
+
+}  // namespace lexovar
+
+// RapidJSON copies a string one byte at a time through the stream's Peek and Take unless the
+// stream has a fast copy of the stretch up to the next quote, backslash or control byte, as its
+// own memory streams have: this is that copy for the byte source's buffer, which also decodes
+// the escapes that lie whole in the buffer (Messenger writes every letter past ASCII as one).
+template <>
+template <>
+inline void rapidjson::Reader::ScanCopyUnescapedString(lexovar::TSourceStream& is, rapidjson::Reader::StackStream<char>& os) {
+  for (;;) {
+    const std::string_view ahead = is.Buffered();
+    size_t plain = 0;
+    while (plain < ahead.size() && static_cast<unsigned char>(ahead[plain]) >= 0x20 && ahead[plain] != '"' && ahead[plain] != '\\') {
+      ++plain;
+    }
+    if (plain > 0) {
+      std::memcpy(os.Push(static_cast<rapidjson::SizeType>(plain)), ahead.data(), plain);
+      is.Skip(plain);
+      continue;
+    }
+    char decoded[3];
+    size_t written = 0;
+    const size_t escape = lexovar::DecodeJsonEscape(ahead, decoded, written);
+    if (escape == 0) return;
+    char* target = static_cast<char*>(os.Push(static_cast<rapidjson::SizeType>(written)));
+    for (size_t unit = 0; unit < written; ++unit) target[unit] = decoded[unit];
+    is.Skip(escape);
+  }
+}
+
+namespace lexovar {
 
 // A SAX handler that passes over every value outside the roles its reader knows: `Derived` has
 // `bool Enter(bool array)` (true when it takes the value as a role, after which Leave() follows

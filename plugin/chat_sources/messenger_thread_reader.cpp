@@ -176,7 +176,10 @@ void RepairEscapedUtf8(std::string& text) {
   // U+0080 to U+00FF are C2 80 to C3 BF in UTF-8; anything else is a character past U+00FF.
   const auto high = std::find_if(text.begin(), text.end(), [](char unit) { return static_cast<unsigned char>(unit) >= 0x80; });
   if (high == text.end()) return;  // plain ASCII, the most of texts: nothing to repair
-  std::string bytes(text.begin(), high);
+  // Buffers whose room stays from one text to the next: most texts of such an export need them.
+  static std::string bytes;
+  static std::u16string checked;
+  bytes.assign(text.begin(), high);
   for (size_t at = bytes.size(); at < text.size(); ++at) {
     const auto unit = static_cast<unsigned char>(text[at]);
     if (unit < 0x80) {
@@ -186,8 +189,8 @@ void RepairEscapedUtf8(std::string& text) {
     if ((unit != 0xC2 && unit != 0xC3) || at + 1 == text.size()) return;
     bytes += static_cast<char>(((unit & 0x03) << 6) | (static_cast<unsigned char>(text[++at]) & 0x3F));
   }
-  std::u16string checked;
-  if (AppendUtf8ToUtf16(bytes, checked)) text.swap(bytes);
+  checked.clear();
+  if (AppendUtf8ToUtf16(bytes, checked)) text.assign(bytes);
 }
 
 bool ReadMessengerThreadFile(IByteSource& source, std::string_view threadId, IChatSourceSink& sink) {

@@ -69,12 +69,16 @@ bool ReadJsonLines(TLineStream& lines, TMessageOut& out) {
   std::vector<char> firstChunk(1 << 16);
   rapidjson::MemoryPoolAllocator<> values(firstChunk.data(), firstChunk.size());
   rapidjson::CrtAllocator parseStack;
+  // Parsed in place, in a copy of the line whose room stays from one line to the next: the
+  // message's texts are then read where they lie, without a copy each.
+  std::string text;
   while (lines.Next(line)) {
     ++number;
     if (line.find_first_not_of(" \t") == std::string_view::npos) continue;
     values.Clear();
     rapidjson::Document message(&values, 1024, &parseStack);
-    message.Parse(line.data(), line.size());
+    text.assign(line);
+    message.ParseInsitu(text.data());
     if (message.HasParseError() || !message.IsObject()) {
       throw EDamagedExport("line " + std::to_string(number) + " of data.json is no JSON object");
     }

@@ -2,9 +2,13 @@
 #include "plugin/chat_sources/slack_export_reader.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
+#include <cstdio>
 #include <map>
+#include <memory>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 #include "plugin/chat_sources/chat_text_markup.h"
@@ -168,6 +172,8 @@ class THandler : public TJsonRoleHandler<THandler> {
   bool FStopped = false;
 };
 
+std::string_view FolderOf(std::string_view dayName) { return dayName.substr(0, dayName.find('/')); }
+
 // A channel's daily file: "FOLDER/YYYY-MM-DD.json".
 bool IsDayFile(std::string_view name) {
   const size_t slash = name.find('/');
@@ -175,10 +181,118 @@ bool IsDayFile(std::string_view name) {
          name.ends_with(".json");
 }
 
+struct TDay {
+  std::string Name;       // "FOLDER/YYYY-MM-DD.json"
+  uint64_t Index;         // in the archive
+  uint64_t ChannelFirst;  // the archive's index of the channel's first day
+};
+
+// The days of the channel being read that the archive holds before their turn, kept in a
+// temporary file as the archive passes them, so that reading the channel in order of date never
+// goes back in the archive, which means reading it again from its start: a day at a time, a
+// workspace whose archive lists its days newest first took hours. Without a temporary file the
+// archive is read again for such a day, as it is for one whose copy failed.
+class TDaySpool {
+ public:
+  struct TSpan {
+    uint64_t Offset;
+    uint64_t Length;
+  };
+
+  // The days that the channel's reading will ask for (indices in the archive).
+  void StartChannel(std::vector<uint64_t> wanted) {
+    std::sort(wanted.begin(), wanted.end());
+    FWanted = std::move(wanted);
+    FKept.clear();
+    FEnd = 0;
+  }
+  // Keeps the archive's current entry when the channel still wants it.
+  void Passed(TZipEntries& entries) {
+    if (!std::binary_search(FWanted.begin(), FWanted.end(), entries.Index()) || !Open()) return;
+    if (std::fseek(FFile.get(), static_cast<long>(FEnd), SEEK_SET) != 0) return;
+    uint64_t length = 0;
+    try {
+      std::array<char, 1 << 16> buffer;
+      for (size_t read; (read = entries.Read(buffer.data(), buffer.size())) > 0; length += read) {
+        if (std::fwrite(buffer.data(), 1, read, FFile.get()) != read) return;
+      }
+    } catch (const EDamagedExport&) {
+      return;  // the damage is met, and told, in the day's turn
+    }
+    FKept[entries.Index()] = {FEnd, length};
+    FEnd += length;
+  }
+  std::optional<TSpan> Kept(uint64_t index) const {
+    const auto kept = FKept.find(index);
+    return kept == FKept.end() ? std::nullopt : std::optional(kept->second);
+  }
+  std::FILE* File() const { return FFile.get(); }
+
+ private:
+  bool Open() {
+    if (!FFile && !FFailed) FFile.reset(std::tmpfile());
+    FFailed = !FFile;
+    return !FFailed;
+  }
+
+  struct TCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+  };
+  std::unique_ptr<std::FILE, TCloser> FFile;
+  bool FFailed = false;
+  std::vector<uint64_t> FWanted;
+  std::map<uint64_t, TSpan> FKept;
+  uint64_t FEnd = 0;
+};
+
+// A day kept in the spool; its position is the archive's.
+class TSpooledDay final : public IByteSource {
+ public:
+  TSpooledDay(std::FILE* file, TDaySpool::TSpan span, const IByteSource& archive)
+      : FFile(file), FOffset(span.Offset), FLeft(span.Length), FArchive(archive) {}
+  size_t Read(char* buffer, size_t size) override {
+    if (FLeft == 0) return 0;
+    const size_t read = std::fseek(FFile, static_cast<long>(FOffset), SEEK_SET) == 0
+                            ? std::fread(buffer, 1, static_cast<size_t>(std::min<uint64_t>(size, FLeft)), FFile)
+                            : 0;
+    if (read == 0) throw EDamagedExport("cannot read back a day kept in a temporary file");
+    FOffset += read;
+    FLeft -= read;
+    return read;
+  }
+  uint64_t Position() const override { return FArchive.Position(); }
+
+ private:
+  std::FILE* FFile;
+  uint64_t FOffset;
+  uint64_t FLeft;
+  const IByteSource& FArchive;
+};
+
+bool ReadDay(IByteSource& source, IChatSourceSink& sink, const TWorkspace& workspace) {
+  TSourceStream stream(source);
+  THandler handler(sink, workspace, source);
+  return ParseJsonSource<THandler, rapidjson::kParseNumbersAsStringsFlag>(stream, handler, &THandler::Stopped);
+}
+
+TSourceChat ChannelChat(const TWorkspace& workspace, const std::string& folder) {
+  const auto known = workspace.Channels.find(folder);
+  const bool listed = known != workspace.Channels.end();
+  // A channel is known by its id, which stays when it is renamed.
+  TSourceChat chat{listed ? known->second.Id : folder, listed ? known->second.Name : "Slack #" + folder,
+                   listed ? known->second.Conference : std::optional(true), {}};
+  for (const std::string& member : listed ? known->second.MemberIds : std::vector<std::string>()) {
+    const auto userName = workspace.UserNames.find(member);
+    chat.Members.emplace_back(member, userName == workspace.UserNames.end() ? member : userName->second);
+  }
+  return chat;
+}
+
 bool ReadEntries(TZipEntries& entries, IChatSourceSink& sink) {
   // The first walk: the workspace's lists, and where each day of each channel lies.
   TWorkspace workspace;
-  std::vector<std::pair<std::string, uint64_t>> days;  // name, index
+  std::vector<TDay> days;
+  std::map<std::string, uint64_t, std::less<>> channelFirst;
   bool any = false;
   while (entries.Next()) {
     const std::string& name = entries.Name();
@@ -188,39 +302,38 @@ bool ReadEntries(TZipEntries& entries, IChatSourceSink& sink) {
       AddList(workspace, name, entries);
       any = true;
     } else if (IsDayFile(name)) {
-      days.emplace_back(name, entries.Index());
+      const uint64_t first = channelFirst.try_emplace(std::string(FolderOf(name)), entries.Index()).first->second;
+      days.push_back({name, entries.Index(), first});
     }
   }
   if (!any) throw EDamagedExport("no users.json or channels.json: not a Slack workspace export");
-  // Each channel's days in order of date, whatever the archive's order.
-  std::sort(days.begin(), days.end());
-  std::optional<TSourceChat> open;
-  std::string openFolder;
-  bool skipping = false;
-  for (const auto& [name, index] : days) {
-    const std::string folder = name.substr(0, name.find('/'));
-    if (!open || openFolder != folder) {
-      if (open) sink.ChatFinished(*open);
-      const auto known = workspace.Channels.find(folder);
-      const bool listed = known != workspace.Channels.end();
-      // A channel is known by its id, which stays when it is renamed.
-      open = TSourceChat{listed ? known->second.Id : folder, listed ? known->second.Name : "Slack #" + folder,
-                         listed ? known->second.Conference : std::optional(true), {}};
-      for (const std::string& member : listed ? known->second.MemberIds : std::vector<std::string>()) {
-        const auto userName = workspace.UserNames.find(member);
-        open->Members.emplace_back(member, userName == workspace.UserNames.end() ? member : userName->second);
+  // Each channel's days in order of date, whatever the archive's order; the channels in the
+  // order the archive first holds them, so that an archive written a channel at a time is read
+  // from start to end once.
+  std::sort(days.begin(), days.end(), [](const TDay& left, const TDay& right) {
+    return std::tie(left.ChannelFirst, left.Name) < std::tie(right.ChannelFirst, right.Name);
+  });
+  TDaySpool spool;
+  for (size_t first = 0, end = 0; first < days.size(); first = end) {
+    std::vector<uint64_t> wanted;
+    const std::string_view folder = FolderOf(days[first].Name);
+    for (end = first; end < days.size() && FolderOf(days[end].Name) == folder; ++end) wanted.push_back(days[end].Index);
+    const TSourceChat chat = ChannelChat(workspace, std::string(folder));
+    sink.ChatStarted(chat);
+    if (!sink.SkipsMessagesOf(chat)) {
+      spool.StartChannel(std::move(wanted));
+      for (size_t day = first; day < end; ++day) {
+        if (const std::optional<TDaySpool::TSpan> kept = spool.Kept(days[day].Index)) {
+          TSpooledDay source(spool.File(), *kept, entries);
+          if (!ReadDay(source, sink, workspace)) return false;
+          continue;
+        }
+        entries.MoveTo(days[day].Index, [&] { spool.Passed(entries); });
+        if (!ReadDay(entries, sink, workspace)) return false;
       }
-      openFolder = folder;
-      sink.ChatStarted(*open);
-      skipping = sink.SkipsMessagesOf(*open);
     }
-    if (skipping) continue;
-    entries.MoveTo(index);
-    TSourceStream stream(entries);
-    THandler handler(sink, workspace, entries);
-    if (!ParseJsonSource<THandler, rapidjson::kParseNumbersAsStringsFlag>(stream, handler, &THandler::Stopped)) return false;
+    sink.ChatFinished(chat);
   }
-  if (open) sink.ChatFinished(*open);
   return true;
 }
 

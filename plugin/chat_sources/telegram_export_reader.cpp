@@ -232,6 +232,50 @@ bool ReadTelegramExport(IByteSource& source, ITelegramExportSink& sink) {
   return true;
 }
 
+namespace {
+
+// Hands the export on as every chat source is read.
+class TChatSourceAdapter final : public ITelegramExportSink {
+ public:
+  explicit TChatSourceAdapter(IChatSourceSink& sink) : FSink(sink) {}
+
+  void OwnerFound(std::string_view fromId) override { FOwnerId.assign(fromId); }
+  void ChatStarted(const TTelegramChat& chat) override {
+    FChat.Id = std::to_string(chat.Id);
+    FChat.Name = !chat.Name.empty() ? chat.Name : chat.Type == "saved_messages" ? "Saved Messages" : "Deleted account";
+    FChat.Conference = IsTelegramGroup(chat.Type);
+    FChat.OwnSenderId = FOwnerId;
+    FSink.ChatStarted(FChat);
+  }
+  void MessageRead(const TTelegramMessage& message) override {
+    TSourceMessage read;
+    read.SenderId = message.FromId.empty() ? message.From : message.FromId;
+    read.SenderName = message.From;
+    read.Written = message.Written;
+    read.Identity = static_cast<uint64_t>(message.Id);
+    read.Order = message.Id;
+    read.Text = message.Text;
+    read.Counts = !message.Service;
+    read.Forwarded = message.Forwarded;
+    FSink.MessageRead(read);
+  }
+  void ChatFinished() override { FSink.ChatFinished(FChat); }
+  bool Progress(uint64_t position) override { return FSink.Progress(position); }
+
+ private:
+  IChatSourceSink& FSink;
+  std::string FOwnerId;
+  TSourceChat FChat;
+};
+
+}  // namespace
+
+bool ReadTelegramExportFile(const std::string& path, IChatSourceSink& sink) {
+  TFileByteSource source(path);
+  TChatSourceAdapter adapter(sink);
+  return ReadTelegramExport(source, adapter);
+}
+
 bool IsTelegramGroup(std::string_view chatType) {
   return chatType.find("group") != std::string_view::npos || chatType.find("channel") != std::string_view::npos;
 }

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "plugin/chat_sources/byte_source.h"
+#include "plugin/chat_sources/chat_source.h"
 #include "plugin/store/counted_ledger.h"
 
 namespace lexovar {
@@ -51,6 +52,12 @@ class ITelegramExportSink {
 // handed on), for JSON that holds neither a chat nor an account's information, and for an id
 // that is not a whole number of at most 64 bits.
 bool ReadTelegramExport(IByteSource& source, ITelegramExportSink& sink);
+
+// Reads an export file for the import's counting: a chat without a name is the user's Saved
+// Messages or a deleted account; groups and channels are conferences; a sender is known by their
+// id (by their name where an older export writes none), a message by its number; an account's
+// export says whose it is. Throws as ReadTelegramExport does.
+bool ReadTelegramExportFile(const std::string& path, IChatSourceSink& sink);
 
 // True when a chat of this type is a group or a channel (a conference) rather than a chat with
 // one person.

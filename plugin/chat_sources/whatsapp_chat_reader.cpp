@@ -13,6 +13,8 @@
 
 #include "platform/files.h"
 #include "platform/utf.h"
+#include "plugin/chat_sources/chat_source_formats.h"
+#include "plugin/chat_sources/zip_chat_entry.h"
 
 namespace lexovar {
 
@@ -775,7 +777,8 @@ TWhatsAppSurvey SurveyWhatsAppChat(IByteSource& source, const std::function<bool
   return survey;
 }
 
-TWhatsAppReadResult ReadWhatsAppChat(IByteSource& source, bool dayFirst, IWhatsAppChatSink& sink, bool phoneMarksNotices) {
+TWhatsAppReadResult ReadWhatsAppChat(IByteSource& source, bool dayFirst, IWhatsAppChatSink& sink, bool phoneMarksNotices,
+                                     std::span<const std::u16string> followed) {
   TLineStream lines(source);
   TPendingMessage pending;
   TWhatsAppReadResult result;
@@ -789,7 +792,10 @@ TWhatsAppReadResult ReadWhatsAppChat(IByteSource& source, bool dayFirst, IWhatsA
     pending.Flush(sink, &result);
     if (!sink.Progress(source.Position())) return result.Finished = false, result;
     const auto [sender, text] = SplitBody(start->Body);
-    if (!sender.empty() && !(phoneMarksNotices && IsPhoneNotice(*start, text))) pending.Start(sender, text, SortableTime(*start, dayFirst), MinuteKey(*start), WrittenAt(*start, dayFirst));
+    if (sender.empty() || (phoneMarksNotices && IsPhoneNotice(*start, text))) continue;
+    // The others' messages are not gathered at all: their lines are passed over.
+    if (!followed.empty() && std::find(followed.begin(), followed.end(), pending.SenderName(sender)) == followed.end()) continue;
+    pending.Start(sender, text, SortableTime(*start, dayFirst), MinuteKey(*start), WrittenAt(*start, dayFirst));
   }
   pending.Flush(sink, &result);
   return result;
@@ -830,6 +836,118 @@ TWhatsAppChatName WhatsAppChatName(std::string_view path) {
     if (copied.ends_with(suffix) && copied.size() > suffix.size()) return {copied.substr(0, copied.size() - suffix.size()), named};
   }
   return {std::move(name), false};
+}
+
+namespace {
+
+// Identities of the followed senders' messages a first reading keeps for a file (16 MB); a file
+// past it is read once more for them.
+constexpr size_t MaxKeptIdentities = size_t{1} << 21;
+
+std::unique_ptr<IByteSource> OpenChat(const std::string& path) {
+  // A chat sent from a phone is sometimes renamed on its way: the content tells a ZIP too.
+  if (MatchesMask(path.substr(path.rfind('/') + 1), "*.zip") || IsZipFile(path)) return std::make_unique<TZipChatEntrySource>(path);
+  return std::make_unique<TFileByteSource>(path);
+}
+
+// Hands the reader's messages on as every chat source's are.
+class TMessageForwarder final : public IWhatsAppChatSink {
+ public:
+  explicit TMessageForwarder(IChatSourceSink& sink) : FSink(sink) {}
+  void MessageRead(const TWhatsAppMessage& message) override {
+    TSourceMessage read;
+    read.SenderId = read.SenderName = SenderUtf8(message.Sender);
+    read.Written = message.Written;
+    read.Identity = message.Identity;
+    read.Order = message.Time;
+    if (message.HasWords) read.WideText = &message.Text;
+    FSink.MessageRead(read);
+  }
+  bool Progress(uint64_t position) override { return FSink.Progress(position); }
+
+ private:
+  // Names converted once: a chat has few senders and many messages, mostly going back and forth
+  // between two, which are tried before the map.
+  std::string_view SenderUtf8(std::u16string_view sender) {
+    for (const auto* recent : FRecent) {
+      if (recent != nullptr && recent->first == sender) return recent->second;
+    }
+    auto found = FNames.find(sender);
+    if (found == FNames.end()) found = FNames.emplace(sender, Utf16ToUtf8(sender)).first;
+    FRecent[1] = FRecent[0];
+    FRecent[0] = &*found;
+    return found->second;
+  }
+
+  IChatSourceSink& FSink;
+  std::map<std::u16string, std::string, std::less<>> FNames;
+  std::array<const std::pair<const std::u16string, std::string>*, 2> FRecent{};
+};
+
+TSourceChat ChatOfSurvey(const std::string& path, const TWhatsAppSurvey& survey) {
+  const TWhatsAppChatName name = WhatsAppChatName(path);
+  TSourceChat chat;
+  chat.Id = Utf16ToUtf8(name.Name);
+  // A group is named as it was first (the name it was created with, or had before a rename).
+  chat.Name = survey.EarliestGroupName.empty() ? chat.Id : Utf16ToUtf8(survey.EarliestGroupName);
+  if (survey.GroupNotices) chat.Conference = true;
+  chat.NameTellsGroup = name.Named;
+  for (const auto& [sender, messages] : survey.Senders) chat.Members.emplace_back(Utf16ToUtf8(sender), Utf16ToUtf8(sender));
+  chat.ReadingNotes = std::string(survey.DayFirst ? "D" : "M") + (survey.PhoneMarksNotices ? "N" : "");
+  return chat;
+}
+
+// The first reading: the chat and its senders' messages, as the survey knows them.
+bool HandOnSurvey(const std::string& path, IChatSourceSink& sink) {
+  const std::unique_ptr<IByteSource> source = OpenChat(path);
+  const std::span<const std::u16string> followed = sink.FollowedSenders();
+  const TWhatsAppSurvey survey =
+      SurveyWhatsAppChat(*source, [&] { return sink.Progress(source->Position()); }, followed, MaxKeptIdentities);
+  if (!survey.Finished) return false;
+  TSourceChat chat = ChatOfSurvey(path, survey);
+  sink.ChatStarted(chat);
+  if (!followed.empty() && !survey.IdentitiesKept) {
+    // Too many to keep, or the phone's marked lines are messages: every message once more.
+    const std::unique_ptr<IByteSource> again = OpenChat(path);
+    TMessageForwarder forwarder(sink);
+    if (!ReadWhatsAppChat(*again, survey.DayFirst, forwarder, survey.PhoneMarksNotices).Finished) return false;
+  } else {
+    for (const auto& [sender, messages] : survey.Senders) {
+      TSourceMessage message;
+      const std::string name = Utf16ToUtf8(sender);
+      message.SenderId = message.SenderName = name;
+      const auto index = static_cast<size_t>(std::find(followed.begin(), followed.end(), sender) - followed.begin());
+      if (index == followed.size()) {
+        for (uint64_t left = messages; left > 0; --left) sink.MessageRead(message);
+        continue;
+      }
+      for (uint64_t identity : survey.Identities[index]) {
+        message.Identity = identity;
+        sink.MessageRead(message);
+      }
+    }
+  }
+  sink.ChatFinished(chat);
+  return true;
+}
+
+}  // namespace
+
+bool ReadWhatsAppChatFile(const std::string& path, IChatSourceSink& sink) {
+  const TSourceChat* first = sink.FirstReadingOf(Utf16ToUtf8(WhatsAppChatName(path).Name));
+  if (first == nullptr) return HandOnSurvey(path, sink);
+  TSourceChat chat = *first;
+  const std::unique_ptr<IByteSource> source = OpenChat(path);
+  sink.ChatStarted(chat);
+  TMessageForwarder forwarder(sink);
+  const bool dayFirst = chat.ReadingNotes.starts_with('D');
+  const TWhatsAppReadResult result =
+      ReadWhatsAppChat(*source, dayFirst, forwarder, chat.ReadingNotes.ends_with('N'), sink.FollowedSenders());
+  if (!result.Finished) return false;
+  chat.MessagesNotUtf8 = result.NotUtf8Messages;
+  chat.MessagesCut = result.CutMessages;
+  sink.ChatFinished(chat);
+  return true;
 }
 
 }  // namespace lexovar

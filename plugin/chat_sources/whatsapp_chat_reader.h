@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "plugin/chat_sources/byte_source.h"
+#include "plugin/chat_sources/chat_source.h"
 #include "plugin/store/counted_ledger.h"
 
 namespace lexovar {
@@ -93,9 +94,11 @@ TWhatsAppSurvey SurveyWhatsAppChat(IByteSource& source, const std::function<bool
 // an opening line that never ends is not held in memory.
 inline constexpr size_t MaxWhatsAppMessageUnits = 1 << 22;
 
-// Hands on every message; the sink sees the messages before a failure of the source, which then
-// throws EDamagedExport. `dayFirst` and `phoneMarksNotices` are the survey's.
-TWhatsAppReadResult ReadWhatsAppChat(IByteSource& source, bool dayFirst, IWhatsAppChatSink& sink, bool phoneMarksNotices = true);
+// Hands on every message (only those of the `followed` senders, when given); the sink sees the
+// messages before a failure of the source, which then throws EDamagedExport. `dayFirst` and
+// `phoneMarksNotices` are the survey's.
+TWhatsAppReadResult ReadWhatsAppChat(IByteSource& source, bool dayFirst, IWhatsAppChatSink& sink, bool phoneMarksNotices = true,
+                                     std::span<const std::u16string> followed = {});
 
 // True when the line (UTF-8, without its end) opens a message or a notice: what tells a chat
 // export from other text.
@@ -110,5 +113,12 @@ struct TWhatsAppChatName {
 // Anna.zip", "WhatsApp Chat - Anna/_chat.txt", in the languages of the placeholders); the name
 // without its extension otherwise.
 TWhatsAppChatName WhatsAppChatName(std::string_view path);
+
+// Reads one chat (a text, or a ZIP holding one) for the import's counting. Its first reading
+// (SurveyWhatsAppChat) tells the chat, with its senders as members, whether its notices are a
+// group's and the name it was created with, and hands on each sender's messages: the followed
+// senders' by identity (read once more when they were too many to keep), the others' untold. A
+// reading after it hands every message on, dated and in order.
+bool ReadWhatsAppChatFile(const std::string& path, IChatSourceSink& sink);
 
 }  // namespace lexovar

@@ -38,11 +38,12 @@ bool TZipEntries::Next() {
   }
 }
 
-void TZipEntries::MoveTo(uint64_t index) {
+void TZipEntries::MoveTo(uint64_t index, const std::function<void()>& passed) {
   // The current entry may have been read already: it too is reached again from the start.
   if (!FAtEntry || index <= FIndex) Open();
   while (!FAtEntry || FIndex < index) {
     if (!Next()) throw EDamagedExport("the ZIP archive lost entry " + std::to_string(index) + " while it was read");
+    if (FIndex < index && passed) passed();
   }
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -26,8 +27,8 @@ class TZipEntries final : public IByteSource {
   // Moves to the next regular file; false at the end. Throws EDamagedExport for a damaged archive.
   bool Next();
   // Moves to the entry with this index among the regular files (0 the first), opening the
-  // archive again unless it lies ahead.
-  void MoveTo(uint64_t index);
+  // archive again unless it lies ahead; `passed`, when given, is called at each entry on the way.
+  void MoveTo(uint64_t index, const std::function<void()>& passed = {});
   const std::string& Name() const { return FName; }
   uint64_t Index() const { return FIndex; }
   // The current entry's bytes.

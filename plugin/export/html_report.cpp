@@ -370,7 +370,21 @@ class ReportWriter {
     Tag("<h2>", T(LangId::ReportOverTime), "</h2><figure class=\"chart-months\">");
     Tag("<figcaption>", caption, "</figcaption>");
     Out += WordsByPeriodChart(FOptions.WordsByMonth, caption);
-    Out += "</figure></section>\n";
+    Out += "</figure>";
+    // One day makes no curve.
+    if (FOptions.Growth.size() >= 2) {
+      const std::u16string growth = T(LangId::InsGrowthChart);
+      Out += "<figure class=\"chart-growth\">";
+      Tag("<figcaption>", growth, "</figcaption>");
+      Out += GrowthChart(FOptions.Growth, FOptions.Heaps, growth);
+      if (FOptions.Heaps)
+        Tag("<p class=\"note\">",
+            FormatText(T(LangId::InsHeapsNote), {FigureText(FOptions.Heaps->first, "%.2f", FOptions),
+                                                 FigureText(FOptions.Heaps->second, "%.2f", FOptions)}),
+            "</p>");
+      Out += "</figure>";
+    }
+    Out += "</section>\n";
   }
 
   void TopWordsOfAll() {

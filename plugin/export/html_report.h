@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -34,6 +35,10 @@ struct ReportOptions {
   // Words written per month ("YYYY-MM", words), oldest first, as the timeline dates them: the
   // "over time" section, left out when empty.
   std::vector<std::pair<std::u16string, int64_t>> WordsByMonth;
+  // The vocabulary growth of the same dated words: (words written, distinct words so far) after
+  // each day, and Heaps' law fitted to it (exponent, coefficient), none when it cannot be.
+  std::vector<std::pair<int64_t, int64_t>> Growth;
+  std::optional<std::pair<double, double>> Heaps;
 };
 
 inline constexpr size_t ReportTopWords = 100;

@@ -1,8 +1,6 @@
-// The import run's part for chat exports (Telegram, WhatsApp): which files it reads, whose
-// messages count, which account each chat fills, and a log line per chat.
+// The import run's part for chat exports that every format shares: which files it reads, who the
+// user is and how they are remembered, and the log lines of chats and files.
 #include <algorithm>
-#include <cinttypes>
-#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -13,7 +11,6 @@
 #include "plugin/common/texts.h"
 #include "plugin/import/import_run.h"
 #include "plugin/import/import_source_kind.h"
-#include "plugin/chat_sources/zip_chat_entry.h"
 #include "plugin/store/counted_ledger.h"
 #include "plugin/store/protocols.h"
 
@@ -23,10 +20,6 @@ namespace {
 
 constexpr std::u16string_view ChatLineDots = u".......";
 
-// Thrown by the counting sink when a chat begins and it is not known, or not yet sure, who the
-// user is.
-struct TChosenUserUnsure {};
-
 // The id in a chosen Telegram user written as the list of senders shows them: "Alex [user123]".
 std::string_view ListedId(std::string_view chosen) {
   const size_t open = chosen.rfind(" [");
@@ -34,84 +27,18 @@ std::string_view ListedId(std::string_view chosen) {
   return chosen.substr(open + 2, chosen.size() - open - 3);
 }
 
-bool IsTelegramId(std::string_view text) {
-  return text.size() > 4 && text.starts_with("user") &&
-         std::all_of(text.begin() + 4, text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
 }  // namespace
 
 // Whether a sender is the chosen user, given by name, by id, or as listed ("Name [id]").
 bool IsChosenSender(std::string_view chosen, std::string_view name, std::string_view id) {
+  // A format without ids of its senders knows them by their names alone ("Bob [work]" too).
+  if (id == name) return name == chosen;
   const std::string_view listed = ListedId(chosen);
   if (!listed.empty()) return id == listed;
   return name == chosen || id == chosen;
 }
 
 namespace {
-
-// A Telegram sender as the ledger knows them: by id, or by name where an older export writes none.
-std::string_view TelegramSenderKey(const TTelegramMessage& message) { return message.FromId.empty() ? message.From : message.FromId; }
-
-// Counts the messages of each sender of a Telegram export (service messages left out), each
-// known by their id (senders without one by their name), and notes whether the chosen user wrote
-// any; a chosen name that two senders bear is not taken for either.
-class TTelegramSenderSurvey final : public ITelegramExportSink {
- public:
-  TTelegramSenderSurvey(std::vector<std::string> chosenUsers, std::function<bool()> keepGoing)
-      : FChosenUsers(std::move(chosenUsers)), FKeepGoing(std::move(keepGoing)) {}
-  void OwnerFound(std::string_view) override {}
-  void ChatStarted(const TTelegramChat&) override {}
-  void MessageRead(const TTelegramMessage& message) override {
-    if (message.Service || message.From.empty()) return;
-    auto& [name, count] = FSenders[{std::string(message.FromId), message.FromId.empty() ? std::string(message.From) : std::string()}];
-    name.assign(message.From);
-    ++count;
-  }
-  void ChatFinished() override {}
-  bool Progress(uint64_t) override { return FKeepGoing(); }
-  // "Name [user123]" (or the name alone) and messages: the form in which a sender can be chosen.
-  TSenderCounts Senders() const {
-    TSenderCounts senders;
-    for (const auto& [key, sender] : FSenders) {
-      const std::string& id = key.first;
-      senders.emplace_back(Utf8ToUtf16Replacing(id.empty() ? sender.first : sender.first + " [" + id + "]"), sender.second);
-    }
-    return senders;
-  }
-  bool ChosenUserWrote() const {
-    return std::any_of(FChosenUsers.begin(), FChosenUsers.end(), [this](const std::string& user) {
-      const auto matches = std::count_if(FSenders.begin(), FSenders.end(), [&user](const auto& sender) {
-        return IsChosenSender(user, sender.second.first, sender.first.first);
-      });
-      return matches == 1;
-    });
-  }
-
- private:
-  std::vector<std::string> FChosenUsers;
-  std::function<bool()> FKeepGoing;
-  // by id and, for a sender without one, name: name, messages
-  std::map<std::pair<std::string, std::string>, std::pair<std::string, uint64_t>> FSenders;
-};
-
-// The pass that finds again, in a chat read before, the messages each chosen name had counted.
-class TCountedMessagesLocator final : public IWhatsAppChatSink {
- public:
-  TCountedMessagesLocator(const std::vector<std::u16string>& names, std::vector<std::pair<std::string, TCountedMessages>>& counted,
-                          std::function<bool()> keepGoing)
-      : FNames(names), FCounted(counted), FKeepGoing(std::move(keepGoing)) {}
-  void MessageRead(const TWhatsAppMessage& message) override {
-    const auto found = std::find(FNames.begin(), FNames.end(), message.Sender);
-    if (found != FNames.end()) FCounted[static_cast<size_t>(found - FNames.begin())].second.Locate(message.Identity);
-  }
-  bool Progress(uint64_t) override { return FKeepGoing(); }
-
- private:
-  const std::vector<std::u16string>& FNames;
-  std::vector<std::pair<std::string, TCountedMessages>>& FCounted;
-  std::function<bool()> FKeepGoing;
-};
 
 // Several names in one text: one a line ("\n" from the window and the command line, "\x1F" in the
 // ledger, which keeps a value on one line).
@@ -132,26 +59,6 @@ std::vector<std::u16string> SplitNames(std::u16string_view names) {
 void SortMostFirst(TSenderCounts& senders) {
   std::stable_sort(senders.begin(), senders.end(), [](const auto& left, const auto& right) { return left.second > right.second; });
 }
-
-namespace {
-
-std::unique_ptr<IByteSource> OpenChatSource(const std::string& path) {
-  // A chat sent from a phone is sometimes renamed on its way: the content tells a ZIP too.
-  if (MatchesMask(path.substr(path.rfind('/') + 1), "*.zip") || IsZipFile(path)) return std::make_unique<TZipChatEntrySource>(path);
-  return std::make_unique<TFileByteSource>(path);
-}
-
-constexpr std::pair<int64_t, int64_t> NothingCounted{INT64_MIN, INT64_MIN};
-
-std::pair<int64_t, int64_t> ReadPosition(std::optional<std::string_view> text) {
-  if (!text) return NothingCounted;
-  std::pair<int64_t, int64_t> position{0, 0};
-  const std::string value(*text);
-  if (std::sscanf(value.c_str(), "%" SCNd64 " %" SCNd64, &position.first, &position.second) < 1) return NothingCounted;
-  return position;
-}
-
-}  // namespace
 
 void TImportRun::ListExportFiles(const std::vector<std::string_view>& masks, const std::vector<std::string_view>& belowMasks,
                                  int depth) {
@@ -211,12 +118,6 @@ void TImportRun::SetChosenUser(std::u16string_view names) {
   for (const std::u16string& name : FChosenUsers) FChosenUsersUtf8.push_back(Utf16ToUtf8(name));
 }
 
-std::optional<size_t> TImportRun::ChosenUserIndex(std::u16string_view sender) const {
-  const auto found = std::find(FChosenUsers.begin(), FChosenUsers.end(), sender);
-  if (found == FChosenUsers.end()) return std::nullopt;
-  return static_cast<size_t>(found - FChosenUsers.begin());
-}
-
 void TImportRun::RememberChosenUser() {
   if (FChosenUsers.empty()) return;
   std::string names;
@@ -226,150 +127,11 @@ void TImportRun::RememberChosenUser() {
   CountedLedger().Set(kindKey, names);
 }
 
-void TImportRun::ImportTelegramExports() {
-  // A whole-account export is named result.json; any other JSON file of the folder is tried too.
-  ListExportFiles({"result.json"}, {"result.json"});
-  if (FFiles.empty()) ListExportFiles({"*.json"}, {});
-  StartChatRun();
-  FTotal = MeasureTotalBytes();
-  for (size_t index = 0; index < FFiles.size(); ++index) {
-    const auto read = [this](const std::string& path) {
-      FChosenNamesChecked = false;
-      return ReadTelegramFile(path);
-    };
-    if (!ImportExportFile(index, read)) return;
-  }
-  RememberChosenUser();
-  FinishChatRun();
-}
-
-bool TImportRun::ReadTelegramFile(const std::string& path) {
-  FOwnerId.clear();
-  try {
-    TFileByteSource source(path);
-    return ReadTelegramExport(source, static_cast<ITelegramExportSink&>(*this));
-  } catch (const TChosenUserUnsure&) {
-  }
-  // Read twice only for an export that does not say whose it is: to know that the name chosen is
-  // one sender's.
-  TFileByteSource source(path);
-  TTelegramSenderSurvey survey(FChosenUsersUtf8, [this] { return LetMessagesRun(false); });
-  try {
-    if (!ReadTelegramExport(source, survey)) return false;
-  } catch (const EDamagedExport&) {
-    // A damaged file whose readable part shows the user is counted up to the damage.
-    if (!survey.ChosenUserWrote()) throw;
-  }
-  if (!survey.ChosenUserWrote()) {
-    AskForChosenUser(survey.Senders());
-    return false;
-  }
-  FChosenUserUnsure = false;
-  FChosenNamesChecked = true;
-  return ReadTelegramFile(path);
-}
-
-void TImportRun::ImportWhatsAppChats() {
-  ListExportFiles({"*.txt", "*.zip"}, {"_chat.txt", "*WhatsApp*.txt", "*WhatsApp*.zip"});
-  StartChatRun();
-  FTotal = MeasureTotalBytes();
-  std::vector<TWhatsAppSurvey> surveys;
-  if (!SurveyChats(surveys)) return;
-  // A chosen name that no chat knows is asked again rather than counting nothing.
-  TSenderCounts senders;
-  for (const TWhatsAppSurvey& survey : surveys) senders.insert(senders.end(), survey.Senders.begin(), survey.Senders.end());
-  const auto isChosen = [this](const auto& sender) { return ChosenUserIndex(sender.first).has_value(); };
-  // Files that are no chats have no senders: each is read to say why, with nothing to choose.
-  if (!senders.empty() && std::none_of(senders.begin(), senders.end(), isChosen)) return AskForChosenUser(senders);
-  for (size_t index = 0; index < FFiles.size(); ++index) {
-    const TWhatsAppSurvey& survey = surveys[index];
-    if (!ImportExportFile(index, [&](const std::string& path) { return ReadWhatsAppFile(path, survey); })) return;
-  }
-  RememberChosenUser();
-  FinishChatRun();
-}
-
-// A file that cannot be surveyed keeps an empty survey; its reading then reports the fault.
-// The survey also keeps the identities of the user's messages, which a chat counted before needs
-// found again (within a bound on memory: a file past it is read once more for them).
-bool TImportRun::SurveyChats(std::vector<TWhatsAppSurvey>& surveys) {
-  constexpr size_t MaxKeptIdentities = size_t{1} << 21;  // 16 MB
-  size_t identitiesLeft = FCountAgain ? 0 : MaxKeptIdentities;
-  for (const std::string& entry : FFiles) {
-    surveys.emplace_back();
-    try {
-      std::unique_ptr<IByteSource> source = OpenChatSource(FDirectory + entry);
-      const std::span<const std::u16string> followed = identitiesLeft > 0 ? FChosenUsers : std::span<const std::u16string>();
-      surveys.back() = SurveyWhatsAppChat(*source, [this] { return LetMessagesRun(false); }, followed, identitiesLeft);
-    } catch (const std::exception&) {
-    }
-    for (const std::vector<uint64_t>& identities : surveys.back().Identities) identitiesLeft -= identities.size();
-    if (!LetMessagesRun(false)) return false;
-  }
-  return true;
-}
-
-bool TImportRun::ReadWhatsAppFile(const std::string& path, const TWhatsAppSurvey& survey) {
-  std::unique_ptr<IByteSource> source = OpenChatSource(path);
-  if (survey.Messages == 0) SurveyWhatsAppChat(*source);  // throws the reason the survey met
-  // A chat with one other sender is a chat with that person, unless the phone named it otherwise
-  // or its notices are a group's; more senders make a group (a conference), named as it was first.
-  const TWhatsAppChatName chatName = WhatsAppChatName(path);
-  TSenderCounts others;
-  std::copy_if(survey.Senders.begin(), survey.Senders.end(), std::back_inserter(others),
-               [this](const auto& sender) { return !ChosenUserIndex(sender.first); });
-  const bool namedForSomeoneElse = chatName.Named && others.size() == 1 && others.front().first != chatName.Name;
-  const bool group = others.size() > 1 || survey.GroupNotices || namedForSomeoneElse;
-  const std::u16string& person = others.size() == 1 ? others.front().first : chatName.Name;
-  const std::u16string& groupName = survey.EarliestGroupName.empty() ? chatName.Name : survey.EarliestGroupName;
-  FChatKey = group ? groupName : ChatAccountKey(person, person);
-  FChatProtocol = group ? ConferenceProtocol : WhatsAppProtocol;
-  StartChatLine(path.substr(FDirectory.size()));
-  if (!OpenWhatsAppLedger(path, "whatsapp " + std::to_string(FChatProtocol) + " " + Utf16ToUtf8(FChatKey), survey)) return false;
-  const TWhatsAppReadResult result = ReadWhatsAppChat(*source, survey.DayFirst, *this, survey.PhoneMarksNotices);
-  if (!result.Finished) return false;
-  FNotUtf8Messages = static_cast<int64_t>(result.NotUtf8Messages);
-  FCutMessages = static_cast<int64_t>(result.CutMessages);
-  FinishChatLine(u"OkImp");
-  // The chat's time from before identities were kept is within them once the chat was read whole;
-  // a chat stopped or saved part way still needs it.
-  if (FCountedUpToTime && !FOwnCounted.empty()) CountedLedger().Erase(FLedgerKey);
-  RecordChatLedger();
-  return true;
-}
-
-bool TImportRun::OpenWhatsAppLedger(const std::string& path, const std::string& chatKey, const TWhatsAppSurvey& survey) {
-  FOwnCounted.clear();
-  bool locate = false;
-  for (const std::string& name : FChosenUsersUtf8) {
-    std::string key = chatKey + " :: " + name;
-    TCountedMessages counted(CountedLedger().Find(key).value_or(""));
-    locate |= counted.KnowsEarlierCount();
-    FOwnCounted.emplace_back(std::move(key), std::move(counted));
-  }
-  // Before identities were kept, the chat's ledger held the time of the last message counted.
-  FLedgerKey = chatKey;
-  const std::pair<int64_t, int64_t> counted = ReadPosition(CountedLedger().Find(chatKey));
-  FCountedUpToTime.reset();
-  if (counted != NothingCounted) FCountedUpToTime = counted.first;
-  if (!locate || FCountAgain) return true;
-  if (survey.IdentitiesKept) {
-    for (size_t index = 0; index < FOwnCounted.size(); ++index) {
-      for (uint64_t identity : survey.Identities[index]) FOwnCounted[index].second.Locate(identity);
-    }
-  } else {
-    std::unique_ptr<IByteSource> source = OpenChatSource(path);
-    TCountedMessagesLocator locator(FChosenUsers, FOwnCounted, [this] { return LetMessagesRun(false); });
-    if (!ReadWhatsAppChat(*source, survey.DayFirst, locator, survey.PhoneMarksNotices).Finished) return false;
-  }
-  for (auto& [key, own] : FOwnCounted) own.FinishLocating();
-  return true;
-}
-
 bool TImportRun::ImportExportFile(size_t index, const std::function<bool(const std::string& path)>& readFile) {
   const std::string path = FDirectory + FFiles[index];
   if (FCancelled) return false;
   FChatOpen = false;
+  FFileIndex = index;
   FDoneInFile = 0;
   FFileMeasure = FFileMeasures[index];
   FView.ShowPath(Utf8ToUtf16Replacing(path));
@@ -377,14 +139,15 @@ bool TImportRun::ImportExportFile(size_t index, const std::function<bool(const s
     TImportRun& Run;
     ~TRecordAtExit() { Run.RecordChatLedger(); }
   } recordAtExit{*this};
-  const uint64_t chatLinesBefore = FChatLines;
+  const uint64_t ownBefore = FOwnMessagesRead;
   try {
     if (!LetMessagesRun(true) || !readFile(path)) return false;
     ++FFilesRead;
   } catch (const std::exception& failure) {
     if (FCancelled) return false;
-    // A file damaged after a chat of it began was read in part, and what was read is kept.
-    if (FChatLines != chatLinesBefore) ++FDamagedFiles;
+    // A file damaged after it showed the user's messages was read in part, and what was read is
+    // kept; one damaged before has nothing of theirs read.
+    if (FOwnMessagesRead != ownBefore) ++FDamagedFiles;
     if (!FChatOpen) StartChatLine(FFiles[index]);
     FinishChatLine(u"CorruptImp");
     AddNoteLine(u"ImpFault", {Utf8ToUtf16Replacing(failure.what())});
@@ -427,7 +190,6 @@ void TImportRun::StartChatLine(const std::string& name) {
   FNotUtf8Messages = 0;
   FCutMessages = 0;
   FChatOpen = true;
-  ++FChatLines;
   StartFileLine(name);
 }
 
@@ -443,113 +205,6 @@ void TImportRun::AddNoteLine(const char16_t* stringId, std::initializer_list<std
   const std::u16string line = u"    " + FormatText(FOnTranslate(stringId), values);
   FView.AddLogLine(line);
   FView.FinishLogLine(u"", line);
-}
-
-bool TImportRun::IsChosenUser(std::string_view name, std::string_view id) const {
-  // The owner named by the export: Telegram's account, Signal's "Me".
-  if (!FOwnerId.empty()) return id == FOwnerId;
-  return std::any_of(FChosenUsersUtf8.begin(), FChosenUsersUtf8.end(),
-                     [&](const std::string& user) { return IsChosenSender(user, name, id); });
-}
-
-void TImportRun::OwnerFound(std::string_view fromId) { FOwnerId.assign(fromId); }
-
-namespace {
-
-// A chat without a name: the user's own notes, or a chat with an account deleted since.
-std::string TelegramChatName(const TTelegramChat& chat) {
-  if (!chat.Name.empty()) return chat.Name;
-  return chat.Type == "saved_messages" ? "Saved Messages" : "Deleted account";
-}
-
-// Groups are known by their name; the ledger remembers which chat took a name first, and a
-// later group of the same name (another id) gets its id after the name.
-std::u16string TelegramGroupKey(const std::string& name, int64_t id) {
-  const std::string key = "telegram group " + name;
-  const std::optional<std::string_view> owner = CountedLedger().Find(key);
-  if (!owner) CountedLedger().Set(key, std::to_string(id));
-  if (!owner || *owner == std::to_string(id)) return Utf8ToUtf16Replacing(name);
-  return Utf8ToUtf16Replacing(name + " (" + std::to_string(id) + ")");
-}
-
-}  // namespace
-
-void TImportRun::ChatStarted(const TTelegramChat& chat) {
-  const bool byNameOnly = std::any_of(FChosenUsersUtf8.begin(), FChosenUsersUtf8.end(),
-                                     [](const std::string& user) { return ListedId(user).empty() && !IsTelegramId(user); });
-  if (FOwnerId.empty() && (FChosenUsers.empty() || FChosenUserUnsure || (byNameOnly && !FChosenNamesChecked))) {
-    throw TChosenUserUnsure();
-  }
-  const std::string name = TelegramChatName(chat);
-  const bool group = IsTelegramGroup(chat.Type);
-  FChatKey = group ? TelegramGroupKey(name, chat.Id) : ChatAccountKey(IntToText(chat.Id), Utf8ToUtf16Replacing(name));
-  FChatProtocol = group ? ConferenceProtocol : TelegramProtocol;
-  StartChatLine(name);
-  // Each sender counted is kept under their id, however they were named or found. Before that, a
-  // chat was kept under the names chosen (an export that does not say whose it is) or alone (one
-  // that does): a sender without a record of their own takes that one.
-  const std::string chatKey = "telegram " + std::to_string(chat.Id);
-  std::string users;
-  for (const std::string& user : FChosenUsersUtf8) users += (users.empty() ? "" : "\x1F") + user;
-  const std::string userKey = chatKey + " :: " + users;
-  const bool perUser = FOwnerId.empty() && (CountedLedger().Find(userKey) || !CountedLedger().Find(chatKey));
-  FLedgerKey = chatKey;
-  FLedgerCounted = ReadPosition(CountedLedger().Find(perUser ? userKey : chatKey));
-  FLedgerRead = NothingCounted;
-  FSendersCounted.clear();
-}
-
-std::pair<int64_t, int64_t> TImportRun::SenderCounted(std::string_view senderId) {
-  auto found = FSendersCounted.find(senderId);
-  if (found == FSendersCounted.end()) {
-    const std::optional<std::string_view> kept = CountedLedger().Find(FLedgerKey + " :: " + std::string(senderId));
-    found = FSendersCounted.emplace(senderId, kept ? ReadPosition(kept) : FLedgerCounted).first;
-  }
-  return found->second;
-}
-
-void TImportRun::MessageRead(const TTelegramMessage& message) {
-  const std::pair<int64_t, int64_t> position{message.Id, 0};
-  FLedgerRead = std::max(FLedgerRead, position);
-  if (message.Service || message.Forwarded || !IsChosenUser(message.From, message.FromId)) return;
-  const bool fresh = FCountAgain || position > SenderCounted(TelegramSenderKey(message));
-  ++(fresh ? FNewMessages : FCountedBefore);
-  if (fresh) CountChatText(message.Text, message.Written);
-}
-
-void TImportRun::ChatFinished() {
-  FinishChatLine(u"OkImp");
-  RecordChatLedger();
-}
-
-void TImportRun::MessageRead(const TWhatsAppMessage& message) {
-  const std::optional<size_t> chosen = ChosenUserIndex(message.Sender);
-  if (!chosen) return;
-  bool before = FOwnCounted[*chosen].second.CountedBefore(message.Identity);
-  if (FCountedUpToTime) before = before || message.Time <= *FCountedUpToTime;
-  if (FCountAgain) before = false;
-  if (!message.HasWords) return;
-  ++(before ? FCountedBefore : FNewMessages);
-  if (!before) CountImportedText(message.Text, FChatKey, FChatProtocol, message.Written);
-}
-
-void TImportRun::RecordChatLedger(bool close) {
-  if (FLedgerKey.empty()) return;
-  if (FSource != TelegramSource) {
-    for (const auto& [key, own] : FOwnCounted) {
-      std::string value = own.Value();
-      if (!value.empty()) CountedLedger().Set(key, value);
-    }
-  } else {
-    for (const auto& [senderId, counted] : FSendersCounted) {
-      const std::pair<int64_t, int64_t> read = std::max(counted, FLedgerRead);
-      CountedLedger().Set(FLedgerKey + " :: " + senderId, std::to_string(read.first) + " " + std::to_string(read.second));
-    }
-  }
-  if (!close) return;
-  FLedgerKey.clear();
-  FOwnCounted.clear();
-  FSendersCounted.clear();
 }
 
 void TImportRun::CountChatText(std::string_view utf8Text, std::optional<TLocalStamp> written) {

@@ -122,10 +122,8 @@ void TImportRun::Run() {
   const TSmileyCodesHeld smileyCodesHeld;
   if (FSource == HistoryFilesSource) ImportHistoryFiles();
   if (FSource == TextHistoriesSource) ImportTextFiles();
-  if (FSource == TelegramSource) ImportTelegramExports();
-  if (FSource == WhatsAppSource) ImportWhatsAppChats();
   const TChatSourceFormat* format = ChatSourceFormatOf(FSource);
-  if (format != nullptr && format->Read != nullptr) ImportChatSource(*format);
+  if (format != nullptr) ImportChatSource(*format);
 }
 
 void TImportRun::Cancel() {

@@ -5,6 +5,7 @@
 // lets the window's messages run every few milliseconds and stops at once when cancelled.
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -16,7 +17,6 @@
 
 #include "plugin/chat_sources/chat_source_formats.h"
 #include "plugin/chat_sources/counted_messages.h"
-#include "plugin/chat_sources/telegram_export_reader.h"
 #include "plugin/chat_sources/whatsapp_chat_reader.h"
 #include "plugin/engine/word_counting.h"
 #include "plugin/import/counted_file.h"
@@ -47,19 +47,25 @@ void SortMostFirst(TSenderCounts& senders);
 // as the list of senders shows them.
 bool IsChosenSender(std::string_view chosen, std::string_view name, std::string_view id);
 
+// What an earlier import counted of one of the user's senders in a chat, under its ledger key: the
+// messages by their identities, or, where the format numbers them, the last number counted.
+struct TOwnCounted {
+  std::string Key;
+  TCountedMessages Messages;
+  std::optional<int64_t> UpTo;
+};
+
 // What the first pass over a chat source's file learns of one chat: the chat as the file tells
 // it, its senders (by id: name, messages), and what was counted before of each of the user's ids
-// (ledger key, messages) found again in the file.
+// found again in the file.
 struct TSurveyedChat {
   TSourceChat Chat;
   std::map<std::string, std::pair<std::string, uint64_t>, std::less<>> Senders;
-  std::vector<std::pair<std::string, TCountedMessages>> Own;
+  std::vector<TOwnCounted> Own;
 };
 
 class TImportRun final : private IHistoryFileSink,
                          private ITextHistorySink,
-                         private ITelegramExportSink,
-                         private IWhatsAppChatSink,
                          private IChatSourceSink {
  public:
   TImportRun(TTranslate onTranslate, TCountingCallbacks counting, IImportView& view, uint8_t source,
@@ -106,18 +112,34 @@ class TImportRun final : private IHistoryFileSink,
  private:
   void ImportHistoryFiles();
   void ImportTextFiles();
-  // The chat exports: one log line per chat, each chat's account chosen from its export.
-  void ImportTelegramExports();
-  void ImportWhatsAppChats();
-  // Any other format of the table, through its reader: each file read twice, first to know its
-  // chats, their senders and what was counted before, then to count (once when there is nothing
-  // to know: chats told at their start, nothing of the format counted before).
+  class TChatSourceSurvey;
+  // What a chat fills: its name in the log, its account and protocol.
+  struct TChatAccount {
+    std::string Name;
+    std::u16string Key;
+    uint8_t Protocol = 0;
+  };
+
+  // The chat exports, through their readers: one log line per chat, each chat's account chosen
+  // from its export. Each file is read twice, first to know its chats, their senders and what was
+  // counted before, then to count (once when there is nothing to know: chats told at their start,
+  // nothing of the format counted before or messages numbered).
   void ImportChatSource(const TChatSourceFormat& format);
   bool ReadChatSourceFile(const TChatSourceFormat& format, const std::string& path);
   // Before anything is counted, when the user is not sure: whether they wrote in any file; else
   // they are asked, with every file's senders. False when cancelled or asked.
   bool CheckChosenUserWrote(const TChatSourceFormat& format);
-  TCountedMessages& OwnCountedOf(std::string_view senderId);
+  TOwnCounted& OwnCountedOf(std::string_view senderId);
+  // Whether the message is the user's; their entry in FOwnCounted is then FOwnIndex.
+  bool IsOwnSender(const TSourceMessage& message);
+  // The account a chat fills, from what the export tells of it (and its senders, when surveyed);
+  // the chat's ledger key.
+  TChatAccount AccountOf(const TSourceChat& told, const TSurveyedChat* surveyed) const;
+  std::string LedgerKeyOf(const TSourceChat& chat) const;
+  // Whether a sender id is one of the user's as chosen ("user6", "Alex [user6]").
+  bool ChosenById(std::string_view id) const;
+  // What an older ledger kept of the whole chat being read, a numbered format's last number counted.
+  std::optional<int64_t> CountedInChatBefore() const;
   // The files of the folder that `masks` match, and those below it (to `depth` levels) that
   // `belowMasks` match.
   void ListExportFiles(const std::vector<std::string_view>& masks, const std::vector<std::string_view>& belowMasks,
@@ -125,10 +147,6 @@ class TImportRun final : private IHistoryFileSink,
   // Reads one export file; a damaged one ends its open chat line (or a line of its own) as
   // damaged, with the reason on a line below, and the run goes on. False when cancelled.
   bool ImportExportFile(size_t index, const std::function<bool(const std::string& path)>& readFile);
-  bool ReadTelegramFile(const std::string& path);
-  bool ReadWhatsAppFile(const std::string& path, const TWhatsAppSurvey& survey);
-  // Surveys every listed chat for its senders; false when cancelled.
-  bool SurveyChats(std::vector<TWhatsAppSurvey>& surveys);
   void AskForChosenUser(const TSenderCounts& senders);
   // Ends a chat export run, saying so when no file could be read.
   void FinishChatRun();
@@ -138,18 +156,10 @@ class TImportRun final : private IHistoryFileSink,
   void FinishChatLine(const char16_t* stringId);
   void AddNoteLine(const char16_t* stringId, std::initializer_list<std::u16string_view> values);
   bool IsChosenUser(std::string_view name, std::string_view id) const;
-  // Telegram: the last message of the chat being read that was counted for a sender before this
-  // run, from the ledger at the sender's first message.
-  std::pair<int64_t, int64_t> SenderCounted(std::string_view senderId);
   // Writes the chat's last read position to the ledger (after every chat, fault or cancel);
   // `close`: the chat is done. Also called just before each save, so that the counts saved and
   // the ledger are always in step.
   void RecordChatLedger(bool close = true);
-  // The WhatsApp chat's ledger: what each chosen name had counted, found again in the file by a
-  // pass of its own when needed; false when cancelled.
-  bool OpenWhatsAppLedger(const std::string& path, const std::string& chatKey, const TWhatsAppSurvey& survey);
-  // The index in FChosenUsers of a sender, or nothing.
-  std::optional<size_t> ChosenUserIndex(std::u16string_view sender) const;
   // Resets the run's state for chat exports and takes the remembered user when none is chosen
   // (for this export, else the last one chosen for its kind).
   void StartChatRun();
@@ -208,15 +218,12 @@ class TImportRun final : private IHistoryFileSink,
   void OwnBlockStarted(std::u16string_view header, std::u16string_view accountKey) override;
   void CountOwnLine(std::u16string& line, std::u16string_view accountKey) override;
   bool LineRead() override;
-  void OwnerFound(std::string_view fromId) override;
-  void ChatStarted(const TTelegramChat& chat) override;
-  void MessageRead(const TTelegramMessage& message) override;
-  void ChatFinished() override;
-  void MessageRead(const TWhatsAppMessage& message) override;
   bool Progress(uint64_t position) override;
   void ChatStarted(const TSourceChat& chat) override;
   void MessageRead(const TSourceMessage& message) override;
   void ChatFinished(const TSourceChat& chat) override;
+  const TSourceChat* FirstReadingOf(std::string_view chatId) const override;
+  std::span<const std::u16string> FollowedSenders() const override;
   void CountChatText(std::string_view utf8Text, std::optional<TLocalStamp> written = std::nullopt);
 
   TTranslate FOnTranslate;
@@ -248,15 +255,14 @@ class TImportRun final : private IHistoryFileSink,
   std::vector<std::u16string> FChosenUsers;
   std::vector<std::string> FChosenUsersUtf8;
   bool FChosenUserUnsure = false;  // taken from the kind's last choice, not yet seen in this export
-  bool FChosenNamesChecked = false;
   uint64_t FFilesRead = 0;  // chat export files read without a fault
   bool FRefused = false;
   bool FPathUnusable = false;
   uint64_t FDamagedFiles = 0;
-  uint64_t FChatLines = 0;  // chat lines begun in the run
-  bool FNothingRead = false;  // Telegram: the file's senders show the chosen name is one sender's
+  uint64_t FOwnMessagesRead = 0;  // the user's messages met by the counting in the run
+  bool FNothingRead = false;
   TSenderCounts FSendersToChoose;
-  std::string FOwnerId;                 // the Telegram account's own "user123"
+  std::string FOwnerId;                 // the user's sender id where the export says it
   std::u16string FChatKey;              // the account of the chat being read
   std::u16string FChatText;             // the message being counted (CountChatText)
   uint8_t FChatProtocol = 0;
@@ -265,21 +271,29 @@ class TImportRun final : private IHistoryFileSink,
   int64_t FCutMessages = 0;  // longer than a chat message can be: counted up to the limit
   bool FCountAgain = false;
   std::string FLedgerKey;  // empty: no chat open in the ledger
-  // Telegram: the last message id counted in the chat before this run, as kept before each
-  // sender's record was; each sender counted, by id, with the last counted for them; the last
-  // message read in this run.
-  std::pair<int64_t, int64_t> FLedgerCounted;
-  std::map<std::string, std::pair<int64_t, int64_t>, std::less<>> FSendersCounted;
-  std::pair<int64_t, int64_t> FLedgerRead;
-  // WhatsApp: what was counted of each chosen name's messages in the chat being read (in the order
-  // of FChosenUsers), under its ledger key; and, from before identities were kept, the time of the
-  // last message counted in the chat.
-  std::vector<std::pair<std::string, TCountedMessages>> FOwnCounted;
-  std::optional<int64_t> FCountedUpToTime;
+  // What was counted of each of the user's senders in the chat being read; what an older ledger
+  // kept of the whole chat (the last number, or time, counted); a numbered format's last number
+  // read in the chat.
+  std::vector<TOwnCounted> FOwnCounted;
+  std::optional<int64_t> FChatCountedUpTo;
+  int64_t FNumberRead = INT64_MIN;
+  // The last two senders of the chat being read, and whether they are the user (their entry in
+  // FOwnCounted); the entry of the user's sender of the last message.
+  struct TRecentSender {
+    bool Known = false;
+    std::string Id, Name;
+    bool Own = false;
+    size_t OwnIndex = 0;
+  };
+  std::array<TRecentSender, 2> FRecentSenders;
+  size_t FOwnIndex = 0;
   // The other formats: the one being read, and the chats of the file being read as its first pass
   // found them, by id.
   const TChatSourceFormat* FChatFormat = nullptr;
   std::map<std::string, TSurveyedChat, std::less<>> FSurveyedChats;
+  // Files the check of who the user is read whole: their chats, for the counting (by path).
+  std::map<std::string, std::map<std::string, TSurveyedChat, std::less<>>> FSurveyedFiles;
+  size_t FFileIndex = 0;  // in FFiles, of the file being read
   int64_t FNewMessages = 0;
   int64_t FCountedBefore = 0;
   // History files and text histories: what was read of the file, and what to skip of it.

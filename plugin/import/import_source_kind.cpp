@@ -30,7 +30,8 @@ std::optional<uint8_t> SourceOfFile(const std::string& path) {
   return std::nullopt;
 }
 
-// A chat export unpacked into folders (a Messenger thread, a Signal chat, channels of a server):
+// A chat export unpacked into folders (a Messenger thread, a Signal chat, channels of a server, a
+// Telegram export's folder, an unzipped iPhone chat):
 // the first of the files below that a format names and recognises, a few files looked at at most.
 std::optional<uint8_t> ExportBelow(const std::string& folder) {
   namespace fs = std::filesystem;
@@ -43,7 +44,7 @@ std::optional<uint8_t> ExportBelow(const std::string& folder) {
     if (entry.depth() == 0 || !entry->is_regular_file(failure)) continue;
     const std::string name = entry->path().filename().string();
     for (const TChatSourceFormat& format : ChatSourceFormats()) {
-      if (format.Read == nullptr || entry.depth() > format.Depth) continue;
+      if (entry.depth() > format.Depth) continue;
       const bool named = std::any_of(format.MasksBelow.begin(), format.MasksBelow.end(),
                                      [&name](std::string_view mask) { return MatchesMask(name, mask); });
       if (!named) continue;

@@ -1,5 +1,5 @@
-// The two charts of the insights window: the rank-frequency curve on log-log axes with the fitted
-// Zipf line, and the bars of the most used words.
+// The charts of the insights window: the rank-frequency curve on log-log axes with the fitted
+// Zipf line, the bars of the most used words, and the vocabulary growth with Heaps' law.
 #include "plugin/insights_ui/insights_charts.h"
 
 #include <cmath>
@@ -60,6 +60,29 @@ void FillRankChart(QChart& chart, const TInsights& insights, const QString& titl
       zipf->append(rank, std::exp(insights.Zipf->Intercept - insights.Zipf->Exponent * std::log(rank)));
     chart.addSeries(zipf);
     Attach(zipf, x, y);
+  }
+  chart.legend()->hide();
+}
+
+void FillGrowthChart(QChart& chart, const std::vector<TGrowthPoint>& growth, const std::optional<THeapsFit>& fit, const QString& title) {
+  ClearChart(chart);
+  chart.setTitle(title);
+  auto* curve = new QLineSeries;
+  curve->setName(QStringLiteral("growth"));
+  for (const TGrowthPoint& point : growth) curve->append(static_cast<double>(point.Words), static_cast<double>(point.Distinct));
+  chart.addSeries(curve);
+  QLogValueAxis* x = LogAxis(chart, Qt::AlignBottom);
+  QLogValueAxis* y = LogAxis(chart, Qt::AlignLeft);
+  Attach(curve, x, y);
+  if (fit && !growth.empty()) {
+    auto* heaps = new QLineSeries;
+    heaps->setName(QStringLiteral("heaps"));
+    for (const TGrowthPoint* point : {&growth.front(), &growth.back()}) {
+      const auto words = static_cast<double>(point->Words);
+      heaps->append(words, fit->Coefficient * std::pow(words, fit->Exponent));
+    }
+    chart.addSeries(heaps);
+    Attach(heaps, x, y);
   }
   chart.legend()->hide();
 }

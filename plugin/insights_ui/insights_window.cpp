@@ -32,6 +32,9 @@
 #include "plugin/insights_ui/over_time_page.h"
 #include "plugin/store/protocols.h"
 #include "plugin/store/word_store.h"
+#include "plugin/timeline/timeline_file.h"
+#include "plugin/timeline/timeline_periods.h"
+#include "plugin/ui/period_chooser.h"
 
 namespace lexovar {
 
@@ -131,6 +134,7 @@ void TInsightsForm::CreateControls() {
   chkHideCommon = MakeControl<QCheckBox>(this, "chkHideCommon");
   chkGroupForms = MakeControl<QCheckBox>(this, "chkGroupForms");
   chkGroupCase = MakeControl<QCheckBox>(this, "chkGroupCase");
+  pcPeriod = MakeControl<TPeriodChooser>(this, "pcPeriod");
   lblState = MakeControl<QLabel>(this, "lblState");
   pgInsights = MakeControl<QTabWidget>(this, "pgInsights");
   QWidget* richness = CreateTablePage("tblRichness", 4, "lblFewWords", tblRichness, lblFewWords);
@@ -156,6 +160,7 @@ void TInsightsForm::CreateControls() {
   choice->addWidget(chkHideCommon);
   choice->addWidget(chkGroupForms);
   choice->addWidget(chkGroupCase);
+  choice->addWidget(pcPeriod);
   auto* bottom = new QHBoxLayout;
   bottom->addWidget(lblState, 1);
   bottom->addWidget(btnOk);
@@ -176,6 +181,7 @@ void TInsightsForm::CreateControls() {
       if (FCallbacks.GroupingChanged) FCallbacks.GroupingChanged(Grouping());
       Recompute();
     });
+  connect(pcPeriod, &TPeriodChooser::PeriodChanged, this, [this] { Recompute(); });
   connect(btnOk, &QPushButton::clicked, this, [this] { close(); });
 }
 
@@ -257,6 +263,7 @@ void TInsightsForm::SetCaptions() {
   setWindowTitle(Translate(u"Insights"));
   chkHideCommon->setText(Translate(u"HideCommon"));
   chkGroupForms->setText(Translate(u"GroupForms"));
+  pcPeriod->SetCaptions([this](std::u16string_view id) { return Translate(id); });
   chkGroupCase->setText(Translate(u"GroupCase"));
   const std::u16string_view pages[] = {u"InsRichness", u"InsKeyWords", u"InsCharts", u"InsWho", u"InsCompare", u"InsOverTime"};
   for (int page = 0; page < pgInsights->count(); ++page) pgInsights->setTabText(page, Translate(pages[page]));
@@ -336,9 +343,16 @@ void TInsightsForm::Recompute() {
   const WordTable* total = FindAccount(0, TotalAccount);
   const bool isTotal = account == total;
   auto result = std::make_shared<TResult>();
-  result->Account = SnapshotOf(account->InOrder());
-  const uint64_t totalStamp = !isTotal && total != nullptr ? total->Stamp() : 0;
-  if (totalStamp != 0) result->Total = SnapshotOf(total->InOrder());
+  const std::optional<std::pair<int32_t, int32_t>> period = pcPeriod->Days();
+  // A period's words are read from the timeline on the worker; the store's are copied here. The
+  // stamp names the store's total: a period's total is another list.
+  const TTimelineFile* timeline = period ? OpenedTimeline() : nullptr;
+  const uint64_t totalStamp = !period && !isTotal && total != nullptr ? total->Stamp() : 0;
+  if (!period) {
+    result->Account = SnapshotOf(account->InOrder());
+    if (totalStamp != 0) result->Total = SnapshotOf(total->InOrder());
+  }
+  const std::u16string key(TextOf(cmbAccount->currentText()));
   std::shared_ptr<const TCommonWords> common = chkHideCommon->isChecked() && CommonWords() != nullptr ? FCommonWords : nullptr;
   const TInsightsChoice choice{Grouping(), nullptr, FLatinWordsLanguage};
   pgCompare->SetFirst(protocol, std::u16string(TextOf(cmbAccount->currentText())), choice, common);
@@ -346,7 +360,11 @@ void TInsightsForm::Recompute() {
   lblState->setText(Translate(u"InsComputing"));
   RunInBackground<TResult>(
       this, "Insights",
-      [result, common, choice, isTotal, totalStamp] {
+      [result, common, choice, isTotal, totalStamp, period, timeline, protocol, key] {
+        if (period) {
+          result->Account = SnapshotOf(PeriodWords(timeline, protocol, key, period->first, period->second).InOrder());
+          if (!isTotal) result->Total = SnapshotOf(PeriodWords(timeline, 0, TotalAccount, period->first, period->second).InOrder());
+        }
         TInsightsChoice shown = choice;
         shown.Hidden = common.get();
         shown.TotalStamp = totalStamp;

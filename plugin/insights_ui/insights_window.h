@@ -30,6 +30,8 @@ class QTableWidget;
 
 namespace lexovar {
 
+class TPeriodChooser;
+
 struct TInsightsCallbacks {
   std::function<std::u16string(std::u16string_view)> Translate;
   // Runs once the window has closed; the plug-in releases it from there (with deleteLater).
@@ -113,6 +115,9 @@ class TInsightsForm : public TPluginWindow {
   QCheckBox* chkHideCommon;
   QCheckBox* chkGroupForms;
   QCheckBox* chkGroupCase;
+  // The figures of a period only (from the timeline); the comparison and the word lookup are of
+  // all time.
+  TPeriodChooser* pcPeriod;
   QLabel* lblState;
   QTabWidget* pgInsights;
   QTableWidget* tblRichness;

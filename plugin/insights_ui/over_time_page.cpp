@@ -17,6 +17,7 @@
 #include <QTableWidget>
 #include <QValueAxis>
 
+#include "plugin/common/texts.h"
 #include "plugin/insights/word_lookup.h"
 #include "plugin/insights_ui/background_task.h"
 #include "plugin/insights_ui/insights_charts.h"
@@ -31,6 +32,11 @@ struct TOverTimePage::TResult {
   // The word typed, when the figures are its alone.
   std::optional<std::u16string> Word;
   TTimelineTable Table;
+  // What the worker read, before it is compared with the store.
+  std::shared_ptr<TTimelineReading> Reading;
+  // The account's vocabulary growth, whatever word is typed.
+  std::vector<TGrowthPoint> Growth;
+  std::optional<THeapsFit> Heaps;
   std::array<int64_t, HoursInWeek> Hours{};
 };
 
@@ -54,6 +60,11 @@ TOverTimePage::TOverTimePage(std::function<QString(std::u16string_view)> transla
   make(chartPeriods, "chartPeriods");
   chartPeriods->setRenderHint(QPainter::Antialiasing);
   chartPeriods->setMinimumSize(300, 200);
+  make(chartGrowth, "chartGrowth");
+  chartGrowth->setRenderHint(QPainter::Antialiasing);
+  chartGrowth->setMinimumSize(300, 200);
+  make(lblHeaps, "lblHeaps");
+  lblHeaps->setWordWrap(true);
   make(lblHours, "lblHours");
   make(tblHours, "tblHours");
   tblHours->setRowCount(7);
@@ -63,6 +74,7 @@ TOverTimePage::TOverTimePage(std::function<QString(std::u16string_view)> transla
   tblHours->verticalHeader()->setSectionResizeMode(QHeaderView::Stretch);
   for (int hour = 0; hour < 24; ++hour) tblHours->setHorizontalHeaderItem(hour, new QTableWidgetItem(QString::number(hour)));
   make(btnSavePeriods, "btnSavePeriods");
+  make(btnSaveGrowth, "btnSaveGrowth");
   make(btnSaveHours, "btnSaveHours");
   cmbPeriod->addItems(QStringList(std::size(PeriodKinds), QString()));
   cmbPeriod->setCurrentIndex(2);
@@ -71,13 +83,20 @@ TOverTimePage::TOverTimePage(std::function<QString(std::u16string_view)> transla
   top->addWidget(cmbPeriod);
   top->addWidget(edTimelineWord);
   top->addWidget(lblUndated, 1);
+  auto* growth = new QVBoxLayout;
+  growth->addWidget(chartGrowth, 1);
+  growth->addWidget(lblHeaps);
+  auto* charts = new QHBoxLayout;
+  charts->addWidget(chartPeriods, 1);
+  charts->addLayout(growth, 1);
   auto* saves = new QHBoxLayout;
-  saves->addWidget(btnSavePeriods, 0, Qt::AlignRight);
+  saves->addWidget(btnSavePeriods, 1, Qt::AlignRight);
+  saves->addWidget(btnSaveGrowth, 1, Qt::AlignRight);
   auto* hourSaves = new QHBoxLayout;
   hourSaves->addWidget(btnSaveHours, 0, Qt::AlignRight);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(top);
-  layout->addWidget(chartPeriods, 3);
+  layout->addLayout(charts, 3);
   layout->addLayout(saves);
   layout->addWidget(lblHours);
   layout->addWidget(tblHours, 2);
@@ -86,6 +105,7 @@ TOverTimePage::TOverTimePage(std::function<QString(std::u16string_view)> transla
   connect(cmbPeriod, &QComboBox::activated, this, [this] { Recompute(); });
   connect(edTimelineWord, &QLineEdit::returnPressed, this, [this] { Recompute(); });
   connect(btnSavePeriods, &QPushButton::clicked, this, [this, save] { save(chartPeriods); });
+  connect(btnSaveGrowth, &QPushButton::clicked, this, [this, save] { save(chartGrowth); });
   connect(btnSaveHours, &QPushButton::clicked, this, [this, save] { save(tblHours); });
 }
 
@@ -98,6 +118,7 @@ void TOverTimePage::SetCaptions(const QLocale& locale) {
     tblHours->setVerticalHeaderItem(day, new QTableWidgetItem(FLocale.dayName(day + 1, QLocale::ShortFormat)));
   edTimelineWord->setPlaceholderText(FTranslate(u"InsTypeWord"));
   btnSavePeriods->setText(FTranslate(u"InsSavePng"));
+  btnSaveGrowth->setText(FTranslate(u"InsSavePng"));
   btnSaveHours->setText(FTranslate(u"InsSavePng"));
   lblHours->setText(FTranslate(u"InsHoursChart"));
   if (FShown) Show(*FShown);
@@ -115,24 +136,35 @@ void TOverTimePage::Recompute() {
   if (words == nullptr) return;
   // The timeline is opened here, on the window's thread, and only when its file exists.
   const TTimelineFile* timeline = OpenedTimeline();
-  // The undated counts are what the store holds beyond the timeline: a copy to compare with.
-  auto store = std::make_shared<WordTable>();
-  for (const auto& [word, count] : words->InOrder()) store->Set(word, count);
   TTimelineQuery query{FProtocol, FAccount, std::nullopt, PeriodKinds[std::max(cmbPeriod->currentIndex(), 0)]};
+  query.WithGrowth = true;
   if (const QString typed = edTimelineWord->text().trimmed(); !typed.isEmpty()) query.Word = StoredWordForm(TextOf(typed));
   RunInBackground<TResult>(
       this, "Over time",
-      [timeline, store, query] {
+      [timeline, query] {
         auto result = std::make_shared<TResult>();
         result->Word = query.Word;
-        result->Table = TimelineTable(timeline, store.get(), query);
+        result->Reading = ReadTimeline(timeline, query);
+        result->Growth = GrowthOf(*result->Reading);
+        // A typed word's rows say nothing of the vocabulary: the account's are read for it.
+        if (query.Word) {
+          TTimelineQuery whole = query;
+          whole.Word.reset();
+          result->Growth = GrowthOf(*ReadTimeline(timeline, whole));
+        }
+        result->Heaps = FitHeaps(result->Growth);
         if (timeline != nullptr) result->Hours = timeline->MessagesByHour(query.Protocol, query.Key);
         return std::shared_ptr<const TResult>(result);
       },
       [this, number](std::shared_ptr<const TResult> done) {
         if (number != FComputation || !done) return;
-        FShown = done;
-        Show(*done);
+        // The undated counts are what the store holds beyond the timeline: compared here, on the
+        // window's thread, where the store may be read.
+        auto shown = std::make_shared<TResult>(*done);
+        shown->Table = TableOfReading(*shown->Reading, FindAccount(FProtocol, FAccount));
+        shown->Reading.reset();
+        FShown = shown;
+        Show(*shown);
         emit OverTimeShown();
       });
 }
@@ -176,6 +208,13 @@ void TOverTimePage::Show(const TResult& result) {
   chart.addAxis(y, Qt::AlignLeft);
   series->attachAxis(x);
   series->attachAxis(y);
+
+  FillGrowthChart(*chartGrowth->chart(), result.Growth, result.Heaps, FTranslate(u"InsGrowthChart"));
+  lblHeaps->setVisible(result.Heaps.has_value());
+  if (result.Heaps) {
+    const QString exponent = FLocale.toString(result.Heaps->Exponent, 'f', 2), coefficient = FLocale.toString(result.Heaps->Coefficient, 'f', 2);
+    lblHeaps->setText(ToQString(FormatText(TextOf(FTranslate(u"InsHeapsNote")), {TextOf(exponent), TextOf(coefficient)})));
+  }
 
   const int64_t busiest = std::max<int64_t>(*std::max_element(result.Hours.begin(), result.Hours.end()), 1);
   for (int hour = 0; hour < HoursInWeek; ++hour) {

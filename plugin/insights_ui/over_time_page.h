@@ -1,6 +1,6 @@
 // "Over time": the chosen account's words written, distinct words and new words (first used
-// ever) per day, week, month or year (or one typed word's count), and when in the week its messages are written, from the
-// timeline. Read on a worker thread; the counts older than the timeline are only named in a note.
+// ever) per day, week, month or year (or one typed word's count), the growth of its vocabulary
+// with the fitted Heaps' law, and when in the week its messages are written, from the timeline. Read on a worker thread; the counts older than the timeline are only named in a note.
 #pragma once
 
 #include <array>
@@ -49,9 +49,12 @@ class TOverTimePage : public QWidget {
   QLineEdit* edTimelineWord;
   QLabel* lblUndated;
   QChartView* chartPeriods;
+  QChartView* chartGrowth;
+  QLabel* lblHeaps;
   QLabel* lblHours;
   QTableWidget* tblHours;
   QPushButton* btnSavePeriods;
+  QPushButton* btnSaveGrowth;
   QPushButton* btnSaveHours;
   QLocale FLocale;
 

@@ -212,6 +212,18 @@ inline constexpr std::u16string_view InsNewWords = u"InsNewWords";
 inline constexpr std::u16string_view InsPeriodsChart = u"InsPeriodsChart";
 inline constexpr std::u16string_view InsHoursChart = u"InsHoursChart";
 inline constexpr std::u16string_view InsUndatedNote = u"InsUndatedNote";
+inline constexpr std::u16string_view InsGrowthChart = u"InsGrowthChart";
+inline constexpr std::u16string_view InsHeapsNote = u"InsHeapsNote";
+// The statistics window's columns of each word's first and last use.
+inline constexpr std::u16string_view UseDates = u"UseDates";
+inline constexpr std::u16string_view FirstUsed = u"FirstUsed";
+inline constexpr std::u16string_view LastUsed = u"LastUsed";
+inline constexpr std::u16string_view Undated = u"Undated";
+// The statistics window's periods.
+inline constexpr std::u16string_view PeriodAll = u"PeriodAll";
+inline constexpr std::u16string_view PeriodThisYear = u"PeriodThisYear";
+inline constexpr std::u16string_view PeriodLast30 = u"PeriodLast30";
+inline constexpr std::u16string_view PeriodFromTo = u"PeriodFromTo";
 inline constexpr std::u16string_view InsFamilyForms = u"InsFamilyForms";
 inline constexpr std::u16string_view InsKeyCutoff = u"InsKeyCutoff";
 // The options: the language whose word forms words in Latin letters are grouped by.
@@ -240,6 +252,8 @@ inline constexpr std::array All{
     ReportTopAccounts, ReportAccountLine, ReportOverTime, ReportChartMonths,
     GroupForms, GroupCase, InsHdd, InsHddNote, InsMaas, InsMaasNote, InsLengthNote, InsHereCount,
     InsElsewhereCount, InsOnlyHere, InsSaveCsv, InsZipfNote, InsCompare, InsCompareNote, InsFamilyForms, InsKeyCutoff, LatinWordsLang,
-    InsOverTime, InsByDay, InsByWeek, InsByMonth, InsByYear, InsNewWords, InsPeriodsChart, InsHoursChart, InsUndatedNote};
+    InsOverTime, InsByDay, InsByWeek, InsByMonth, InsByYear, InsNewWords, InsPeriodsChart, InsHoursChart, InsUndatedNote,
+    InsGrowthChart, InsHeapsNote, UseDates, FirstUsed, LastUsed, Undated,
+    PeriodAll, PeriodThisYear, PeriodLast30, PeriodFromTo};
 
 }  // namespace lexovar::LangId

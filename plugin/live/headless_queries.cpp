@@ -129,7 +129,7 @@ void AnswerReport(const IQueryContext& plugin, const std::vector<std::u16string>
   ReportOptions options = plugin.ReportOptionsNow(static_cast<size_t>(accounts));
   const std::optional<int32_t> from = OptionalDate(arguments, 2, false), to = OptionalDate(arguments, 3, true);
   if (!from && !to) return WriteReport(file, ProtocolStores(), options);
-  options.WordsByMonth = WordsByPeriod(ReadableTimeline(), 0, TotalAccount, TPeriodKind::Month, from, to);
+  SetOverTime(options, ReadableTimeline(), from, to);
   const ProtocolSlots inPeriod = PeriodStores(ReadableTimeline(), from, to);
   if (!inPeriod[0] || !inPeriod[0]->contains(TotalAccount)) throw std::runtime_error("No words dated in that period.");
   options.MadeAt += u" (" + (from ? PeriodText(*from, TPeriodKind::Day) : u"") + u" \u2013 " +
@@ -229,6 +229,21 @@ TNamedAccount RequireNamedAccount(std::u16string_view name) {
     if (FindAccount(protocol, name.substr(slash + 1)) != nullptr) return {protocol, std::u16string(name.substr(slash + 1))};
   }
   throw std::runtime_error("No account " + Utf16ToUtf8(std::u16string(name)) + " in the store (write PROTOCOL/KEY or _total).");
+}
+
+void SetOverTime(ReportOptions& options, const TTimelineFile* timeline, std::optional<int32_t> from, std::optional<int32_t> to) {
+  options.WordsByMonth.clear();
+  options.Growth.clear();
+  options.Heaps.reset();
+  if (timeline == nullptr) return;
+  // One reading of the rows gives both charts; the months' words need no store.
+  const TTimelineQuery query{0, std::u16string(TotalAccount), std::nullopt, TPeriodKind::Month, from, to, true};
+  const std::shared_ptr<TTimelineReading> reading = ReadTimeline(timeline, query);
+  const std::vector<TGrowthPoint> growth = GrowthOf(*reading);
+  for (const TPeriodRow& month : TableOfReading(*reading, nullptr).Periods)
+    if (month.Words > 0) options.WordsByMonth.emplace_back(month.Period, month.Words);
+  for (const TGrowthPoint& point : growth) options.Growth.emplace_back(point.Words, point.Distinct);
+  if (const auto fit = FitHeaps(growth)) options.Heaps = std::pair{fit->Exponent, fit->Coefficient};
 }
 
 void AnswerHeadlessQuery(const IQueryContext& plugin, intptr_t kind, const std::vector<std::u16string>& arguments,

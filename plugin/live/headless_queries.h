@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +37,12 @@ struct TNamedAccount {
 };
 // The account of that name in the store; throws std::runtime_error naming it when there is none.
 TNamedAccount RequireNamedAccount(std::u16string_view name);
+
+class TTimelineFile;
+// The report's "over time" section of `_total` between `from` and `to` (days, both included; none:
+// no bound): the words per month, the vocabulary growth and its Heaps fit. Nothing without a
+// timeline.
+void SetOverTime(ReportOptions& options, const TTimelineFile* timeline, std::optional<int32_t> from, std::optional<int32_t> to);
 
 using QueryLineSink = std::function<void(std::u16string_view line)>;
 

@@ -32,6 +32,7 @@ struct TSettings {
   bool HideCommonWords = false;  // statistics and insights leave the common-word list out
   bool GroupWordForms = false;   // statistics, insights, report and CSV count a word's forms as one
   bool GroupCaseForms = false;   // … and THE, The, the as one
+  bool ShowUseDates = false;     // the statistics window shows each word's first and last use
   // The Snowball language that word families use for words in Latin letters ("" for English).
   std::string LatinWordsLanguage;
 

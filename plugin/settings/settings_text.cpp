@@ -37,10 +37,11 @@ constexpr std::array<std::pair<std::u16string_view, int32_t TSettings::*>, 4> Nu
 
 // Past the fourteen original keys: written only when on (or not empty), so a record that never
 // used them keeps its text to the byte.
-constexpr std::array<std::pair<std::u16string_view, bool TSettings::*>, 3> AddedFlagKeys{{
+constexpr std::array<std::pair<std::u16string_view, bool TSettings::*>, 4> AddedFlagKeys{{
     {u"HideCommonWords", &TSettings::HideCommonWords},
     {u"GroupWordForms", &TSettings::GroupWordForms},
     {u"GroupCaseForms", &TSettings::GroupCaseForms},
+    {u"ShowUseDates", &TSettings::ShowUseDates},
 }};
 constexpr std::u16string_view LatinWordsLanguageKey = u"LatinWordsLanguage";
 

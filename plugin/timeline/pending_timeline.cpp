@@ -15,7 +15,7 @@ uint32_t TWordPool::Intern(const WordTable::THashedWord& word) {
   for (; FSlots[slot].Id != UINT32_MAX; slot = (slot + 1) & mask)
     if (FSlots[slot].Hash == word.Hash && FWords[FSlots[slot].Id] == word.Text) return FSlots[slot].Id;
   if (word.Text.size() > FBlockLeft) {
-    FBlockLeft = std::max<size_t>(word.Text.size(), 1 << 16);
+    FBlockLeft = std::max<size_t>(word.Text.size(), 1 << 14);
     FBlocks.push_back(std::make_unique<char16_t[]>(FBlockLeft));
     FBlockNext = FBlocks.back().get();
   }

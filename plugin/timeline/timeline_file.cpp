@@ -103,6 +103,13 @@ class TStatement {
     const auto* bytes = static_cast<const char*>(sqlite3_column_blob(FStatement, column));
     return bytes != nullptr ? std::string_view(bytes, static_cast<size_t>(sqlite3_column_bytes(FStatement, column))) : std::string_view();
   }
+  // The same into a string whose room is used again.
+  void UnitsInto(int column, std::u16string& units) const {
+    const auto* bytes = static_cast<const char16_t*>(sqlite3_column_blob(FStatement, column));
+    const auto length = static_cast<size_t>(sqlite3_column_bytes(FStatement, column)) / sizeof(char16_t);
+    if (length == 0) units.clear();
+    else units.assign(bytes, length);
+  }
 
  private:
   void Check(int result) const {
@@ -253,6 +260,19 @@ void ForEachBatch(TStatement& rows, const std::function<void(int64_t account, st
     changes.push_back(change);
   }
   if (!changes.empty()) handOn();
+}
+
+// A packed row read for the user: a damaged one is an error that names the file, the word and
+// the way out that keeps every count.
+void UnpackForReader(const std::string& path, std::u16string_view word, std::string_view packed, int64_t span,
+                     std::vector<TDayCount>& days) {
+  try {
+    UnpackSpanDays(packed, span, days);
+  } catch (const ETimelineError& error) {
+    throw ETimelineError("The timeline \"" + path + "\" is damaged (" + error.what() + ", the word " + Utf16ToUtf8(word) +
+                             "). Move the file away to begin a new one: the counts it dated are then undated, the stores keep them.",
+                         true);
+  }
 }
 
 bool TableExists(sqlite3* database, const std::string& name) {
@@ -491,26 +511,75 @@ void TTimelineFile::ForEachCount(uint8_t protocol, std::u16string_view key, cons
                                  const TCountRow& row) const {
   const auto account = FindAccountId(protocol, key);
   if (!account) return;
-  TStatement rows(FDatabase, word ? R"(SELECT w.word, c.span, c.days FROM day_counts c JOIN words w ON w.id = c.word
-                                       WHERE c.account = ?1 AND w.word = ?2 ORDER BY c.word, c.span)"
-                                  : R"(SELECT w.word, c.span, c.days FROM day_counts c JOIN words w ON w.id = c.word
-                                       WHERE c.account = ?1 ORDER BY c.word, c.span)");
-  rows.Bind(1, *account);
-  if (word) rows.Bind(2, *word);
-  std::vector<TDayCount> days;
-  while (rows.Step()) {
-    days.clear();
-    const std::u16string units = rows.Units(0);
-    try {
-      UnpackSpanDays(rows.Bytes(2), rows.Integer(1), days);
-    } catch (const ETimelineError& error) {
-      // What the user reads: which file, and the way out that keeps every count.
-      throw ETimelineError("The timeline \"" + FPath + "\" is damaged (" + error.what() + ", the word " + Utf16ToUtf8(units) +
-                               "). Move the file away to begin a new one: the counts it dated are then undated, the stores keep them.",
-                           true);
+  if (word) {
+    TStatement rows(FDatabase, R"(SELECT c.span, c.days FROM day_counts c JOIN words w ON w.id = c.word
+                                  WHERE c.account = ?1 AND w.word = ?2 ORDER BY c.word, c.span)");
+    rows.Bind(1, *account).Bind(2, *word);
+    std::vector<TDayCount> days;
+    while (rows.Step()) {
+      days.clear();
+      UnpackForReader(FPath, *word, rows.Bytes(1), rows.Integer(0), days);
+      for (const auto& [day, count] : days) row(*word, day, count);
     }
-    for (const auto& [day, count] : days) row(units, day, count);
+    return;
   }
+  ForEachWordDays(*account, [&](std::u16string_view text, const std::vector<TDayCount>& days) {
+    for (const auto& [day, count] : days) row(text, day, count);
+  });
+}
+
+void TTimelineFile::ForEachWordDays(int64_t account, const TWordDays& word) const {
+  // The rows come in the order of the table's key, so their word ids ascend: the words are read
+  // alongside in id order, each once, rather than looked up row by row. Over a short gap the word
+  // cursor steps; over a long one (an account with few words) it seeks.
+  constexpr int64_t LongestStep = 32;
+  TStatement rows(FDatabase, "SELECT word, span, days FROM day_counts WHERE account = ?1 ORDER BY word, span");
+  TStatement words(FDatabase, "SELECT id, word FROM words WHERE id >= ?1 ORDER BY id");
+  rows.Bind(1, account);
+  int64_t wordId = -1;
+  std::u16string text;
+  bool known = false;
+  std::vector<TDayCount> days;
+  // The id the word cursor stands on; none past the last word.
+  std::optional<int64_t> cursor;
+  auto seek = [&](int64_t id) {
+    words.Reset();
+    words.Bind(1, id);
+    cursor = words.Step() ? std::optional(words.Integer(0)) : std::nullopt;
+  };
+  auto hand = [&] {
+    if (known && !days.empty()) word(text, days);
+    days.clear();
+  };
+  while (rows.Step()) {
+    const int64_t id = rows.Integer(0);
+    if (id != wordId) {
+      hand();
+      wordId = id;
+      if (!cursor || *cursor > id || id - *cursor > LongestStep) seek(id);
+      while (cursor && *cursor < id) cursor = words.Step() ? std::optional(words.Integer(0)) : std::nullopt;
+      // A count whose word is missing (a damaged file) is left out, as a join would.
+      known = cursor && *cursor == id;
+      if (known) words.UnitsInto(1, text);
+    }
+    if (known) UnpackForReader(FPath, text, rows.Bytes(2), rows.Integer(1), days);
+  }
+  hand();
+}
+
+void TTimelineFile::ForEachWordSpan(uint8_t protocol, std::u16string_view key, const TWordSpan& span) const {
+  const auto account = FindAccountId(protocol, key);
+  if (!account) return;
+  ForEachWordDays(*account, [&](std::u16string_view text, const std::vector<TDayCount>& days) {
+    int32_t first = days.front().first, last = days.front().first;
+    int64_t dated = 0;
+    for (const auto& [day, count] : days) {
+      first = std::min(first, day);
+      last = std::max(last, day);
+      dated += count;
+    }
+    span(text, first, last, dated);
+  });
 }
 
 void TTimelineFile::ForEachAccount(const std::function<void(uint8_t protocol, std::u16string_view key)>& account) const {

@@ -59,6 +59,9 @@ class TTimelineFile {
   using TCountRow = std::function<void(std::u16string_view word, int32_t day, int64_t count)>;
   void ForEachCount(uint8_t protocol, std::u16string_view key, const std::optional<std::u16string>& word,
                     const TCountRow& row) const;
+  // Of every word of the account: its first and last day and the sum of its dated counts.
+  using TWordSpan = std::function<void(std::u16string_view word, int32_t first, int32_t last, int64_t dated)>;
+  void ForEachWordSpan(uint8_t protocol, std::u16string_view key, const TWordSpan& span) const;
   // Every account the file knows, in the order of protocol, then key.
   void ForEachAccount(const std::function<void(uint8_t protocol, std::u16string_view key)>& account) const;
   // Messages by hour of the week.
@@ -68,6 +71,9 @@ class TTimelineFile {
   void Execute(const char* sql) const;
   int64_t AccountId(uint8_t protocol, std::u16string_view key);
   std::optional<int64_t> FindAccountId(uint8_t protocol, std::u16string_view key) const;
+  // Every dated word of the account with its days, in the order of words, then days.
+  using TWordDays = std::function<void(std::u16string_view word, const std::vector<TDayCount>& days)>;
+  void ForEachWordDays(int64_t account, const TWordDays& word) const;
   // Takes counts kept in the row tables of an earlier version into the packed ones.
   void FoldRowTables();
   // Appends the account's counts (of one word id when given), in the order of word and day.

@@ -41,6 +41,22 @@ void TStatisticsModel::SetHeaders(const QString& word, const QString& used) {
   emit headerDataChanged(Qt::Horizontal, WordColumn, CountColumn);
 }
 
+void TStatisticsModel::SetUseColumns(const QString& first, const QString& last, TUseText text) {
+  const bool shown = static_cast<bool>(text);
+  const bool wasShown = static_cast<bool>(FUseText);
+  if (shown && !wasShown) beginInsertColumns(QModelIndex(), FirstUsedColumn, LastUsedColumn);
+  if (!shown && wasShown) beginRemoveColumns(QModelIndex(), FirstUsedColumn, LastUsedColumn);
+  FFirstUsedHeader = first;
+  FLastUsedHeader = last;
+  FUseText = std::move(text);
+  if (shown && !wasShown) endInsertColumns();
+  if (!shown && wasShown) endRemoveColumns();
+  if (shown && wasShown) {
+    emit headerDataChanged(Qt::Horizontal, FirstUsedColumn, LastUsedColumn);
+    RowsRepainted(0, FRowCount - 1);
+  }
+}
+
 void TStatisticsModel::RowsChangedAtEnd() {
   const int target = static_cast<int>(FRows.size());
   if (target > FRowCount) {
@@ -62,7 +78,7 @@ void TStatisticsModel::RowsRebuilt() {
 
 void TStatisticsModel::RowsRepainted(int first, int last) {
   if (first > last) return;
-  emit dataChanged(index(first, WordColumn), index(last, NumberColumn));
+  emit dataChanged(index(first, WordColumn), index(last, columnCount() - 1));
 }
 
 int TStatisticsModel::rowCount(const QModelIndex& parent) const {
@@ -70,12 +86,13 @@ int TStatisticsModel::rowCount(const QModelIndex& parent) const {
 }
 
 int TStatisticsModel::columnCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : 3;
+  return parent.isValid() ? 0 : FUseText ? 5 : 3;
 }
 
 QVariant TStatisticsModel::DisplayText(int row, int column) const {
   const std::u16string& entry = FRows[static_cast<size_t>(row)];
   if (column == NumberColumn) return QString::number(row + 1);
+  if (column >= FirstUsedColumn) return FUseText(entry, column == LastUsedColumn);
   const std::u16string_view word = EntryWord(entry);
   if (column == WordColumn) return ToQString(word);
   return ToQString(std::u16string_view(entry).substr(std::min(entry.size(), word.size() + 1)));
@@ -113,6 +130,10 @@ QVariant TStatisticsModel::headerData(int section, Qt::Orientation orientation, 
       return FUsedHeader;
     case NumberColumn:
       return QStringLiteral("№");
+    case FirstUsedColumn:
+      return FFirstUsedHeader;
+    case LastUsedColumn:
+      return FLastUsedHeader;
     default:
       return {};
   }

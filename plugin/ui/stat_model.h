@@ -20,6 +20,9 @@ class TStatisticsModel : public QAbstractTableModel {
   static constexpr int WordColumn = 0;
   static constexpr int CountColumn = 1;
   static constexpr int NumberColumn = 2;
+  // Shown only when asked for.
+  static constexpr int FirstUsedColumn = 3;
+  static constexpr int LastUsedColumn = 4;
   // Size of the check-box images in the word column.
   static constexpr int CheckBoxSize = 13;
 
@@ -28,6 +31,10 @@ class TStatisticsModel : public QAbstractTableModel {
 
   // The texts of the word and count headers; the number header is fixed.
   void SetHeaders(const QString& word, const QString& used);
+  // The first-used and last-used columns: shown with the texts of their headers and of a row's
+  // dates, or taken away (empty function).
+  using TUseText = std::function<QString(const std::u16string& entry, bool last)>;
+  void SetUseColumns(const QString& first, const QString& last, TUseText text);
   // The tool tip of a row's word (a word family's forms), or none.
   void SetWordToolTip(std::function<QString(const std::u16string& entry)> tip) { FWordToolTip = std::move(tip); }
 
@@ -40,7 +47,7 @@ class TStatisticsModel : public QAbstractTableModel {
 
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   int columnCount(const QModelIndex& parent = QModelIndex()) const override;
-  // lvStatData: word with its check-box image, count, row number.
+  // lvStatData: word with its check-box image, count, row number (and the first and last use).
   QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
   QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
   Qt::ItemFlags flags(const QModelIndex& index) const override;
@@ -55,6 +62,8 @@ class TStatisticsModel : public QAbstractTableModel {
   QString FWordHeader;
   QString FUsedHeader;
   std::function<QString(const std::u16string& entry)> FWordToolTip;
+  QString FFirstUsedHeader, FLastUsedHeader;
+  TUseText FUseText;
   // Image 0: empty check box; image 1: ticked check box.
   std::array<QPixmap, 2> ilState;
 };

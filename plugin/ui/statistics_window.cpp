@@ -26,6 +26,7 @@
 #include "plugin/store/word_store.h"
 #include "plugin/ui/drop_down_combo.h"
 #include "plugin/ui/link_label.h"
+#include "plugin/ui/period_chooser.h"
 #include "plugin/ui/spin_edit.h"
 #include "plugin/ui/stat_model.h"
 
@@ -111,8 +112,9 @@ void TStatisticsForm::Setup(const TStatisticsSetup& setup) {
   FHideCommonWordsChanged = setup.HideCommonWordsChanged;
   FLatinWordsLanguage = setup.LatinWordsLanguage;
   FGroupingChanged = setup.GroupingChanged;
+  FUseDatesChanged = setup.ShowUseDatesChanged;
   for (auto [box, on] : {std::pair{chkHideCommon, setup.HideCommonWords}, std::pair{chkGroupForms, setup.Grouping.Forms},
-                        std::pair{chkGroupCase, setup.Grouping.Case}}) {
+                        std::pair{chkGroupCase, setup.Grouping.Case}, std::pair{chkUseDates, setup.ShowUseDates}}) {
     const QSignalBlocker quiet(box);
     box->setChecked(on);
   }
@@ -203,7 +205,11 @@ void TStatisticsForm::Load1Account() {
   FAccountKey = TextOf(cmbAccount->currentText());
   // Sorting the counts before the texts are made moves no text; a stable sort keeps equal counts
   // in the table's word order.
-  auto inOrder = words->InOrder();
+  // A period's rows are the counts the timeline dates in it; the account's own stay as they are.
+  WordTable inPeriod;
+  const std::optional<std::pair<int32_t, int32_t>> period = pcPeriod->Days();
+  if (period) inPeriod = PeriodWords(OpenedTimeline(), protocol, FAccountKey, period->first, period->second);
+  auto inOrder = (period ? inPeriod : *words).InOrder();
   const TCommonWords* common = chkHideCommon->isChecked() ? CommonWords() : nullptr;
   FAllEntries->clear();
   FFamilyForms.clear();
@@ -217,6 +223,8 @@ void TStatisticsForm::Load1Account() {
                      [&inOrder](uint32_t a, uint32_t b) { return inOrder[a].second > inOrder[b].second; });
     for (uint32_t i : byCount) FAllEntries->push_back(MakeEntry(inOrder[i].first, inOrder[i].second));
   }
+  // Read only when shown: the timeline is opened when its file exists, never made.
+  FWordUses = chkUseDates->isChecked() ? WordUses(OpenedTimeline(), words, protocol, FAccountKey) : TWordUseDaysTable();
   EmptyRows();
   DrawList();
   if (!FShownEntries.empty()) ScrollToRow(0);
@@ -248,6 +256,41 @@ void TStatisticsForm::LoadFamilies(const TWordCounts& inOrder, const TInsightsCh
 void TStatisticsForm::GroupingClick() {
   if (FGroupingChanged) FGroupingChanged(GroupingChosen());
   Load1Account();
+}
+
+// Deleting and clearing act on the account's words of all time: not offered for a period's rows.
+void TStatisticsForm::PeriodChosen() {
+  const bool allTime = !pcPeriod->Days();
+  lblDelete->setEnabled(allTime);
+  lblClear->setEnabled(allTime);
+  setMinimumWidth(MinimumClientWidth());
+  resize(std::max(width(), minimumWidth()), height());
+  PlaceControls();
+  Load1Account();
+}
+
+void TStatisticsForm::UseDatesClick() {
+  if (FUseDatesChanged) FUseDatesChanged(chkUseDates->isChecked());
+  ShowUseColumns();
+  Load1Account();
+}
+
+TWordUseDays TStatisticsForm::EntryUse(const std::u16string& entry) const {
+  auto useOf = [this](std::u16string_view word) {
+    const auto found = FWordUses.find(word);
+    return found != FWordUses.end() ? found->second : TWordUseDays{};
+  };
+  const std::u16string_view word = EntryWord(entry);
+  const auto family = FFamilyForms.find(word);
+  if (family == FFamilyForms.end()) return useOf(word);
+  TWordUseDays use = useOf(family->second.front().first);
+  for (const auto& [form, count] : family->second) {
+    const TWordUseDays formUse = useOf(form);
+    use.First = use.First && formUse.First ? std::min(use.First, formUse.First) : std::nullopt;
+    // No day is less than any day.
+    use.Last = std::max(use.Last, formUse.Last);
+  }
+  return use;
 }
 
 // Hiding changes only the rows, never the stored counts; the rows are loaded again.
@@ -400,15 +443,29 @@ int TStatisticsForm::CompareByCount(const std::u16string& a, const std::u16strin
   return FSortState == 1 ? -c : c;
 }
 
+int TStatisticsForm::CompareByFirstUse(const std::u16string& a, const std::u16string& b) const {
+  const auto dayA = EntryUse(a).First, dayB = EntryUse(b).First;
+  const int c = dayA < dayB ? -1 : dayB < dayA ? 1 : 0;
+  return FSortState == 1 ? -c : c;
+}
+
+int TStatisticsForm::CompareByLastUse(const std::u16string& a, const std::u16string& b) const {
+  const auto dayA = EntryUse(a).Last, dayB = EntryUse(b).Last;
+  const int c = dayA < dayB ? -1 : dayB < dayA ? 1 : 0;
+  return FSortState == 1 ? -c : c;
+}
+
 void TStatisticsForm::lvStatColumnClick(int column) {
   // The header moves its arrow on every click; only a sort may change it.
   if (column == TStatisticsModel::NumberColumn) return ShowSortIndicator(FSortColumn, FSortOrder);
   FSortState = FSortState == 1 ? 2 : 1;
-  // State 1 is least used first or descending collation; state 2 the reverse.
+  // State 1 is least used first, or descending collation and newest first; state 2 the reverse.
   const bool state1 = FSortState == 1;
-  const bool byWord = column == TStatisticsModel::WordColumn;
-  ShowSortIndicator(column, state1 == byWord ? Qt::DescendingOrder : Qt::AscendingOrder);
-  FRowOrder = column == TStatisticsModel::WordColumn ? &TStatisticsForm::CompareByWord : &TStatisticsForm::CompareByCount;
+  const bool byCount = column == TStatisticsModel::CountColumn;
+  ShowSortIndicator(column, state1 != byCount ? Qt::DescendingOrder : Qt::AscendingOrder);
+  constexpr RowOrder orders[] = {&TStatisticsForm::CompareByWord, &TStatisticsForm::CompareByCount, nullptr,
+                                 &TStatisticsForm::CompareByFirstUse, &TStatisticsForm::CompareByLastUse};
+  FRowOrder = orders[column];
   std::stable_sort(FShownEntries.begin(), FShownEntries.end(),
                    [this](const std::u16string& a, const std::u16string& b) { return (this->*FRowOrder)(a, b) < 0; });
   FModel->RowsRepainted(0, static_cast<int>(FShownEntries.size()) - 1);

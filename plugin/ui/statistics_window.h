@@ -1,5 +1,5 @@
 // The statistics window: one account's words with their counts, the N most used or those used
-// more than M times, sortable by word or count, searchable, with ticked words and whole accounts
+// more than M times, sortable by word or count (or first and last use, when shown), searchable, with ticked words and whole accounts
 // deletable. The rows are a snapshot taken at each load; the deletions change the live store.
 #pragma once
 
@@ -17,6 +17,7 @@
 #include <QString>
 
 #include "plugin/insights/grouped_insights.h"
+#include "plugin/timeline/timeline_periods.h"
 #include "plugin/ui/dialogs.h"
 #include "plugin/ui/plugin_window.h"
 
@@ -33,6 +34,7 @@ namespace lexovar {
 
 class TDropDownCombo;
 class TLinkLabel;
+class TPeriodChooser;
 class TSpinEdit;
 class TCommonWords;
 class TStatisticsModel;
@@ -57,6 +59,10 @@ struct TStatisticsSetup {
   TWordGrouping Grouping;
   std::string LatinWordsLanguage;
   std::function<void(TWordGrouping)> GroupingChanged;
+  // The columns of each word's first and last use (from the timeline): shown at opening, and the
+  // plug-in told of each change.
+  bool ShowUseDates = false;
+  std::function<void(bool)> ShowUseDatesChanged;
 };
 
 class TStatisticsForm : public TPluginWindow {
@@ -103,6 +109,8 @@ class TStatisticsForm : public TPluginWindow {
   // are long; and the narrowest client width at which no control covers another.
   int SecondLineLeft() const;
   int MinimumClientWidth() const;
+  // What the toggles and the period above the list need.
+  int TopRowWidth() const;
   int OkWidth() const;
   int LinkRightDistance() const;
   void FitWordColumn();
@@ -127,6 +135,14 @@ class TStatisticsForm : public TPluginWindow {
   void ClearAll();
   void HideCommonClick();
   void GroupingClick();
+  void UseDatesClick();
+  // The date columns as the toggle says, and their widths.
+  void ShowUseColumns();
+  // A row's first and last use; a family's first is its earliest form's, undated when any
+  // form's is, its last the latest form's.
+  TWordUseDays EntryUse(const std::u16string& entry) const;
+  // Another period: its rows, and deleting offered for all time only.
+  void PeriodChosen();
   TWordGrouping GroupingChosen() const;
   // The rows of the words in order, each family as one row, most used first.
   void LoadFamilies(const TWordCounts& inOrder, const TInsightsChoice& choice);
@@ -156,6 +172,8 @@ class TStatisticsForm : public TPluginWindow {
 
   int CompareByWord(const std::u16string& a, const std::u16string& b) const;
   int CompareByCount(const std::u16string& a, const std::u16string& b) const;
+  int CompareByFirstUse(const std::u16string& a, const std::u16string& b) const;
+  int CompareByLastUse(const std::u16string& a, const std::u16string& b) const;
   using RowOrder = int (TStatisticsForm::*)(const std::u16string&, const std::u16string&) const;
 
   QTableView* lvStat;
@@ -178,6 +196,9 @@ class TStatisticsForm : public TPluginWindow {
   QCheckBox* chkHideCommon;
   QCheckBox* chkGroupForms;
   QCheckBox* chkGroupCase;
+  QCheckBox* chkUseDates;
+  // The rows of a period only.
+  TPeriodChooser* pcPeriod;
   TStatisticsModel* FModel;
 
   WordTable* FAccountWords = nullptr;
@@ -208,6 +229,9 @@ class TStatisticsForm : public TPluginWindow {
   QString FExportFolder;
   std::string FLatinWordsLanguage;
   std::function<void(TWordGrouping)> FGroupingChanged;
+  std::function<void(bool)> FUseDatesChanged;
+  // Of the loaded account, while the date columns are shown.
+  TWordUseDaysTable FWordUses;
   // Of each row that stands for a family of several forms: its forms and their counts as loaded.
   std::map<std::u16string, std::vector<std::pair<std::u16string, int32_t>>, std::less<>> FFamilyForms;
 };

@@ -19,6 +19,7 @@
 #include "plugin/ui/drop_down_combo.h"
 #include "plugin/ui/family_forms_text.h"
 #include "plugin/ui/link_label.h"
+#include "plugin/ui/period_chooser.h"
 #include "plugin/ui/sort_arrow_header.h"
 #include "plugin/ui/spin_edit.h"
 #include "plugin/ui/stat_model.h"
@@ -34,6 +35,7 @@ constexpr int DesignWidth = 657;
 constexpr int DesignHeight = 426;
 constexpr int CountColumnWidth = 90;
 constexpr int NumberColumnWidth = 50;
+constexpr int UseColumnWidth = 90;
 constexpr int WordColumnMaxWidth = 450;
 // The OK button as laid out, at least as wide as its text needs; the link labels end this far
 // left of it. And the gap between a mode label and its spin edit.
@@ -112,6 +114,8 @@ void TStatisticsForm::CreateControls() {
   chkHideCommon = MakeControl<QCheckBox>(this, "chkHideCommon");
   chkGroupForms = MakeControl<QCheckBox>(this, "chkGroupForms");
   chkGroupCase = MakeControl<QCheckBox>(this, "chkGroupCase");
+  chkUseDates = MakeControl<QCheckBox>(this, "chkUseDates");
+  pcPeriod = MakeControl<TPeriodChooser>(this, "pcPeriod");
   for (QLabel* link : {static_cast<QLabel*>(lblDelete), static_cast<QLabel*>(lblClear), static_cast<QLabel*>(lblExport)})
     link->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   for (TSpinEdit* edit : {seShowFirst, seShowMore}) edit->SetRange(0, std::numeric_limits<int32_t>::max());
@@ -142,13 +146,15 @@ void TStatisticsForm::ConnectEvents() {
   connect(chkHideCommon, &QCheckBox::toggled, this, [this] { HideCommonClick(); });
   for (QCheckBox* grouping : {chkGroupForms, chkGroupCase})
     connect(grouping, &QCheckBox::toggled, this, [this] { GroupingClick(); });
+  connect(chkUseDates, &QCheckBox::toggled, this, [this] { UseDatesClick(); });
+  connect(pcPeriod, &TPeriodChooser::PeriodChanged, this, [this] { PeriodChosen(); });
   connect(lblDelete, &TLinkLabel::clicked, this, [this] { DelChecked(); });
   connect(lblClear, &TLinkLabel::clicked, this, [this] { ClearAll(); });
   connect(lblExport, &TLinkLabel::clicked, this, [this] { ExportShown(); });
 }
 
 void TStatisticsForm::SetTabOrder() {
-  const std::initializer_list<QWidget*> order = {chkGroupForms, chkGroupCase, lvStat,      cmbProto,    cmbAccount, chkHideCommon,
+  const std::initializer_list<QWidget*> order = {chkGroupForms, chkGroupCase, chkUseDates, pcPeriod, lvStat,      cmbProto,    cmbAccount, chkHideCommon,
                                                  rbShowFirst, seShowFirst, rbShowMore, seShowMore,
                                                  edSearch,    btnOk};
   for (auto it = order.begin(); it + 1 != order.end(); ++it) setTabOrder(*it, *(it + 1));
@@ -168,6 +174,9 @@ void TStatisticsForm::SetCaptions(const QString& okCaption) {
   chkHideCommon->setText(Translate(u"HideCommon"));
   chkGroupForms->setText(Translate(u"GroupForms"));
   chkGroupCase->setText(Translate(u"GroupCase"));
+  chkUseDates->setText(Translate(u"UseDates"));
+  pcPeriod->SetCaptions([this](std::u16string_view id) { return Translate(id); });
+  ShowUseColumns();
   lblShowFirst->setText(Translate(u"ShowFirstLbl"));
   lblShowMore->setText(Translate(u"ShowMoreLbl"));
   FModel->SetHeaders(Translate(u"Word"), Translate(u"Used"));
@@ -197,10 +206,16 @@ int TStatisticsForm::OkWidth() const { return std::max(OkDesignWidth, btnOk->siz
 // Measured from the right edge of the client area.
 int TStatisticsForm::LinkRightDistance() const { return OkRightMargin + OkWidth() + LinkGap; }
 
+int TStatisticsForm::TopRowWidth() const {
+  int row = 8;
+  for (QWidget* control : std::initializer_list<QWidget*>{chkGroupForms, chkGroupCase, chkUseDates}) row += control->sizeHint().width() + 17;
+  return row + pcPeriod->sizeHint().width() + 8;
+}
+
 int TStatisticsForm::MinimumClientWidth() const {
   const int links = std::max({lblDelete->sizeHint().width(), lblClear->sizeHint().width(), lblExport->sizeHint().width()});
   const int rightPart = std::max(DesignWidth - SecondLineDesignLeft, LinkRightDistance() + links + LineMargin);
-  return SecondLineLeft() + rightPart;
+  return std::max(SecondLineLeft() + rightPart, TopRowWidth());
 }
 
 void TStatisticsForm::resizeEvent(QResizeEvent* event) {
@@ -223,6 +238,10 @@ void TStatisticsForm::PlaceControls() {
   const int toggles = chkGroupForms->sizeHint().height();
   chkGroupForms->setGeometry(8, 6, chkGroupForms->sizeHint().width(), toggles);
   chkGroupCase->setGeometry(chkGroupForms->geometry().right() + 17, 6, chkGroupCase->sizeHint().width(), toggles);
+  chkUseDates->setGeometry(chkGroupCase->geometry().right() + 17, 6, chkUseDates->sizeHint().width(), toggles);
+  // The period at the top right.
+  const int periodWidth = pcPeriod->sizeHint().width();
+  pcPeriod->setGeometry(width() - 8 - periodWidth, 4, periodWidth, toggles + 4);
   lvStat->setGeometry(8, 10 + toggles, width() - 16, height() - 91 - toggles);
   placeLabel(lblCount, 8, 351);
   place(cmbProto, 8, 370, 207, 21);
@@ -247,8 +266,30 @@ void TStatisticsForm::PlaceControls() {
   place(btnOk, width() - OkRightMargin - OkWidth(), 386, OkWidth(), 32);
 }
 
+void TStatisticsForm::ShowUseColumns() {
+  if (!chkUseDates->isChecked()) {
+    FModel->SetUseColumns({}, {}, {});
+    FitWordColumn();
+    return;
+  }
+  FModel->SetUseColumns(Translate(u"FirstUsed"), Translate(u"LastUsed"), [this](const std::u16string& entry, bool last) {
+    const TWordUseDays use = EntryUse(entry);
+    const std::optional<int32_t>& day = last ? use.Last : use.First;
+    return day ? QString::fromStdU16String(PeriodText(*day, TPeriodKind::Day)) : Translate(u"Undated");
+  });
+  QHeaderView& header = *lvStat->horizontalHeader();
+  for (const int column : {TStatisticsModel::FirstUsedColumn, TStatisticsModel::LastUsedColumn})
+    lvStat->setColumnWidth(column, std::max(UseColumnWidth, header.sectionSizeHint(column)));
+  // The dates stand beside the count; the number column stays last and takes what is left.
+  header.moveSection(header.visualIndex(TStatisticsModel::NumberColumn), header.count() - 1);
+  FitWordColumn();
+}
+
 void TStatisticsForm::FitWordColumn() {
-  const int free = lvStat->viewport()->width() - lvStat->columnWidth(TStatisticsModel::CountColumn) - NumberColumnWidth;
+  int dates = 0;
+  if (FModel->columnCount() > TStatisticsModel::FirstUsedColumn)
+    dates = lvStat->columnWidth(TStatisticsModel::FirstUsedColumn) + lvStat->columnWidth(TStatisticsModel::LastUsedColumn);
+  const int free = lvStat->viewport()->width() - lvStat->columnWidth(TStatisticsModel::CountColumn) - NumberColumnWidth - dates;
   lvStat->setColumnWidth(TStatisticsModel::WordColumn, std::clamp(free, NumberColumnWidth, WordColumnMaxWidth));
 }
 

@@ -111,6 +111,18 @@ TEST_F(HtmlReport, ShowsWordsOverTimeWhenTheTimelineDatesThem) {
   EXPECT_EQ(page.Texts("//section[@id='over-time']/h2"), Texts{"Over time"});
   EXPECT_EQ(page.Count("//section[@id='over-time']//rect"), 3u);
   EXPECT_EQ(page.Texts("//section[@id='over-time']//g/title"), (Texts{"2025-01 30", "2025-02 0", "2025-03 15"}));
+  EXPECT_EQ(page.Count("//figure[@class='chart-growth']"), 0u) << "no growth handed, none drawn";
+
+  options.Growth = {{1, 1}, {4, 2}, {16, 4}};
+  options.Heaps = std::pair{0.5, 1.0};
+  const test::HtmlDocument grown(ReportHtml(FixtureStores(), options));
+  const Texts line = grown.Texts("//figure[@class='chart-growth']//*[local-name()='polyline']/@points");
+  ASSERT_EQ(line.size(), 1u);
+  EXPECT_EQ(std::count(line[0].begin(), line[0].end(), ' '), 2) << "three points: " << line[0];
+  EXPECT_EQ(grown.Count("//figure[@class='chart-growth']//*[local-name()='line']"), 1u) << "the fitted law";
+  const Texts note = grown.Texts("//figure[@class='chart-growth']/p");
+  ASSERT_EQ(note.size(), 1u);
+  EXPECT_NE(note[0].find("β = 0.50 and K = 1.00"), std::string::npos) << note[0];
 }
 
 TEST_F(HtmlReport, SpeaksTheUsersLanguage) {

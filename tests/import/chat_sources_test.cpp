@@ -16,7 +16,9 @@
 #include "platform/utf.h"
 #include "plugin/chat_sources/chat_source_formats.h"
 #include "plugin/chat_sources/chat_text_markup.h"
+#include "plugin/chat_sources/discord_export_reader.h"
 #include "plugin/chat_sources/messenger_thread_reader.h"
+#include "plugin/chat_sources/slack_export_reader.h"
 #include "plugin/import/import_source_kind.h"
 #include "plugin/store/protocols.h"
 #include "plugin/timeline/calendar.h"
@@ -173,6 +175,60 @@ TEST(ChatSourceTexts, MarkupThatIsNoWordIsLeftOut) {
     EraseChatMarkup(text);
     EXPECT_EQ(text, kept);
   }
+}
+
+// Texts are copied out of the reading buffer a stretch at a time: long ones, with escapes and
+// characters of several bytes, cross the buffer's ends at every kind of byte and come out whole.
+TEST(ChatSourceTexts, LongJsonStringsComeOutWholeAcrossTheReadingBuffer) {
+  class TTexts : public IChatSourceSink {
+   public:
+    std::vector<std::string> Texts;
+    void ChatStarted(const TSourceChat&) override {}
+    void MessageRead(const TSourceMessage& message) override { Texts.emplace_back(message.Text); }
+    void ChatFinished(const TSourceChat&) override {}
+    bool Progress(uint64_t) override { return true; }
+  };
+  std::string json = R"({"guild": {"name": "G"}, "channel": {"id": "1", "type": "GuildTextChat", "name": "c"}, "messages": [)";
+  std::vector<std::string> expected;
+  for (int n = 0; n < 12; ++n) {
+    std::string written, text;
+    for (int piece = 0; written.size() < 30011 + n * 977; ++piece) {
+      const std::pair<const char*, const char*> pieces[] = {{"word ", "word "}, {R"(\")", "\""}, {R"(\\)", "\\"},
+                                                            {"слово ", "слово "}, {R"(\u0444)", "ф"}, {"\\n", "\n"}};
+      written += pieces[piece % 6].first;
+      text += pieces[piece % 6].second;
+    }
+    json += (n ? ", " : "") + std::string(R"({"id": ")") + std::to_string(n) + R"(", "author": {"id": "7", "name": "A"}, "content": ")" +
+            written + "\"}";
+    expected.push_back(text);
+  }
+  TTexts sink;
+  TMemoryByteSource source(json + "]}");
+  ASSERT_TRUE(ReadDiscordExport(source, sink));
+  EXPECT_EQ(sink.Texts, expected);
+  TMemoryByteSource cut(std::string_view(json).substr(0, 100000));
+  EXPECT_THROW(ReadDiscordExport(cut, sink), EDamagedExport) << "a text cut off by the end of the file";
+}
+
+// A Slack archive may list its days in any order (newest first, channels mixed): each channel is
+// still read in order of date, the days it holds before their turn kept aside as they are passed.
+TEST(ChatSourceTexts, SlackDaysAreReadInOrderOfDateWhateverTheArchivesOrder) {
+  class TOrder : public IChatSourceSink {
+   public:
+    std::string Read;
+    void ChatStarted(const TSourceChat& chat) override { Read += chat.Name + ":"; }
+    void MessageRead(const TSourceMessage& message) override { Read += " " + std::string(message.Text); }
+    void ChatFinished(const TSourceChat&) override { Read += ". "; }
+    bool Progress(uint64_t) override { return true; }
+  };
+  const auto day = [](const std::string& text) { return R"([{"type": "message", "user": "U1", "text": ")" + text + R"(", "ts": "1.5"}])"; };
+  const std::string archive = WriteZip({{"users.json", R"([{"id": "U1", "name": "a"}])"}, {"channels.json", "[]"},
+                                        {"b/2024-01-03.json", day("b3")}, {"a/2024-01-02.json", day("a2")},
+                                        {"b/2024-01-02.json", day("b2")}, {"a/2024-01-01.json", day("a1")},
+                                        {"b/2024-01-01.json", day("b1")}});
+  TOrder sink;
+  ASSERT_TRUE(ReadSlackExportBytes(archive, sink));
+  EXPECT_EQ(sink.Read, "Slack #b: b1 b2 b3. Slack #a: a1 a2. ");
 }
 
 // Message times are dated by the zone's offset, which is learnt once a quarter hour: across every

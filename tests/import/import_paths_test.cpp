@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -100,6 +101,21 @@ TEST_F(ImportPaths, AZipIsAWhatsAppChatOnlyWhenItHoldsChatText) {
     test::WriteBytes(path, WriteZip(entries));
     EXPECT_EQ(ImportSourceOf(path), source);
     if (!source) EXPECT_EQ(NotesOnNothingFound(path), (TNotes{{"", u"ZipUnpackImp"}}));
+  }
+}
+
+// A folder holding exports unpacked in folders of their own is told as the run then reads it.
+TEST_F(ImportPaths, ExportsInFoldersBelowAreToldByTheirFiles) {
+  const std::string telegram = WriteTelegramExport({true, 42, {{"Anna", "personal_chat", 7, {{1, false, "Alex", "user42", {{"plain", "hi"}}}}}}});
+  const std::tuple<std::string, std::string, uint8_t> cases[] = {
+      {"ChatExport_2024-01-01/result.json", telegram, TelegramSource},
+      {"WhatsApp Chat - Family/_chat.txt", "31/12/2020, 10:00 - Alex: hi\n", WhatsAppSource},
+  };
+  for (const auto& [name, bytes, source] : cases) {
+    SCOPED_TRACE(name);
+    const test::TemporaryFolder folder;
+    test::WriteBytes(folder.Path() + name, bytes);
+    EXPECT_EQ(ImportSourceOf(folder.Path()), source);
   }
 }
 

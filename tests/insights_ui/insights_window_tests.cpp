@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QFontMetricsF>
 #include <QGraphicsScene>
 #include <QGraphicsTextItem>
@@ -379,6 +380,15 @@ void CountToCidAt(std::u16string text, int64_t stamp) {
                     newWords, WallClockOfStamp(stamp));
 }
 
+// The folder's stores and timeline with the messages to Cid (text, YYYYMMDDhhmmss), saved.
+bool SaveMessagesToCid(std::initializer_list<std::pair<std::u16string_view, int64_t>> messages, const std::string& folder) {
+  ReleaseStores();
+  LoadStores(folder);
+  OpenTimeline(folder);
+  for (const auto& [text, stamp] : messages) CountToCidAt(std::u16string(text), stamp);
+  return SaveStores(folder);
+}
+
 // The bar sets' values by period: "period words/distinct/new".
 QStringList PeriodBars(QChartView* view) {
   auto* bars = qobject_cast<QAbstractBarSeries*>(view->chart()->series().at(0));
@@ -393,14 +403,9 @@ QStringList PeriodBars(QChartView* view) {
 }
 
 TEST_F(InsightsWindow, OverTimeByPeriodAndHourWithUndatedCountsNoted) {
-  ReleaseStores();
-  LoadStores(FFolder.Path());
-  OpenTimeline(FFolder.Path());
   // Mon 30 Dec 2024 10:xx, Thu 2 Jan 2025 11:xx and 11:xx.
-  CountToCidAt(u"apple banana apple", 20241230100000);
-  CountToCidAt(u"banana cherry", 20250102110000);
-  CountToCidAt(u"cherry", 20250102113000);
-  ASSERT_TRUE(SaveStores(FFolder.Path()));
+  ASSERT_TRUE(SaveMessagesToCid(
+      {{u"apple banana apple", 20241230100000}, {u"banana cherry", 20250102110000}, {u"cherry", 20250102113000}}, FFolder.Path()));
   // Counted before dates were kept: in the store only.
   EnsureAccount(2, u"1 - Ann").Set(u"Cat", 8);
 
@@ -443,6 +448,61 @@ TEST_F(InsightsWindow, OverTimeByPeriodAndHourWithUndatedCountsNoted) {
   EXPECT_TRUE(PeriodBars(Find<QChartView>("chartPeriods")).isEmpty());
   EXPECT_FALSE(Find<QLabel>("lblUndated")->isHidden());
   EXPECT_TRUE(Find<QLabel>("lblUndated")->text().startsWith("8 ")) << Find<QLabel>("lblUndated")->text().toStdString();
+}
+
+// Distinct words grow as the square root of words written, day by day: 1 (1), 4 (2), 16 (4).
+TEST_F(InsightsWindow, OverTimeShowsTheVocabularyGrowthWithItsHeapsExponent) {
+  ASSERT_TRUE(SaveMessagesToCid({{u"apple", 20250301100000},
+                                 {u"apple apple banana", 20250302100000},
+                                 {u"apple apple apple apple apple apple apple apple apple apple cherry date", 20250310100000}},
+                                FFolder.Path()));
+  FTranslations.SetLanguage(u"RUSSIAN");
+  Open(u"3 - Cid");
+  auto* page = Find<QWidget>("pgOverTime");
+  auto growthPoints = [this] {
+    QStringList points;
+    for (QAbstractSeries* series : Find<QChartView>("chartGrowth")->chart()->series())
+      if (series->name() == "growth")
+        for (const QPointF& point : qobject_cast<QLineSeries*>(series)->points()) points << QStringLiteral("%1:%2").arg(point.x()).arg(point.y());
+    return points;
+  };
+  {
+    QSignalSpy shown(page, SIGNAL(OverTimeShown()));
+    emit Find<QComboBox>("cmbPeriod")->activated(2);
+    ASSERT_TRUE(shown.wait(10000));
+  }
+  EXPECT_EQ(growthPoints(), (QStringList{"1:1", "4:2", "16:4"}));
+  const QString note = Find<QLabel>("lblHeaps")->text();
+  EXPECT_TRUE(note.contains(QString::fromUtf8("β = 0,50")) && note.contains(QString::fromUtf8("K = 1,00"))) << note.toStdString();
+  {
+    // A typed word's bars leave the account's curve as it was.
+    QSignalSpy shown(page, SIGNAL(OverTimeShown()));
+    Find<QLineEdit>("edTimelineWord")->setText(QStringLiteral("apple"));
+    emit Find<QLineEdit>("edTimelineWord")->returnPressed();
+    ASSERT_TRUE(shown.wait(10000));
+  }
+  EXPECT_EQ(growthPoints(), (QStringList{"1:1", "4:2", "16:4"}));
+  FDialogs.SaveAnswer = QString::fromStdString(FFolder.Path() + "growth.png");
+  Find<QPushButton>("btnSaveGrowth")->click();
+  EXPECT_EQ(ReadWholeFile(FFolder.Path() + "growth.png").substr(0, 8), "\x89PNG\r\n\x1a\n");
+}
+
+// A period's figures are of the words the timeline dates in it.
+TEST_F(InsightsWindow, APeriodLimitsTheFiguresToItsDatedWords) {
+  ASSERT_TRUE(SaveMessagesToCid(
+      {{u"apple banana apple", 20241230100000}, {u"banana cherry", 20250102110000}, {u"cherry", 20250102113000}}, FFolder.Path()));
+  Open(u"3 - Cid");
+  EXPECT_EQ(Cell("tblRichness", 0, 1), "6");
+  auto* span = Find<QComboBox>("cmbPeriodSpan");
+  span->setCurrentIndex(3);
+  emit span->activated(3);
+  Find<QDateEdit>("edPeriodFrom")->setDate(QDate(2025, 1, 1));
+  Find<QDateEdit>("edPeriodTo")->setDate(QDate(2025, 12, 31));
+  QSignalSpy shown(FForm.get(), &TInsightsForm::InsightsShown);
+  emit Find<QDateEdit>("edPeriodTo")->editingFinished();
+  ASSERT_TRUE(shown.wait(10000));
+  EXPECT_EQ(Cell("tblRichness", 0, 1), "3") << "banana cherry cherry";
+  EXPECT_EQ(Cell("tblRichness", 1, 1), "2");
 }
 
 TEST_F(InsightsWindow, OverTimeReadsNoTimelineIntoBeing) {

@@ -35,10 +35,10 @@ TEST(SettingsText, EveryValueRoundTrips) {
   settings.HideCommonWords = true;
   EXPECT_NE(SettingsToText(settings).find(u"HideCommonWords=1"), std::u16string::npos);
   EXPECT_EQ(SettingsFromText(SettingsToText(settings)), settings);
-  settings.GroupWordForms = settings.GroupCaseForms = true;
+  settings.GroupWordForms = settings.GroupCaseForms = settings.ShowUseDates = true;
   settings.LatinWordsLanguage = "german";
   const std::u16string text = SettingsToText(settings);
-  for (std::u16string_view key : {u"GroupWordForms=1", u"GroupCaseForms=1", u"LatinWordsLanguage=german"})
+  for (std::u16string_view key : {u"GroupWordForms=1", u"GroupCaseForms=1", u"ShowUseDates=1", u"LatinWordsLanguage=german"})
     EXPECT_NE(text.find(key), std::u16string::npos);
   EXPECT_EQ(SettingsFromText(text), settings);
   EXPECT_EQ(SettingsFromText(u"[Specific]\r\nLatinWordsLanguage=../x\r\n").LatinWordsLanguage, "");

@@ -135,6 +135,60 @@ TEST_F(Timeline, CountsWordsDistinctAndNewWordsByPeriod) {
   EXPECT_EQ(Lines(Icq, Ann, TPeriodKind::Year), (Texts{u"2024\t3\t2\t2", u"2025\t5\t3\t2"})) << "read back after a restart";
 }
 
+TEST_F(Timeline, TellsWhenEachWordWasFirstAndLastUsed) {
+  CountTheFixture();
+  SaveStores(FPlugin.Path());
+  // Counted before dates were kept: Apple's first use lies before the timeline; Fig has no date.
+  EnsureAccount(Icq, Ann).Set(u"Apple", 3);
+  EnsureAccount(Icq, Ann).Set(u"Fig", 1);
+  const TWordUseDaysTable uses = WordUses(OpenedTimeline(), FindAccount(Icq, Ann), Icq, Ann);
+  std::map<std::u16string, std::pair<std::optional<int32_t>, std::optional<int32_t>>> shown;
+  for (const auto& [word, use] : uses) shown[word] = {use.First, use.Last};
+  const int32_t dec30 = DayNumber({2024, 12, 30}), jan2 = DayNumber({2025, 1, 2}), jan15 = DayNumber({2025, 1, 15});
+  EXPECT_EQ(shown, (decltype(shown){{u"Apple", {std::nullopt, dec30}},
+                                    {u"Banana", {dec30, jan2}},
+                                    {u"Cherry", {jan2, jan15}},
+                                    {u"Date", {jan15, jan15}}}));
+  EXPECT_TRUE(WordUses(nullptr, FindAccount(Icq, Ann), Icq, Ann).empty());
+}
+
+// Four days whose distinct words follow V = N^0.5 exactly: 1 word (1 distinct), then 4 (2), 16
+// (4) and 64 (8) written in all.
+void CountHeapsFixture() {
+  auto repeated = [](std::u16string_view word, int times) {
+    std::u16string text;
+    for (int time = 0; time < times; ++time) (text += word) += u' ';
+    return text;
+  };
+  CountAt(Ann, u"alpha", 20250301100000);
+  CountAt(Ann, u"alpha alpha bravo", 20250302100000);
+  CountAt(Ann, repeated(u"alpha", 10) + u"charlie delta", 20250303100000);
+  CountAt(Ann, repeated(u"bravo", 44) + u"echo foxtrot golf hotel", 20250310100000);
+}
+
+TEST_F(Timeline, VocabularyGrowsDayByDayWithItsHeapsExponent) {
+  CountHeapsFixture();
+  SaveStores(FPlugin.Path());
+  auto growth = [](std::optional<int32_t> from) {
+    TTimelineQuery query{Icq, std::u16string(Ann), std::nullopt, TPeriodKind::Month, from, std::nullopt, true};
+    std::vector<std::pair<int64_t, int64_t>> points;
+    for (const TGrowthPoint& point : TimelineTable(OpenedTimeline(), FindAccount(Icq, Ann), query).Growth)
+      points.emplace_back(point.Words, point.Distinct);
+    return points;
+  };
+  using Points = std::vector<std::pair<int64_t, int64_t>>;
+  EXPECT_EQ(growth(std::nullopt), (Points{{1, 1}, {4, 2}, {16, 4}, {64, 8}})) << "one point per day, not per month";
+  EXPECT_EQ(growth(DayNumber({2025, 3, 3})), (Points{{12, 3}, {60, 8}})) << "a period's curve begins with it";
+  std::vector<TGrowthPoint> points;
+  for (const auto& [words, distinct] : growth(std::nullopt)) points.push_back({words, distinct});
+  const auto fit = FitHeaps(points);
+  ASSERT_TRUE(fit);
+  EXPECT_NEAR(fit->Exponent, 0.5, 1e-9);
+  EXPECT_NEAR(fit->Coefficient, 1.0, 1e-9);
+  EXPECT_FALSE(FitHeaps({{5, 3}})) << "one point fits no line";
+  EXPECT_FALSE(FitHeaps({{5, 3}, {5, 3}})) << "nor do points of one length";
+}
+
 TEST_F(Timeline, ShowsCountsOlderThanTheTimelineAsUndated) {
   // A profile from before the timeline: store files only.
   CloseTimeline();

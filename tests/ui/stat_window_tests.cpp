@@ -9,6 +9,7 @@
 #include <QAbstractItemModelTester>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QDir>
 #include <QFocusEvent>
 #include <QHeaderView>
@@ -23,7 +24,11 @@
 #include <gtest/gtest.h>
 
 #include "plugin/common/texts.h"
+#include "platform/files.h"
+#include "plugin/store/store_files.h"
 #include "plugin/store/word_store.h"
+#include "plugin/timeline/pending_timeline.h"
+#include "plugin/timeline/timeline_file.h"
 #include "plugin/ui/link_label.h"
 #include "plugin/ui/sort_arrow_header.h"
 #include "plugin/ui/spin_edit.h"
@@ -233,7 +238,7 @@ TEST_F(StatWindowTest, KeyboardOrderFollowsTheControlsFromTheList) {
   ASSERT_EQ(QApplication::focusWidget(), List());
   // Tab visits the checked radio button of the group only, as dialogs do.
   const char* order[] = {"cmbProto",   "cmbAccount", "chkHideCommon", "rbShowFirst",  "seShowFirst", "seShowMore",
-                         "edSearch",   "btnOk",      "chkGroupForms", "chkGroupCase", "lvStat"};
+                         "edSearch",   "btnOk",      "chkGroupForms", "chkGroupCase", "chkUseDates", "cmbPeriodSpan", "lvStat"};
   for (const char* name : order) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QWidget* focused = QApplication::focusWidget();
@@ -817,6 +822,105 @@ TEST_F(StatWindowTest, TheModelKeepsTheItemModelRules) {
   EXPECT_EQ(Find<QComboBox>("cmbAccount")->count(), 1);
   form->close();
   EXPECT_EQ(Model()->rowCount(), 0);
+}
+
+// Cat on 2 Jan and twice on 5 Mar 2025; Dog once on 30 Dec 2024 and once before dates were
+// kept; Emu only before.
+TEST_F(StatWindowTest, FirstAndLastUseColumnsShowTheTimelinesDaysWhenAskedFor) {
+  test::TemporaryFolder plugin;
+  LoadStores(plugin.Path());
+  OpenTimeline(plugin.Path());
+  Count(2, u"100 - Ann", {{u"Cat", 3}, {u"Dog", 1}});
+  TPendingDays& days = PendingTimeline().AccountDays(2, u"100 - Ann");
+  days.Add(u"Cat", DayNumber({2025, 1, 2}), 1);
+  days.Add(u"Cat", DayNumber({2025, 3, 5}), 2);
+  days.Add(u"Dog", DayNumber({2024, 12, 30}), 1);
+  ASSERT_TRUE(SaveStores(plugin.Path()));
+  Count(2, u"100 - Ann", {{u"Dog", 1}, {u"Emu", 1}});
+  PendingTimeline().Clear();
+
+  std::vector<bool> told;
+  TStatisticsSetup setup = AutoOpen(u"ICQ", u"100 - Ann");
+  setup.ShowUseDatesChanged = [&told](bool on) { told.push_back(on); };
+  Open(setup);
+  EXPECT_EQ(Model()->columnCount(), 3) << "off: the window as it always was";
+  auto* dates = Find<QCheckBox>("chkUseDates");
+  dates->click();
+  EXPECT_EQ(told, std::vector<bool>{true});
+  ASSERT_EQ(Model()->columnCount(), 5);
+  EXPECT_EQ(Model()->headerData(3, Qt::Horizontal).toString(), "FirstUsed");
+  EXPECT_EQ(List()->horizontalHeader()->visualIndex(2), 4) << "the row number stays last";
+  EXPECT_EQ(Column(0), (QStringList{"Cat", "Dog", "Emu"}));
+  EXPECT_EQ(Column(3), (QStringList{"2025-01-02", "Undated", "Undated"}));
+  EXPECT_EQ(Column(4), (QStringList{"2025-03-05", "2024-12-30", "Undated"}));
+  ClickHeader(4);
+  EXPECT_EQ(Column(0), (QStringList{"Cat", "Dog", "Emu"})) << "newest first";
+  ClickHeader(4);
+  EXPECT_EQ(Column(0), (QStringList{"Emu", "Dog", "Cat"})) << "undated first, then oldest";
+  ClickHeader(3);
+  EXPECT_EQ(Column(0), (QStringList{"Cat", "Emu", "Dog"})) << "newest first, undated last";
+  dates->click();
+  EXPECT_EQ(Model()->columnCount(), 3);
+  EXPECT_EQ(told, (std::vector<bool>{true, false}));
+  CloseTimeline();
+}
+
+// The rows of a period are the counts the timeline dates in it; deleting is for all time only.
+TEST_F(StatWindowTest, APeriodShowsTheCountsTheTimelineDatesInIt) {
+  test::TemporaryFolder plugin;
+  LoadStores(plugin.Path());
+  OpenTimeline(plugin.Path());
+  const int32_t today = DayOf(WallClockNow());
+  Count(2, u"100 - Ann", {{u"Cat", 3}, {u"Dog", 2}, {u"Emu", 1}});
+  TPendingDays& days = PendingTimeline().AccountDays(2, u"100 - Ann");
+  days.Add(u"Cat", DayNumber({2025, 1, 2}), 1);
+  days.Add(u"Cat", DayNumber({2025, 3, 5}), 2);
+  days.Add(u"Dog", DayNumber({2024, 12, 30}), 1);
+  days.Add(u"Dog", today, 1);
+  ASSERT_TRUE(SaveStores(plugin.Path()));
+  // Show-more mode, as show-first would shrink its number to a period's one row.
+  TStatisticsSetup setup = AutoOpen(u"ICQ", u"100 - Ann");
+  setup.ShowMore = true;
+  Open(setup);
+  auto* period = Find<QComboBox>("cmbPeriodSpan");
+  auto choose = [&](int index) {
+    period->setCurrentIndex(index);
+    emit period->activated(index);
+  };
+  EXPECT_EQ(period->currentText(), "PeriodAll");
+  EXPECT_TRUE(Find<QDateEdit>("edPeriodFrom")->isHidden());
+  choose(3);
+  Find<QDateEdit>("edPeriodFrom")->setDate(QDate(2025, 1, 1));
+  Find<QDateEdit>("edPeriodTo")->setDate(QDate(2025, 12, 31));
+  emit Find<QDateEdit>("edPeriodTo")->editingFinished();
+  EXPECT_FALSE(Find<QDateEdit>("edPeriodFrom")->isHidden());
+  EXPECT_EQ(Column(0), (QStringList{"Cat"}));
+  EXPECT_EQ(Column(1), (QStringList{"3"}));
+  EXPECT_FALSE(Find<TLinkLabel>("lblDelete")->isEnabled());
+  EXPECT_FALSE(Find<TLinkLabel>("lblClear")->isEnabled());
+  choose(2);
+  EXPECT_EQ(Column(0), (QStringList{"Dog"})) << "the last 30 days: today's Dog";
+  EXPECT_EQ(Column(1), (QStringList{"1"}));
+  choose(0);
+  EXPECT_EQ(Column(0), (QStringList{"Cat", "Dog", "Emu"}));
+  EXPECT_EQ(Column(1), (QStringList{"3", "2", "1"}));
+  EXPECT_TRUE(Find<TLinkLabel>("lblDelete")->isEnabled());
+  EXPECT_EQ(CountIn(2, u"100 - Ann", u"Dog"), 2) << "a period changes no count";
+  CloseTimeline();
+}
+
+TEST_F(StatWindowTest, FirstAndLastUseReadNoTimelineIntoBeing) {
+  test::TemporaryFolder plugin;
+  LoadStores(plugin.Path());
+  OpenTimeline(plugin.Path());
+  Count(2, u"100 - Ann", {{u"Cat", 3}});
+  TStatisticsSetup setup = AutoOpen(u"ICQ", u"100 - Ann");
+  setup.ShowUseDates = true;
+  Open(setup);
+  EXPECT_TRUE(Find<QCheckBox>("chkUseDates")->isChecked());
+  EXPECT_EQ(Column(3), (QStringList{"Undated"}));
+  EXPECT_FALSE(FileExists(BaseFolder(plugin.Path()) + std::string(TimelineFileName)));
+  CloseTimeline();
 }
 
 }  // namespace
