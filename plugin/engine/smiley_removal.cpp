@@ -36,12 +36,14 @@ const std::array<char16_t, 0x10000>& FoldTable() {
 
 // The next position from `i` where a code may begin, or `size`; `linkFrom` becomes the first
 // position where a link may begin, if that is earlier. Kept apart from what is done where a code
-// may begin, so that this loop, which sees every unit, keeps its values in registers.
+// may begin, so that this loop, which sees every unit, keeps its values in registers. A pair
+// that may begin a link is rare enough for its third character to be looked at too: "te" and
+// "ma" of ordinary words would otherwise leave the link step much of the text to scan.
 inline size_t NextCodeStart(const uint8_t* pairStarts, const char16_t* text, size_t i, size_t size, size_t& linkFrom) {
   size_t link = linkFrom;
   for (; i < size; ++i) {
     const uint8_t starts = pairStarts[PairIndex(text[i], text[i + 1])];
-    link = (starts & LinkMayStart) != 0 && i < link ? i : link;
+    if ((starts & LinkMayStart) != 0 && i < link && i + 2 < size && LinkMayStartAt(text, i)) link = i;
     if ((starts & CodeMayStart) != 0) break;
   }
   linkFrom = link;
@@ -129,11 +131,13 @@ void TSmileyRemover::SetCodes(const std::vector<std::u16string>& codes) {
 size_t TSmileyRemover::Remove(std::u16string& text) const {
   // Removing one code can join the text into an occurrence of a later code, so after each
   // removal the search for the next occurring code starts again on the new text.
+  // The last search, which finds no further code, saw the text as it is left.
   size_t linkFrom = 0;
-  size_t code = FirstOccurringCode(text, 0, linkFrom);
-  if (code == None) return linkFrom;
-  for (; code != None; code = FirstOccurringCode(text, code + 1, linkFrom)) RemoveCode(text, FFoldedCodes[code]);
-  return 0;
+  for (size_t code = FirstOccurringCode(text, 0, linkFrom); code != None;
+       code = FirstOccurringCode(text, code + 1, linkFrom)) {
+    RemoveCode(text, FFoldedCodes[code]);
+  }
+  return linkFrom;
 }
 
 size_t TSmileyRemover::FirstOccurringCode(const std::u16string& text, size_t first, size_t& linkFrom) const {

@@ -20,8 +20,8 @@ class TSmileyRemover {
  public:
   TSmileyRemover();
   void SetCodes(const std::vector<std::u16string>& codes);
-  // Returns how much of the text's start is known to begin no link: where the first link may
-  // begin when no code was removed, nothing when the text changed.
+  // Returns how much of the text's start, as it is left, is known to begin no link: where the
+  // first link may begin.
   size_t Remove(std::u16string& text) const;
 
  private:

@@ -5,7 +5,6 @@
 #include <string_view>
 
 #include "platform/unicode_text.h"
-#include "platform/utf.h"
 #include "plugin/common/error_log.h"
 #include "plugin/engine/text_scans.h"
 #include "plugin/engine/user_pattern.h"
@@ -147,10 +146,7 @@ void TTextCleaner::CleanText(std::u16string& text, const TSettings& settings, co
   if (settings.IgnoreQuotedLines) RemoveQuotedLines(text);
   if (settings.ApplyUserPatterns && patterns != nullptr) {
     UsePatterns(*patterns);
-    if (ApplyPatterns(text, settings.ReplaceByFirstGroup)) {
-      text.clear();
-      AppendUtf8ToUtf16(FSubject, text);
-    }
+    ApplyPatterns(text, settings.ReplaceByFirstGroup);
   }
   if (HeldDepth == 0 || FSmileysReadInHold != HoldNumber) {
     if (FSmileys.Refresh()) FSmileyRemover.SetCodes(FSmileys.Codes());
@@ -178,7 +174,7 @@ void TTextCleaner::UsePatterns(const TPatternList& patterns) {
     auto entry = std::make_unique<TPatternEntry>();
     entry->Line = line;
     try {
-      entry->Pattern = std::make_unique<TCompiledPattern>(Utf16ToUtf8(line));
+      entry->Pattern = std::make_unique<TCompiledPattern>(line);
     } catch (const EPluginError& error) {
       entry->Error = error.what();
     }
@@ -188,23 +184,30 @@ void TTextCleaner::UsePatterns(const TPatternList& patterns) {
   FPatternLines = patterns;
 }
 
-bool TTextCleaner::ApplyPatterns(const std::u16string& text, bool specialReplacement) {
-  if (FPatterns.empty()) return false;
-  const std::string_view templateText = specialReplacement ? "$1" : " ";
-  FSubject.clear();
-  AppendUtf8(text, FSubject);
+void TTextCleaner::ApplyPatterns(std::u16string& text, bool specialReplacement) {
+  if (FPatterns.empty()) return;
+  const std::u16string_view templateText = specialReplacement ? u"$1" : u" ";
+  // The patterns see a lone surrogate as U+FFFD; nearly every text has none and is matched
+  // where it stands.
+  std::u16string_view subject = text;
+  TUtf16Measure measure = MeasureUtf16(text);
+  if (measure.Surrogates > 0 && HasLoneSurrogate(text)) {
+    AssignWellFormed(text, FSubject);
+    subject = FSubject;
+    measure = MeasureUtf16(subject);
+  }
   // The growth is measured over the whole chain, so that many patterns cannot each add the most.
-  const size_t resultLimit = FSubject.size() + PatternGrowthLimit;
-  // Most texts match none of the user's patterns: they then go on from their UTF-16 form, whose
-  // way to the code page is shorter than that of UTF-8.
+  const size_t resultLimit = measure.Utf8Bytes + PatternGrowthLimit;
   bool matched = false;
   for (const auto& entry : FPatterns) {
     if (!entry->Pattern) throw EPluginError(entry->Error);
-    if (!ReplaceAllMatches(FSubject, *entry->Pattern, templateText, FReplaced, resultLimit)) continue;
+    if (!ReplaceAllMatches(subject, *entry->Pattern, templateText, FReplaced, resultLimit)) continue;
     matched = true;
     FSubject.swap(FReplaced);
+    subject = FSubject;
   }
-  return matched;
+  // A text that no pattern matched stays as it came, lone surrogates and all.
+  if (matched) text.swap(FSubject);
 }
 
 }  // namespace lexovar

@@ -39,17 +39,16 @@ class TTextCleaner {
   struct TPatternEntry;
 
   void UsePatterns(const TPatternList& patterns);
-  // True when a pattern matched: the text is then in FSubject, as UTF-8; otherwise the text is
-  // as it came.
-  bool ApplyPatterns(const std::u16string& text, bool specialReplacement);
+  // Runs the patterns over `text` in place; a text that none matched stays as it came.
+  void ApplyPatterns(std::u16string& text, bool specialReplacement);
 
   TSmileyCodeCache FSmileys;
   uint64_t FSmileysReadInHold = 0;  // the TSmileyCodesHeld in which the set was read, if any
   TSmileyRemover FSmileyRemover;
   TPatternList FPatternLines;
   std::vector<std::unique_ptr<TPatternEntry>> FPatterns;
-  std::string FSubject;
-  std::string FReplaced;
+  std::u16string FSubject;
+  std::u16string FReplaced;
 };
 
 // While one lives, each cleaner reads the smiley set once instead of asking before every text

@@ -77,7 +77,11 @@ bool EndsLink(char16_t c) {
 template <typename Char>
 void RemoveQuotedLines(std::basic_string<Char>& text) {
   auto quoteAt = [&text](size_t i) { return text[i] == '>' && i + 1 < text.size() && text[i + 1] == ' '; };
-  // Most texts quote nothing: find the first quoted line before moving anything.
+  // Most texts hold no '>' at all: a count without a branch per unit tells so fastest.
+  size_t marks = 0;
+  for (const Char unit : text) marks += unit == Char('>');
+  if (marks == 0) return;
+  // Find the first quoted line before moving anything.
   size_t i = 0;
   while (i < text.size() && !quoteAt(i)) {
     i = text.find(Char('\n'), i);
@@ -97,6 +101,8 @@ void RemoveQuotedLines(std::basic_string<Char>& text) {
 }
 
 bool LinkMayStartWith(char16_t first, char16_t second) { return LinkThirdLetter(first, second) != 0; }
+
+bool LinkMayStartAt(const char16_t* text, size_t position) { return MayStartLink(text, position); }
 
 template <typename Char>
 void RemoveLinks(std::basic_string<Char>& text, size_t from) {

@@ -21,5 +21,8 @@ void RemoveLinks(std::basic_string<Char>& text, size_t from = 0);
 // The cheap test that rules out almost every position before the prefixes are compared: false
 // when no link prefix begins with these two characters.
 bool LinkMayStartWith(char16_t first, char16_t second);
+// The same test by the first three characters, at `position` of a text that holds at least three
+// characters from there.
+bool LinkMayStartAt(const char16_t* text, size_t position);
 
 }  // namespace lexovar

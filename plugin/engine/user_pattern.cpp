@@ -2,9 +2,10 @@
 // that the pattern steps of the cleaning run with it.
 #include "plugin/engine/user_pattern.h"
 
-#define PCRE2_CODE_UNIT_WIDTH 8
+#define PCRE2_CODE_UNIT_WIDTH 16
 #include <pcre2.h>
 
+#include <algorithm>
 #include <iterator>
 #include <utility>
 
@@ -15,41 +16,67 @@ namespace lexovar {
 
 namespace {
 
-// Without \C, which matches one byte of any character: the searches skip the check of the
-// subject's UTF-8, so no match may end inside a character.
+// Without \C, which matches one unit of any character: the searches skip the check of the
+// subject's UTF-16, so no match may end inside a character.
 constexpr uint32_t CompileOptions = PCRE2_MULTILINE | PCRE2_UNGREEDY | PCRE2_UTF | PCRE2_NEVER_BACKSLASH_C;
-constexpr std::string_view FirstGroupTemplate = "$1";
+constexpr std::u16string_view FirstGroupTemplate = u"$1";
+constexpr char16_t ReplacementUnit = 0xFFFD;
+
+bool IsHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool IsLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+bool IsSurrogate(char16_t unit) { return (unit & 0xF800) == 0xD800; }
+
+// Whether the surrogate at `i` is one of a pair.
+bool IsPaired(std::u16string_view text, size_t i) {
+  if (IsHighSurrogate(text[i])) return i + 1 < text.size() && IsLowSurrogate(text[i + 1]);
+  return i > 0 && IsHighSurrogate(text[i - 1]);
+}
 
 std::string LibraryMessage(int errorCode) {
   PCRE2_UCHAR buffer[256];
-  int length = pcre2_get_error_message(errorCode, buffer, sizeof buffer);
+  int length = pcre2_get_error_message(errorCode, buffer, std::size(buffer));
   if (length < 0) return "unknown error " + std::to_string(errorCode);
-  return std::string(reinterpret_cast<const char*>(buffer), static_cast<size_t>(length));
+  // The library's messages are ASCII.
+  return std::string(buffer, buffer + length);
 }
 
 // The offset of the character after `offset`: an empty match moves the search on by one
 // character, never into the middle of one.
-size_t NextCharacter(std::string_view subject, size_t offset) {
+size_t NextCharacter(std::u16string_view subject, size_t offset) {
   ++offset;
-  while (offset < subject.size() && (static_cast<unsigned char>(subject[offset]) & 0xC0) == 0x80) ++offset;
+  if (offset < subject.size() && IsLowSurrogate(subject[offset])) ++offset;
   return offset;
+}
+
+// Whether `result` (its first `counted` units known to take `bytes` in UTF-8) is over the limit.
+// A result of fewer than a third as many units as the limit cannot be; past that the bytes are
+// counted once for each unit, as it is appended.
+bool OverLimit(const std::u16string& result, size_t limit, size_t& counted, size_t& bytes) {
+  if (result.size() * 3 <= limit) return false;
+  bytes += Utf8Length(std::u16string_view(result).substr(counted));
+  counted = result.size();
+  return bytes > limit;
 }
 
 }  // namespace
 
-TCompiledPattern::TCompiledPattern(std::string_view utf8Pattern) {
-  const std::string text(utf8Pattern);
+TCompiledPattern::TCompiledPattern(std::u16string_view pattern) {
+  std::u16string units;
+  AssignWellFormed(pattern, units);
   int errorCode = 0;
   PCRE2_SIZE errorOffset = 0;
   pcre2_compile_context* compileContext = pcre2_compile_context_create(nullptr);
   if (compileContext != nullptr) pcre2_set_newline(compileContext, PCRE2_NEWLINE_LF);
-  FCode = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), CompileOptions, &errorCode,
+  FCode = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(units.data()), units.size(), CompileOptions, &errorCode,
                         &errorOffset, compileContext);
   pcre2_compile_context_free(compileContext);
+  const std::string text = Utf16ToUtf8(units);
   if (FCode == nullptr) {
     const std::string message = LibraryMessage(errorCode);
-    throw EPatternError("Invalid Pattern '" + text + "': error at position " + std::to_string(errorOffset) + ": " + message,
-                        errorOffset, message);
+    // The position as users have always been told it: in bytes of the UTF-8 form.
+    const size_t position = Utf8Length(std::u16string_view(units).substr(0, std::min<size_t>(errorOffset, units.size())));
+    throw EPatternError("Invalid Pattern '" + text + "': error at position " + std::to_string(position) + ": " + message,
+                        position, message);
   }
   pcre2_pattern_info(FCode, PCRE2_INFO_CAPTURECOUNT, &FCaptureCount);
   // The interpreter matches the same as the JIT: a library without JIT, or a pattern that the JIT
@@ -76,7 +103,7 @@ void TCompiledPattern::Release() {
   FCode = nullptr;
 }
 
-bool TCompiledPattern::Find(std::string_view subject, size_t start, size_t& matchStart, size_t& matchEnd) {
+bool TCompiledPattern::Find(std::u16string_view subject, size_t start, size_t& matchStart, size_t& matchEnd) {
   // Subjects come from our own UTF-16 to UTF-8 conversion and are well-formed.
   int result = pcre2_match(FCode, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), start,
                            PCRE2_NO_UTF_CHECK, FMatchData, FMatchContext);
@@ -88,16 +115,16 @@ bool TCompiledPattern::Find(std::string_view subject, size_t start, size_t& matc
   return true;
 }
 
-std::string_view TCompiledPattern::FirstGroup(std::string_view subject) const {
+std::u16string_view TCompiledPattern::FirstGroup(std::u16string_view subject) const {
   const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(FMatchData);
   if (FCaptureCount == 0 || ovector[2] == PCRE2_UNSET) return {};
   return subject.substr(ovector[2], ovector[3] - ovector[2]);
 }
 
-void CompileUserPattern(std::u16string_view pattern) { TCompiledPattern compiled(Utf16ToUtf8(pattern)); }
+void CompileUserPattern(std::u16string_view pattern) { TCompiledPattern compiled(pattern); }
 
-bool ReplaceAllMatches(std::string_view subject, TCompiledPattern& pattern, std::string_view templateText,
-                       std::string& result, size_t resultLimit) {
+bool ReplaceAllMatches(std::u16string_view subject, TCompiledPattern& pattern, std::u16string_view templateText,
+                       std::u16string& result, size_t resultLimit) {
   bool firstGroup = templateText == FirstGroupTemplate;
   result.clear();
   size_t taken = 0;
@@ -105,18 +132,50 @@ bool ReplaceAllMatches(std::string_view subject, TCompiledPattern& pattern, std:
   size_t matchStart = 0;
   size_t matchEnd = 0;
   bool matched = false;
+  size_t counted = 0;
+  size_t bytes = 0;
   while (start <= subject.size() && pattern.Find(subject, start, matchStart, matchEnd)) {
     matched = true;
     if (firstGroup && !pattern.HasGroups()) throw EPluginError("Invalid substitution variable $1");
     result.append(subject, taken, matchStart - taken);
     result.append(firstGroup ? pattern.FirstGroup(subject) : templateText);
-    if (result.size() > resultLimit) throw EPluginError(PatternGrowthTooLargeText());
+    if (OverLimit(result, resultLimit, counted, bytes)) throw EPluginError(PatternGrowthTooLargeText());
     taken = matchEnd;
     start = matchEnd == matchStart ? NextCharacter(subject, matchStart) : matchEnd;
   }
   result.append(subject, taken);
-  if (result.size() > resultLimit) throw EPluginError(PatternGrowthTooLargeText());
+  if (OverLimit(result, resultLimit, counted, bytes)) throw EPluginError(PatternGrowthTooLargeText());
   return matched;
+}
+
+TUtf16Measure MeasureUtf16(std::u16string_view text) {
+  // Sums of comparisons, which the compiler turns into vector code: a unit of a pair counts two
+  // bytes.
+  uint32_t twoOrMore = 0;
+  uint32_t three = 0;
+  uint32_t surrogates = 0;
+  for (const char16_t unit : text) {
+    twoOrMore += unit >= 0x80;
+    three += unit >= 0x800;
+    surrogates += (unit & 0xF800) == 0xD800;
+  }
+  return {text.size() + twoOrMore + three - surrogates, surrogates};
+}
+
+size_t Utf8Length(std::u16string_view text) { return MeasureUtf16(text).Utf8Bytes; }
+
+bool HasLoneSurrogate(std::u16string_view text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (IsSurrogate(text[i]) && !IsPaired(text, i)) return true;
+  }
+  return false;
+}
+
+void AssignWellFormed(std::u16string_view text, std::u16string& out) {
+  out.assign(text);
+  for (size_t i = 0; i < out.size(); ++i) {
+    if (IsSurrogate(text[i]) && !IsPaired(text, i)) out[i] = ReplacementUnit;
+  }
 }
 
 std::string PatternGrowthTooLargeText() {

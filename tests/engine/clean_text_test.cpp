@@ -86,7 +86,10 @@ TEST(CleanTextErrors, NameThePatternAndTheFailure) {
       {u"a(b", false, u"ab ", "Invalid Pattern 'a(b': error at position 3: missing closing parenthesis"},
       // One byte of any character: a match could end inside a character of the text.
       {u"a\\Cb", false, u"a\u0416b ", "Invalid Pattern 'a\\Cb': error at position 3: using \\C is disabled by the application"},
+      // The position and the growth are in bytes of UTF-8, whatever form the text is matched in.
+      {u"жж(", false, u"x ", "Invalid Pattern 'жж(': error at position 5: missing closing parenthesis"},
       {u"x*", false, std::u16string(PatternGrowthLimit + 1, u'a'), PatternGrowthTooLargeText()},
+      {u"(?=(ж))", true, std::u16string(PatternGrowthLimit / 2 + 1, u'ж'), PatternGrowthTooLargeText()},
       {u"(\\w+\\s?)+$", false, u"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa! ",
        "PCRE_ERROR_MATCHLIMIT"},
   };
