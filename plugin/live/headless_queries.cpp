@@ -74,7 +74,7 @@ const WordTable& AccountWords(const std::u16string& name, const std::vector<std:
   const std::optional<int32_t> from = OptionalDate(arguments, fromIndex, false), to = OptionalDate(arguments, fromIndex + 1, true);
   if (!from && !to) return RequireAccount(name);
   const TNamedAccount account = RequireNamedAccount(name);
-  inPeriod = PeriodWords(OpenedTimeline(), account.Protocol, account.Key, from, to);
+  inPeriod = PeriodWords(ReadableTimeline(), account.Protocol, account.Key, from, to);
   if (inPeriod.Empty()) throw std::runtime_error("No words dated in that period.");
   return inPeriod;
 }
@@ -129,8 +129,8 @@ void AnswerReport(const IQueryContext& plugin, const std::vector<std::u16string>
   ReportOptions options = plugin.ReportOptionsNow(static_cast<size_t>(accounts));
   const std::optional<int32_t> from = OptionalDate(arguments, 2, false), to = OptionalDate(arguments, 3, true);
   if (!from && !to) return WriteReport(file, ProtocolStores(), options);
-  SetOverTime(options, OpenedTimeline(), from, to);
-  const ProtocolSlots inPeriod = PeriodStores(OpenedTimeline(), from, to);
+  SetOverTime(options, ReadableTimeline(), from, to);
+  const ProtocolSlots inPeriod = PeriodStores(ReadableTimeline(), from, to);
   if (!inPeriod[0] || !inPeriod[0]->contains(TotalAccount)) throw std::runtime_error("No words dated in that period.");
   options.MadeAt += u" (" + (from ? PeriodText(*from, TPeriodKind::Day) : u"") + u" \u2013 " +
                     (to ? PeriodText(*to, TPeriodKind::Day) : u"") + u")";
@@ -169,7 +169,7 @@ void AnswerTimeline(const IQueryContext&, const std::vector<std::u16string>& arg
   }
   query.From = OptionalDate(arguments, 3, false);
   query.To = OptionalDate(arguments, 4, true);
-  for (const std::u16string& text : TimelineLines(OpenedTimeline(), &RequireAccount(name), query)) line(text);
+  for (const std::u16string& text : TimelineLines(ReadableTimeline(), &RequireAccount(name), query)) line(text);
 }
 
 void AnswerSave(const IQueryContext& plugin, const std::vector<std::u16string>& = {}, const QueryLineSink& = {}) {

@@ -197,7 +197,7 @@ class TDayCountsWriter {
       const int64_t word = changes[start].Word, span = SpanOf(changes[start].Day);
       FDays.clear();
       if (!newRows) {
-        if (FFind.Bind(1, account).Bind(2, word).Bind(3, span).Step()) UnpackSpanDays(FFind.Bytes(0), span, FDays);
+        if (FFind.Bind(1, account).Bind(2, word).Bind(3, span).Step()) UnpackOrDrop(FFind.Bytes(0), span);
         FFind.Reset();
       }
       AddChangesToDays(FDays, changes.subspan(start, end - start), FSum);
@@ -207,6 +207,17 @@ class TDayCountsWriter {
   }
 
  private:
+  // A damaged row costs its own dates, which are undated from then on, not the save: a merge
+  // that failed on it would leave the file to be set aside, every other date with it.
+  void UnpackOrDrop(std::string_view packed, int64_t span) {
+    try {
+      UnpackSpanDays(packed, span, FDays);
+    } catch (const ETimelineError& error) {
+      FDays.clear();
+      ReportErrorQuietly(std::string("The timeline dropped a row of counts: ") + error.what());
+    }
+  }
+
   TStatement FAny, FFind, FPut, FDrop;
   std::vector<TDayCount> FDays, FSum;
 };
@@ -251,13 +262,26 @@ void ForEachBatch(TStatement& rows, const std::function<void(int64_t account, st
   if (!changes.empty()) handOn();
 }
 
+// A packed row read for the user: a damaged one is an error that names the file, the word and
+// the way out that keeps every count.
+void UnpackForReader(const std::string& path, std::u16string_view word, std::string_view packed, int64_t span,
+                     std::vector<TDayCount>& days) {
+  try {
+    UnpackSpanDays(packed, span, days);
+  } catch (const ETimelineError& error) {
+    throw ETimelineError("The timeline \"" + path + "\" is damaged (" + error.what() + ", the word " + Utf16ToUtf8(word) +
+                             "). Move the file away to begin a new one: the counts it dated are then undated, the stores keep them.",
+                         true);
+  }
+}
+
 bool TableExists(sqlite3* database, const std::string& name) {
   return TStatement(database, ("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = '" + name + "'").c_str()).Step();
 }
 
 }  // namespace
 
-TTimelineFile::TTimelineFile(const std::string& path) {
+TTimelineFile::TTimelineFile(const std::string& path) : FPath(path) {
   if (sqlite3_open_v2(path.c_str(), &FDatabase, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
     const std::string reason = FDatabase != nullptr ? sqlite3_errmsg(FDatabase) : "out of memory";
     sqlite3_close(FDatabase);
@@ -467,7 +491,13 @@ void TTimelineFile::MergeStaged(const std::function<bool(int64_t account, uint64
     const bool newRows = !counts.HasCounts(id);
     for (stagedChanges.Bind(1, id); stagedChanges.Step();) {
       changes.clear();
-      UnpackChanges(stagedChanges.Bytes(0), changes);
+      try {
+        UnpackChanges(stagedChanges.Bytes(0), changes);
+      } catch (const ETimelineError& error) {
+        // A part holds whole rows: a damaged one leaves its changes undated, not the file set aside.
+        ReportErrorQuietly(std::string("The timeline dropped staged changes: ") + error.what());
+        continue;
+      }
       counts.Add(id, changes, newRows);
     }
     stagedChanges.Reset();
@@ -488,7 +518,7 @@ void TTimelineFile::ForEachCount(uint8_t protocol, std::u16string_view key, cons
     std::vector<TDayCount> days;
     while (rows.Step()) {
       days.clear();
-      UnpackSpanDays(rows.Bytes(1), rows.Integer(0), days);
+      UnpackForReader(FPath, *word, rows.Bytes(1), rows.Integer(0), days);
       for (const auto& [day, count] : days) row(*word, day, count);
     }
     return;
@@ -532,7 +562,7 @@ void TTimelineFile::ForEachWordDays(int64_t account, const TWordDays& word) cons
       known = cursor && *cursor == id;
       if (known) words.UnitsInto(1, text);
     }
-    if (known) UnpackSpanDays(rows.Bytes(2), rows.Integer(1), days);
+    if (known) UnpackForReader(FPath, text, rows.Bytes(2), rows.Integer(1), days);
   }
   hand();
 }

@@ -81,6 +81,7 @@ class TTimelineFile {
   // Merges the staged accounts for which `apply` is true, in one transaction.
   void MergeStaged(const std::function<bool(int64_t account, uint64_t digest)>& apply);
 
+  std::string FPath;
   sqlite3* FDatabase = nullptr;
 };
 
@@ -93,6 +94,10 @@ void OpenTimeline(const std::string& pluginFolder);
 void CloseTimeline();
 // The file, opened when it exists; null when there is none (every count is then undated).
 const TTimelineFile* OpenedTimeline();
+// The same for a command that reads it, which must not take a file it cannot open for no file:
+// throws ETimelineError naming the file and why when it is there but cannot be opened (a
+// read-only profile, another program holding it too long).
+const TTimelineFile* ReadableTimeline();
 // The file when this program has it open already (a save opened it), else null: for what reads it
 // by the way, such as the report, so that a command that only reads leaves the folder as it was.
 const TTimelineFile* TimelineIfOpen();

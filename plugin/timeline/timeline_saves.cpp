@@ -34,6 +34,7 @@ class TTimelineSaves : public TStoreSaveCompanion {
       OpenFile();
     } catch (const ETimelineError& error) {
       ReportTimelineFailure(u"Unable to open the timeline", FPath, error.what());
+      FOpenProblem = error.what();
       // A file that is busy or cannot be written now is tried again at the next save.
       if (!error.Damaged) return nullptr;
       SetAside();
@@ -41,6 +42,7 @@ class TTimelineSaves : public TStoreSaveCompanion {
         OpenFile();
       } catch (const ETimelineError& again) {
         ReportTimelineFailure(u"Unable to begin a new timeline", FPath, again.what());
+        FOpenProblem = again.what();
         FFile.reset();
         FFailed = true;
       }
@@ -49,6 +51,12 @@ class TTimelineSaves : public TStoreSaveCompanion {
   }
 
   TTimelineFile* FileIfOpen() const { return FFile.get(); }
+
+  TTimelineFile* FileToRead() {
+    if (TTimelineFile* file = File(false)) return file;
+    if (!FileExists(FPath) && !FFailed) return nullptr;
+    throw ETimelineError("Unable to open the timeline \"" + FPath + "\": " + FOpenProblem, false);
+  }
 
   void BeforeReplace(const std::vector<TSavedAccountFile>& files) override {
     if (files.empty() || File(true) == nullptr) return;
@@ -116,6 +124,7 @@ class TTimelineSaves : public TStoreSaveCompanion {
   std::unique_ptr<TTimelineFile> FFile;
   bool FStaged = false;
   bool FFailed = false;
+  std::string FOpenProblem;  // why the file could not be opened last
 };
 
 std::unique_ptr<TTimelineSaves>& OpenSaves() {
@@ -140,6 +149,8 @@ void CloseTimeline() {
 }
 
 const TTimelineFile* OpenedTimeline() { return OpenSaves() ? OpenSaves()->File(false) : nullptr; }
+
+const TTimelineFile* ReadableTimeline() { return OpenSaves() ? OpenSaves()->FileToRead() : nullptr; }
 
 const TTimelineFile* TimelineIfOpen() { return OpenSaves() ? OpenSaves()->FileIfOpen() : nullptr; }
 

@@ -326,7 +326,12 @@ TEST_F(Timeline, ADamagedPackedRowIsAnErrorAndTheStoresAreStillSaved) {
     ASSERT_EQ(sqlite3_exec(database, (std::string("UPDATE day_counts SET days = ") + damage).c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(database);
     StartAgain();
-    EXPECT_THROW(Lines(Icq, Ann, TPeriodKind::Month), ETimelineError);
+    try {
+      Lines(Icq, Ann, TPeriodKind::Month);
+      ADD_FAILURE() << "no error";
+    } catch (const ETimelineError& error) {
+      EXPECT_NE(std::string(error.what()).find(BaseFolder(FPlugin.Path()) + std::string(TimelineFileName)), std::string::npos) << error.what();
+    }
     CountAt(Ann, u"apple", 20250301100000);
     EXPECT_NO_THROW(SaveStores(FPlugin.Path()));
     StartAgain();
@@ -338,6 +343,31 @@ TEST_F(Timeline, ADamagedPackedRowIsAnErrorAndTheStoresAreStillSaved) {
     std::filesystem::create_directories(FPlugin.Path());
     StartAgain();
   }
+}
+
+// A save that meets a damaged row drops that row alone (its counts are undated from then on):
+// the file is not set aside at the next start with every other date in it.
+TEST_F(Timeline, ASaveDropsADamagedRowAndKeepsTheOtherDates) {
+  CountTheFixture();
+  SaveStores(FPlugin.Path());
+  CloseTimeline();
+  sqlite3* database = nullptr;
+  ASSERT_EQ(sqlite3_open((BaseFolder(FPlugin.Path()) + std::string(TimelineFileName)).c_str(), &database), SQLITE_OK);
+  // "Apple" in UTF-16LE: its rows in Ann's account, Bob's and the total.
+  ASSERT_EQ(sqlite3_exec(database, "UPDATE day_counts SET days = X'05' WHERE word = (SELECT id FROM words WHERE word = X'4100700070006C006500')",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(database);
+  StartAgain();
+  CountAt(Ann, u"apple", 20250301100000);
+  CountAt(Bob, u"apple", 20250301100000);
+  SaveStores(FPlugin.Path());
+  StartAgain();
+  using Texts = std::vector<std::u16string>;
+  EXPECT_EQ(Lines(Icq, Ann, TPeriodKind::Year, u"Cherry"), (Texts{u"2025\t3"}));
+  EXPECT_EQ(Lines(Icq, Ann, TPeriodKind::Month, u"Apple"), (Texts{u"undated\t2", u"2025-03\t1"}));
+  EXPECT_EQ(Lines(0, TotalAccount, TPeriodKind::Month, u"Apple"), (Texts{u"undated\t3", u"2025-03\t2"}));
+  EXPECT_FALSE(FileExists(BaseFolder(FPlugin.Path()) + std::string(TimelineFileName) + ".damaged"));
 }
 
 // An import's tally gives the timeline its dated counts at each save, each once, and what it
@@ -409,6 +439,28 @@ TEST_F(Timeline, DatesWhatIsWrittenNowToday) {
   const auto hours = OpenedTimeline()->MessagesByHour(Icq, Ann);
   EXPECT_EQ(std::accumulate(hours.begin(), hours.end(), int64_t{0}), 2);
   EXPECT_EQ(OpenedTimeline()->MessagesByHour(0, TotalAccount), hours);
+  ExpectEveryCountDated();
+}
+
+// A timeline that is there but cannot be opened now (a read-only profile, a file in the way) is
+// an error for the commands that read it, not every count shown undated, and costs it nothing.
+TEST_F(Timeline, OneThatCannotBeOpenedIsAnErrorForReaders) {
+  CountTheFixture();
+  SaveStores(FPlugin.Path());
+  const std::string path = BaseFolder(FPlugin.Path()) + std::string(TimelineFileName);
+  CloseTimeline();
+  std::filesystem::create_directory(path + "-wal");
+  StartAgain();
+  try {
+    ReadableTimeline();
+    ADD_FAILURE() << "no error";
+  } catch (const ETimelineError& error) {
+    EXPECT_NE(std::string(error.what()).find(path), std::string::npos) << error.what();
+  }
+  CloseTimeline();
+  std::filesystem::remove(path + "-wal");
+  StartAgain();
+  ASSERT_NE(ReadableTimeline(), nullptr);
   ExpectEveryCountDated();
 }
 
@@ -485,6 +537,30 @@ TEST_F(Timeline, AgreesWithTheStoresAfterASaveCutShort) {
     StartAgain();
     ExpectEveryCountDated();
   }
+}
+
+// A save cut short whose staged changes are then found damaged: those changes stay undated, and
+// the file with every other date in it is kept, not set aside.
+TEST_F(Timeline, DamagedStagedChangesAreLeftUndated) {
+  CountTheFixture();
+  SaveStores(FPlugin.Path());
+  RunChild(FPlugin.Path(), [&] {
+    CountAt(Ann, u"cherry", 20250301100000);
+    TStopInSave stop(StoreSaveCompanion(), true);
+    SetStoreSaveCompanion(&stop);
+    SaveStores(FPlugin.Path());
+  }, std::chrono::milliseconds(0));
+  const std::string path = BaseFolder(FPlugin.Path()) + std::string(TimelineFileName);
+  sqlite3* database = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &database), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(database, "UPDATE staged_changes SET changes = X'80'", nullptr, nullptr, nullptr), SQLITE_OK);
+  ASSERT_GT(sqlite3_changes(database), 0);
+  sqlite3_close(database);
+  StartAgain();
+  using Texts = std::vector<std::u16string>;
+  EXPECT_EQ(Lines(Icq, Ann, TPeriodKind::Year, u"Cherry"), (Texts{u"undated\t1", u"2025\t3"}));
+  EXPECT_EQ(Lines(Icq, Ann, TPeriodKind::Year, u"Banana"), (Texts{u"2024\t1", u"2025\t1"}));
+  EXPECT_FALSE(FileExists(path + ".damaged"));
 }
 
 // Holds a save between staging and replacing, after saying so with a file.
