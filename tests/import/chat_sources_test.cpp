@@ -203,7 +203,9 @@ TEST(ChatSourceTexts, LongJsonStringsComeOutWholeAcrossTheReadingBuffer) {
     expected.push_back(text);
   }
   TTexts sink;
-  TMemoryByteSource source(json + "]}");
+  // The source only views its bytes: they must outlive it.
+  const std::string whole = json + "]}";
+  TMemoryByteSource source(whole);
   ASSERT_TRUE(ReadDiscordExport(source, sink));
   EXPECT_EQ(sink.Texts, expected);
   TMemoryByteSource cut(std::string_view(json).substr(0, 100000));
