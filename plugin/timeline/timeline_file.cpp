@@ -417,7 +417,14 @@ void TTimelineFile::ReadDayCounts(int64_t account, std::optional<int64_t> word, 
   std::vector<TDayCount> days;
   while (rows.Step()) {
     days.clear();
-    UnpackSpanDays(rows.Bytes(2), rows.Integer(1), days);
+    try {
+      UnpackSpanDays(rows.Bytes(2), rows.Integer(1), days);
+    } catch (const ETimelineError& error) {
+      // What a damaged row held cannot be taken from elsewhere: it stays there undated, as a save
+      // that adds to it leaves it, rather than failing the save and costing the whole file.
+      ReportErrorQuietly(std::string("The timeline left out a damaged row of counts: ") + error.what());
+      continue;
+    }
     for (const auto& [day, count] : days) changes.push_back({rows.Integer(0), day, count});
   }
 }

@@ -345,29 +345,54 @@ TEST_F(Timeline, ADamagedPackedRowIsAnErrorAndTheStoresAreStillSaved) {
   }
 }
 
-// A save that meets a damaged row drops that row alone (its counts are undated from then on):
-// the file is not set aside at the next start with every other date in it.
+// A damaged row costs its own dates, never the file: neither a save that adds to the row nor one
+// that clears its account or deletes its word sets the timeline aside.
 TEST_F(Timeline, ASaveDropsADamagedRowAndKeepsTheOtherDates) {
-  CountTheFixture();
-  SaveStores(FPlugin.Path());
-  CloseTimeline();
-  sqlite3* database = nullptr;
-  ASSERT_EQ(sqlite3_open((BaseFolder(FPlugin.Path()) + std::string(TimelineFileName)).c_str(), &database), SQLITE_OK);
-  // "Apple" in UTF-16LE: its rows in Ann's account, Bob's and the total.
-  ASSERT_EQ(sqlite3_exec(database, "UPDATE day_counts SET days = X'05' WHERE word = (SELECT id FROM words WHERE word = X'4100700070006C006500')",
-                         nullptr, nullptr, nullptr),
-            SQLITE_OK);
-  sqlite3_close(database);
-  StartAgain();
-  CountAt(Ann, u"apple", 20250301100000);
-  CountAt(Bob, u"apple", 20250301100000);
-  SaveStores(FPlugin.Path());
-  StartAgain();
   using Texts = std::vector<std::u16string>;
-  EXPECT_EQ(Lines(Icq, Ann, TPeriodKind::Year, u"Cherry"), (Texts{u"2025\t3"}));
-  EXPECT_EQ(Lines(Icq, Ann, TPeriodKind::Month, u"Apple"), (Texts{u"undated\t2", u"2025-03\t1"}));
-  EXPECT_EQ(Lines(0, TotalAccount, TPeriodKind::Month, u"Apple"), (Texts{u"undated\t3", u"2025-03\t2"}));
-  EXPECT_FALSE(FileExists(BaseFolder(FPlugin.Path()) + std::string(TimelineFileName) + ".damaged"));
+  struct TCase {
+    const char* Name;
+    std::function<void()> Change;
+  };
+  const TCase cases[] = {
+      {"counted again",
+       [] {
+         CountAt(Ann, u"apple", 20250301100000);
+         CountAt(Bob, u"apple", 20250301100000);
+       }},
+      {"cleared and deleted",
+       [] {
+         ClearAccount(Icq, Bob);
+         DeleteWord(Ann, u"Apple");
+       }},
+  };
+  for (const TCase& test : cases) {
+    SCOPED_TRACE(test.Name);
+    CountTheFixture();
+    SaveStores(FPlugin.Path());
+    CloseTimeline();
+    sqlite3* database = nullptr;
+    ASSERT_EQ(sqlite3_open((BaseFolder(FPlugin.Path()) + std::string(TimelineFileName)).c_str(), &database), SQLITE_OK);
+    // "Apple" in UTF-16LE: its rows in Ann's account, Bob's and the total.
+    ASSERT_EQ(sqlite3_exec(database, "UPDATE day_counts SET days = X'05' WHERE word = (SELECT id FROM words WHERE word = X'4100700070006C006500')",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(database);
+    StartAgain();
+    test.Change();
+    SaveStores(FPlugin.Path());
+    StartAgain();
+    EXPECT_EQ(Lines(Icq, Ann, TPeriodKind::Year, u"Cherry"), (Texts{u"2025\t3"}));
+    EXPECT_EQ(Lines(0, TotalAccount, TPeriodKind::Year, u"Cherry"), (Texts{u"2025\t3"}));
+    EXPECT_FALSE(FileExists(BaseFolder(FPlugin.Path()) + std::string(TimelineFileName) + ".damaged"));
+    if (test.Name == std::string("counted again")) {
+      EXPECT_EQ(Lines(Icq, Ann, TPeriodKind::Month, u"Apple"), (Texts{u"undated\t2", u"2025-03\t1"}));
+      EXPECT_EQ(Lines(0, TotalAccount, TPeriodKind::Month, u"Apple"), (Texts{u"undated\t3", u"2025-03\t2"}));
+    }
+    // The next case begins with nothing.
+    for (std::u16string_view key : {Ann, Bob}) ClearAccount(Icq, key);
+    ClearAccount(0, TotalAccount);
+    SaveStores(FPlugin.Path());
+  }
 }
 
 // An import's tally gives the timeline its dated counts at each save, each once, and what it
