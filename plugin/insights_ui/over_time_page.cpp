@@ -134,8 +134,15 @@ void TOverTimePage::Recompute() {
   const uint64_t number = ++FComputation;
   const WordTable* words = FindAccount(FProtocol, FAccount);
   if (words == nullptr) return;
-  // The timeline is opened here, on the window's thread, and only when its file exists.
-  const TTimelineFile* timeline = OpenedTimeline();
+  // The timeline is opened here, on the window's thread, and only when its file exists; one that
+  // exists but cannot be opened is said, not shown as a timeline without dates.
+  const TTimelineFile* timeline = nullptr;
+  FUnreadable.clear();
+  try {
+    timeline = ReadableTimeline();
+  } catch (const ETimelineError& error) {
+    FUnreadable = FTranslate(u"InsTimelineUnreadable").replace(QStringLiteral("%s"), QString::fromUtf8(error.what()));
+  }
   TTimelineQuery query{FProtocol, FAccount, std::nullopt, PeriodKinds[std::max(cmbPeriod->currentIndex(), 0)]};
   query.WithGrowth = true;
   if (const QString typed = edTimelineWord->text().trimmed(); !typed.isEmpty()) query.Word = StoredWordForm(TextOf(typed));
@@ -174,6 +181,10 @@ void TOverTimePage::Show(const TResult& result) {
   lblUndated->setVisible(table.Undated.has_value());
   if (table.Undated)
     lblUndated->setText(FTranslate(u"InsUndatedNote").replace(QStringLiteral("%s"), FLocale.toString(static_cast<qlonglong>(table.Undated->Words))));
+  if (!FUnreadable.isEmpty()) {
+    lblUndated->setVisible(true);
+    lblUndated->setText(FUnreadable);
+  }
   QChart& chart = *chartPeriods->chart();
   ClearChart(chart);
   chart.setTitle(FTranslate(u"InsPeriodsChart"));

@@ -57,6 +57,8 @@ class TOverTimePage : public QWidget {
   QPushButton* btnSaveGrowth;
   QPushButton* btnSaveHours;
   QLocale FLocale;
+  // Why the timeline could not be read for the computation shown, empty when it could.
+  QString FUnreadable;
 
   uint8_t FProtocol = 0;
   std::u16string FAccount;

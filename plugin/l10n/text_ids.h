@@ -212,6 +212,7 @@ inline constexpr std::u16string_view InsNewWords = u"InsNewWords";
 inline constexpr std::u16string_view InsPeriodsChart = u"InsPeriodsChart";
 inline constexpr std::u16string_view InsHoursChart = u"InsHoursChart";
 inline constexpr std::u16string_view InsUndatedNote = u"InsUndatedNote";
+inline constexpr std::u16string_view InsTimelineUnreadable = u"InsTimelineUnreadable";
 inline constexpr std::u16string_view InsGrowthChart = u"InsGrowthChart";
 inline constexpr std::u16string_view InsHeapsNote = u"InsHeapsNote";
 // The statistics window's columns of each word's first and last use.
@@ -252,7 +253,7 @@ inline constexpr std::array All{
     ReportTopAccounts, ReportAccountLine, ReportOverTime, ReportChartMonths,
     GroupForms, GroupCase, InsHdd, InsHddNote, InsMaas, InsMaasNote, InsLengthNote, InsHereCount,
     InsElsewhereCount, InsOnlyHere, InsSaveCsv, InsZipfNote, InsCompare, InsCompareNote, InsFamilyForms, InsKeyCutoff, LatinWordsLang,
-    InsOverTime, InsByDay, InsByWeek, InsByMonth, InsByYear, InsNewWords, InsPeriodsChart, InsHoursChart, InsUndatedNote,
+    InsOverTime, InsByDay, InsByWeek, InsByMonth, InsByYear, InsNewWords, InsPeriodsChart, InsHoursChart, InsUndatedNote, InsTimelineUnreadable,
     InsGrowthChart, InsHeapsNote, UseDates, FirstUsed, LastUsed, Undated,
     PeriodAll, PeriodThisYear, PeriodLast30, PeriodFromTo};
 

@@ -24,6 +24,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "platform/files.h"
 #include "plugin/common/texts.h"
 #include "plugin/insights_ui/insights_window.h"
@@ -513,6 +515,25 @@ TEST_F(InsightsWindow, OverTimeReadsNoTimelineIntoBeing) {
   ASSERT_TRUE(shown.wait(10000));
   EXPECT_FALSE(FileExists(BaseFolder(FFolder.Path()) + std::string(TimelineFileName)));
   EXPECT_FALSE(Find<QLabel>("lblUndated")->isHidden()) << "every count is undated without a timeline";
+}
+
+// A timeline that exists but cannot be opened is said, not taken for one without dates.
+TEST_F(InsightsWindow, OverTimeSaysWhenTheTimelineCannotBeRead) {
+  ASSERT_TRUE(SaveMessagesToCid({{u"apple banana", 20250102110000}}, FFolder.Path()));
+  CloseTimeline();
+  const std::string path = BaseFolder(FFolder.Path()) + std::string(TimelineFileName);
+  // A folder where SQLite keeps its write-ahead log: the file cannot be opened, whoever runs this.
+  std::filesystem::create_directory(path + "-wal");
+  OpenTimeline(FFolder.Path());
+  Open(u"3 - Cid");
+  QSignalSpy shown(Find<QWidget>("pgOverTime"), SIGNAL(OverTimeShown()));
+  emit Find<QComboBox>("cmbPeriod")->activated(2);
+  ASSERT_TRUE(shown.wait(10000));
+  const QString note = Find<QLabel>("lblUndated")->text();
+  EXPECT_FALSE(Find<QLabel>("lblUndated")->isHidden());
+  EXPECT_TRUE(note.startsWith("The dates could not be read") && note.contains(QString::fromStdString(path))) << note.toStdString();
+  CloseTimeline();
+  std::filesystem::remove(path + "-wal");
 }
 
 }  // namespace
