@@ -23,6 +23,7 @@ add_russian_locale() {
   has_russian_locale && return 0
   # Listed in locale.gen, so that locale-gen keeps it when the package is upgraded.
   $SUDO sed -i 's/^# *\(ru_RU\.UTF-8 UTF-8\)/\1/' /etc/locale.gen
+  grep -qx 'ru_RU\.UTF-8 UTF-8' /etc/locale.gen || echo 'ru_RU.UTF-8 UTF-8' | $SUDO tee -a /etc/locale.gen >/dev/null
   $SUDO locale-gen >/dev/null
 }
 [ ${#missing[@]} -eq 0 ] && { add_russian_locale; exit 0; }
