@@ -97,14 +97,20 @@ bool Decode(std::string_view bytes, bool replace, bool final, std::u16string& ou
       const size_t end = i + AsciiPrefix(data + i, size - i);
       target = std::copy(data + i, data + end, target);
       i = end;
-      continue;
     }
-    // Two-byte characters (Cyrillic, accented Latin) are most of what is not ASCII here.
-    if (data[i] >= 0xC2 && data[i] <= 0xDF && i + 1 < size && IsContinuation(data[i + 1])) {
-      *target++ = static_cast<char16_t>((data[i] & 0x1F) << 6 | (data[i + 1] & 0x3F));
-      i += 2;
-      continue;
+    // ASCII mixed with two-byte characters (Cyrillic, accented Latin), most of what is not ASCII
+    // here, without a branch that words switching between them would mispredict.
+    for (; i + 1 < size; ++target) {
+      const unsigned lead = data[i];
+      const unsigned next = data[i + 1];
+      const bool ascii = lead < 0x80;
+      const bool twoBytes = lead - 0xC2 <= 0xDF - 0xC2 && IsContinuation(static_cast<unsigned char>(next));
+      if (!ascii && !twoBytes) break;
+      *target = static_cast<char16_t>(ascii ? lead : (lead & 0x1F) << 6 | (next & 0x3F));
+      i += ascii ? 1 : 2;
     }
+    if (i == size) break;
+    if (data[i] < 0x80) continue;
     const Decoded one = DecodeOne(data + i, size - i);
     // Cut short by the end: the bytes that follow decide what it is.
     if (!one.wellFormed && !final && i + one.length == size) break;
