@@ -36,6 +36,16 @@ void BM_BarePassAccount(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(bench::BarePass(Lists().Account));
 }
 
+// A bare pass that also reads each word's text, as any grouping that checks a word against the
+// words booked must: the floor of such a grouping.
+void BM_TextPassAccount(benchmark::State& state) {
+  for (auto _ : state) {
+    int64_t sum = 0;
+    for (const auto& [word, count] : Lists().Account) sum += count + word.front() + word.back();
+    benchmark::DoNotOptimize(sum);
+  }
+}
+
 void BM_GroupAccountIntoFamilies(benchmark::State& state) {
   for (auto _ : state) {
     const TWordFamilies families = GroupWords(Lists().Account, Families);
@@ -77,6 +87,7 @@ void BM_InsightsWithFamilies(benchmark::State& state) { InsightsWithFamilies(sta
 void BM_InsightsWithFamiliesTotalChanged(benchmark::State& state) { InsightsWithFamilies(state, 0); }
 
 BENCHMARK(BM_BarePassAccount)->Unit(benchmark::kMillisecond)->Repetitions(3);
+BENCHMARK(BM_TextPassAccount)->Unit(benchmark::kMillisecond)->Repetitions(3);
 BENCHMARK(BM_GroupAccountIntoFamilies)->Unit(benchmark::kMillisecond)->Repetitions(3);
 BENCHMARK(BM_GroupAccountFirstTime)->Unit(benchmark::kMillisecond)->Repetitions(3);
 BENCHMARK(BM_BarePassBoth)->Unit(benchmark::kMillisecond)->Repetitions(3);
@@ -92,6 +103,7 @@ int main(int argc, char** argv) {
   lexovar::bench::BestTimeReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   lexovar::bench::PrintRatio(reporter, "Grouping the account into families", "BM_GroupAccountIntoFamilies", "BM_BarePassAccount", 3);
+  lexovar::bench::PrintRatio(reporter, "Reading each word's text too", "BM_TextPassAccount", "BM_BarePassAccount", 0);
   lexovar::bench::PrintRatio(reporter, "Grouping the account the first time", "BM_GroupAccountFirstTime", "BM_BarePassAccount", 0);
   lexovar::bench::PrintRatio(reporter, "Insights with families", "BM_InsightsWithFamilies", "BM_BarePassBoth", 8);
   lexovar::bench::PrintRatio(reporter, "Insights with families, the total changed", "BM_InsightsWithFamiliesTotalChanged",
