@@ -2,8 +2,10 @@
 // account of 1,000,000 distinct words into families (goal at most 3 bare passes over them), and
 // all the insights of that account beside a total of 5,000,000 with families on (goal at most 8
 // bare passes over both lists; bench/ui/insights_bench measures them without families). Both
-// group words whose keys the process has booked before, as a window does when it groups again;
-// the first grouping, with every word stemmed and booked, is measured beside them. The insights
+// group words whose keys the process has booked before, as a window does when it groups again:
+// the same list, and the list and a changed one in turn (each word still checked against the
+// book; a pass that also reads each word's text is measured as the floor of that check). The first
+// grouping, with every word stemmed and booked, is measured beside them. The insights
 // take the total's families grouped for the result held before, as a window does when it shows
 // another account or hides the common words; those of a total changed since are measured beside.
 // LEXOVAR_FAMILIES_BENCH_WORDS sets the total's size.
@@ -53,6 +55,30 @@ void BM_GroupAccountIntoFamilies(benchmark::State& state) {
   }
 }
 
+// The account as it is after some use: every 97th word counted more, every 1,000th gone. Grouped
+// in turn with the account itself, so that each list grouped is not the one grouped before.
+const TWordCounts& ChangedAccount() {
+  static const TWordCounts changed = [] {
+    TWordCounts words;
+    const TWordCounts& account = Lists().Account;
+    for (size_t i = 0; i < account.size(); ++i) {
+      if (i % 1000 == 999) continue;
+      words.emplace_back(account[i].first, account[i].second + (i % 97 == 0 ? 3 : 0));
+    }
+    return words;
+  }();
+  return changed;
+}
+
+void BM_GroupChangedAccountIntoFamilies(benchmark::State& state) {
+  bool changed = false;
+  for (auto _ : state) {
+    const TWordFamilies families = GroupWords(changed ? ChangedAccount() : Lists().Account, Families);
+    benchmark::DoNotOptimize(families.Words.data());
+    changed = !changed;
+  }
+}
+
 void BM_GroupAccountFirstTime(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
@@ -89,6 +115,7 @@ void BM_InsightsWithFamiliesTotalChanged(benchmark::State& state) { InsightsWith
 BENCHMARK(BM_BarePassAccount)->Unit(benchmark::kMillisecond)->Repetitions(3);
 BENCHMARK(BM_TextPassAccount)->Unit(benchmark::kMillisecond)->Repetitions(3);
 BENCHMARK(BM_GroupAccountIntoFamilies)->Unit(benchmark::kMillisecond)->Repetitions(3);
+BENCHMARK(BM_GroupChangedAccountIntoFamilies)->Unit(benchmark::kMillisecond)->Repetitions(3);
 BENCHMARK(BM_GroupAccountFirstTime)->Unit(benchmark::kMillisecond)->Repetitions(3);
 BENCHMARK(BM_BarePassBoth)->Unit(benchmark::kMillisecond)->Repetitions(3);
 BENCHMARK(BM_InsightsWithFamilies)->Unit(benchmark::kMillisecond)->Repetitions(3);
@@ -100,9 +127,12 @@ BENCHMARK(BM_InsightsWithFamiliesTotalChanged)->Unit(benchmark::kMillisecond)->R
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   lexovar::Lists();
+  lexovar::ChangedAccount();
   lexovar::bench::BestTimeReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   lexovar::bench::PrintRatio(reporter, "Grouping the account into families", "BM_GroupAccountIntoFamilies", "BM_BarePassAccount", 3);
+  lexovar::bench::PrintRatio(reporter, "Grouping the account and a changed one in turn", "BM_GroupChangedAccountIntoFamilies",
+                             "BM_BarePassAccount", 3);
   lexovar::bench::PrintRatio(reporter, "Reading each word's text too", "BM_TextPassAccount", "BM_BarePassAccount", 0);
   lexovar::bench::PrintRatio(reporter, "Grouping the account the first time", "BM_GroupAccountFirstTime", "BM_BarePassAccount", 0);
   lexovar::bench::PrintRatio(reporter, "Insights with families", "BM_InsightsWithFamilies", "BM_BarePassBoth", 8);
