@@ -232,8 +232,9 @@ void TWordFamilies::Seal(const TFormList::value_type* grouped) {
 namespace {
 
 // The lists of the result given up last, whose memory the next result takes: the windows and
-// the report group again and again lists of about the same length, and memory taken anew costs
-// more than the grouping. Never destroyed, so that results destroyed at exit can still give.
+// the report group lists of about the same length again and again, and memory taken anew is a
+// large part of a grouping's time. Never destroyed, so that results destroyed at exit can still
+// give theirs.
 struct TFamilyRoom {
   std::mutex Lock;
   TWordCounts Words;
@@ -261,8 +262,10 @@ TWordFamilies FamiliesInSpareRoom() {
 }  // namespace
 
 TWordFamilies::~TWordFamilies() {
+  // Keys and counts alone (a total's, kept under its stamp while shown) are not kept: the lists
+  // grouped again are an account's.
+  if (FormWords.capacity() == 0) return;
   const size_t capacity = Words.capacity() * sizeof(Words[0]) + FormWords.capacity() * sizeof(uint32_t);
-  if (capacity == 0) return;
   TFamilyRoom& room = SpareRoom();
   const std::lock_guard lock(room.Lock);
   if (capacity <= room.Words.capacity() * sizeof(Words[0]) + room.FormWords.capacity() * sizeof(uint32_t)) return;

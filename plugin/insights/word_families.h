@@ -152,7 +152,7 @@ struct TWordFamilies {
   TWordFamilies() = default;
   TWordFamilies(TWordFamilies&&) = default;
   TWordFamilies& operator=(TWordFamilies&&) = default;
-  // Gives the memory of its lists to the next result (see TakeFamilyRoom).
+  // Leaves the memory of its lists (when it has forms) to the next result grouped.
   ~TWordFamilies();
 
   // The index of the family with this key, or Words.size() when none has it.
