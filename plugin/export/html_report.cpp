@@ -45,7 +45,7 @@ td.n,th.n{text-align:right;font-variant-numeric:tabular-nums;white-space:nowrap}
 figure{margin:0}figcaption{font-weight:600;margin:.3em 0}
 svg{max-width:100%;height:auto;font-size:12px;fill:#1d2330}
 svg .bar{fill:#5b8fd6}svg .curve{fill:none;stroke:#c0504d;stroke-width:2}svg .axis{fill:none;stroke:#6b7280}
-svg .tick{fill:#6b7280;font-size:10px}svg .hour{fill:#3c6fb4}svg .hour.none{fill:#eef1f5;fill-opacity:1}
+svg .tick{fill:#6b7280;font-size:10px}svg .hour{fill:#3c6fb4}svg .hour-none{fill:#eef1f5}
 table.hours td,table.hours th{padding:.15em .3em;font-size:.85em}
 ol.top{columns:4 10em;padding-left:2.5em;margin:.3em 0}ol.top .count{color:#6b7280;font-size:.85em;font-variant-numeric:tabular-nums}
 @media (max-width:40em){body{padding:.6em}.columns{grid-template-columns:1fr}ol.top{columns:2}.figures div{min-width:40%}}

@@ -123,7 +123,7 @@ std::string HoursChart(std::span<const int64_t> hours, std::span<const std::u16s
       out += "<g><title>";
       AppendEscaped(name, out);
       out += " " + std::to_string(hour) + ":00 " + std::to_string(messages) + "</title><rect class=\"" +
-             (messages > 0 ? "hour" : "hour none") + "\" x=\"" + std::to_string(HoursLeft + HourWidth * hour) + "\" y=\"" + top +
+             (messages > 0 ? "hour" : "hour-none") + "\" x=\"" + std::to_string(HoursLeft + HourWidth * hour) + "\" y=\"" + top +
              "\" width=\"" + std::to_string(HourWidth - 1) + "\" height=\"" + std::to_string(HourHeight - 1) + "\"";
       // From a pale blue for one message to the full blue of the busiest hour.
       if (messages > 0)
