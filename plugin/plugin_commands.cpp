@@ -337,7 +337,8 @@ bool TQipPlugin::WriteReportOf(QWidget* owner, std::optional<std::pair<int32_t, 
   if (days) {
     try {
       inPeriod = LimitReportToPeriod(options, ReadableTimeline(), days->first, days->second);
-    } catch (const ETimelineError& error) {
+    } catch (const std::exception& error) {
+      // A timeline that cannot be opened, or a damaged row: said with its reason.
       FDialogs.ShowError(owner, ToQString(Title), ToQString(FormatText(Translate(LangId::ReportNotWritten), {Utf8ToUtf16Replacing(error.what())})));
       return false;
     }

@@ -27,6 +27,7 @@
 #include "plugin/store/store_files.h"
 #include "plugin/store/word_store.h"
 #include "plugin/timeline/calendar.h"
+#include "plugin/timeline/timeline_file.h"
 #include "plugin/ui/options_window.h"
 #include "plugin/ui/report_window.h"
 #include "plugin/ui/statistics_window.h"
@@ -315,6 +316,21 @@ TEST_F(PluginCommands, ReportWindowLimitsTheReportToTheChosenPeriod) {
   EXPECT_FALSE(std::filesystem::exists(folder.Path() + "2030.html"));
   EXPECT_EQ(FHost.Plugin().ReportForm(), empty);
   empty->close();
+
+  // A timeline that cannot be opened (a folder where SQLite keeps its log) is said with the reason.
+  CloseTimeline();
+  const std::string timeline = BaseFolder(FHost.Folder()) + std::string(TimelineFileName);
+  std::filesystem::create_directory(timeline + "-wal");
+  OpenTimeline(FHost.Folder());
+  write("unreadable.html", 1, {}, {})->close();
+  ASSERT_EQ(FHost.Dialogs().Errors.size(), 2u);
+  EXPECT_TRUE(FHost.Dialogs().Errors[1].Text.startsWith("The report was not written: Unable to open the timeline") &&
+              FHost.Dialogs().Errors[1].Text.contains(QString::fromStdString(timeline)))
+      << FHost.Dialogs().Errors[1].Text.toStdString();
+  EXPECT_FALSE(std::filesystem::exists(folder.Path() + "unreadable.html"));
+  CloseTimeline();
+  std::filesystem::remove(timeline + "-wal");
+  OpenTimeline(FHost.Folder());
 }
 
 // The import asks for its folder from a window captioned with the chosen source; without a
