@@ -339,7 +339,8 @@ bool TQipPlugin::WriteReportOf(QWidget* owner, std::optional<std::pair<int32_t, 
       inPeriod = LimitReportToPeriod(options, ReadableTimeline(), days->first, days->second);
     } catch (const std::exception& error) {
       // A timeline that cannot be opened, or a damaged row: said with its reason.
-      FDialogs.ShowError(owner, ToQString(Title), ToQString(FormatText(Translate(LangId::ReportNotWritten), {Utf8ToUtf16Replacing(error.what())})));
+      const std::u16string reason = Utf8ToUtf16Replacing(error.what());
+      FDialogs.ShowError(owner, ToQString(Title), ToQString(FormatText(Translate(LangId::ReportNotWritten), {reason})));
       return false;
     }
     if (!inPeriod) {
@@ -347,7 +348,8 @@ bool TQipPlugin::WriteReportOf(QWidget* owner, std::optional<std::pair<int32_t, 
       return false;
     }
   }
-  const QString path = ChooseFileToWrite(FDialogs, owner, ToQString(Translate(LangId::ReportFileFilter)), FExportFolder, QStringLiteral("html"));
+  const QString path =
+      ChooseFileToWrite(FDialogs, owner, ToQString(Translate(LangId::ReportFileFilter)), FExportFolder, QStringLiteral("html"));
   if (path.isEmpty()) return false;
   return WriteOrShowError(FDialogs, owner, ToQString(Translate(LangId::WriteFailed)), path, [&](const std::string& file) {
     WriteReport(file, inPeriod ? *inPeriod : ProtocolStores(), options);

@@ -377,11 +377,13 @@ class ReportWriter {
   // The months' figures and the hours of the messages, as the timeline dates them; a note for the
   // words counted before it, in place of empty charts when no word is dated.
   void OverTime() {
-    const bool hours = std::any_of(FOptions.MessagesByHour.begin(), FOptions.MessagesByHour.end(), [](int64_t messages) { return messages > 0; });
+    const bool hours =
+        std::any_of(FOptions.MessagesByHour.begin(), FOptions.MessagesByHour.end(), [](int64_t messages) { return messages > 0; });
     if (FOptions.Months.empty() && !FOptions.UndatedWords && !hours) return;
     Out += "<section id=\"over-time\">";
     Tag("<h2>", T(LangId::ReportOverTime), "</h2>");
-    if (FOptions.UndatedWords) Tag("<p class=\"note undated\">", FormatText(T(LangId::InsUndatedNote), {NumberText(*FOptions.UndatedWords)}), "</p>");
+    if (FOptions.UndatedWords)
+      Tag("<p class=\"note undated\">", FormatText(T(LangId::InsUndatedNote), {NumberText(*FOptions.UndatedWords)}), "</p>");
     if (!FOptions.Months.empty()) Months();
     // One day makes no curve.
     if (FOptions.Growth.size() >= 2) {
@@ -440,7 +442,7 @@ class ReportWriter {
     for (int hour = 0; hour < 24; ++hour) Out += "<th class=\"n\">" + std::to_string(hour) + "</th>";
     Out += "</tr></thead><tbody>\n";
     for (size_t day = 0; day < days.size(); ++day) {
-      Tag("<tr><th>", days[day], "</th>");
+      Tag("<tr><th scope=\"row\">", days[day], "</th>");
       for (size_t hour = 0; hour < 24; ++hour) {
         const size_t index = day * 24 + hour;
         const int64_t messages = index < FOptions.MessagesByHour.size() ? FOptions.MessagesByHour[index] : 0;

@@ -130,8 +130,8 @@ TEST_F(HtmlReport, ShowsWordsOverTimeWhenTheTimelineDatesThem) {
     EXPECT_EQ(page.Texts("//table[@class='months']//th"), language.Headings);
     EXPECT_EQ(page.Texts("//table[@class='months']/tbody/tr[2]/td"), (Texts{"2025-01", "3", "2", "1"}));
     EXPECT_EQ(page.Count("//figure[@class='chart-hours']//*[local-name()='rect']"), 168u);
-    EXPECT_EQ(page.Texts("//figure[@class='chart-hours']//*[local-name()='g'][*[local-name()='rect'][@class='hour']]/*[local-name()='title']"),
-              language.Hours);
+    const std::string busyCells = "//figure[@class='chart-hours']//*[local-name()='g'][*[local-name()='rect'][@class='hour']]";
+    EXPECT_EQ(page.Texts(busyCells + "/*[local-name()='title']"), language.Hours);
     EXPECT_EQ(page.Texts("//figure[@class='chart-hours']//*[local-name()='rect'][@class='hour']/@fill-opacity"), (Texts{"0.57", "1.00"}));
     EXPECT_EQ(page.Texts("//table[@class='hours']/tbody/tr[4]/td[12]"), Texts{"2"}) << "Thursday 11:00";
     EXPECT_EQ(page.Count("//table[@class='hours']/tbody/tr/td[normalize-space()]"), 2u) << "no figure where no message";
