@@ -265,7 +265,8 @@ TEST_F(PluginCommands, ReportItemWritesTheReportWhereTheUserChooses) {
 
 // The report's period, chosen in its window, limits every section to the words the timeline dates
 // in it, as --report --from --to does. Dated by hand: Mon 30 Dec 2024 10:00 "apple banana apple",
-// Thu 2 Jan 2025 11:00 "banana cherry" and 11:30 "cherry"; "Cat" counted before dates were kept.
+// Thu 2 Jan 2025 11:00 "banana cherry" and 11:30 "cherry"; counted before dates were kept: "Cat"
+// 8 times and "Apple" 5 times more, which makes Apple new in no month.
 TEST_F(PluginCommands, ReportWindowLimitsTheReportToTheChosenPeriod) {
   for (const auto& [text, stamp] : {std::pair{u"apple banana apple", 20241230100000}, {u"banana cherry", 20250102110000},
                                     {u"cherry", 20250102113000}}) {
@@ -274,8 +275,10 @@ TEST_F(PluginCommands, ReportWindowLimitsTheReportToTheChosenPeriod) {
                       WallClockOfStamp(stamp));
   }
   ASSERT_TRUE(SaveStores(FHost.Folder()));
-  EnsureAccount(2, u"3 - Cid").Set(u"Cat", 8);
-  EnsureAccount(0, u"_total").Set(u"Cat", 8);
+  for (WordTable* words : {&EnsureAccount(2, u"3 - Cid"), &EnsureAccount(0, u"_total")}) {
+    words->Set(u"Cat", 8);
+    words->Set(u"Apple", 7);
+  }
   TemporaryFolder folder;
   using Texts = std::vector<std::string>;
   auto write = [&](const std::string& name, int span, QDate from, QDate to) {
@@ -292,9 +295,9 @@ TEST_F(PluginCommands, ReportWindowLimitsTheReportToTheChosenPeriod) {
 
   write("all.html", 0, {}, {});
   const HtmlDocument all(ReadBytes(folder.Path() + "all.html"));
-  EXPECT_EQ(all.Texts("//table[@class='months']/tbody/tr/td"), (Texts{"2024-12", "3", "2", "2", "2025-01", "3", "2", "1"}));
+  EXPECT_EQ(all.Texts("//table[@class='months']/tbody/tr/td"), (Texts{"2024-12", "3", "2", "1", "2025-01", "3", "2", "1"}));
   EXPECT_EQ(all.Texts("//p[contains(@class, 'undated')]"),
-            Texts{"8 words were counted before their dates were kept: they are left out of the periods."});
+            Texts{"13 words were counted before their dates were kept: they are left out of the periods."});
   EXPECT_EQ(all.Texts("//table[@class='hours']/tbody/tr[1]/td[11]"), Texts{"1"}) << "Monday 10:00";
   EXPECT_EQ(all.Texts("//table[@class='hours']/tbody/tr[4]/td[12]"), Texts{"2"}) << "Thursday 11:00";
   EXPECT_EQ(all.Count("//section[@id='top-words']//span[@class='word'][.='Cat']"), 1u);
