@@ -4,7 +4,8 @@
 // bare passes over both lists; bench/ui/insights_bench measures them without families). Both
 // group words whose keys the process has booked before, as a window does when it groups again:
 // the same list, and the list and a changed one in turn (each word still checked against the
-// book; a pass that also reads each word's text is measured as the floor of that check). The first
+// book; a pass that also reads each word's text is measured as the floor of that check), and the
+// same list again under its table's unchanged stamp (its families taken again). The first
 // grouping, with every word stemmed and booked, is measured beside them. The insights
 // take the total's families grouped for the result held before, as a window does when it shows
 // another account or hides the common words; those of a total changed since are measured beside.
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -55,6 +57,24 @@ void BM_GroupAccountIntoFamilies(benchmark::State& state) {
   }
 }
 
+// A stamp no other list has, as the store gives its tables' stamps.
+uint64_t NewStamp() {
+  static std::vector<std::unique_ptr<WordTable>> tables;
+  tables.push_back(std::make_unique<WordTable>());
+  return tables.back()->Stamp();
+}
+
+// The same account shown again with its table unchanged, the result before held, as a window
+// that keeps its copy of the words does: the families grouped for that list are taken again.
+void BM_GroupAccountAgainUnderItsStamp(benchmark::State& state) {
+  static const uint64_t stamp = NewStamp();
+  static TShownWords shown;
+  for (auto _ : state) {
+    shown = ShownWordsOf(Lists().Account, {.Grouping = Families, .AccountStamp = stamp});
+    benchmark::DoNotOptimize(shown.Families.get());
+  }
+}
+
 // The account as it is after some use: every 97th word counted more, every 1,000th gone. Grouped
 // in turn with the account itself, so that each list grouped is not the one grouped before.
 const TWordCounts& ChangedAccount() {
@@ -93,10 +113,10 @@ void BM_BarePassBoth(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(bench::BarePass(Lists().Account) + bench::BarePass(Lists().Total));
 }
 
-// The total's stamp as the store gives it: the total does not change here.
+// The total's stamp: the total does not change here.
 uint64_t TotalStamp() {
-  static const WordTable total;
-  return total.Stamp();
+  static const uint64_t stamp = NewStamp();
+  return stamp;
 }
 
 // Each result is held while the next is computed (over the repetitions too), as a window holds
@@ -115,6 +135,7 @@ void BM_InsightsWithFamiliesTotalChanged(benchmark::State& state) { InsightsWith
 BENCHMARK(BM_BarePassAccount)->Unit(benchmark::kMillisecond)->Repetitions(3);
 BENCHMARK(BM_TextPassAccount)->Unit(benchmark::kMillisecond)->Repetitions(3);
 BENCHMARK(BM_GroupAccountIntoFamilies)->Unit(benchmark::kMillisecond)->Repetitions(3);
+BENCHMARK(BM_GroupAccountAgainUnderItsStamp)->Unit(benchmark::kMillisecond)->Repetitions(3);
 BENCHMARK(BM_GroupChangedAccountIntoFamilies)->Unit(benchmark::kMillisecond)->Repetitions(3);
 BENCHMARK(BM_GroupAccountFirstTime)->Unit(benchmark::kMillisecond)->Repetitions(3);
 BENCHMARK(BM_BarePassBoth)->Unit(benchmark::kMillisecond)->Repetitions(3);
@@ -132,6 +153,8 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   lexovar::bench::PrintRatio(reporter, "Grouping the account into families", "BM_GroupAccountIntoFamilies", "BM_BarePassAccount", 3);
   lexovar::bench::PrintRatio(reporter, "Grouping the account and a changed one in turn", "BM_GroupChangedAccountIntoFamilies",
+                             "BM_BarePassAccount", 3);
+  lexovar::bench::PrintRatio(reporter, "Grouping the same account again under its stamp", "BM_GroupAccountAgainUnderItsStamp",
                              "BM_BarePassAccount", 3);
   lexovar::bench::PrintRatio(reporter, "Reading each word's text too", "BM_TextPassAccount", "BM_BarePassAccount", 0);
   lexovar::bench::PrintRatio(reporter, "Grouping the account the first time", "BM_GroupAccountFirstTime", "BM_BarePassAccount", 0);

@@ -220,6 +220,29 @@ TEST(GroupedInsights, TheTotalsFamiliesKeptUnderItsStampOnly) {
   EXPECT_EQ(ShownInsightsOf(account, &grown, {.Grouping = forms})->Insights.Total.Words, 57);
 }
 
+// An account's families (their forms named by the list's entries) are taken again only for the
+// very list they were grouped from, under the same stamp and grouping.
+TEST(GroupedInsights, AnAccountsFamiliesKeptForTheSameListUnderItsStampOnly) {
+  const TWordCounts words{{u"Файл", 20}, {u"Файла", 10}, {u"Чай", 3}};
+  const TWordCounts copy = words;
+  const TWordGrouping forms{.Forms = true, .Case = true};
+  const uint64_t stamp = 2'000'001;
+  const TShownWords first = ShownWordsOf(words, {.Grouping = forms, .AccountStamp = stamp});
+  EXPECT_EQ(ShownWordsOf(words, {.Grouping = forms, .AccountStamp = stamp}).Families, first.Families);
+  EXPECT_EQ(ShownInsightsOf(words, &copy, {.Grouping = forms, .AccountStamp = stamp})->Account.Families, first.Families)
+      << "the insights take them too";
+  const struct {
+    const TWordCounts* Words;
+    TWordGrouping Grouping;
+    uint64_t Stamp;
+  } others[] = {{&copy, forms, stamp}, {&words, forms, stamp + 1}, {&words, {.Case = true}, stamp}, {&words, forms, 0}};
+  for (const auto& [list, grouping, otherStamp] : others) {
+    const TShownWords other = ShownWordsOf(*list, {.Grouping = grouping, .AccountStamp = otherStamp});
+    EXPECT_NE(other.Families, first.Families) << otherStamp;
+    EXPECT_EQ(other.Families->Shown[0], u"Файл");
+  }
+}
+
 TEST(GroupingText, ReadsAndWritesTheHeadlessForm) {
   EXPECT_EQ(GroupingFromText(u"forms"), (TWordGrouping{.Forms = true}));
   EXPECT_EQ(GroupingFromText(u"case,forms"), (TWordGrouping{.Forms = true, .Case = true}));
