@@ -312,7 +312,7 @@ ReportOptions TQipPlugin::ReportOptionsNow(size_t detailedAccounts) const {
                         locale.toString(QDateTime::currentDateTime(), QLocale::ShortFormat).toStdU16String(),
                         locale.decimalPoint().toStdU16String(), locale.groupSeparator().toStdU16String(),
                         {FSettings.GroupWordForms, FSettings.GroupCaseForms}, FSettings.LatinWordsLanguage};
-  SetOverTime(options, TimelineIfOpen(), std::nullopt, std::nullopt);
+  SetOverTimeOfAllTime(options);
   return options;
 }
 

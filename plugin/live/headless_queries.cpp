@@ -253,6 +253,16 @@ void SetOverTime(ReportOptions& options, const TTimelineFile* timeline, std::opt
   }
 }
 
+void SetOverTimeOfAllTime(ReportOptions& options) {
+  const TTimelineFile* timeline = nullptr;
+  try {
+    timeline = ReadableTimeline();
+  } catch (const ETimelineError&) {
+    // Already in the error log with its reason.
+  }
+  SetOverTime(options, timeline, std::nullopt, std::nullopt);
+}
+
 std::optional<ProtocolSlots> LimitReportToPeriod(ReportOptions& options, const TTimelineFile* timeline, std::optional<int32_t> from,
                                                  std::optional<int32_t> to) {
   ProtocolSlots inPeriod = PeriodStores(timeline, from, to);

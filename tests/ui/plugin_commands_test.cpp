@@ -301,6 +301,12 @@ TEST_F(PluginCommands, ReportWindowLimitsTheReportToTheChosenPeriod) {
   EXPECT_EQ(all.Texts("//table[@class='hours']/tbody/tr[1]/td[11]"), Texts{"1"}) << "Monday 10:00";
   EXPECT_EQ(all.Texts("//table[@class='hours']/tbody/tr[4]/td[12]"), Texts{"2"}) << "Thursday 11:00";
   EXPECT_EQ(all.Count("//section[@id='top-words']//span[@class='word'][.='Cat']"), 1u);
+  // Just after a start no save has opened the timeline yet: the section is read all the same.
+  CloseTimeline();
+  OpenTimeline(FHost.Folder());
+  write("started.html", 0, {}, {});
+  EXPECT_EQ(HtmlDocument(ReadBytes(folder.Path() + "started.html")).Texts("//table[@class='months']/tbody/tr/td"),
+            all.Texts("//table[@class='months']/tbody/tr/td"));
 
   write("2025.html", 3, QDate(2025, 1, 1), QDate(2025, 12, 31));
   const HtmlDocument year(ReadBytes(folder.Path() + "2025.html"));
