@@ -126,6 +126,15 @@ void TWordDayCounts::AddDays(uint32_t wordId, std::span<const std::pair<int32_t,
   FUsed += days.size() - before;
 }
 
+void TWordDayCounts::TakeIn(TWordDayCounts&& other) {
+  if (FWords.empty()) {
+    *this = std::move(other);
+  } else {
+    for (const TWordDays& word : other.Words()) AddDays(word.WordId, word.Days, 1);
+  }
+  other = TWordDayCounts();
+}
+
 void TWordDayCounts::Grow() {
   std::vector<TSlot> old(std::max<size_t>(16, 2 * FSlots.size()));
   old.swap(FSlots);
