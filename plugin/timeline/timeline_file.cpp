@@ -39,10 +39,17 @@ DROP TABLE IF EXISTS staged_counts;
 CREATE TABLE IF NOT EXISTS staged_changes(account INTEGER NOT NULL, part INTEGER NOT NULL, changes BLOB NOT NULL,
   PRIMARY KEY(account, part));
 CREATE TABLE IF NOT EXISTS staged_hours(account INTEGER NOT NULL, hour INTEGER NOT NULL, messages INTEGER NOT NULL);
+-- A stage's messages by hour of an account, one row: changes packed as above, of word 0 on the
+-- day that is the hour. (An earlier version staged a row per hour, in staged_hours.)
+CREATE TABLE IF NOT EXISTS staged_hour_counts(account INTEGER PRIMARY KEY, hours BLOB NOT NULL);
 -- The merge takes the staged rows account by account.
 CREATE INDEX IF NOT EXISTS staged_removals_by_account ON staged_removals(account);
 CREATE INDEX IF NOT EXISTS staged_hours_by_account ON staged_hours(account);
 )";
+
+constexpr const char* ClearStaged =
+    "DELETE FROM staged_accounts; DELETE FROM staged_removals; DELETE FROM staged_changes; DELETE FROM staged_hours; "
+    "DELETE FROM staged_hour_counts;";
 
 [[noreturn]] void Fail(sqlite3* database, const std::string& reason);
 
@@ -350,11 +357,12 @@ void TTimelineFile::Stage(TPendingTimeline& pending, const std::vector<TSavedAcc
   TTransaction transaction(FDatabase);
   // A merge that failed, and could not be finished, leaves its changes undated rather than
   // applied twice.
-  Execute("DELETE FROM staged_accounts; DELETE FROM staged_removals; DELETE FROM staged_changes; DELETE FROM staged_hours;");
+  Execute(ClearStaged);
   TStatement account(FDatabase, "INSERT INTO staged_accounts(account, digest, cleared) VALUES(?1, ?2, ?3)");
   TStatement removal(FDatabase, "INSERT INTO staged_removals(account, word) VALUES(?1, ?2)");
   TStatement changesPart(FDatabase, "INSERT INTO staged_changes(account, part, changes) VALUES(?1, ?2, ?3)");
-  TStatement hour(FDatabase, "INSERT INTO staged_hours(account, hour, messages) VALUES(?1, ?2, ?3)");
+  TStatement hours(FDatabase, "INSERT INTO staged_hour_counts(account, hours) VALUES(?1, ?2)");
+  std::string packedHours;
   const TPendingDays totalGain = pending.TotalGain();
   TWordIds words(FDatabase);
   std::vector<TDayChange> changes;
@@ -380,8 +388,14 @@ void TTimelineFile::Stage(TPendingTimeline& pending, const std::vector<TSavedAcc
         if (gained != 0) changes.push_back({word, day, gained});
     int64_t part = 0;
     StageChanges(changesPart, id, changes, part);
-    for (int index = 0; index < HoursInWeek; ++index)
-      if (days->Messages[index] != 0) hour.Bind(1, id).Bind(2, index).Bind(3, days->Messages[index]).Run();
+    packedHours.clear();
+    for (int hour = 0, before = -1; hour < HoursInWeek; ++hour) {
+      if (days->Messages[hour] == 0) continue;
+      const TDayChange previous{0, before, 0};
+      AppendChange(packedHours, {0, hour, days->Messages[hour]}, before < 0 ? nullptr : &previous);
+      before = hour;
+    }
+    if (!packedHours.empty()) hours.Bind(1, id).Bind(2, std::string_view(packedHours)).Run();
   }
   transaction.Commit();
 }
@@ -479,8 +493,13 @@ void TTimelineFile::MergeStaged(const std::function<bool(int64_t account, uint64
   TStatement addHours(FDatabase, R"(
     INSERT INTO hours(account, hour, messages) SELECT account, hour, messages FROM staged_hours WHERE account = ?1 AND true
       ON CONFLICT(account, hour) DO UPDATE SET messages = messages + excluded.messages)");
+  TStatement stagedHours(FDatabase, "SELECT hours FROM staged_hour_counts WHERE account = ?1");
+  TStatement addHour(FDatabase, R"(
+    INSERT INTO hours(account, hour, messages) VALUES(?1, ?2, ?3)
+      ON CONFLICT(account, hour) DO UPDATE SET messages = messages + excluded.messages)");
   // An import taken back takes off its messages, which the timeline may never have held.
   TStatement dropEmptyHours(FDatabase, "DELETE FROM hours WHERE account = ?1 AND messages <= 0");
+  std::vector<TDayChange> hourChanges;
   std::vector<TDayChange> changes;
   for (const auto& [id, applied, wholeAccount] : accounts) {
     if (!applied) continue;
@@ -508,9 +527,22 @@ void TTimelineFile::MergeStaged(const std::function<bool(int64_t account, uint64
       counts.Add(id, changes, newRows);
     }
     stagedChanges.Reset();
-    for (TStatement* step : {&addHours, &dropEmptyHours}) step->Bind(1, id).Run();
+    addHours.Bind(1, id).Run();
+    hourChanges.clear();
+    if (stagedHours.Bind(1, id).Step()) {
+      try {
+        UnpackChanges(stagedHours.Bytes(0), hourChanges);
+      } catch (const ETimelineError& error) {
+        hourChanges.clear();
+        ReportErrorQuietly(std::string("The timeline dropped staged messages by hour: ") + error.what());
+      }
+    }
+    stagedHours.Reset();
+    for (const TDayChange& hour : hourChanges)
+      if (hour.Day >= 0 && hour.Day < HoursInWeek) addHour.Bind(1, id).Bind(2, hour.Day).Bind(3, hour.Count).Run();
+    dropEmptyHours.Bind(1, id).Run();
   }
-  Execute("DELETE FROM staged_accounts; DELETE FROM staged_removals; DELETE FROM staged_changes; DELETE FROM staged_hours;");
+  Execute(ClearStaged);
   transaction.Commit();
 }
 
