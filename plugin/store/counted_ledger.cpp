@@ -382,6 +382,7 @@ TImportWordsFile::~TImportWordsFile() {
 void TImportWordsFile::Open() {
   // A name drawn afresh until it is new: two programs' imports, or two of one program, never share a file.
   std::random_device random;
+  CreateDirectories(FBaseFolder);
   for (;;) {
     char id[17];
     std::snprintf(id, sizeof(id), "%08x%08x", random(), random());
@@ -533,7 +534,10 @@ TLedgerFilesAdded AddCountedLedger(const std::string& pluginFolder, AtomicFileBa
   TLedgerFilesAdded added;
   const TCountedLedger& ledger = CountedLedger();
   const TLastImport& lastImport = LastImport();
-  if (lastImport.Unsaved && (!lastImport.Empty() || lastImport.WordsUnwritten || FileExists(LastImportPath(pluginFolder)))) {
+  // An empty record where none is written is as good as saved.
+  const bool nothingToWrite = lastImport.Empty() && !lastImport.WordsUnwritten && !FileExists(LastImportPath(pluginFolder));
+  if (lastImport.Unsaved && nothingToWrite) added.LastImport = true;
+  if (lastImport.Unsaved && !nothingToWrite) {
     try {
       if (lastImport.WordsUnwritten) throw std::runtime_error("its words could not be written");
       batch.Add(LastImportPath(pluginFolder), lastImport.Bytes());

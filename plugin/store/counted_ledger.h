@@ -187,7 +187,7 @@ void LoadCountedLedger(const std::string& pluginFolder);
 // What AddCountedLedger put into a save batch.
 struct TLedgerFilesAdded {
   std::optional<uint64_t> LedgerVersion;  // the ledger's version, saved once the batch is written
-  bool LastImport = false;                 // the last import's record is in the batch
+  bool LastImport = false;                 // the last import's record is in the batch (or needs no file)
   bool Failed = false;                     // one of them could not be written (logged)
 };
 // Puts the ledger into the store's save batch when it changed since it was loaded or saved, so
