@@ -24,6 +24,7 @@
 #include "plugin/store/protocols.h"
 #include "plugin/store/store_files.h"
 #include "plugin/store/word_store.h"
+#include "plugin/timeline/pending_timeline.h"
 
 namespace lexovar {
 
@@ -395,6 +396,11 @@ bool TImportRun::LetMessagesRun(bool now) {
   // Reading the clock costs more than counting a short line: between two pumps it is read at
   // every few calls only. The cancel flag is looked at in every call.
   constexpr int CallsPerClockReading = 16;
+  // With a timeline, the dated counts handed over wait in memory for a save: a long import saves
+  // when they are many, here where a save may come (an automatic save comes here too).
+  if (FDatedSinceSave >= MostDatedBetweenSaves && PendingTimeline().Noting() && StoreSaveCompanion() != nullptr) {
+    SaveStores(FPluginFolder);
+  }
   if (!now && FPumpInterval.count() > 0 && ++FCallsSinceClockReading < CallsPerClockReading) return !FCancelled;
   FCallsSinceClockReading = 0;
   const auto time = std::chrono::steady_clock::now();
@@ -425,6 +431,7 @@ void TImportRun::KeepCountedWords(const TCountedWordsTally::TAccounts& accounts)
     FAddedWords->Account(account.first, account.second, counts.Dated.Messages);
     const auto& undated = counts.Undated.Words();
     for (const auto& word : counts.Dated.Counts.Words()) {
+      FDatedSinceSave += word.Days.size();
       int64_t count = 0;
       for (const auto& [day, dayCount] : word.Days) count += dayCount;
       FAddedWords->Word(PendingWords().Word(word.WordId), count, word.Days);
@@ -436,6 +443,7 @@ void TImportRun::KeepCountedWords(const TCountedWordsTally::TAccounts& accounts)
 void TImportRun::UpdateLastImport() {
   // What was counted so far goes to the words file, and to the system with the save's flush.
   FCountedWords.HandOver();
+  FDatedSinceSave = 0;
   if (!FAddedWords) return;
   TLastImport record;
   record.WordsUnwritten = !FAddedWords->Flush();

@@ -314,6 +314,9 @@ class TImportRun final : private IHistoryFileSink,
   // its words file, the tally holding the latest), and the ledger's values as they were before
   // the run's first change of each.
   std::unique_ptr<TImportWordsFile> FAddedWords;
+  // Dated (word, day) places handed to the pending timeline since the last save: about 30 MB.
+  static constexpr size_t MostDatedBetweenSaves = size_t{1} << 20;
+  size_t FDatedSinceSave = 0;
   TCountedWordsTally FCountedWords{[this](const TCountedWordsTally::TAccounts& accounts) { KeepCountedWords(accounts); }};
   TCountedLedger::TEarlierValues FLedgerBefore;
   bool FAddedSomething = false;
