@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <memory>
 
 #include "platform/files.h"
@@ -322,11 +323,6 @@ std::optional<int64_t> TTimelineFile::FindAccountId(uint8_t protocol, std::u16st
   return find.Integer(0);
 }
 
-int64_t TTimelineFile::AccountId(uint8_t protocol, std::u16string_view key) {
-  if (const auto id = FindAccountId(protocol, key)) return *id;
-  TStatement(FDatabase, "INSERT INTO accounts(protocol, key) VALUES(?1, ?2)").Bind(1, protocol).Bind(2, key).Run();
-  return sqlite3_last_insert_rowid(FDatabase);
-}
 
 void TTimelineFile::FoldRowTables() {
   // A file of an earlier version kept a row per day: its counts, and a save of it cut short,
@@ -365,13 +361,23 @@ void TTimelineFile::Stage(TPendingTimeline& pending, const std::vector<TSavedAcc
   std::string packedHours;
   const TPendingDays totalGain = pending.TotalGain();
   TWordIds words(FDatabase);
+  TStatement findAccount(FDatabase, "SELECT id FROM accounts WHERE protocol = ?1 AND key = ?2");
+  TStatement addAccount(FDatabase, "INSERT INTO accounts(protocol, key) VALUES(?1, ?2)");
+  const auto accountId = [&](uint8_t protocol, std::u16string_view key) -> int64_t {
+    const bool found = findAccount.Bind(1, protocol).Bind(2, key).Step();
+    const int64_t id = found ? findAccount.Integer(0) : 0;
+    findAccount.Reset();
+    if (found) return id;
+    addAccount.Bind(1, protocol).Bind(2, key).Run();
+    return sqlite3_last_insert_rowid(FDatabase);
+  };
   std::vector<TDayChange> changes;
   std::vector<std::pair<int64_t, size_t>> wordOrder;  // file id, place in the pending counts
   for (const TSavedAccountFile& file : files) {
     const auto found = pending.Accounts().find(TAccountOrder::TView(file.Protocol, file.Key));
     const TPendingAccount* pendingChanges = found != pending.Accounts().end() ? &found->second : nullptr;
     const TPendingDays* days = IsTotal(file.Protocol, file.Key) ? &totalGain : pendingChanges != nullptr ? &pendingChanges->Days : nullptr;
-    const int64_t id = AccountId(file.Protocol, file.Key);
+    const int64_t id = accountId(file.Protocol, file.Key);
     account.Bind(1, id).Bind(2, static_cast<int64_t>(file.Digest)).Bind(3, pendingChanges != nullptr && pendingChanges->Cleared).Run();
     if (pendingChanges != nullptr)
       for (const std::u16string& word : pendingChanges->RemovedWords) removal.Bind(1, id).Bind(2, word).Run();
@@ -401,24 +407,29 @@ void TTimelineFile::Stage(TPendingTimeline& pending, const std::vector<TSavedAcc
 }
 
 void TTimelineFile::Merge(const std::vector<TSavedAccountFile>& files) {
+  std::map<TAccountOrder::TView, bool, TAccountOrder> written;
+  for (const TSavedAccountFile& file : files) written.emplace(TAccountOrder::TView(file.Protocol, file.Key), file.Written);
+  TStatement find(FDatabase, "SELECT protocol, key FROM accounts WHERE id = ?1");
   MergeStaged([&](int64_t account, uint64_t) {
-    TStatement find(FDatabase, "SELECT protocol, key FROM accounts WHERE id = ?1");
-    if (!find.Bind(1, account).Step()) return false;
-    const auto protocol = static_cast<uint8_t>(find.Integer(0));
-    const std::u16string key = find.Units(1);
-    for (const TSavedAccountFile& file : files)
-      if (file.Protocol == protocol && file.Key == key) return file.Written;
-    return false;
+    bool applied = false;
+    if (find.Bind(1, account).Step()) {
+      const std::u16string key = find.Units(1);
+      const auto file = written.find(TAccountOrder::TView(static_cast<uint8_t>(find.Integer(0)), key));
+      applied = file != written.end() && file->second;
+    }
+    find.Reset();
+    return applied;
   });
 }
 
 void TTimelineFile::FinishCutSave(const TFileDigest& fileDigest) {
   // Most saves find nothing staged: no write transaction then.
   if (!TStatement(FDatabase, "SELECT 1 FROM staged_accounts LIMIT 1").Step()) return;
+  TStatement find(FDatabase, "SELECT protocol, key FROM accounts WHERE id = ?1");
   MergeStaged([&](int64_t account, uint64_t digest) {
-    TStatement find(FDatabase, "SELECT protocol, key FROM accounts WHERE id = ?1");
-    if (!find.Bind(1, account).Step()) return false;
-    const auto onDisk = fileDigest(static_cast<uint8_t>(find.Integer(0)), find.Units(1));
+    std::optional<uint64_t> onDisk;
+    if (find.Bind(1, account).Step()) onDisk = fileDigest(static_cast<uint8_t>(find.Integer(0)), find.Units(1));
+    find.Reset();
     return onDisk && *onDisk == digest;
   });
 }
@@ -493,6 +504,8 @@ void TTimelineFile::MergeStaged(const std::function<bool(int64_t account, uint64
   TStatement addHours(FDatabase, R"(
     INSERT INTO hours(account, hour, messages) SELECT account, hour, messages FROM staged_hours WHERE account = ?1 AND true
       ON CONFLICT(account, hour) DO UPDATE SET messages = messages + excluded.messages)");
+  // Rows per hour are staged only by an earlier version.
+  const bool anyRowHours = TStatement(FDatabase, "SELECT 1 FROM staged_hours LIMIT 1").Step();
   TStatement stagedHours(FDatabase, "SELECT hours FROM staged_hour_counts WHERE account = ?1");
   TStatement addHour(FDatabase, R"(
     INSERT INTO hours(account, hour, messages) VALUES(?1, ?2, ?3)
@@ -527,7 +540,7 @@ void TTimelineFile::MergeStaged(const std::function<bool(int64_t account, uint64
       counts.Add(id, changes, newRows);
     }
     stagedChanges.Reset();
-    addHours.Bind(1, id).Run();
+    if (anyRowHours) addHours.Bind(1, id).Run();
     hourChanges.clear();
     if (stagedHours.Bind(1, id).Step()) {
       try {
@@ -538,9 +551,13 @@ void TTimelineFile::MergeStaged(const std::function<bool(int64_t account, uint64
       }
     }
     stagedHours.Reset();
-    for (const TDayChange& hour : hourChanges)
-      if (hour.Day >= 0 && hour.Day < HoursInWeek) addHour.Bind(1, id).Bind(2, hour.Day).Bind(3, hour.Count).Run();
-    dropEmptyHours.Bind(1, id).Run();
+    bool anyTakenOff = anyRowHours;
+    for (const TDayChange& hour : hourChanges) {
+      if (hour.Day < 0 || hour.Day >= HoursInWeek) continue;
+      addHour.Bind(1, id).Bind(2, hour.Day).Bind(3, hour.Count).Run();
+      anyTakenOff |= hour.Count <= 0;
+    }
+    if (anyTakenOff) dropEmptyHours.Bind(1, id).Run();
   }
   Execute(ClearStaged);
   transaction.Commit();
