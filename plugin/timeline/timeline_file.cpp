@@ -209,8 +209,12 @@ class TDayCountsWriter {
         FFind.Reset();
       }
       AddChangesToDays(FDays, changes.subspan(start, end - start), FSum);
-      if (!FSum.empty()) FPut.Bind(1, account).Bind(2, word).Bind(3, span).Bind(4, std::string_view(PackSpanDays(FSum))).Run();
-      else if (!newRows) FDrop.Bind(1, account).Bind(2, word).Bind(3, span).Run();
+      if (FSum.empty()) {
+        if (!newRows) FDrop.Bind(1, account).Bind(2, word).Bind(3, span).Run();
+        continue;
+      }
+      PackSpanDays(FSum, FPacked);
+      FPut.Bind(1, account).Bind(2, word).Bind(3, span).Bind(4, std::string_view(FPacked)).Run();
     }
   }
 
@@ -228,6 +232,7 @@ class TDayCountsWriter {
 
   TStatement FAny, FFind, FPut, FDrop;
   std::vector<TDayCount> FDays, FSum;
+  std::string FPacked;
 };
 
 // An account's staged changes in parts of about a megabyte, each part ending with a whole row
