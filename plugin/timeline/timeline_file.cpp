@@ -235,19 +235,32 @@ class TDayCountsWriter {
   std::string FPacked;
 };
 
-// An account's staged changes in parts of about a megabyte, each part ending with a whole row
-// (word and span), numbered on from `part`.
-void StageChanges(TStatement& insert, int64_t account, std::span<const TDayChange> changes, int64_t& part) {
-  std::string packed;
-  for (size_t index = 0; index < changes.size(); ++index) {
-    if (packed.size() >= (1u << 20) && !SameWordAndSpan(changes[index - 1], changes[index])) {
-      insert.Bind(1, account).Bind(2, part++).Bind(3, std::string_view(packed)).Run();
-      packed.clear();
-    }
-    AppendChange(packed, changes[index], packed.empty() ? nullptr : &changes[index - 1]);
+// An account's staged changes, given in the order of word and day, packed in parts of about a
+// megabyte, each part ending with a whole row (word and span), numbered on from `part`.
+class TChangesStager {
+ public:
+  TChangesStager(TStatement& insert, int64_t account, int64_t& part) : FInsert(insert), FAccount(account), FPart(part) {}
+  void Add(const TDayChange& change) {
+    if (FPacked.size() >= (1u << 20) && !SameWordAndSpan(FBefore, change)) WritePart();
+    AppendChange(FPacked, change, FPacked.empty() ? nullptr : &FBefore);
+    FBefore = change;
   }
-  if (!packed.empty()) insert.Bind(1, account).Bind(2, part++).Bind(3, std::string_view(packed)).Run();
-}
+  void Finish() {
+    if (!FPacked.empty()) WritePart();
+  }
+
+ private:
+  void WritePart() {
+    FInsert.Bind(1, FAccount).Bind(2, FPart++).Bind(3, std::string_view(FPacked)).Run();
+    FPacked.clear();
+  }
+
+  TStatement& FInsert;
+  int64_t FAccount;
+  int64_t& FPart;
+  std::string FPacked;
+  TDayChange FBefore{};
+};
 
 // The rows (account, word, day, count) of `rows`, in the order of account, word and day, handed
 // on in batches of one account, each ending with a whole word and span, so that memory stays
@@ -347,7 +360,9 @@ void TTimelineFile::FoldRowTables() {
     int64_t part = 0;
     ForEachBatch(rows, [&](int64_t account, std::span<const TDayChange> batch, bool first) {
       if (first) part = 0;
-      StageChanges(insert, account, batch, part);
+      TChangesStager stager(insert, account, part);
+      for (const TDayChange& change : batch) stager.Add(change);
+      stager.Finish();
     });
     Execute("DROP TABLE staged_word_counts");
   }
@@ -376,7 +391,6 @@ void TTimelineFile::Stage(TPendingTimeline& pending, const std::vector<TSavedAcc
     addAccount.Bind(1, protocol).Bind(2, key).Run();
     return sqlite3_last_insert_rowid(FDatabase);
   };
-  std::vector<TDayChange> changes;
   std::vector<std::pair<int64_t, size_t>> wordOrder;  // file id, place in the pending counts
   for (const TSavedAccountFile& file : files) {
     const auto found = pending.Accounts().find(TAccountOrder::TView(file.Protocol, file.Key));
@@ -392,13 +406,12 @@ void TTimelineFile::Stage(TPendingTimeline& pending, const std::vector<TSavedAcc
     const auto& pendingWords = days->Counts.Words();
     for (size_t index = 0; index < pendingWords.size(); ++index) wordOrder.emplace_back(words.Id(pendingWords[index].WordId), index);
     std::sort(wordOrder.begin(), wordOrder.end());
-    changes.clear();
-    changes.reserve(days->Counts.Size());
+    int64_t part = 0;
+    TChangesStager stager(changesPart, id, part);
     for (const auto& [word, index] : wordOrder)
       for (const auto& [day, gained] : pendingWords[index].Days)
-        if (gained != 0) changes.push_back({word, day, gained});
-    int64_t part = 0;
-    StageChanges(changesPart, id, changes, part);
+        if (gained != 0) stager.Add({word, day, gained});
+    stager.Finish();
     packedHours.clear();
     for (int hour = 0, before = -1; hour < HoursInWeek; ++hour) {
       if (days->Messages[hour] == 0) continue;
