@@ -131,7 +131,11 @@ void TCountedWordsTally::HandOver() {
   if (FAccounts.empty()) return;
   if (FKeeper) FKeeper(FAccounts);
   if (PendingTimeline().Noting()) {
-    for (auto& [account, counts] : FAccounts) PendingTimeline().AccountDays(account.first, account.second).Counts.TakeIn(std::move(counts.Dated.Counts));
+    for (auto& [account, counts] : FAccounts) {
+      TPendingDays& pending = PendingTimeline().AccountDays(account.first, account.second);
+      pending.Counts.TakeIn(std::move(counts.Dated.Counts));
+      for (int hour = 0; hour < HoursInWeek; ++hour) pending.Messages[hour] += counts.Dated.Messages[hour];
+    }
   }
   FAccounts.clear();
   FLast = FAccounts.end();
@@ -162,11 +166,13 @@ void CountImportedTextInPlace(std::u16string& text, std::u16string_view key, uin
   std::optional<TDatedMessage> dated;
   int32_t day = UndatedDay;
   if (written) {
-    dated = PendingTimeline().Message(protocol, strippedKey, *written);
     day = DayOf(*written);
+    // A tally's message reaches the timeline when it hands over.
     if (tally != nullptr) {
       tallied = &tally->Account(protocol, strippedKey);
       ++tallied->Dated.Messages[HourOfWeek(*written)];
+    } else {
+      dated = PendingTimeline().Message(protocol, strippedKey, *written);
     }
   }
   ForEachWord(text, filterWord, [&](std::u16string_view word) {
