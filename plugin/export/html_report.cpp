@@ -67,7 +67,7 @@ WordTotals TotalsOf(const WordTable& words) {
   return totals;
 }
 
-using FamilyForms = std::span<const RankedWord>;
+using FamilyForms = TFormList;  // a family's forms, read through its indices
 
 // An account's words as the report lists them: every word as counted, or the families of its words
 // as the insights window groups them.
