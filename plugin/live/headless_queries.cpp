@@ -176,7 +176,7 @@ void AnswerSave(const IQueryContext& plugin, const std::vector<std::u16string>& 
 }
 
 void AnswerUndoLastImport(const IQueryContext& plugin, const std::vector<std::u16string>&, const QueryLineSink& line) {
-  for (const std::u16string& text : TakeBackLastImport([&plugin](std::u16string_view id) { return plugin.Translate(id); })) {
+  for (const std::u16string& text : TakeBackLastImport(plugin.Folder(), [&plugin](std::u16string_view id) { return plugin.Translate(id); })) {
     line(text);
   }
   AnswerSave(plugin);
