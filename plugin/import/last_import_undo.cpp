@@ -53,7 +53,7 @@ std::vector<std::u16string> TakeBackLastImport(const std::string& pluginFolder, 
     NoteImportWordsFileLeft(record.WordsPath);
     record = {};
     record.Unsaved = true;
-    Refuse(translate, u"NothingToUndoImp");
+    Refuse(translate, u"UndoWordsLostImp");
   }
   if (!StillHoldsWhatWasAdded(record)) Refuse(translate, u"UndoChangedImp");
   std::vector<std::u16string> lines{FormatText(translate(u"UndoneImp"), {Utf8ToUtf16Replacing(record.Source)})};

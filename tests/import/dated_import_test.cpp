@@ -157,7 +157,12 @@ TEST_F(DatedImport, TheWordsFileAddsUpItsHandOversUpToTheSavedPart) {
     LastImport().WordsBytes = words->Bytes();
     test.Change(words->Path(), LastImport().WordsBytes);
     if (!test.TakenBack) {
-      EXPECT_THROW(TakeBackLastImport(FPlugin.Path(), Translate), std::runtime_error);
+      try {
+        TakeBackLastImport(FPlugin.Path(), Translate);
+        ADD_FAILURE() << "taken back";
+      } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "words lost") << "the user is told why, not that there was no import";
+      }
       EXPECT_EQ(CountOf(TextHistoryProtocol, Anna, u"Apple"), 4) << "nothing taken back";
       EXPECT_TRUE(LastImport().Empty());
       continue;
