@@ -147,6 +147,20 @@ std::u16string WideToUtf16(std::wstring_view text) {
   return result;
 }
 
+bool IsWellFormedUtf8(std::string_view bytes) {
+  const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+  for (size_t i = AsciiPrefix(data, bytes.size()); i < bytes.size(); i += AsciiPrefix(data + i, bytes.size() - i)) {
+    if (data[i] >= 0xC2 && data[i] <= 0xDF && i + 1 < bytes.size() && IsContinuation(data[i + 1])) {
+      i += 2;
+      continue;
+    }
+    const Decoded one = DecodeOne(data + i, bytes.size() - i);
+    if (!one.wellFormed) return false;
+    i += one.length;
+  }
+  return true;
+}
+
 bool AppendUtf8ToUtf16(std::string_view bytes, std::u16string& out) {
   size_t decoded = 0;
   return Decode(bytes, true, true, out, decoded);

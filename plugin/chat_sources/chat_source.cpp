@@ -93,16 +93,15 @@ std::optional<TLocalStamp> LocalStampOfIsoTime(std::string_view text) {
 }
 
 uint64_t MessageIdentity(std::initializer_list<std::string_view> parts) {
-  XXH3_state_t* state = XXH3_createState();
-  XXH3_64bits_reset(state);
+  // The digest of the parts each after its length, taken at once over a buffer whose room stays
+  // from one message to the next: the same digest as fed in pieces, without a state to allocate.
+  thread_local std::string joined;
+  joined.clear();
   for (std::string_view part : parts) {
     const uint64_t size = part.size();
-    XXH3_64bits_update(state, &size, sizeof size);
-    XXH3_64bits_update(state, part.data(), part.size());
+    joined.append(reinterpret_cast<const char*>(&size), sizeof size).append(part);
   }
-  const uint64_t digest = XXH3_64bits_digest(state);
-  XXH3_freeState(state);
-  return digest;
+  return XXH3_64bits(joined.data(), joined.size());
 }
 
 }  // namespace lexovar

@@ -7,6 +7,28 @@
 #include <rapidjson/document.h>
 
 #include "plugin/chat_sources/chat_text_markup.h"
+#include "plugin/chat_sources/json_source_stream.h"
+
+namespace lexovar {
+
+// A line parsed in place whose end is known, so that its strings are scanned eight bytes at a time.
+struct TInsituLine : rapidjson::InsituStringStream {
+  TInsituLine(char* line, size_t size) : rapidjson::InsituStringStream(line), End(line + size) {}
+  const char* End;
+};
+
+}  // namespace lexovar
+
+// RapidJSON moves a string parsed in place one byte at a time: this moves its plain stretches whole.
+template <>
+template <>
+inline void rapidjson::Reader::ScanCopyUnescapedString(lexovar::TInsituLine& is, lexovar::TInsituLine&) {
+  // The stream reads at src_ and writes at dst_, behind it once an escape was decoded.
+  const size_t plain = lexovar::PlainStringBytes({is.src_, static_cast<size_t>(is.End - is.src_)});
+  if (is.dst_ != is.src_) std::memmove(is.dst_, is.src_, plain);
+  is.src_ += plain;
+  is.dst_ += plain;
+}
 
 namespace lexovar {
 
@@ -78,7 +100,8 @@ bool ReadJsonLines(TLineStream& lines, TMessageOut& out) {
     values.Clear();
     rapidjson::Document message(&values, 1024, &parseStack);
     text.assign(line);
-    message.ParseInsitu(text.data());
+    TInsituLine stream(text.data(), text.size());
+    message.ParseStream<rapidjson::kParseInsituFlag>(stream);
     if (message.HasParseError() || !message.IsObject()) {
       throw EDamagedExport("line " + std::to_string(number) + " of data.json is no JSON object");
     }
