@@ -149,12 +149,18 @@ std::u16string WideToUtf16(std::wstring_view text) {
 
 bool IsWellFormedUtf8(std::string_view bytes) {
   const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
-  for (size_t i = AsciiPrefix(data, bytes.size()); i < bytes.size(); i += AsciiPrefix(data + i, bytes.size() - i)) {
-    if (data[i] >= 0xC2 && data[i] <= 0xDF && i + 1 < bytes.size() && IsContinuation(data[i + 1])) {
+  const size_t size = bytes.size();
+  for (size_t i = 0; i < size;) {
+    if (data[i] < 0x80) {
+      ++i;
+      continue;
+    }
+    // Two-byte characters (Cyrillic, accented Latin) are most of what is not ASCII here.
+    if (data[i] >= 0xC2 && data[i] <= 0xDF && i + 1 < size && IsContinuation(data[i + 1])) {
       i += 2;
       continue;
     }
-    const Decoded one = DecodeOne(data + i, bytes.size() - i);
+    const Decoded one = DecodeOne(data + i, size - i);
     if (!one.wellFormed) return false;
     i += one.length;
   }

@@ -61,9 +61,14 @@ std::optional<TLocalStamp> LocalStampOfUnixTime(std::time_t seconds) {
   const int64_t local = static_cast<int64_t>(seconds) + offset;
   const int64_t days = local / 86400 - (local % 86400 < 0);
   const int64_t inDay = local - days * 86400;
-  int64_t year = 0;
-  int month = 0, day = 0;
-  CivilFromDays(days, year, month, day);
+  // A chat's messages come a day after another: the day's date is worked out once.
+  thread_local std::optional<int64_t> datedDay;
+  thread_local int64_t year = 0;
+  thread_local int month = 0, day = 0;
+  if (datedDay != days) {
+    CivilFromDays(days, year, month, day);
+    datedDay = days;
+  }
   return LocalStamp(static_cast<int>(std::clamp<int64_t>(year, 0, 10000)), month, day, static_cast<int>(inDay / 3600), static_cast<int>(inDay / 60 % 60),
                     static_cast<int>(inDay % 60));
 }

@@ -2,6 +2,8 @@
 #include "plugin/chat_sources/chat_text_markup.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <string_view>
@@ -40,34 +42,35 @@ size_t MarkupLength(std::string_view rest, bool wordStart, size_t close) {
   return 0;
 }
 
-// Where the first markup could begin: every markup opens with one of these, found by the
-// library's fast searches.
-size_t FirstPossibleMarkup(std::string_view text) {
-  size_t first = text.size();
-  for (const char opening : {'<', ':', '@'}) first = std::min(first, text.substr(0, first).find(opening));
-  for (const std::string_view opening : {"http", "www."}) first = std::min(first, text.substr(0, first).find(opening));
-  return first;
-}
+// What a byte may open: a markup wherever it stands ('<', ':'), or only at a word's start ('@',
+// and 'h' and 'w' of a link).
+enum TOpening : uint8_t { None, Anywhere, AtWordStart };
+constexpr auto Openings = [] {
+  std::array<TOpening, 256> openings{};
+  openings['<'] = openings[':'] = Anywhere;
+  openings['@'] = openings['h'] = openings['w'] = AtWordStart;
+  return openings;
+}();
 
 }  // namespace
 
 void EraseChatMarkup(std::string& text) {
-  // In place: a markup becomes one space, so what is kept never overtakes what is read; nothing
-  // is written before the first markup, which most texts lack, and the stretches between markups
-  // are moved whole.
+  // In place: a markup becomes one space, so what is kept never overtakes what is read, and the
+  // stretches between markups are moved whole (nothing moves before the first, which most texts
+  // lack).
   char* const data = text.data();
   const std::string_view all(text);
-  size_t kept = FirstPossibleMarkup(all);
   // After a space or an opening parenthesis as the text had them, or at its start: the bytes
   // before `at` that are still to be read are never written over.
   const auto wordStart = [all](size_t at) { return at == 0 || IsSpace(all[at - 1]) || all[at - 1] == '('; };
   const auto mayOpen = [&](size_t at) {
-    const char c = all[at];
-    return c == '<' || c == ':' || ((c == '@' || c == 'h' || c == 'w') && wordStart(at));
+    const TOpening opening = Openings[static_cast<unsigned char>(all[at])];
+    return opening == Anywhere || (opening == AtWordStart && wordStart(at));
   };
   // The first ">" from a "<" on, looked for again only once passed, so that "<<<<..." stays linear.
   std::optional<size_t> close;
-  for (size_t at = kept; at < all.size();) {
+  size_t kept = 0;
+  for (size_t at = 0; at < all.size();) {
     size_t next = at;
     while (next < all.size() && !mayOpen(next)) ++next;
     if (kept != at) std::memmove(data + kept, data + at, next - at);

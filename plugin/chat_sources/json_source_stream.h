@@ -149,15 +149,20 @@ inline void rapidjson::Reader::ScanCopyUnescapedString(lexovar::TSourceStream& i
     const std::string_view ahead = is.Buffered();
     size_t at = 0;
     for (;;) {
+      // Escapes come in runs (Messenger's letters), plain stretches between them.
+      if (at < ahead.size() && ahead[at] == '\\') {
+        char decoded[3];
+        size_t written = 0;
+        const size_t escape = lexovar::DecodeJsonEscape(ahead.substr(at), decoded, written);
+        if (escape == 0) break;
+        std::memcpy(os.Push(static_cast<rapidjson::SizeType>(written)), decoded, written);
+        at += escape;
+        continue;
+      }
       const size_t plain = lexovar::PlainStringBytes(ahead.substr(at));
-      if (plain > 0) std::memcpy(os.Push(static_cast<rapidjson::SizeType>(plain)), ahead.data() + at, plain);
+      if (plain == 0) break;
+      std::memcpy(os.Push(static_cast<rapidjson::SizeType>(plain)), ahead.data() + at, plain);
       at += plain;
-      char decoded[3];
-      size_t written = 0;
-      const size_t escape = lexovar::DecodeJsonEscape(ahead.substr(at), decoded, written);
-      if (escape == 0) break;
-      std::memcpy(os.Push(static_cast<rapidjson::SizeType>(written)), decoded, written);
-      at += escape;
     }
     // Stopped by a quote, a control byte or an escape left to RapidJSON, or by the buffer's end.
     if (at > 0) is.Skip(at);
