@@ -2,6 +2,7 @@
 #include "platform/utf.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -93,6 +94,21 @@ bool Decode(std::string_view bytes, bool replace, bool final, std::u16string& ou
   size_t i = 0;
   bool wellFormed = true;
   while (i < size) {
+    if constexpr (std::endian::native == std::endian::little) {
+      // Eight bytes widened at once, of which the ASCII ones before the first other byte are
+      // kept: texts mix short runs of ASCII with two-byte letters. The room ahead of `target` is
+      // at least the bytes left.
+      if (data[i] < 0x80 && i + 8 <= size) {
+        uint64_t block;
+        std::memcpy(&block, data + i, 8);
+        for (size_t unit = 0; unit < 8; ++unit) target[unit] = data[i + unit];
+        const uint64_t high = block & 0x8080808080808080ULL;
+        const size_t ascii = high == 0 ? 8 : static_cast<size_t>(std::countr_zero(high)) / 8;
+        target += ascii;
+        i += ascii;
+        if (ascii == 8) continue;
+      }
+    }
     if (data[i] < 0x80) {
       const size_t end = i + AsciiPrefix(data + i, size - i);
       target = std::copy(data + i, data + end, target);

@@ -10,6 +10,10 @@
 #include <string>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <rapidjson/error/en.h>
 #include <rapidjson/reader.h>
 
@@ -115,9 +119,20 @@ class TSourceStream {
 inline bool IsPlainStringByte(char byte) { return static_cast<unsigned char>(byte) >= 0x20 && byte != '"' && byte != '\\'; }
 
 // How many bytes open `text` before the first that ends a plain stretch of a JSON string (a
-// quote, a backslash or a control byte), looked at eight at a time: texts are most of an export.
+// quote, a backslash or a control byte), looked at many at a time: texts are most of an export.
 inline size_t PlainStringBytes(std::string_view text) {
   size_t at = 0;
+#if defined(__SSE2__)
+  // Sixteen at a time where the processor compares them at once (every x86-64 does).
+  const __m128i quote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\'), control = _mm_set1_epi8(0x1F);
+  for (; at + 16 <= text.size(); at += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+    // A byte below 0x20 is its own maximum with 0x1F.
+    const __m128i stops = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)),
+                                       _mm_cmpeq_epi8(_mm_max_epu8(bytes, control), control));
+    if (const int found = _mm_movemask_epi8(stops); found != 0) return at + static_cast<size_t>(std::countr_zero(static_cast<unsigned>(found)));
+  }
+#endif
   if constexpr (std::endian::native == std::endian::little) {
     constexpr uint64_t Ones = 0x0101010101010101, Highs = 0x8080808080808080;
     for (; at + 8 <= text.size(); at += 8) {
