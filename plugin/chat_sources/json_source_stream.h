@@ -73,6 +73,25 @@ class TSourceStream {
 [[gnu::always_inline]] inline size_t DecodeJsonEscape(std::string_view text, char* out, size_t& written) {
   if (text.size() < 2 || text[0] != '\\') return 0;
   written = 1;
+  // Each byte's value as a hex digit, -1 for any other byte.
+  static constexpr auto HexValues = [] {
+    std::array<int8_t, 256> values{};
+    values.fill(-1);
+    for (int digit = 0; digit < 10; ++digit) values['0' + digit] = static_cast<int8_t>(digit);
+    for (int digit = 0; digit < 6; ++digit) values['a' + digit] = values['A' + digit] = static_cast<int8_t>(10 + digit);
+    return values;
+  }();
+  // "\u00XX", a character of the first 256 (how Messenger writes every byte past ASCII), first.
+  if (text.size() >= 6 && text[1] == 'u' && text[2] == '0' && text[3] == '0') {
+    const int high = HexValues[static_cast<unsigned char>(text[4])], low = HexValues[static_cast<unsigned char>(text[5])];
+    if ((high | low) >= 0) {
+      const auto unit = static_cast<unsigned>(high << 4 | low);
+      written = unit < 0x80 ? 1 : 2;
+      out[0] = static_cast<char>(unit < 0x80 ? unit : 0xC0 | unit >> 6);
+      out[1] = static_cast<char>(0x80 | (unit & 0x3F));
+      return 6;
+    }
+  }
   switch (text[1]) {
     case '"':
     case '\\':
@@ -86,14 +105,6 @@ class TSourceStream {
     default: return 0;
   }
   if (text.size() < 6) return 0;
-  // Each byte's value as a hex digit, -1 for any other byte.
-  static constexpr auto HexValues = [] {
-    std::array<int8_t, 256> values{};
-    values.fill(-1);
-    for (int digit = 0; digit < 10; ++digit) values['0' + digit] = static_cast<int8_t>(digit);
-    for (int digit = 0; digit < 6; ++digit) values['a' + digit] = values['A' + digit] = static_cast<int8_t>(10 + digit);
-    return values;
-  }();
   uint32_t unit = 0;
   for (const char digit : text.substr(2, 4)) {
     const int value = HexValues[static_cast<unsigned char>(digit)];
@@ -164,14 +175,20 @@ inline void rapidjson::Reader::ScanCopyUnescapedString(lexovar::TSourceStream& i
     const std::string_view ahead = is.Buffered();
     size_t at = 0;
     for (;;) {
-      // Escapes come in runs (Messenger's letters), plain stretches between them.
+      // Escapes come in runs (Messenger's letters), decoded into a piece of room pushed at once;
+      // plain stretches between them.
       if (at < ahead.size() && ahead[at] == '\\') {
-        char decoded[3];
-        size_t written = 0;
-        const size_t escape = lexovar::DecodeJsonEscape(ahead.substr(at), decoded, written);
+        std::array<char, 192> decoded;
+        size_t used = 0, escape = 0;
+        while (at < ahead.size() && ahead[at] == '\\' && used + 3 <= decoded.size()) {
+          size_t written = 0;
+          escape = lexovar::DecodeJsonEscape(ahead.substr(at), decoded.data() + used, written);
+          if (escape == 0) break;
+          used += written;
+          at += escape;
+        }
+        if (used > 0) std::memcpy(os.Push(static_cast<rapidjson::SizeType>(used)), decoded.data(), used);
         if (escape == 0) break;
-        std::memcpy(os.Push(static_cast<rapidjson::SizeType>(written)), decoded, written);
-        at += escape;
         continue;
       }
       const size_t plain = lexovar::PlainStringBytes(ahead.substr(at));
