@@ -10,6 +10,9 @@ namespace lexovar {
 
 namespace {
 
+// The most room kept for digesting the next message's identity.
+constexpr size_t KeptIdentityRoom = 1 << 20;
+
 std::optional<int> Digits(std::string_view text, size_t at, size_t count) {
   if (text.size() < at + count) return std::nullopt;
   int value = 0;
@@ -106,7 +109,10 @@ uint64_t MessageIdentity(std::initializer_list<std::string_view> parts) {
     const uint64_t size = part.size();
     joined.append(reinterpret_cast<const char*>(&size), sizeof size).append(part);
   }
-  return XXH3_64bits(joined.data(), joined.size());
+  const uint64_t digest = XXH3_64bits(joined.data(), joined.size());
+  // The room of an outsized message is not kept for the rest of the run.
+  if (joined.capacity() > KeptIdentityRoom) std::string().swap(joined);
+  return digest;
 }
 
 }  // namespace lexovar
