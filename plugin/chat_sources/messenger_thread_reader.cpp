@@ -47,7 +47,9 @@ struct TThreadState {
 class THandler : public TJsonRoleHandler<THandler> {
  public:
   THandler(IChatSourceSink& sink, const TSourceStream& stream, TThreadState& thread)
-      : FSink(sink), FStream(stream), FThread(thread) {}
+      : FSink(sink), FStream(stream), FThread(thread) {
+    for (const std::u16string& name : sink.FollowedSenders()) FFollowed.push_back(Utf16ToUtf8(name));
+  }
 
   // Stopped by the sink, or passed over (the sink needs none of its messages).
   bool Stopped() const { return FStopped || FThread.Skipped; }
@@ -105,20 +107,27 @@ class THandler : public TJsonRoleHandler<THandler> {
     FRoles.pop_back();
     if (role != TRole::Message) return true;
     RepairEscapedUtf8(FSender);
-    RepairEscapedUtf8(FContent);
     TSourceMessage message;
     message.SenderId = FSender;
     message.SenderName = FSender;
+    // "Generic" is a message; calls, shares and joins ("Call", "Share", "Subscribe") are not words.
+    // A notice is told as well before the repair, which leaves ASCII as it is.
+    message.Counts = (FType.empty() || FType == "Generic") && !FUnsent && !FAttachment && !IsNotice(FContent);
+    // Of a sender the sink does not follow, only who wrote and whether it counts.
+    if (!FFollowed.empty() && std::find(FFollowed.begin(), FFollowed.end(), FSender) == FFollowed.end()) return HandOn(message);
+    RepairEscapedUtf8(FContent);
     if (FSink.CountsWords()) {
       int64_t milliseconds = 0;
       std::from_chars(FTime.data(), FTime.data() + FTime.size(), milliseconds);
       message.Written = LocalStampOfUnixTime(static_cast<std::time_t>(milliseconds / 1000));
     }
     message.Identity = MessageIdentity({FTime, FSender, FContent});
-    // "Generic" is a message; calls, shares and joins ("Call", "Share", "Subscribe") are not words.
-    message.Counts = (FType.empty() || FType == "Generic") && !FUnsent && !FAttachment && !IsNotice(FContent);
     if (FSink.CountsWords()) EraseChatMarkup(FContent);
     message.Text = FContent;
+    return HandOn(message);
+  }
+
+  bool HandOn(const TSourceMessage& message) {
     FSink.MessageRead(message);
     FStopped = !FSink.Progress(FThread.PositionBefore + FStream.SourcePosition());
     return !FStopped;
@@ -154,6 +163,8 @@ class THandler : public TJsonRoleHandler<THandler> {
   const TSourceStream& FStream;
   TThreadState& FThread;
   std::vector<TRole> FRoles;
+  // The senders whose texts the sink needs (UTF-8); empty: everyone's.
+  std::vector<std::string> FFollowed;
   std::string FSender, FTime, FContent, FType;
   bool FUnsent = false;
   bool FAttachment = false;
