@@ -58,22 +58,24 @@ std::optional<TLocalStamp> DateField(const rapidjson::Value& object) {
 class TMessageOut {
  public:
   TMessageOut(IChatSourceSink& sink, IByteSource& source) : FSink(sink), FSource(source) {}
-  // Whether messages are dated and their texts cleaned of markup (not for a pass that counts none).
-  bool CountsWords() const { return FSink.CountsWords(); }
-  // False when the sink stopped.
-  bool Send(std::string_view sender, std::string_view dateText, std::optional<TLocalStamp> written, std::string_view text, bool counts) {
+  // False when the sink stopped; `written()` dates the message where the sink needs it.
+  template <typename TWritten>
+  bool Send(std::string_view sender, std::string_view dateText, const TWritten& written, std::string_view text, bool counts) {
     TSourceMessage message;
     message.SenderId = sender;
     message.SenderName = sender;
-    message.Written = written;
-    message.Identity = MessageIdentity({dateText, sender, text});
-    if (FSink.CountsWords()) {
-      FText.assign(text);
-      EraseChatMarkup(FText);
-      text = FText;
-    }
-    message.Text = text;
     message.Counts = counts;
+    if (FSink.NeedsWholeMessagesOf(sender, sender)) {
+      message.Identity = MessageIdentity({dateText, sender, text});
+      // Dated and cleaned of markup for a pass that counts words.
+      if (FSink.CountsWords()) {
+        message.Written = written();
+        FText.assign(text);
+        EraseChatMarkup(FText);
+        text = FText;
+      }
+      message.Text = text;
+    }
     FSink.MessageRead(message);
     return FSink.Progress(FSource.Position());
   }
@@ -109,7 +111,7 @@ bool ReadJsonLines(TLineStream& lines, TMessageOut& out) {
     const bool isDeleted = deleted != message.MemberEnd() && deleted->value.IsBool() && deleted->value.GetBool();
     const std::string_view sender = StringField(message, "sender");
     const std::string_view date = StringField(message, "date");
-    if (!out.Send(sender, date, out.CountsWords() ? DateField(message) : std::nullopt, StringField(message, "body"), !isDeleted && !sender.empty())) {
+    if (!out.Send(sender, date, [&] { return DateField(message); }, StringField(message, "body"), !isDeleted && !sender.empty())) {
       return false;
     }
   }
@@ -120,7 +122,7 @@ bool ReadMarkdown(TLineStream& lines, TMessageOut& out) {
   std::string_view line;
   std::string sender, date, text;
   bool open = false;
-  const auto flush = [&] { return !open || out.Send(sender, date, out.CountsWords() ? LocalStampOfIsoTime(date) : std::nullopt, text, true); };
+  const auto flush = [&] { return !open || out.Send(sender, date, [&] { return LocalStampOfIsoTime(date); }, text, true); };
   while (lines.Next(line)) {
     if (!OpensMarkdownMessage(line)) {
       // Quoted lines ("> ...") are someone else's words.

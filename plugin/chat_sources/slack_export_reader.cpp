@@ -122,21 +122,21 @@ class THandler : public TJsonRoleHandler<THandler> {
     TSourceMessage message;
     message.SenderId = FUser;
     message.SenderName = SenderName();
-    if (FSink.CountsWords()) {
-      double seconds = 0;
-      std::from_chars(FTs.data(), FTs.data() + FTs.size(), seconds);
-      message.Written = LocalStampOfUnixTime(static_cast<std::time_t>(seconds));
-    }
-    message.Identity = MessageIdentity({FTs, FUser});
-    if (FSink.CountsWords()) {
-      EraseChatMarkup(FText);
-      UnescapeSlackText(FText);
-    }
-    message.Text = FText;
     // A reply shown in the channel too and a "/me" line are the sender's words; joins, bots, files
     // and the rest are the app's.
     message.Counts = FType == "message" && (FSubtype.empty() || FSubtype == "thread_broadcast" || FSubtype == "me_message") &&
                      !FBot && !FUser.empty();
+    if (FSink.NeedsWholeMessagesOf(message.SenderId, message.SenderName)) {
+      if (FSink.CountsWords()) {
+        double seconds = 0;
+        std::from_chars(FTs.data(), FTs.data() + FTs.size(), seconds);
+        message.Written = LocalStampOfUnixTime(static_cast<std::time_t>(seconds));
+        EraseChatMarkup(FText);
+        UnescapeSlackText(FText);
+      }
+      message.Identity = MessageIdentity({FTs, FUser});
+      message.Text = FText;
+    }
     FSink.MessageRead(message);
     FStopped = !FSink.Progress(FSource.Position());
     return !FStopped;
