@@ -75,9 +75,8 @@ class IChatSourceSink {
   // first reading told it to this sink (nothing when there was none).
   virtual const TSourceChat* FirstReadingOf(std::string_view) const { return nullptr; }
   // The senders (by name) whose messages the sink needs whole, where it knows them: a reader that
-  // can leave the others' texts unread does (it hands their messages on with the sender and
-  // whether they count alone, or not at all). A first reading still tallies the others'
-  // messages; the counting needs nothing of them.
+  // can leave the others' texts unread does. A first reading still tallies the others' messages;
+  // the counting needs nothing of them.
   virtual std::span<const std::u16string> FollowedSenders() const { return {}; }
   // Whether the sink needs the text, time and identity of a message of this sender: a reader may
   // hand the others' messages on with the sender and whether they count alone.

@@ -47,9 +47,7 @@ struct TThreadState {
 class THandler : public TJsonRoleHandler<THandler> {
  public:
   THandler(IChatSourceSink& sink, const TSourceStream& stream, TThreadState& thread)
-      : FSink(sink), FStream(stream), FThread(thread) {
-    for (const std::u16string& name : sink.FollowedSenders()) FFollowed.push_back(Utf16ToUtf8(name));
-  }
+      : FSink(sink), FStream(stream), FThread(thread) {}
 
   // Stopped by the sink, or passed over (the sink needs none of its messages).
   bool Stopped() const { return FStopped || FThread.Skipped; }
@@ -113,8 +111,7 @@ class THandler : public TJsonRoleHandler<THandler> {
     // "Generic" is a message; calls, shares and joins ("Call", "Share", "Subscribe") are not words.
     // A notice is told as well before the repair, which leaves ASCII as it is.
     message.Counts = (FType.empty() || FType == "Generic") && !FUnsent && !FAttachment && !IsNotice(FContent);
-    // Of a sender the sink does not follow, only who wrote and whether it counts.
-    if (!FFollowed.empty() && std::find(FFollowed.begin(), FFollowed.end(), FSender) == FFollowed.end()) return HandOn(message);
+    if (!FSink.NeedsWholeMessagesOf(FSender, FSender)) return HandOn(message);
     RepairEscapedUtf8(FContent);
     if (FSink.CountsWords()) {
       int64_t milliseconds = 0;
@@ -163,8 +160,6 @@ class THandler : public TJsonRoleHandler<THandler> {
   const TSourceStream& FStream;
   TThreadState& FThread;
   std::vector<TRole> FRoles;
-  // The senders whose texts the sink needs (UTF-8); empty: everyone's.
-  std::vector<std::string> FFollowed;
   std::string FSender, FTime, FContent, FType;
   bool FUnsent = false;
   bool FAttachment = false;
