@@ -195,6 +195,8 @@ inline void rapidjson::Reader::ScanCopyUnescapedString(lexovar::TSourceStream& i
       if (plain == 0) break;
       std::memcpy(os.Push(static_cast<rapidjson::SizeType>(plain)), ahead.data() + at, plain);
       at += plain;
+      // Most strings end with their first stretch, at a quote.
+      if (at < ahead.size() && ahead[at] != '\\') break;
     }
     // Stopped by a quote, a control byte or an escape left to RapidJSON, or by the buffer's end.
     if (at > 0) is.Skip(at);
