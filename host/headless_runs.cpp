@@ -14,14 +14,13 @@ namespace lexovar::host {
 
 namespace {
 
-Conversation ConversationOf(const ReplayMessage& message) {
-  Conversation conversation;
+// The message's conversation into `conversation`, whose strings keep their room.
+void TakeConversation(const ReplayMessage& message, Conversation& conversation) {
   conversation.conference = message.conference;
   conversation.protocol = message.protocol;
   conversation.contactId = message.accountId;
   conversation.contactName = message.accountName;
   conversation.room = message.room;
-  return conversation;
 }
 
 // Prints the import's progress as a percentage that rewrites itself on a terminal and as one
@@ -67,8 +66,10 @@ PluginHost::QueryListener PrintTo(std::ostream& out) {
 
 size_t ReplayMessages(PluginHost& host, const std::string& path, std::ostream& errors) {
   size_t sent = 0;
+  Conversation conversation;
   ForEachReplayMessage(path, errors, [&](const ReplayMessage& message) {
-    host.SendMessage(ConversationOf(message), message.text);
+    TakeConversation(message, conversation);
+    host.SendMessage(conversation, message.text);
     ++sent;
   });
   return sent;

@@ -54,17 +54,16 @@ void PluginHost::OfferButtons() {
   Send(HostMessageId::ConferenceButtonsAllowed);
 }
 
-void PluginHost::SendMessage(const Conversation& conversation, std::u16string_view text) {
-  const std::u16string message = std::u16string(text);
+void PluginHost::SendMessage(const Conversation& conversation, const std::u16string& text) {
   if (conversation.conference) {
-    Send(HostMessageId::ConferenceMessageSent, Address(conversation.room.c_str()), 0, Address(message.c_str()));
+    Send(HostMessageId::ConferenceMessageSent, Address(conversation.room.c_str()), 0, Address(text.c_str()));
     return;
   }
   TChatMessageInfo info{};
   info.ProtoName = conversation.protocol.c_str();
   info.AccountId = conversation.contactId.c_str();
   info.AccountName = conversation.contactName.c_str();
-  info.MessageText = message.c_str();
+  info.MessageText = text.c_str();
   Send(HostMessageId::ChatMessageSent, Address(&info));
 }
 

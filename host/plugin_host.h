@@ -46,7 +46,7 @@ class PluginHost final : public IQIPPluginService {
   bool IsRunning() const { return FPlugin != nullptr; }
   // Sends 22 and 40: the plug-in may add its buttons, which reach the listener.
   void OfferButtons();
-  void SendMessage(const Conversation& conversation, std::u16string_view text);  // 17 or 44
+  void SendMessage(const Conversation& conversation, const std::u16string& text);  // 17 or 44
   void ClickButton(const Conversation& conversation);                             // 24 or 42
   void ShowOptions();                                                             // 6
   void HidePluginWindows(bool hide);                                              // 27

@@ -14,15 +14,14 @@ namespace lexovar::host {
 namespace {
 
 // The names and ids are plain fields: only the text carries escapes.
-std::u16string PlainField(std::string_view field, const char* what) {
-  auto text = Utf8ToUtf16(field);
-  if (!text) throw std::invalid_argument(std::string("the ") + what + " is not UTF-8");
-  return *text;
+void ReadPlainField(std::string_view field, const char* what, std::u16string& out) {
+  out.clear();
+  if (!AppendUtf8ToUtf16(field, out)) throw std::invalid_argument(std::string("the ") + what + " is not UTF-8");
 }
 
-std::u16string RequiredField(std::string_view field, const char* what) {
+void ReadRequiredField(std::string_view field, const char* what, std::u16string& out) {
   if (field.empty()) throw std::invalid_argument(std::string("the ") + what + " is empty");
-  return PlainField(field, what);
+  ReadPlainField(field, what, out);
 }
 
 void ExpectFields(const std::vector<std::string_view>& fields, size_t count, const char* layout) {
@@ -32,24 +31,35 @@ void ExpectFields(const std::vector<std::string_view>& fields, size_t count, con
 }  // namespace
 
 ReplayMessage ParseReplayLine(std::string_view line) {
-  const auto kind = SplitFields(line, 2).front();
   ReplayMessage message;
+  ParseReplayLine(line, message);
+  return message;
+}
+
+void ParseReplayLine(std::string_view line, ReplayMessage& message) {
+  const std::string_view kind = line.substr(0, line.find('\t'));
+  thread_local std::vector<std::string_view> fields;
   if (kind == "chat") {
-    const auto fields = SplitFields(line, 5);
+    SplitFields(line, 5, fields);
     ExpectFields(fields, 5, "chat<TAB>protocol<TAB>account id<TAB>account name<TAB>text");
-    message.protocol = RequiredField(fields[1], "protocol");
-    message.accountId = RequiredField(fields[2], "account id");
-    message.accountName = PlainField(fields[3], "account name");
-    message.text = UnescapeField(fields[4]);
-    return message;
+    message.conference = false;
+    ReadRequiredField(fields[1], "protocol", message.protocol);
+    ReadRequiredField(fields[2], "account id", message.accountId);
+    ReadPlainField(fields[3], "account name", message.accountName);
+    message.room.clear();
+    UnescapeFieldInto(fields[4], message.text);
+    return;
   }
   if (kind == "conference") {
-    const auto fields = SplitFields(line, 3);
+    SplitFields(line, 3, fields);
     ExpectFields(fields, 3, "conference<TAB>room<TAB>text");
     message.conference = true;
-    message.room = RequiredField(fields[1], "room");
-    message.text = UnescapeField(fields[2]);
-    return message;
+    message.protocol.clear();
+    message.accountId.clear();
+    message.accountName.clear();
+    ReadRequiredField(fields[1], "room", message.room);
+    UnescapeFieldInto(fields[2], message.text);
+    return;
   }
   throw std::invalid_argument("a line starts with \"chat\" or \"conference\" and a tab");
 }
@@ -59,14 +69,17 @@ void ForEachReplayMessage(const std::string& path, std::ostream& errors,
   if (PathKindOf(path) == PathKind::Other) throw std::runtime_error(path + " is no regular file (a pipe, a device or a socket)");
   size_t number = 1;
   std::string line;
+  ReplayMessage message;
   bool tooLong = false;
   const auto skip = [&](const std::string& reason) { errors << path << ":" << number << ": " << reason << " (line skipped)\n"; };
-  const auto endLine = [&] {
+  // `whole` is the line: `line`, or the block's bytes when the line lies in one block.
+  const auto endLine = [&](std::string_view whole) {
     if (tooLong) {
       skip("longer than " + std::to_string(MaxReplayLineBytes) + " bytes");
-    } else if (const auto record = RecordOfLine(number, line)) {
+    } else if (const auto record = RecordOfLine(number, whole)) {
       try {
-        onMessage(ParseReplayLine(*record));
+        ParseReplayLine(*record, message);
+        onMessage(message);
       } catch (const std::invalid_argument& error) {
         skip(error.what());
       }
@@ -81,13 +94,18 @@ void ForEachReplayMessage(const std::string& path, std::ostream& errors,
       const std::string_view part = block.substr(0, end);
       // The rest of a line too long is passed over, not kept.
       tooLong = tooLong || line.size() + part.size() > MaxReplayLineBytes;
+      if (end != std::string_view::npos && line.empty() && !tooLong) {
+        endLine(part);
+        block.remove_prefix(end + 1);
+        continue;
+      }
       if (tooLong) line.clear();
       else line += part;
       if (end == std::string_view::npos) break;
-      endLine();
+      endLine(line);
       block.remove_prefix(end + 1);
     }
-    if (last && (tooLong || !line.empty())) endLine();
+    if (last && (tooLong || !line.empty())) endLine(line);
     return true;
   });
 }

@@ -24,6 +24,8 @@ struct ReplayMessage {
 // Reads one record line (comments already left out). Throws std::invalid_argument saying what
 // is wrong with it.
 ReplayMessage ParseReplayLine(std::string_view line);
+// The same into `message`, whose strings keep their room from line to line.
+void ParseReplayLine(std::string_view line, ReplayMessage& message);
 
 // The longest line a replay file may hold: a file without line ends must not fill memory.
 inline constexpr size_t MaxReplayLineBytes = size_t{1} << 20;

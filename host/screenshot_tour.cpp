@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
@@ -185,6 +186,17 @@ void Tour(MainWindow& window, const QString& historyFolder) {
   QWidget* about = WindowWithChild("lblTitle");
   Save(about, "about.png");
   about->close();
+
+  // The report's window with a period from one date to another.
+  menu = PluginMenu(button);
+  Choose(menu, menu->actions().at(3));
+  QWidget* report = WindowWithChild("btnWrite");
+  auto* span = report->findChild<QComboBox*>("cmbPeriodSpan");
+  span->setCurrentIndex(3);
+  emit span->activated(3);
+  Pause(300);
+  Save(report, "report-window.png");
+  report->close();
 
   AnswerDialogs(historyFolder);
   menu = PluginMenu(button);

@@ -13,6 +13,27 @@
 
 namespace lexovar {
 
+namespace {
+
+// A batch of up to this many files flushes each of them: a flush of the whole file system would
+// wait for whatever other programs wrote to it as well.
+constexpr size_t MostFilesFlushedOneByOne = 8;
+
+// Flushes a written file, or the whole file system of a folder; false with errno set when it
+// cannot.
+bool Flush(const std::string& path, bool wholeFileSystem) {
+  const int flags = wholeFileSystem ? O_RDONLY | O_DIRECTORY | O_CLOEXEC : O_RDONLY | O_CLOEXEC;
+  const int descriptor = ::open(path.empty() ? "." : path.c_str(), flags);
+  if (descriptor < 0) return false;
+  const bool flushed = (wholeFileSystem ? ::syncfs(descriptor) : ::fsync(descriptor)) == 0;
+  const int error = errno;
+  ::close(descriptor);
+  errno = error;
+  return flushed;
+}
+
+}  // namespace
+
 AtomicFileBatch::~AtomicFileBatch() {
   for (const Pending& pending : FPending) ::unlink(pending.TemporaryPath.c_str());
 }
@@ -41,12 +62,11 @@ void AtomicFileBatch::NoteFileSystem(int descriptor, const std::string& path) {
 }
 
 bool AtomicFileBatch::FlushFileSystems(const FailureHandler& onFailure) {
-  for (const auto& [device, folder] : FFileSystems) {
-    const int descriptor = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    const bool flushed = descriptor >= 0 && ::syncfs(descriptor) == 0;
+  const bool oneByOne = FPending.size() <= MostFilesFlushedOneByOne;
+  const size_t flushes = oneByOne ? FPending.size() : FFileSystems.size();
+  for (size_t i = 0; i < flushes; ++i) {
+    if (oneByOne ? Flush(FPending[i].TemporaryPath, false) : Flush(FFileSystems[i].second, true)) continue;
     const int error = errno;
-    if (descriptor >= 0) ::close(descriptor);
-    if (flushed) continue;
     // Nothing was renamed yet: every file keeps its old content.
     for (const Pending& pending : FPending) onFailure(pending.Path, std::strerror(error));
     return false;

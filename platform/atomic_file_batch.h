@@ -2,7 +2,8 @@
 // file is first written to a temporary beside it, then the file systems are flushed once, then
 // each temporary is renamed over its file. A crash at any point leaves every file old or new.
 // Flushing each file on its own costs milliseconds per file, which a save of thousands of
-// accounts on the user-interface thread cannot afford.
+// accounts on the user-interface thread cannot afford; a batch of a few files flushes each of
+// them, so that a small save does not wait for all that others wrote to the file system.
 #pragma once
 
 #include <functional>

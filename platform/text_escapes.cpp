@@ -23,19 +23,28 @@ char EscapedCharacter(char code) {
 }  // namespace
 
 std::u16string UnescapeField(std::string_view field) {
+  std::u16string text;
+  UnescapeFieldInto(field, text);
+  return text;
+}
+
+void UnescapeFieldInto(std::string_view field, std::u16string& out) {
+  size_t backslash = field.find('\\');
+  // Most fields hold no escape and are decoded where they lie.
   std::string plain;
-  plain.reserve(field.size());
-  for (size_t i = 0; i < field.size(); ++i) {
-    if (field[i] != '\\') {
-      plain += field[i];
-      continue;
+  if (backslash != std::string_view::npos) {
+    size_t at = 0;
+    for (; backslash != std::string_view::npos; backslash = field.find('\\', at)) {
+      plain.append(field, at, backslash - at);
+      if (backslash + 1 == field.size()) throw std::invalid_argument("a backslash at the end of the text");
+      plain += EscapedCharacter(field[backslash + 1]);
+      at = backslash + 2;
     }
-    if (++i == field.size()) throw std::invalid_argument("a backslash at the end of the text");
-    plain += EscapedCharacter(field[i]);
+    plain.append(field, at);
+    field = plain;
   }
-  auto text = Utf8ToUtf16(plain);
-  if (!text) throw std::invalid_argument("the text is not UTF-8");
-  return *text;
+  out.clear();
+  if (!AppendUtf8ToUtf16(field, out)) throw std::invalid_argument("the text is not UTF-8");
 }
 
 std::string EscapeField(std::u16string_view text) {
@@ -54,6 +63,12 @@ std::string EscapeField(std::u16string_view text) {
 
 std::vector<std::string_view> SplitFields(std::string_view line, size_t maximum) {
   std::vector<std::string_view> fields;
+  SplitFields(line, maximum, fields);
+  return fields;
+}
+
+void SplitFields(std::string_view line, size_t maximum, std::vector<std::string_view>& fields) {
+  fields.clear();
   while (fields.size() + 1 < maximum) {
     const size_t tab = line.find('\t');
     if (tab == std::string_view::npos) break;
@@ -61,7 +76,6 @@ std::vector<std::string_view> SplitFields(std::string_view line, size_t maximum)
     line.remove_prefix(tab + 1);
   }
   fields.push_back(line);
-  return fields;
 }
 
 std::vector<std::u16string> ReadEscapedFields(std::string_view line, size_t count) {

@@ -2,7 +2,6 @@
 #include "platform/utf.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -94,33 +93,24 @@ bool Decode(std::string_view bytes, bool replace, bool final, std::u16string& ou
   size_t i = 0;
   bool wellFormed = true;
   while (i < size) {
-    if constexpr (std::endian::native == std::endian::little) {
-      // Eight bytes widened at once, of which the ASCII ones before the first other byte are
-      // kept: texts mix short runs of ASCII with two-byte letters. The room ahead of `target` is
-      // at least the bytes left.
-      if (data[i] < 0x80 && i + 8 <= size) {
-        uint64_t block;
-        std::memcpy(&block, data + i, 8);
-        for (size_t unit = 0; unit < 8; ++unit) target[unit] = data[i + unit];
-        const uint64_t high = block & 0x8080808080808080ULL;
-        const size_t ascii = high == 0 ? 8 : static_cast<size_t>(std::countr_zero(high)) / 8;
-        target += ascii;
-        i += ascii;
-        if (ascii == 8) continue;
-      }
-    }
     if (data[i] < 0x80) {
       const size_t end = i + AsciiPrefix(data + i, size - i);
       target = std::copy(data + i, data + end, target);
       i = end;
-      continue;
     }
-    // Two-byte characters (Cyrillic, accented Latin) are most of what is not ASCII here.
-    if (data[i] >= 0xC2 && data[i] <= 0xDF && i + 1 < size && IsContinuation(data[i + 1])) {
-      *target++ = static_cast<char16_t>((data[i] & 0x1F) << 6 | (data[i + 1] & 0x3F));
-      i += 2;
-      continue;
+    // ASCII mixed with two-byte characters (Cyrillic, accented Latin), most of what is not ASCII
+    // here, without a branch that words switching between them would mispredict.
+    for (; i + 1 < size; ++target) {
+      const unsigned lead = data[i];
+      const unsigned next = data[i + 1];
+      const bool ascii = lead < 0x80;
+      const bool twoBytes = lead - 0xC2 <= 0xDF - 0xC2 && IsContinuation(static_cast<unsigned char>(next));
+      if (!ascii && !twoBytes) break;
+      *target = static_cast<char16_t>(ascii ? lead : (lead & 0x1F) << 6 | (next & 0x3F));
+      i += ascii ? 1 : 2;
     }
+    if (i == size) break;
+    if (data[i] < 0x80) continue;
     const Decoded one = DecodeOne(data + i, size - i);
     // Cut short by the end: the bytes that follow decide what it is.
     if (!one.wellFormed && !final && i + one.length == size) break;

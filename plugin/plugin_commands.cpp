@@ -25,18 +25,20 @@
 #include "plugin/store/protocols.h"
 #include "plugin/store/word_ranking.h"
 #include "plugin/store/word_store.h"
+#include "plugin/timeline/timeline_file.h"
 #include "plugin/timeline/timeline_periods.h"
 #include "plugin/plugin_object.h"
 #include "plugin/ui/about_window.h"
 #include "plugin/ui/options_window.h"
+#include "plugin/ui/report_window.h"
 #include "plugin/ui/statistics_window.h"
 
 namespace lexovar {
 
 namespace {
 
-// Which of the options, about, statistics and insights windows the host's hide request hid.
-std::array<bool, 4> HiddenByHost{};
+// Which of the options, about, statistics, insights and report windows the host's hide request hid.
+std::array<bool, 5> HiddenByHost{};
 
 // By import source (chat_source_formats.h), the import window's title.
 const char16_t* const ImportSources[] = {u"QIP Infium", u"QIP2005",   u"Telegram", u"WhatsApp", u"Discord",
@@ -88,7 +90,7 @@ void TQipPlugin::BuildMenu() {
   QMenu* import = FMenu->addMenu(QString());
   for (int source = 0; source <= LastImportSource; ++source)
     addCommand(import, QString::fromUtf16(ImportSources[source]), [this, source] { ShowImportWindow(source); });
-  addCommand(FMenu.get(), QString(), [this] { WriteReportFromMenu(); });
+  addCommand(FMenu.get(), QString(), [this] { ShowReportWindow(); });
   FMenu->addSeparator();
   addCommand(FMenu.get(), QString(), [this] { ShowOptionsWindow(); });
   addCommand(FMenu.get(), QString(), [this] { ShowAboutWindow(); });
@@ -246,7 +248,7 @@ void TQipPlugin::OpenWindowForHost(THostMessage& msg) {
       NewImportWindow(*source, true)->StartImportOf(ToQString(subject));
       break;
     }
-    case PluginWindowKind::Report: WriteReportFromMenu(); break;
+    case PluginWindowKind::Report: ShowReportWindow(); break;
     case PluginWindowKind::Statistics:
     case PluginWindowKind::Insights:
     case PluginWindowKind::ExportCsv: OpenAccountWindow(msg.Arg1, RequireNamedAccount(subject)); break;
@@ -310,16 +312,47 @@ ReportOptions TQipPlugin::ReportOptionsNow(size_t detailedAccounts) const {
                         locale.toString(QDateTime::currentDateTime(), QLocale::ShortFormat).toStdU16String(),
                         locale.decimalPoint().toStdU16String(), locale.groupSeparator().toStdU16String(),
                         {FSettings.GroupWordForms, FSettings.GroupCaseForms}, FSettings.LatinWordsLanguage};
-  SetOverTime(options, TimelineIfOpen(), std::nullopt, std::nullopt);
+  SetOverTimeOfAllTime(options);
   return options;
 }
 
-void TQipPlugin::WriteReportFromMenu() {
-  const QString path = ChooseFileToWrite(FDialogs, nullptr, ToQString(Translate(LangId::ReportFileFilter)),
-                                         FExportFolder, QStringLiteral("html"));
-  if (path.isEmpty()) return;
-  WriteOrShowError(FDialogs, nullptr, ToQString(Translate(LangId::WriteFailed)), path, [this](const std::string& file) {
-    WriteReport(file, ProtocolStores(), ReportOptionsNow(ReportOptions{}.DetailedAccounts));
+void TQipPlugin::ShowReportWindow() {
+  if (BringForward(FReportForm)) return;
+  FReportForm = new TReportForm([this](std::u16string_view id) { return Translate(id); }, [this](QWidget* window) { WindowClosed(window); },
+                                [this](QWidget* owner, std::optional<std::pair<int32_t, int32_t>> days) {
+                                  bool written = false;
+                                  GuardedCall([&] { written = WriteReportOf(owner, days); });
+                                  return written;
+                                });
+  PrepareWindow(FReportForm, ToQString(Title));
+  FReportForm->SetCancelCaption(ToQString(HostString(14)));
+  FReportForm->show();
+}
+
+// A period's report is of the words the timeline dates in it, as --report --from --to writes it;
+// that it holds none is said before the user is asked for a file.
+bool TQipPlugin::WriteReportOf(QWidget* owner, std::optional<std::pair<int32_t, int32_t>> days) {
+  ReportOptions options = ReportOptionsNow(ReportOptions{}.DetailedAccounts);
+  std::optional<ProtocolSlots> inPeriod;
+  if (days) {
+    try {
+      inPeriod = LimitReportToPeriod(options, ReadableTimeline(), days->first, days->second);
+    } catch (const std::exception& error) {
+      // A timeline that cannot be opened, or a damaged row: said with its reason.
+      const std::u16string reason = Utf8ToUtf16Replacing(error.what());
+      FDialogs.ShowError(owner, ToQString(Title), ToQString(FormatText(Translate(LangId::ReportNotWritten), {reason})));
+      return false;
+    }
+    if (!inPeriod) {
+      FDialogs.ShowError(owner, ToQString(Title), ToQString(Translate(LangId::ReportNoWordsInPeriod)));
+      return false;
+    }
+  }
+  const QString path =
+      ChooseFileToWrite(FDialogs, owner, ToQString(Translate(LangId::ReportFileFilter)), FExportFolder, QStringLiteral("html"));
+  if (path.isEmpty()) return false;
+  return WriteOrShowError(FDialogs, owner, ToQString(Translate(LangId::WriteFailed)), path, [&](const std::string& file) {
+    WriteReport(file, inPeriod ? *inPeriod : ProtocolStores(), options);
   });
 }
 
@@ -347,12 +380,13 @@ void TQipPlugin::WindowClosed(QWidget* window) {
   else if (window == FAboutForm) FAboutForm = nullptr;
   else if (window == FImportForm) FImportForm = nullptr;
   else if (window == FInsightsForm) FInsightsForm = nullptr;
+  else if (window == FReportForm) FReportForm = nullptr;
   else return;
   ReleaseLater(window);
 }
 
 void TQipPlugin::HideWindows(bool hide) {
-  const std::array<QWidget*, 4> windows{FOptionsForm, FAboutForm, FStatisticsForm, FInsightsForm};
+  const std::array<QWidget*, 5> windows{FOptionsForm, FAboutForm, FStatisticsForm, FInsightsForm, FReportForm};
   for (size_t i = 0; i < windows.size(); ++i) {
     if (hide && windows[i] != nullptr && windows[i]->isVisible()) {
       windows[i]->hide();
@@ -367,7 +401,7 @@ void TQipPlugin::HideWindows(bool hide) {
 // Windows use the plug-in's resources, so they close before the resources go. Their closing
 // hands them to the event loop for deletion, as a close by the user does.
 void TQipPlugin::CloseWindows() {
-  for (QWidget* window : std::array<QWidget*, 5>{FOptionsForm, FAboutForm, FStatisticsForm, FImportForm, FInsightsForm})
+  for (QWidget* window : std::array<QWidget*, 6>{FOptionsForm, FAboutForm, FStatisticsForm, FImportForm, FInsightsForm, FReportForm})
     if (window != nullptr) window->close();
 }
 

@@ -5,8 +5,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <QIcon>
@@ -32,6 +34,7 @@ class TAboutForm;
 class TImportForm;
 class TInsightsForm;
 class TOptionsForm;
+class TReportForm;
 class TStatisticsForm;
 class TTextCleaner;
 
@@ -70,6 +73,7 @@ class TQipPlugin final : public IHostedPlugin, public IQueryContext {
   TOptionsForm* OptionsForm() const { return FOptionsForm; }
   TAboutForm* AboutForm() const { return FAboutForm; }
   TInsightsForm* InsightsForm() const { return FInsightsForm; }
+  TReportForm* ReportForm() const { return FReportForm; }
   QMenu* Menu() const { return FMenu.get(); }
   const QTimer* AutoSaveTimer() const { return FAutoSaveTimer.get(); }
 
@@ -86,8 +90,8 @@ class TQipPlugin final : public IHostedPlugin, public IQueryContext {
   void ShowInsightsOn(const std::u16string& protocol, const std::u16string& account);
   // The statistics window on the account, its search set to the word.
   void ShowStatisticsOn(const std::u16string& protocol, const std::u16string& account, const std::u16string& word);
-  // Asks where to save the report and writes it.
-  void WriteReportFromMenu();
+  // The report's window: its period, then where to save it.
+  void ShowReportWindow();
   // The report's texts in the current language, made now, with this many accounts in detail.
   ReportOptions ReportOptionsNow(size_t detailedAccounts) const override;
 
@@ -124,6 +128,8 @@ class TQipPlugin final : public IHostedPlugin, public IQueryContext {
   void RunHeadlessQuery(THostMessage& msg);
   void OpenWindowForHost(THostMessage& msg);
   void OpenAccountWindow(intptr_t kind, const TNamedAccount& account);
+  // The report of all time or of a period's days, where the user chooses; true when written.
+  bool WriteReportOf(QWidget* owner, std::optional<std::pair<int32_t, int32_t>> days);
   TImportForm* NewImportWindow(int source, bool saveAfterRun);
   void TellHostCountsChanged();
   void OptionsAccepted(TOptionsForm* form);
@@ -161,6 +167,7 @@ class TQipPlugin final : public IHostedPlugin, public IQueryContext {
   TOptionsForm* FOptionsForm = nullptr;
   TAboutForm* FAboutForm = nullptr;
   TInsightsForm* FInsightsForm = nullptr;
+  TReportForm* FReportForm = nullptr;
   std::unique_ptr<TPatternList> FPatterns;
   // The patterns last in force in this run, kept when their filter is switched off: the options
   // window shows them rather than the host's text, which is written only at quit.

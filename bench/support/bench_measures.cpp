@@ -53,16 +53,22 @@ double Seconds(const std::function<void()>& work) {
 
 double BestOfThree(const std::function<double()>& measure) { return std::min({measure(), measure(), measure()}); }
 
-double CommandSeconds(const std::string& command) {
-  const double start = ChildrenSeconds();
+double CommandSeconds(const std::string& command, Clock clock) {
+  const auto now = [clock] {
+    if (clock == Clock::Processor) return ChildrenSeconds();
+    timespec time{};
+    clock_gettime(CLOCK_MONOTONIC, &time);
+    return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_nsec) / 1e9;
+  };
+  const double start = now();
   const int status = std::system((command + " > /dev/null").c_str());
   if (status == -1 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("failed: " + command);
-  return ChildrenSeconds() - start;
+  return now() - start;
 }
 
-double WcSeconds(const std::string& path) {
+double WcSeconds(const std::string& path, Clock clock) {
   const std::string command = "find " + Quoted(path) + " -type f -print0 | LC_ALL=C.UTF-8 xargs -0 wc -w";
-  return BestOfThree([&] { return CommandSeconds(command); });
+  return BestOfThree([&] { return CommandSeconds(command, clock); });
 }
 
 void ResetPeakRss() { std::ofstream("/proc/self/clear_refs") << "5"; }

@@ -34,11 +34,11 @@ class BestTimeReporter : public benchmark::ConsoleReporter {
 };
 
 // Prints the best time of `measured` in bare passes (the best time of `peer`), against `goal`
-// when above 0; nothing when the peer did not run.
+// when above 0; nothing when either did not run (a filtered run).
 inline void PrintRatio(const BestTimeReporter& reporter, const char* what, const char* measured, const char* peer,
                        double goal) {
   const double bare = reporter.Time(peer);
-  if (bare <= 0) return;
+  if (bare <= 0 || reporter.Time(measured) <= 0) return;
   const double ratio = reporter.Time(measured) / bare;
   if (goal > 0)
     std::printf("%s = %.2f bare passes (goal <= %.0f): %s\n", what, ratio, goal, ratio <= goal ? "met" : "MISSED");

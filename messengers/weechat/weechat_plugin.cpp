@@ -99,8 +99,10 @@ class TCounting final : public IQueryContext {
     std::tm local{};
     if (localtime_r(&now, &local) != nullptr) std::strftime(madeAt, sizeof madeAt, "%Y-%m-%d %H:%M", &local);
     const bool russian = FTranslations.Language() == u"RUSSIAN";
-    return ReportOptions{detailedAccounts, [this](std::u16string_view id) { return Translate(id); },
-                         Utf8ToUtf16OrEmpty(madeAt), russian ? u"," : u".", russian ? u"\u00A0" : u","};
+    ReportOptions options{detailedAccounts, [this](std::u16string_view id) { return Translate(id); },
+                          Utf8ToUtf16OrEmpty(madeAt), russian ? u"," : u".", russian ? u"\u00A0" : u","};
+    SetOverTimeOfAllTime(options);
+    return options;
   }
 
  private:

@@ -81,12 +81,17 @@ bool TPathChangeWatch::MayHaveChanged() {
 void TPathChangeWatch::Arm() {
   if (FInotify < 0) return;
   // A fresh instance: the watches of the last lookup, and their queued events, go with the old one.
+  // The old one is closed after the new watches stand: a folder watched all along then keeps the
+  // kernel's marks on its entries instead of having them taken off and put back, which costs a
+  // walk over every entry the kernel holds of a busy folder such as /tmp.
   const int fresh = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   if (fresh < 0) return GiveUp();
-  close(FInotify);
+  const int old = FInotify;
   FInotify = fresh;
   FWatches.clear();
-  switch (WatchPath()) {
+  const TArmResult result = WatchPath();
+  close(old);
+  switch (result) {
     case TArmResult::Watched: FArmed = true; return;
     // The path changed under the lookup: the next question answers "maybe" and looks again.
     case TArmResult::TryAgain: FArmed = false; return;

@@ -149,12 +149,29 @@ bool ReplaceAllMatches(std::u16string_view subject, TCompiledPattern& pattern, s
 }
 
 TUtf16Measure MeasureUtf16(std::u16string_view text) {
-  // Sums of comparisons, which the compiler turns into vector code: a unit of a pair counts two
-  // bytes.
-  uint32_t twoOrMore = 0;
-  uint32_t three = 0;
-  uint32_t surrogates = 0;
-  for (const char16_t unit : text) {
+  // Sums of comparisons: a unit of a pair counts two bytes. Over blocks of a fixed length the
+  // compiler turns them into vector code, which it does not for a loop of unknown length.
+  constexpr size_t Block = 16;
+  size_t twoOrMore = 0;
+  size_t three = 0;
+  size_t surrogates = 0;
+  size_t i = 0;
+  for (; i + Block <= text.size(); i += Block) {
+    uint16_t blockTwoOrMore = 0;
+    uint16_t blockThree = 0;
+    uint16_t blockSurrogates = 0;
+    for (size_t j = 0; j < Block; ++j) {
+      const char16_t unit = text[i + j];
+      blockTwoOrMore += unit >= 0x80;
+      blockThree += unit >= 0x800;
+      blockSurrogates += (unit & 0xF800) == 0xD800;
+    }
+    twoOrMore += blockTwoOrMore;
+    three += blockThree;
+    surrogates += blockSurrogates;
+  }
+  for (; i < text.size(); ++i) {
+    const char16_t unit = text[i];
     twoOrMore += unit >= 0x80;
     three += unit >= 0x800;
     surrogates += (unit & 0xF800) == 0xD800;

@@ -97,11 +97,30 @@ bool IsIgnoredWord(std::u16string_view token, const TSettings& settings) {
   return settings.IgnoreCapitalWords && IsInCapitals(token);
 }
 
+namespace {
+
+// `_total` of protocol 0, looked up again only after the store let its accounts go.
+WordTable& LiveTotal() {
+  static WordTable* total = nullptr;
+  static uint64_t generation = 0;
+  if (total == nullptr || generation != StoreGeneration()) {
+    total = &EnsureAccount(0, TotalAccount);
+    generation = StoreGeneration();
+  }
+  return *total;
+}
+
+}  // namespace
+
 size_t CountWords(std::u16string& cleanedText, uint8_t protocol, std::u16string_view key, const TSettings& settings,
                   std::optional<WallClockSeconds> sent) {
+  return CountWords(cleanedText, protocol, key, EnsureAccount(protocol, key), settings, sent);
+}
+
+size_t CountWords(std::u16string& cleanedText, uint8_t protocol, std::u16string_view key, WordTable& account,
+                  const TSettings& settings, std::optional<WallClockSeconds> sent) {
   size_t counted = 0;
-  WordTable& total = EnsureAccount(0, TotalAccount);
-  WordTable& account = EnsureAccount(protocol, key);
+  WordTable& total = LiveTotal();
   TDatedMessage dated = sent ? PendingTimeline().Message(protocol, key, *sent) : PendingTimeline().MessageNow(protocol, key);
   ForEachWord(
       cleanedText, [&settings](std::u16string_view token) { return IsIgnoredWord(token, settings); },

@@ -34,6 +34,10 @@ bool ReadsAsInt32(std::u16string_view token);
 // letter in place.
 size_t CountWords(std::u16string& cleanedText, uint8_t protocol, std::u16string_view key, const TSettings& settings,
                   std::optional<WallClockSeconds> sent = std::nullopt);
+// The same into `account`, the word table of `key` that the caller found under the current
+// StoreGeneration() and keeps between messages.
+size_t CountWords(std::u16string& cleanedText, uint8_t protocol, std::u16string_view key, WordTable& account,
+                  const TSettings& settings, std::optional<WallClockSeconds> sent = std::nullopt);
 
 using TCleanTextCallback = std::function<void(std::u16string& text)>;
 using TFilterWordCallback = std::function<bool(std::u16string_view token)>;

@@ -45,7 +45,8 @@ td.n,th.n{text-align:right;font-variant-numeric:tabular-nums;white-space:nowrap}
 figure{margin:0}figcaption{font-weight:600;margin:.3em 0}
 svg{max-width:100%;height:auto;font-size:12px;fill:#1d2330}
 svg .bar{fill:#5b8fd6}svg .curve{fill:none;stroke:#c0504d;stroke-width:2}svg .axis{fill:none;stroke:#6b7280}
-svg .tick{fill:#6b7280;font-size:10px}
+svg .tick{fill:#6b7280;font-size:10px}svg .hour{fill:#3c6fb4}svg .hour-none{fill:#eef1f5}
+table.hours td,table.hours th{padding:.15em .3em;font-size:.85em}
 ol.top{columns:4 10em;padding-left:2.5em;margin:.3em 0}ol.top .count{color:#6b7280;font-size:.85em;font-variant-numeric:tabular-nums}
 @media (max-width:40em){body{padding:.6em}.columns{grid-template-columns:1fr}ol.top{columns:2}.figures div{min-width:40%}}
 @media print{body{max-width:none;padding:0;font-size:10pt}.scroll{overflow:visible;max-height:none}th{position:static}
@@ -66,7 +67,7 @@ WordTotals TotalsOf(const WordTable& words) {
   return totals;
 }
 
-using FamilyForms = std::span<const RankedWord>;
+using FamilyForms = TFormList;  // a family's forms, read through its indices
 
 // An account's words as the report lists them: every word as counted, or the families of its words
 // as the insights window groups them.
@@ -178,6 +179,17 @@ OwnWords KeyWordsAgainst(const ListedWords& account, const ListedWords& total, i
     own.Forms.push_back(account.Families.FormsOf(family));
   }
   return own;
+}
+
+// "Mon|Tue|…" as the seven names of the week, Monday first; a name missing is empty.
+std::vector<std::u16string> WeekdayNames(std::u16string_view text) {
+  std::vector<std::u16string> days(7);
+  size_t day = 0;
+  for (const char16_t unit : text) {
+    if (unit != u'|') days[day] += unit;
+    else if (++day == days.size()) break;
+  }
+  return days;
 }
 
 struct AccountSummary {
@@ -362,15 +374,17 @@ class ReportWriter {
     Out += "</tbody></table></div>";
   }
 
-  // Words written per month, as the timeline dates them; no section without dated words.
+  // The months' figures and the hours of the messages, as the timeline dates them; a note for the
+  // words counted before it, in place of empty charts when no word is dated.
   void OverTime() {
-    if (FOptions.WordsByMonth.empty()) return;
-    const std::u16string caption = T(LangId::ReportChartMonths);
+    const bool hours =
+        std::any_of(FOptions.MessagesByHour.begin(), FOptions.MessagesByHour.end(), [](int64_t messages) { return messages > 0; });
+    if (FOptions.Months.empty() && !FOptions.UndatedWords && !hours) return;
     Out += "<section id=\"over-time\">";
-    Tag("<h2>", T(LangId::ReportOverTime), "</h2><figure class=\"chart-months\">");
-    Tag("<figcaption>", caption, "</figcaption>");
-    Out += WordsByPeriodChart(FOptions.WordsByMonth, caption);
-    Out += "</figure>";
+    Tag("<h2>", T(LangId::ReportOverTime), "</h2>");
+    if (FOptions.UndatedWords)
+      Tag("<p class=\"note undated\">", FormatText(T(LangId::InsUndatedNote), {NumberText(*FOptions.UndatedWords)}), "</p>");
+    if (!FOptions.Months.empty()) Months();
     // One day makes no curve.
     if (FOptions.Growth.size() >= 2) {
       const std::u16string growth = T(LangId::InsGrowthChart);
@@ -384,7 +398,59 @@ class ReportWriter {
             "</p>");
       Out += "</figure>";
     }
+    if (FOptions.OfPeriod) Tag("<p class=\"note hours\">", T(LangId::ReportHoursAllTime), "</p>");
+    else if (hours) Hours();
     Out += "</section>\n";
+  }
+
+  void MonthsChart(const char* name, std::u16string_view caption, int64_t ReportPeriod::*figure) {
+    Out += "<figure class=\"";
+    Out += name;
+    Out += "\">";
+    Tag("<figcaption>", caption, "</figcaption>");
+    Out += PeriodBarsChart(FOptions.Months, figure, caption);
+    Out += "</figure>";
+  }
+
+  // Words, distinct words and new words per month, drawn and in a table.
+  void Months() {
+    MonthsChart("chart-months", T(LangId::ReportChartMonths), &ReportPeriod::Words);
+    Out += "<div class=\"columns\">";
+    MonthsChart("chart-distinct", T(LangId::ReportChartDistinct), &ReportPeriod::Distinct);
+    MonthsChart("chart-new", T(LangId::ReportChartNew), &ReportPeriod::New);
+    Out += "</div><div class=\"scroll\"><table class=\"months\"><thead><tr>";
+    Tag("<th>", T(LangId::ReportMonth), "</th>");
+    Tag("<th class=\"n\">", T(LangId::ReportWritten), "</th>");
+    Tag("<th class=\"n\">", T(LangId::ReportDistinct), "</th>");
+    Tag("<th class=\"n\">", T(LangId::InsNewWords), "</th></tr></thead><tbody>\n");
+    for (const ReportPeriod& month : FOptions.Months) {
+      Tag("<tr><td>", month.Period, "</td>");
+      for (const int64_t figure : {month.Words, month.Distinct, month.New}) Tag("<td class=\"n\">", NumberText(figure), "</td>");
+      Out += "</tr>\n";
+    }
+    Out += "</tbody></table></div>";
+  }
+
+  // When the messages were written: the map, and its figures in a table (no figure where none).
+  void Hours() {
+    const std::u16string caption = T(LangId::InsHoursChart);
+    const std::vector<std::u16string> days = WeekdayNames(T(LangId::ReportWeekdays));
+    Out += "<figure class=\"chart-hours\">";
+    Tag("<figcaption>", caption, "</figcaption>");
+    Out += HoursChart(FOptions.MessagesByHour, days, caption);
+    Out += "</figure><div class=\"scroll\"><table class=\"hours\"><thead><tr><th></th>";
+    for (int hour = 0; hour < 24; ++hour) Out += "<th class=\"n\">" + std::to_string(hour) + "</th>";
+    Out += "</tr></thead><tbody>\n";
+    for (size_t day = 0; day < days.size(); ++day) {
+      Tag("<tr><th scope=\"row\">", days[day], "</th>");
+      for (size_t hour = 0; hour < 24; ++hour) {
+        const size_t index = day * 24 + hour;
+        const int64_t messages = index < FOptions.MessagesByHour.size() ? FOptions.MessagesByHour[index] : 0;
+        Tag("<td class=\"n\">", messages > 0 ? NumberText(messages) : u"", "</td>");
+      }
+      Out += "</tr>\n";
+    }
+    Out += "</tbody></table></div>";
   }
 
   void TopWordsOfAll() {

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "plugin/export/report_over_time.h"
 #include "plugin/insights/word_families.h"
 #include "plugin/store/word_store.h"
 
@@ -32,9 +33,16 @@ struct ReportOptions {
   // key words count a family's forms as one and name it by its most used form.
   TWordGrouping Grouping;
   std::string LatinLanguage = "english";  // for words in Latin letters, as in the options
-  // Words written per month ("YYYY-MM", words), oldest first, as the timeline dates them: the
-  // "over time" section, left out when empty.
-  std::vector<std::pair<std::u16string, int64_t>> WordsByMonth;
+  // The "over time" section, left out when it has none of these: the months with words, oldest
+  // first, as the timeline dates them ("YYYY-MM", words written, distinct and new words); the
+  // words the store holds beyond the timeline (counted before it kept dates); the messages by hour
+  // of the week, Monday 00:00 first (none when not known).
+  std::vector<ReportPeriod> Months;
+  std::optional<int64_t> UndatedWords;
+  std::vector<int64_t> MessagesByHour;
+  // The report is of a period's words: the hours, which the timeline keeps for all time only,
+  // are left out with a note.
+  bool OfPeriod = false;
   // The vocabulary growth of the same dated words: (words written, distinct words so far) after
   // each day, and Heaps' law fitted to it (exponent, coefficient), none when it cannot be.
   std::vector<std::pair<int64_t, int64_t>> Growth;

@@ -21,31 +21,32 @@ class TKeyBook {
   void Restart(TWordGrouping grouping, const std::string& latinLanguage) {
     FGrouping = grouping;
     FLatinLanguage = latinLanguage;
-    std::u16string().swap(FText);
+    // Results that view keys in the old text keep it.
+    FText = std::make_shared<std::u16string>();
     std::vector<TEntry>().swap(FEntries);
     FRanks = 0;
     std::vector<uint32_t>().swap(FFound);
-    std::vector<uint32_t>().swap(FRankOfFound);
-    std::vector<uint64_t>().swap(FKeyOfFound);
-    std::u16string().swap(FKeysFound);
     std::vector<uint32_t>().swap(FMissing);
     std::vector<uint32_t>().swap(FHint);
     FRoom = {};
   }
 
   // Finds each counted word's entry (one per word of the list; the words the book lacks are
-  // Missing()), or false when the list is not in strictly ascending order. The entries found for
-  // the list looked up before, when it was as long, are tried first: most likely the same list.
+  // Missing()) and notes the found words in key order or out of it, or returns false when the
+  // list is not in strictly ascending order. The entries found for the list looked up before,
+  // when it was as long, are tried first: most likely the same list.
   bool Look(const TWordCounts& words) {
     std::vector<uint32_t>& found = FFound;
     std::vector<uint32_t>& missing = FMissing;
+    std::vector<uint64_t>& order = FRoom.Order;
+    std::vector<uint64_t>& strays = FRoom.Strays;
     FHint.swap(found);
     if (FHint.size() != words.size()) FHint.clear();
     found.assign(words.size(), NoEntry);
-    FRankOfFound.resize(words.size());
-    FKeyOfFound.resize(words.size());
-    FKeysFound.clear();
     missing.clear();
+    order.clear();
+    order.reserve(words.size());
+    strays.clear();
     // While the list ascends, every booked word before `next` is below the list's next word.
     size_t next = 0;
     std::u16string_view previous;
@@ -60,27 +61,29 @@ class TKeyBook {
         __builtin_prefetch(&FEntries[FHint[i + Ahead]]);
       const bool hit = hint != NoEntry && hint >= next && hint < FEntries.size() && Same(WordOf(FEntries[hint]), word);
       next = hit ? hint : Seek(word, next);
-      const bool isFound = next < FEntries.size() && Same(WordOf(FEntries[next]), word);
+      const bool isFound = hit || (next < FEntries.size() && Same(WordOf(FEntries[next]), word));
       // A word found past the word found before it follows it in word order too.
       if (!first && !(isFound && previousFound) && !Less(previous, word)) return false;
       first = false;
       previous = word;
       previousFound = isFound;
-      if (isFound) {
-        const TEntry& entry = FEntries[next];
-        FRankOfFound[i] = entry.Rank;
-        FKeyOfFound[i] = uint64_t{FKeysFound.size()} << 32 | entry.KeyLength;
-        FKeysFound += KeyOf(entry);
-        found[i] = static_cast<uint32_t>(next++);
-      } else {
+      if (!isFound) {
         missing.push_back(static_cast<uint32_t>(i));
+        continue;
       }
+      const uint64_t keyed = uint64_t{FEntries[next].Rank} << 32 | i;
+      if (order.empty() || order.back() < keyed) {
+        order.push_back(keyed);
+      } else {
+        strays.push_back(keyed);
+      }
+      found[i] = static_cast<uint32_t>(next++);
     }
     return true;
   }
 
   const std::vector<uint32_t>& Missing() const { return FMissing; }
-  TBookedList Lend() { return TBookedList(FRanks, FFound, FRankOfFound, FKeysFound, FKeyOfFound, FRoom); }
+  TBookedList Lend() { return TBookedList(FRanks, FFound, FEntries, FText, FRoom); }
 
   bool HasRoomFor(size_t words) const { return FEntries.size() + words <= KeyBookWords; }
 
@@ -91,18 +94,21 @@ class TKeyBook {
     TFamilyKeys keyer(FGrouping, FLatinLanguage);
     std::vector<TEntry> added;
     added.reserve(missing.size());
+    std::u16string addedText;
+    const size_t base = FText->size();
     for (const uint32_t i : missing) {
       const std::u16string_view word = words[i].first;
       TEntry entry{};
-      entry.WordStart = static_cast<uint32_t>(FText.size());
+      entry.WordStart = static_cast<uint32_t>(base + addedText.size());
       entry.WordLength = static_cast<uint32_t>(word.size());
-      FText += word;
-      entry.KeyStart = static_cast<uint32_t>(FText.size());
-      keyer.AppendKey(word, FText);
-      entry.KeyLength = static_cast<uint32_t>(FText.size() - entry.KeyStart);
+      addedText += word;
+      entry.KeyStart = static_cast<uint32_t>(base + addedText.size());
+      keyer.AppendKey(word, addedText);
+      entry.KeyLength = static_cast<uint32_t>(base + addedText.size() - entry.KeyStart);
       added.push_back(entry);
-      if (FText.size() > std::numeric_limits<uint32_t>::max() / 2) return false;
+      if (base + addedText.size() > std::numeric_limits<uint32_t>::max() / 2) return false;
     }
+    AppendText(addedText);
     std::vector<TEntry> merged;
     merged.reserve(FEntries.size() + added.size());
     std::merge(FEntries.begin(), FEntries.end(), added.begin(), added.end(), std::back_inserter(merged),
@@ -132,10 +138,24 @@ class TKeyBook {
   }
 
   std::u16string_view WordOf(const TEntry& entry) const {
-    return std::u16string_view(FText).substr(entry.WordStart, entry.WordLength);
+    return std::u16string_view(FText->data() + entry.WordStart, entry.WordLength);
   }
   std::u16string_view KeyOf(const TEntry& entry) const {
-    return std::u16string_view(FText).substr(entry.KeyStart, entry.KeyLength);
+    return std::u16string_view(FText->data() + entry.KeyStart, entry.KeyLength);
+  }
+
+  // Appends to the book's text where it has room, so that the views results hold stay valid;
+  // otherwise the book moves to a larger text and the results keep the old one.
+  void AppendText(std::u16string_view added) {
+    if (FText->capacity() - FText->size() >= added.size()) {
+      FText->append(added);
+      return;
+    }
+    auto grown = std::make_shared<std::u16string>();
+    grown->reserve(std::max(FText->capacity() * 2, FText->size() + added.size()));
+    grown->append(*FText);
+    grown->append(added);
+    FText = std::move(grown);
   }
 
   // The first entry from `from` on whose word is not below `word`. The lists come in word order
@@ -179,14 +199,12 @@ class TKeyBook {
 
   TWordGrouping FGrouping;
   std::string FLatinLanguage;
-  std::u16string FText;           // each booked word followed by its key
+  std::shared_ptr<std::u16string> FText = std::make_shared<std::u16string>();  // each booked word followed by its key
   std::vector<TEntry> FEntries;   // in word order
   uint32_t FRanks = 0;            // the distinct keys
   // Look's answers, kept so that their memory serves again: the lists grouped next are most
   // likely as long.
-  std::vector<uint32_t> FFound, FRankOfFound, FMissing;
-  std::vector<uint64_t> FKeyOfFound;
-  std::u16string FKeysFound;
+  std::vector<uint32_t> FFound, FMissing;
   std::vector<uint32_t> FHint;  // the entries found before, where Look tries first
   TOrderingRoom FRoom;
 };
@@ -224,31 +242,20 @@ void RadixSort(std::vector<uint64_t>& order, std::vector<uint64_t>& sorted, uint
 const std::vector<uint64_t>& TBookedList::InKeyOrder() const {
   std::vector<uint64_t>& order = FRoom.Order;
   std::vector<uint64_t>& strays = FRoom.Strays;
-  order.clear();
-  order.reserve(FEntryOfWord.size());
-  strays.clear();
-  for (uint32_t i = 0; i < FEntryOfWord.size(); ++i) {
-    if (!Booked(i)) continue;
-    const uint64_t entry = uint64_t{RankOf(i)} << 32 | i;
-    if (order.empty() || order.back() < entry) {
-      order.push_back(entry);
-    } else {
-      strays.push_back(entry);
-    }
-  }
   if (strays.empty()) return order;
   if (strays.size() > order.size() / 4) {
     // A rank's words in order all come before its strays, so the radix sort, stable, keeps each
     // key's words in the list's order.
     order.insert(order.end(), strays.begin(), strays.end());
     RadixSort(order, FRoom.Sorted, FRanks);
-    return order;
+  } else {
+    std::sort(strays.begin(), strays.end());
+    std::vector<uint64_t>& merged = FRoom.Sorted;
+    merged.resize(order.size() + strays.size());
+    std::merge(order.begin(), order.end(), strays.begin(), strays.end(), merged.begin());
+    order.swap(merged);
   }
-  std::sort(strays.begin(), strays.end());
-  std::vector<uint64_t>& merged = FRoom.Sorted;
-  merged.resize(order.size() + strays.size());
-  std::merge(order.begin(), order.end(), strays.begin(), strays.end(), merged.begin());
-  order.swap(merged);
+  strays.clear();
   return order;
 }
 

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,40 +28,38 @@ struct TBookEntry {
 // Room the book keeps for ordering a list's words, so that its memory serves the next list (most
 // likely as long) and is given back with the book's.
 struct TOrderingRoom {
-  std::vector<uint64_t> Order, Sorted, Strays;
-  std::vector<std::u16string_view> Keys;
+  // The booked words as (rank << 32 | index in the list): those in key order as the list came,
+  // and the others.
+  std::vector<uint64_t> Order, Strays, Sorted;
 };
 
 // What the book lends for one list while no other thread changes it.
 class TBookedList {
  public:
-  TBookedList(uint32_t ranks, const std::vector<uint32_t>& entryOfWord, const std::vector<uint32_t>& rankOfWord,
-              const std::u16string& keyText, const std::vector<uint64_t>& keyOfWord, TOrderingRoom& room)
-      : FRanks(ranks), FEntryOfWord(entryOfWord), FRankOfWord(rankOfWord), FKeyText(keyText), FKeyOfWord(keyOfWord),
-        FRoom(room) {}
+  TBookedList(uint32_t ranks, const std::vector<uint32_t>& entryOfWord, const std::vector<TBookEntry>& entries,
+              const std::shared_ptr<std::u16string>& text, TOrderingRoom& room)
+      : FRanks(ranks), FEntryOfWord(entryOfWord), FEntries(entries), FText(text), FRoom(room) {}
   // How many distinct keys the book holds: every rank is below it.
   uint32_t Ranks() const { return FRanks; }
   // Whether the word at `index` in the list was counted (its count above 0) and so booked.
   bool Booked(uint32_t index) const { return FEntryOfWord[index] != UINT32_MAX; }
-  // The rank and the key of a booked word of the list.
-  uint32_t RankOf(uint32_t index) const { return FRankOfWord[index]; }
+  // The rank and the key of a booked word of the list. The key is a view into Text(), which its
+  // holders keep as it is: the book only appends to it in place or moves to a new text.
+  uint32_t RankOf(uint32_t index) const { return FEntries[FEntryOfWord[index]].Rank; }
   std::u16string_view KeyOf(uint32_t index) const {
-    return std::u16string_view(FKeyText).substr(FKeyOfWord[index] >> 32, static_cast<uint32_t>(FKeyOfWord[index]));
+    const TBookEntry& entry = FEntries[FEntryOfWord[index]];
+    return std::u16string_view(FText->data() + entry.KeyStart, entry.KeyLength);
   }
+  std::shared_ptr<const std::u16string> Text() const { return FText; }
   // The booked words as (rank << 32 | the word's index in the list), in the order of their keys,
   // equal keys in the list's order; valid while the list is lent.
   const std::vector<uint64_t>& InKeyOrder() const;
-  // Room for the keys of the list's families while it is lent.
-  std::vector<std::u16string_view>& KeyRoom() const { return FRoom.Keys; }
 
  private:
   uint32_t FRanks;
   const std::vector<uint32_t>& FEntryOfWord;
-  // Taken while the word was looked up, so that the book's entry and text are read once: the rank
-  // and the key, copied in the list's order.
-  const std::vector<uint32_t>& FRankOfWord;
-  const std::u16string& FKeyText;
-  const std::vector<uint64_t>& FKeyOfWord;  // start in FKeyText << 32 | length
+  const std::vector<TBookEntry>& FEntries;
+  const std::shared_ptr<std::u16string>& FText;
   TOrderingRoom& FRoom;
 };
 

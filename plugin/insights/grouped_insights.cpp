@@ -47,29 +47,56 @@ TWordCounts TShownWords::FormsOf(std::u16string_view key) const {
 
 namespace {
 
-// The total's families' keys and counts. Those grouped last are taken again while a result holds
-// them and the total has the same stamp: a window shows one account after another, and every
-// change of a toggle, beside the same total, and holds what it shows while it computes the next.
+// Families grouped last for a list under its table's stamp, taken again while a result holds
+// them: a window shows one account after another, and every change of a toggle, beside the same
+// total, and holds what it shows while it computes the next.
+class TKeptFamilies {
+ public:
+  // `withForms`: the families name their forms by the entries of the list grouped, so that they
+  // serve only that very list again; keys and counts alone serve any list of the same stamp.
+  template <typename Group>
+  std::shared_ptr<const TWordFamilies> Of(const TWordCounts& words, uint64_t stamp, const TInsightsChoice& choice,
+                                          bool withForms, Group group) {
+    if (stamp != 0) {
+      const std::lock_guard guard(FLock);
+      // The same stamp is the same words and counts.
+      if (FStamp == stamp && FGrouping == choice.Grouping && FLatinLanguage == choice.LatinLanguage &&
+          (!withForms || (FEntries == words.data() && FSize == words.size())))
+        if (auto families = FFamilies.lock()) return families;
+    }
+    auto families = std::make_shared<const TWordFamilies>(group());
+    if (stamp != 0) {
+      const std::lock_guard guard(FLock);
+      FStamp = stamp;
+      FGrouping = choice.Grouping;
+      FLatinLanguage = choice.LatinLanguage;
+      FEntries = words.data();
+      FSize = words.size();
+      FFamilies = families;
+    }
+    return families;
+  }
+
+ private:
+  std::mutex FLock;
+  uint64_t FStamp = 0;
+  TWordGrouping FGrouping;
+  std::string FLatinLanguage;
+  const TWordCounts::value_type* FEntries = nullptr;
+  size_t FSize = 0;
+  std::weak_ptr<const TWordFamilies> FFamilies;
+};
+
+// The total's families' keys and counts.
 std::shared_ptr<const TWordFamilies> TotalFamiliesOf(const TWordCounts& total, const TInsightsChoice& choice) {
-  struct TKept {
-    uint64_t Stamp = 0;
-    TWordGrouping Grouping;
-    std::string LatinLanguage;
-    std::weak_ptr<const TWordFamilies> Families;
-  };
-  static std::mutex lock;
-  static TKept kept;
-  if (choice.TotalStamp != 0) {
-    const std::lock_guard guard(lock);
-    if (kept.Stamp == choice.TotalStamp && kept.Grouping == choice.Grouping && kept.LatinLanguage == choice.LatinLanguage)
-      if (auto families = kept.Families.lock()) return families;
-  }
-  auto families = std::make_shared<const TWordFamilies>(FamilyCountsOf(total, choice.Grouping, choice.LatinLanguage));
-  if (choice.TotalStamp != 0) {
-    const std::lock_guard guard(lock);
-    kept = {choice.TotalStamp, choice.Grouping, choice.LatinLanguage, families};
-  }
-  return families;
+  static TKeptFamilies kept;
+  return kept.Of(total, choice.TotalStamp, choice, false, [&] { return FamilyCountsOf(total, choice.Grouping, choice.LatinLanguage); });
+}
+
+// An account's families with their forms.
+std::shared_ptr<const TWordFamilies> AccountFamiliesOf(const TWordCounts& words, const TInsightsChoice& choice) {
+  static TKeptFamilies kept;
+  return kept.Of(words, choice.AccountStamp, choice, true, [&] { return GroupWords(words, choice.Grouping, choice.LatinLanguage); });
 }
 
 void HideCommonWords(TShownWords& shown, const TCommonWords* hidden) {
@@ -85,8 +112,7 @@ void HideCommonWords(TShownWords& shown, const TCommonWords* hidden) {
 TShownWords ShownWordsOf(const TWordCounts& words, const TInsightsChoice& choice) {
   TShownWords shown;
   shown.Given = &words;
-  if (choice.Grouping.Any())
-    shown.Families = std::make_shared<const TWordFamilies>(GroupWords(words, choice.Grouping, choice.LatinLanguage));
+  if (choice.Grouping.Any()) shown.Families = AccountFamiliesOf(words, choice);
   HideCommonWords(shown, choice.Hidden);
   return shown;
 }
@@ -103,7 +129,7 @@ std::unique_ptr<TShownInsights> ShownInsightsOf(const TWordCounts& account, cons
     shown->Account.Given = &account;
     if (choice.Grouping.Any()) {
       shown->Total.Families = TotalFamiliesOf(*total, choice);
-      shown->Account.Families = std::make_shared<const TWordFamilies>(GroupWords(account, choice.Grouping, choice.LatinLanguage));
+      shown->Account.Families = AccountFamiliesOf(account, choice);
     }
     HideCommonWords(shown->Account, choice.Hidden);
   }
@@ -118,7 +144,9 @@ std::unique_ptr<TShownComparison> ShownComparisonOf(const TWordCounts& first, co
                                                     const TInsightsChoice& choice, size_t limit) {
   auto shown = std::make_unique<TShownComparison>();
   shown->First = ShownWordsOf(first, choice);
-  shown->Second = ShownWordsOf(second, choice);
+  TInsightsChoice other = choice;
+  other.AccountStamp = 0;
+  shown->Second = ShownWordsOf(second, other);
   shown->FirstKeyWords = ShownKeyWordsAgainst(shown->First, shown->Second, limit);
   shown->SecondKeyWords = ShownKeyWordsAgainst(shown->Second, shown->First, limit);
   return shown;

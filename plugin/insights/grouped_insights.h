@@ -22,6 +22,10 @@ struct TInsightsChoice {
   // The total's WordTable::Stamp() when the total given is its words at that stamp, 0 otherwise:
   // its families are then grouped once for as long as a result grouped from them is held.
   uint64_t TotalStamp = 0;
+  // Likewise the account's (the words given, or the first of two people): its families are taken
+  // again while a result holds them, when the very list they were grouped from is given again
+  // (a window that keeps its copy of the words while their table is unchanged).
+  uint64_t AccountStamp = 0;
 };
 
 // The lists of words as shown: grouped when asked (the families own their keys; the forms are

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 
@@ -219,18 +220,61 @@ size_t TWordFamilies::FamilyOf(std::u16string_view key) const {
 
 std::u16string_view TWordFamilies::ShownOf(std::u16string_view key) const {
   const size_t family = FamilyOf(key);
-  return family == Words.size() ? key : Shown[family];
+  return family >= Shown.size() ? key : Shown[family];
+}
+
+void TWordFamilies::Seal(const TFormList::value_type* grouped) {
+  FGrouped = grouped;
+  Shown = TShownForms(grouped, FormWords.data(), FormStart.data(), FormStart.empty() ? 0 : FormStart.size() - 1);
+  Forms = TFormList(grouped, FormWords.data(), FormWords.size());
 }
 
 namespace {
 
-// Room for the keys of `words`: a key is rarely longer than its word, so that they are not grown
-// step by step.
-size_t UnitsOf(const TWordCounts& words) {
-  size_t units = 0;
-  for (const auto& [word, count] : words) units += word.size();
-  return units + units / 8;
+// The lists of the result given up last, whose memory the next result takes: the windows and
+// the report group lists of about the same length again and again, and memory taken anew is a
+// large part of a grouping's time. Never destroyed, so that results destroyed at exit can still
+// give theirs.
+struct TFamilyRoom {
+  std::mutex Lock;
+  TWordCounts Words;
+  std::vector<uint32_t> FormStart, FormWords;
+};
+TFamilyRoom& SpareRoom() {
+  static TFamilyRoom* room = new TFamilyRoom;
+  return *room;
 }
+
+// A result whose lists are empty, with the spare memory.
+TWordFamilies FamiliesInSpareRoom() {
+  TWordFamilies families;
+  TFamilyRoom& room = SpareRoom();
+  const std::lock_guard lock(room.Lock);
+  families.Words.swap(room.Words);
+  families.FormStart.swap(room.FormStart);
+  families.FormWords.swap(room.FormWords);
+  families.Words.clear();
+  families.FormStart.clear();
+  families.FormWords.clear();
+  return families;
+}
+
+}  // namespace
+
+TWordFamilies::~TWordFamilies() {
+  // Keys and counts alone (a total's, kept under its stamp while shown) are not kept: the lists
+  // grouped again are an account's.
+  if (FormWords.capacity() == 0) return;
+  const size_t capacity = Words.capacity() * sizeof(Words[0]) + FormWords.capacity() * sizeof(uint32_t);
+  TFamilyRoom& room = SpareRoom();
+  const std::lock_guard lock(room.Lock);
+  if (capacity <= room.Words.capacity() * sizeof(Words[0]) + room.FormWords.capacity() * sizeof(uint32_t)) return;
+  room.Words.swap(Words);
+  room.FormStart.swap(FormStart);
+  room.FormWords.swap(FormWords);
+}
+
+namespace {
 
 // Groups `words`, `appendKey(i, keys)` appending the key of word i.
 template <typename AppendKey>
@@ -239,12 +283,10 @@ TWordFamilies GroupByKeys(const TWordCounts& words, AppendKey appendKey) {
     uint64_t Prefix;
     uint32_t KeyStart, KeyLength, Word;
   };
-  TWordFamilies families;
-  families.KeyText = std::make_unique<std::u16string>();
-  std::u16string& keys = *families.KeyText;
+  auto keyText = std::make_shared<std::u16string>();
+  std::u16string& keys = *keyText;
   std::vector<Entry> entries;
   entries.reserve(words.size());
-  keys.reserve(UnitsOf(words));
   for (size_t i = 0; i < words.size(); ++i) {
     if (words[i].second <= 0) continue;
     const size_t start = keys.size();
@@ -261,74 +303,60 @@ TWordFamilies GroupByKeys(const TWordCounts& words, AppendKey appendKey) {
     const auto& [wordB, countB] = words[b.Word];
     return countA != countB ? countA > countB : wordA < wordB;
   });
-  families.Forms.reserve(entries.size());
+  TWordFamilies families = FamiliesInSpareRoom();
+  families.KeyText = std::move(keyText);
+  families.FormWords.reserve(entries.size());
   families.Words.reserve(entries.size());
-  families.Shown.reserve(entries.size());
   families.FormStart.reserve(entries.size() + 1);
   for (size_t first = 0; first < entries.size();) {
     const std::u16string_view key = keyOf(entries[first]);
-    families.FormStart.push_back(static_cast<uint32_t>(families.Forms.size()));
-    families.Shown.push_back(words[entries[first].Word].first);
+    families.FormStart.push_back(static_cast<uint32_t>(families.FormWords.size()));
     int32_t sum = 0;
     size_t next = first;
     for (; next < entries.size() && keyOf(entries[next]) == key; ++next) {
       sum = AddCounts(sum, words[entries[next].Word].second);
-      families.Forms.push_back(words[entries[next].Word]);
+      families.FormWords.push_back(entries[next].Word);
     }
     families.Words.emplace_back(key, sum);
     first = next;
   }
-  families.FormStart.push_back(static_cast<uint32_t>(families.Forms.size()));
+  families.FormStart.push_back(static_cast<uint32_t>(families.FormWords.size()));
+  families.Seal(words.data());
   return families;
 }
 
 // The families of a list in word order from its words' booked keys: the same as GroupByKeys
-// gives, the order of the keys taken from their ranks.
+// gives, the order of the keys taken from their ranks, the keys viewed in the book's text.
 TWordFamilies FamiliesOfBooked(const TWordCounts& words, const TBookedList& booked) {
   const std::vector<uint64_t>& order = booked.InKeyOrder();
-  std::vector<std::u16string_view>& bookedKeys = booked.KeyRoom();
-  auto rankAt = [&order](size_t i) { return static_cast<uint32_t>(order[i] >> 32); };
-  auto wordAt = [&order](size_t i) { return static_cast<uint32_t>(order[i]); };
-  // The key text first, all of it in one piece, so that the views into it stay valid.
-  bookedKeys.clear();
-  size_t units = 0;
-  for (size_t i = 0; i < order.size(); ++i) {
-    if (i > 0 && rankAt(i) == rankAt(i - 1)) continue;
-    bookedKeys.push_back(booked.KeyOf(wordAt(i)));
-    units += bookedKeys.back().size();
-  }
-  TWordFamilies families;
-  families.KeyText = std::make_unique<std::u16string>(units, u'\0');
-  char16_t* const keys = families.KeyText->data();
-  families.Words.reserve(bookedKeys.size());
-  families.Shown.reserve(bookedKeys.size());
-  families.FormStart.reserve(bookedKeys.size() + 1);
-  families.Forms.reserve(order.size());
-  size_t keyEnd = 0;
+  TWordFamilies families = FamiliesInSpareRoom();
+  families.KeyText = booked.Text();
+  TWordCounts& sums = families.Words;
+  std::vector<uint32_t>& formStart = families.FormStart;
+  std::vector<uint32_t>& formWords = families.FormWords;
+  sums.reserve(order.size());
+  formStart.reserve(order.size() + 1);
+  formWords.reserve(order.size());
   for (size_t first = 0; first < order.size();) {
-    const std::u16string_view bookedKey = bookedKeys[families.Words.size()];
-    char16_t* const key = keys + keyEnd;
-    // Keys are short: a loop ends sooner than a call to memcpy.
-    for (size_t unit = 0; unit < bookedKey.size(); ++unit) key[unit] = bookedKey[unit];
-    keyEnd += bookedKey.size();
-    const size_t formStart = families.Forms.size();
+    const uint64_t rank = order[first] >> 32;
+    const auto formsStart = static_cast<uint32_t>(formWords.size());
     int32_t sum = 0;
     size_t next = first;
-    for (; next < order.size() && rankAt(next) == rankAt(first); ++next) {
-      const uint32_t word = wordAt(next);
+    for (; next < order.size() && order[next] >> 32 == rank; ++next) {
+      const auto word = static_cast<uint32_t>(order[next]);
       sum = AddCounts(sum, words[word].second);
-      families.Forms.push_back(words[word]);
+      formWords.push_back(word);
     }
     // Most used first; equal counts stay in word order.
     if (next - first > 1)
-      std::stable_sort(families.Forms.begin() + static_cast<std::ptrdiff_t>(formStart), families.Forms.end(),
-                       [](const auto& a, const auto& b) { return a.second > b.second; });
-    families.FormStart.push_back(static_cast<uint32_t>(formStart));
-    families.Shown.push_back(families.Forms[formStart].first);
-    families.Words.emplace_back(std::u16string_view(key, bookedKey.size()), sum);
+      std::stable_sort(formWords.begin() + formsStart, formWords.end(),
+                       [&words](uint32_t a, uint32_t b) { return words[a].second > words[b].second; });
+    formStart.push_back(formsStart);
+    sums.emplace_back(booked.KeyOf(static_cast<uint32_t>(order[first])), sum);
     first = next;
   }
-  families.FormStart.push_back(static_cast<uint32_t>(families.Forms.size()));
+  formStart.push_back(static_cast<uint32_t>(formWords.size()));
+  families.Seal(words.data());
   return families;
 }
 
@@ -345,25 +373,13 @@ TWordFamilies FamilyCountsOfBooked(const TWordCounts& words, const TBookedList& 
     wordOfRank[rank] = i;
   }
   TWordFamilies families;
-  families.KeyText = std::make_unique<std::u16string>();
-  std::u16string& keys = *families.KeyText;
-  // The key text first, all of it, so that the views into it stay valid.
-  keys.reserve(UnitsOf(words));
-  std::vector<uint32_t> keyEnds;
-  for (const uint32_t word : wordOfRank) {
-    if (word == NoWord) continue;
-    keys += booked.KeyOf(word);
-    keyEnds.push_back(static_cast<uint32_t>(keys.size()));
-  }
-  const std::u16string_view all(keys);
-  families.Words.reserve(keyEnds.size());
-  size_t family = 0;
-  for (uint32_t rank = 0; rank < wordOfRank.size(); ++rank) {
-    if (wordOfRank[rank] == NoWord) continue;
-    const uint32_t start = family == 0 ? 0 : keyEnds[family - 1];
-    families.Words.emplace_back(all.substr(start, keyEnds[family] - start), sums[rank]);
-    ++family;
-  }
+  families.KeyText = booked.Text();
+  size_t counted = 0;
+  for (const uint32_t word : wordOfRank) counted += word != NoWord;
+  families.Words.reserve(counted);
+  for (uint32_t rank = 0; rank < wordOfRank.size(); ++rank)
+    if (wordOfRank[rank] != NoWord) families.Words.emplace_back(booked.KeyOf(wordOfRank[rank]), sums[rank]);
+  families.Seal(words.data());
   return families;
 }
 
@@ -396,9 +412,9 @@ TWordFamilies FamilyCountsOf(const TWordCounts& words, TWordGrouping grouping, c
   } else {
     families = GroupWords(words, grouping, latinLanguage);
   }
-  families.Shown = {};
   families.FormStart = {};
-  families.Forms = {};
+  families.FormWords = {};
+  families.Seal(words.data());
   return families;
 }
 

@@ -10,9 +10,10 @@
 // can be compared family by family.
 #pragma once
 
+#include <compare>
 #include <cstdint>
+#include <iterator>
 #include <memory>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,30 +64,114 @@ class TFamilyKeys {
   std::string FUtf8;
 };
 
-// The families of one word list.
+// A family's forms, or every family's forms one family after another: words of the list grouped,
+// named by their index in it, read as (word, count) pairs.
+class TFormList {
+ public:
+  using value_type = std::pair<std::u16string_view, int32_t>;
+  class iterator {
+   public:
+    using iterator_category = std::random_access_iterator_tag;
+    using value_type = TFormList::value_type;
+    using difference_type = std::ptrdiff_t;
+    using pointer = void;
+    using reference = value_type;
+    iterator() = default;
+    iterator(const value_type* words, const uint32_t* at) : FWords(words), FAt(at) {}
+    value_type operator*() const { return FWords[*FAt]; }
+    value_type operator[](difference_type i) const { return FWords[FAt[i]]; }
+    iterator& operator++() { ++FAt; return *this; }
+    iterator operator++(int) { iterator was = *this; ++FAt; return was; }
+    iterator& operator--() { --FAt; return *this; }
+    iterator operator--(int) { iterator was = *this; --FAt; return was; }
+    iterator& operator+=(difference_type n) { FAt += n; return *this; }
+    iterator& operator-=(difference_type n) { FAt -= n; return *this; }
+    friend iterator operator+(iterator it, difference_type n) { return it += n; }
+    friend iterator operator+(difference_type n, iterator it) { return it += n; }
+    friend iterator operator-(iterator it, difference_type n) { return it -= n; }
+    friend difference_type operator-(const iterator& a, const iterator& b) { return a.FAt - b.FAt; }
+    friend bool operator==(const iterator& a, const iterator& b) { return a.FAt == b.FAt; }
+    friend auto operator<=>(const iterator& a, const iterator& b) { return a.FAt <=> b.FAt; }
+
+   private:
+    const value_type* FWords = nullptr;
+    const uint32_t* FAt = nullptr;
+  };
+  using const_iterator = iterator;
+
+  TFormList() = default;
+  TFormList(const value_type* words, const uint32_t* begin, size_t size) : FWords(words), FBegin(begin), FSize(size) {}
+  size_t size() const { return FSize; }
+  bool empty() const { return FSize == 0; }
+  value_type operator[](size_t i) const { return FWords[FBegin[i]]; }
+  value_type front() const { return (*this)[0]; }
+  iterator begin() const { return {FWords, FBegin}; }
+  iterator end() const { return {FWords, FBegin + FSize}; }
+
+ private:
+  const value_type* FWords = nullptr;
+  const uint32_t* FBegin = nullptr;
+  size_t FSize = 0;
+};
+
+// Per family, its most used form.
+class TShownForms {
+ public:
+  TShownForms() = default;
+  TShownForms(const TFormList::value_type* words, const uint32_t* formWords, const uint32_t* formStart, size_t families)
+      : FWords(words), FFormWords(formWords), FFormStart(formStart), FSize(families) {}
+  size_t size() const { return FSize; }
+  bool empty() const { return FSize == 0; }
+  std::u16string_view operator[](size_t family) const { return FWords[FFormWords[FFormStart[family]]].first; }
+
+ private:
+  const TFormList::value_type* FWords = nullptr;
+  const uint32_t* FFormWords = nullptr;
+  const uint32_t* FFormStart = nullptr;
+  size_t FSize = 0;
+};
+
+// The families of one word list. Their forms are indices into the list grouped, so that a result
+// costs a few bytes a word; the list's entries (not only their text) must outlive it, wherever
+// the vector that holds them is moved.
 struct TWordFamilies {
-  std::unique_ptr<std::u16string> KeyText;  // the keys, on the heap so that moving keeps views valid
+  // The text the keys are views into: the key book's, shared while a result needs it, or the
+  // result's own.
+  std::shared_ptr<const std::u16string> KeyText;
   // One entry per family: its key and the sum of its forms' counts, in key order, so that it can
   // go wherever a word list goes (richness, key words, top words).
   TWordCounts Words;
-  // Per family: its most used form (equal counts: the first in word order).
-  std::vector<std::u16string_view> Shown;
-  // Per family i: its forms are Forms[FormStart[i] .. FormStart[i + 1]), most used first.
+  // Per family i: its forms are FormWords[FormStart[i] .. FormStart[i + 1]), most used first
+  // (equal counts: in word order), each the index of a word of the list grouped.
   std::vector<uint32_t> FormStart;
-  TWordCounts Forms;
+  std::vector<uint32_t> FormWords;
+  // Per family: its most used form. All families' forms, as FormWords names them.
+  TShownForms Shown;
+  TFormList Forms;
+
+  TWordFamilies() = default;
+  TWordFamilies(TWordFamilies&&) = default;
+  TWordFamilies& operator=(TWordFamilies&&) = default;
+  // Leaves the memory of its lists (when it has forms) to the next result grouped.
+  ~TWordFamilies();
 
   // The index of the family with this key, or Words.size() when none has it.
   size_t FamilyOf(std::u16string_view key) const;
   // The most used form of the family with this key, or the key itself when no family has it.
   std::u16string_view ShownOf(std::u16string_view key) const;
   size_t FormCount(size_t family) const { return FormStart[family + 1] - FormStart[family]; }
-  std::span<const std::pair<std::u16string_view, int32_t>> FormsOf(size_t family) const {
-    return std::span(Forms).subspan(FormStart[family], FormCount(family));
+  TFormList FormsOf(size_t family) const {
+    return TFormList(FGrouped, FormWords.data() + FormStart[family], FormCount(family));
   }
+  // Points Shown and Forms at the lists, once they are filled; `grouped`: the list's entries.
+  void Seal(const TFormList::value_type* grouped);
+
+ private:
+  const TFormList::value_type* FGrouped = nullptr;
 };
 
-// Groups `words` (any order; counts of 0 or below left out). The forms and shown words are views
-// into `words`' text, which must outlive the result. With no grouping each word is its own family.
+// Groups `words` (any order; counts of 0 or below left out). The forms and shown words are read
+// from `words`' entries, which must outlive the result. With no grouping each word is its own family.
 TWordFamilies GroupWords(const TWordCounts& words, TWordGrouping grouping, const std::string& latinLanguage = "english");
 
 // The families of `words` as GroupWords gives them with their keys and counts only (Words and

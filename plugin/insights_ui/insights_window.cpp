@@ -40,7 +40,11 @@ namespace lexovar {
 
 // What a worker hands back: the copies the figures point into, and the figures.
 struct TInsightsForm::TResult {
-  TWordSnapshot Account, Total;
+  // Copies of the store's words are shared by the results of the same tables' stamps (0: a
+  // period's words), so that showing the same words again copies and groups nothing.
+  std::shared_ptr<const TWordSnapshot> Account = std::make_shared<const TWordSnapshot>();
+  std::shared_ptr<const TWordSnapshot> Total = std::make_shared<const TWordSnapshot>();
+  uint64_t AccountStamp = 0, TotalStamp = 0;
   std::unique_ptr<TShownInsights> Shown;
 };
 
@@ -349,8 +353,13 @@ void TInsightsForm::Recompute() {
   const TTimelineFile* timeline = period ? OpenedTimeline() : nullptr;
   const uint64_t totalStamp = !period && !isTotal && total != nullptr ? total->Stamp() : 0;
   if (!period) {
-    result->Account = SnapshotOf(account->InOrder());
-    if (totalStamp != 0) result->Total = SnapshotOf(total->InOrder());
+    result->AccountStamp = account->Stamp();
+    result->TotalStamp = totalStamp;
+    const bool sameAccount = FShown && FShown->AccountStamp == result->AccountStamp;
+    result->Account = sameAccount ? FShown->Account : std::make_shared<const TWordSnapshot>(SnapshotOf(account->InOrder()));
+    if (totalStamp != 0)
+      result->Total = FShown && FShown->TotalStamp == totalStamp ? FShown->Total
+                                                                  : std::make_shared<const TWordSnapshot>(SnapshotOf(total->InOrder()));
   }
   const std::u16string key(TextOf(cmbAccount->currentText()));
   std::shared_ptr<const TCommonWords> common = chkHideCommon->isChecked() && CommonWords() != nullptr ? FCommonWords : nullptr;
@@ -362,13 +371,17 @@ void TInsightsForm::Recompute() {
       this, "Insights",
       [result, common, choice, isTotal, totalStamp, period, timeline, protocol, key] {
         if (period) {
-          result->Account = SnapshotOf(PeriodWords(timeline, protocol, key, period->first, period->second).InOrder());
-          if (!isTotal) result->Total = SnapshotOf(PeriodWords(timeline, 0, TotalAccount, period->first, period->second).InOrder());
+          result->Account = std::make_shared<const TWordSnapshot>(
+              SnapshotOf(PeriodWords(timeline, protocol, key, period->first, period->second).InOrder()));
+          if (!isTotal)
+            result->Total = std::make_shared<const TWordSnapshot>(
+                SnapshotOf(PeriodWords(timeline, 0, TotalAccount, period->first, period->second).InOrder()));
         }
         TInsightsChoice shown = choice;
         shown.Hidden = common.get();
         shown.TotalStamp = totalStamp;
-        result->Shown = ShownInsightsOf(result->Account.Words, isTotal ? nullptr : &result->Total.Words, shown);
+        shown.AccountStamp = result->AccountStamp;
+        result->Shown = ShownInsightsOf(result->Account->Words, isTotal ? nullptr : &result->Total->Words, shown);
         return std::shared_ptr<const TResult>(result);
       },
       [this, number](std::shared_ptr<const TResult> done) {

@@ -184,6 +184,18 @@ inline constexpr std::u16string_view ReportRank = u"ReportRank";
 inline constexpr std::u16string_view ReportTopAccounts = u"ReportTopAccounts";
 inline constexpr std::u16string_view ReportOverTime = u"ReportOverTime";
 inline constexpr std::u16string_view ReportChartMonths = u"ReportChartMonths";
+inline constexpr std::u16string_view ReportChartDistinct = u"ReportChartDistinct";
+inline constexpr std::u16string_view ReportChartNew = u"ReportChartNew";
+inline constexpr std::u16string_view ReportMonth = u"ReportMonth";
+// The seven days' short names, Monday first, joined by "|".
+inline constexpr std::u16string_view ReportWeekdays = u"ReportWeekdays";
+inline constexpr std::u16string_view ReportHoursAllTime = u"ReportHoursAllTime";
+// The report's window: the period, the button that writes it, and why it was not written.
+inline constexpr std::u16string_view ReportPeriodLbl = u"ReportPeriodLbl";
+inline constexpr std::u16string_view ReportWrite = u"ReportWrite";
+inline constexpr std::u16string_view ReportNoWordsInPeriod = u"ReportNoWordsInPeriod";
+// One text: the reason.
+inline constexpr std::u16string_view ReportNotWritten = u"ReportNotWritten";
 // Two integers: words written, distinct words.
 inline constexpr std::u16string_view ReportAccountLine = u"ReportAccountLine";
 
@@ -250,7 +262,8 @@ inline constexpr std::array All{
     ExportCsv, CsvFileFilter, ReportMenu, ReportFileFilter, WriteFailed, ReportLanguage, ReportTitle,
     ReportMadeAt, ReportMadeBy, ReportSummary, ReportAccounts, ReportWritten, ReportDistinct, ReportNoWords,
     ReportProtocol, ReportAccount, ReportTopOfAll, ReportChartTop, ReportChartCurve, ReportRank,
-    ReportTopAccounts, ReportAccountLine, ReportOverTime, ReportChartMonths,
+    ReportTopAccounts, ReportAccountLine, ReportOverTime, ReportChartMonths, ReportChartDistinct, ReportChartNew,
+    ReportMonth, ReportWeekdays, ReportHoursAllTime, ReportPeriodLbl, ReportWrite, ReportNoWordsInPeriod, ReportNotWritten,
     GroupForms, GroupCase, InsHdd, InsHddNote, InsMaas, InsMaasNote, InsLengthNote, InsHereCount,
     InsElsewhereCount, InsOnlyHere, InsSaveCsv, InsZipfNote, InsCompare, InsCompareNote, InsFamilyForms, InsKeyCutoff, LatinWordsLang,
     InsOverTime, InsByDay, InsByWeek, InsByMonth, InsByYear, InsNewWords, InsPeriodsChart, InsHoursChart, InsUndatedNote, InsTimelineUnreadable,

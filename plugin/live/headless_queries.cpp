@@ -129,12 +129,9 @@ void AnswerReport(const IQueryContext& plugin, const std::vector<std::u16string>
   ReportOptions options = plugin.ReportOptionsNow(static_cast<size_t>(accounts));
   const std::optional<int32_t> from = OptionalDate(arguments, 2, false), to = OptionalDate(arguments, 3, true);
   if (!from && !to) return WriteReport(file, ProtocolStores(), options);
-  SetOverTime(options, ReadableTimeline(), from, to);
-  const ProtocolSlots inPeriod = PeriodStores(ReadableTimeline(), from, to);
-  if (!inPeriod[0] || !inPeriod[0]->contains(TotalAccount)) throw std::runtime_error("No words dated in that period.");
-  options.MadeAt += u" (" + (from ? PeriodText(*from, TPeriodKind::Day) : u"") + u" \u2013 " +
-                    (to ? PeriodText(*to, TPeriodKind::Day) : u"") + u")";
-  WriteReport(file, inPeriod, options);
+  const std::optional<ProtocolSlots> inPeriod = LimitReportToPeriod(options, ReadableTimeline(), from, to);
+  if (!inPeriod) throw std::runtime_error("No words dated in that period.");
+  WriteReport(file, *inPeriod, options);
 }
 
 // Arguments: the number of words, the account ("" or none: _total), a period as for the insights.
@@ -232,18 +229,49 @@ TNamedAccount RequireNamedAccount(std::u16string_view name) {
 }
 
 void SetOverTime(ReportOptions& options, const TTimelineFile* timeline, std::optional<int32_t> from, std::optional<int32_t> to) {
-  options.WordsByMonth.clear();
+  options.Months.clear();
+  options.UndatedWords.reset();
+  options.MessagesByHour.clear();
   options.Growth.clear();
   options.Heaps.reset();
   if (timeline == nullptr) return;
-  // One reading of the rows gives both charts; the months' words need no store.
+  // One reading of the rows gives the months and the growth; against the store, as --timeline
+  // does, a word with counts older than the timeline is new in no month.
   const TTimelineQuery query{0, std::u16string(TotalAccount), std::nullopt, TPeriodKind::Month, from, to, true};
   const std::shared_ptr<TTimelineReading> reading = ReadTimeline(timeline, query);
   const std::vector<TGrowthPoint> growth = GrowthOf(*reading);
-  for (const TPeriodRow& month : TableOfReading(*reading, nullptr).Periods)
-    if (month.Words > 0) options.WordsByMonth.emplace_back(month.Period, month.Words);
+  const TTimelineTable table = TableOfReading(*reading, FindAccount(0, TotalAccount));
+  for (const TPeriodRow& month : table.Periods)
+    if (month.Words > 0) options.Months.push_back({month.Period, month.Words, month.Distinct, month.New});
+  if (table.Undated) options.UndatedWords = table.Undated->Words;
   for (const TGrowthPoint& point : growth) options.Growth.emplace_back(point.Words, point.Distinct);
   if (const auto fit = FitHeaps(growth)) options.Heaps = std::pair{fit->Exponent, fit->Coefficient};
+  // The hours are kept for all time only.
+  if (!from && !to) {
+    const auto hours = timeline->MessagesByHour(0, TotalAccount);
+    options.MessagesByHour.assign(hours.begin(), hours.end());
+  }
+}
+
+void SetOverTimeOfAllTime(ReportOptions& options) {
+  const TTimelineFile* timeline = nullptr;
+  try {
+    timeline = ReadableTimeline();
+  } catch (const ETimelineError&) {
+    // Already in the error log with its reason.
+  }
+  SetOverTime(options, timeline, std::nullopt, std::nullopt);
+}
+
+std::optional<ProtocolSlots> LimitReportToPeriod(ReportOptions& options, const TTimelineFile* timeline, std::optional<int32_t> from,
+                                                 std::optional<int32_t> to) {
+  ProtocolSlots inPeriod = PeriodStores(timeline, from, to);
+  if (!inPeriod[0] || !inPeriod[0]->contains(TotalAccount)) return std::nullopt;
+  SetOverTime(options, timeline, from, to);
+  options.OfPeriod = true;
+  options.MadeAt += u" (" + (from ? PeriodText(*from, TPeriodKind::Day) : u"") + u" \u2013 " +
+                    (to ? PeriodText(*to, TPeriodKind::Day) : u"") + u")";
+  return inPeriod;
 }
 
 void AnswerHeadlessQuery(const IQueryContext& plugin, intptr_t kind, const std::vector<std::u16string>& arguments,

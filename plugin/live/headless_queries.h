@@ -40,9 +40,17 @@ TNamedAccount RequireNamedAccount(std::u16string_view name);
 
 class TTimelineFile;
 // The report's "over time" section of `_total` between `from` and `to` (days, both included; none:
-// no bound): the words per month, the vocabulary growth and its Heaps fit. Nothing without a
-// timeline.
+// no bound): the months' words, distinct and new words, the vocabulary growth and its Heaps fit,
+// and without a bound the undated words and the messages by hour. Nothing without a timeline.
 void SetOverTime(ReportOptions& options, const TTimelineFile* timeline, std::optional<int32_t> from, std::optional<int32_t> to);
+// The all-time report's "over time" section, read whenever the profile has a timeline (not only
+// once a save has opened it); one that cannot be opened leaves the section out, logged, not the report.
+void SetOverTimeOfAllTime(ReportOptions& options);
+// The report of a period (at least one bound): the words the timeline dates in it, of every
+// account, with the options' "over time" of the period and the period said after the time it was
+// made. None when the timeline dates no words in it.
+std::optional<ProtocolSlots> LimitReportToPeriod(ReportOptions& options, const TTimelineFile* timeline, std::optional<int32_t> from,
+                                                 std::optional<int32_t> to);
 
 using QueryLineSink = std::function<void(std::u16string_view line)>;
 

@@ -38,6 +38,11 @@ bool Precedes(std::u16string_view left, std::u16string_view right) {
   return left.size() < right.size();
 }
 
+// Equality by memcmp: char16_t's own comparison goes one unit at a time.
+bool SameWord(std::u16string_view left, std::u16string_view right) {
+  return left.size() == right.size() && std::memcmp(left.data(), right.data(), left.size() * sizeof(char16_t)) == 0;
+}
+
 // The words' text: a growable buffer that can also take over a text read from a file.
 class TextPool {
  public:
@@ -102,7 +107,9 @@ struct WordTable::Impl {
   size_t OrderedCount = 0;
   // Starts past SavedVersion: a new table has no file yet.
   uint64_t Version = 1;
-  uint64_t Stamp = NewStamp();
+  // Given out when first asked for after a change (0: none yet): a shared counter touched for
+  // every word counted would cost more than the counting's own table work.
+  uint64_t Stamp = 0;
   uint64_t SavedVersion = 0;
   // What the file held when the table first changed after it was read or written, so that a
   // save that finds the file written by another program meanwhile adds only this table's own
@@ -117,7 +124,7 @@ struct WordTable::Impl {
   void BeforeChange() {
     if (Version == SavedVersion && !HasBase) TakeBase();
     ++Version;
-    Stamp = NewStamp();
+    Stamp = 0;
   }
 
   static uint64_t NewStamp() {
@@ -182,7 +189,7 @@ struct WordTable::Impl {
     for (size_t slot = hash & Mask();; slot = (slot + 1) & Mask()) {
       const Slot& candidate = Index[slot];
       if (candidate.EntryPlusOne == 0) return slot;
-      if (candidate.Hash == hash && WordOf(candidate.EntryPlusOne - 1) == word) return slot;
+      if (candidate.Hash == hash && SameWord(WordOf(candidate.EntryPlusOne - 1), word)) return slot;
     }
   }
 
@@ -442,7 +449,10 @@ std::vector<std::pair<std::u16string_view, int32_t>> WordTable::InOrder() const 
 }
 
 uint64_t WordTable::Version() const { return FImpl->Version; }
-uint64_t WordTable::Stamp() const { return FImpl->Stamp; }
+uint64_t WordTable::Stamp() const {
+  if (FImpl->Stamp == 0) FImpl->Stamp = Impl::NewStamp();
+  return FImpl->Stamp;
+}
 bool WordTable::ChangedSinceSaved() const { return FImpl->Version != FImpl->SavedVersion; }
 void WordTable::MarkChanged() { FImpl->BeforeChange(); }
 void WordTable::NoteSaved(uint64_t version) {
@@ -455,7 +465,14 @@ ProtocolSlots& ProtocolStores() {
   return slots;
 }
 
+namespace {
+uint64_t Generation = 1;
+}  // namespace
+
+uint64_t StoreGeneration() { return Generation; }
+
 void ReleaseStores() {
+  ++Generation;
   for (auto& slot : ProtocolStores()) slot.reset();
   ForgetFileNotes();
   LetImportClaimGo();

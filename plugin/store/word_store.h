@@ -111,6 +111,9 @@ using ProtocolSlots = std::array<std::unique_ptr<AccountTable>, ProtocolCount>;
 ProtocolSlots& ProtocolStores();
 // Empties every slot (on quit, after the save).
 void ReleaseStores();
+// Moves on each time ReleaseStores lets the accounts go, the only way an account leaves the
+// store: a word table found under the same number is still its account's.
+uint64_t StoreGeneration();
 // The slot's account table, created when null.
 AccountTable& EnsureAccountTable(uint8_t protocol);
 // The account's word table, creating the slot's table and the account where missing.

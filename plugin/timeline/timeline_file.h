@@ -98,8 +98,5 @@ const TTimelineFile* OpenedTimeline();
 // throws ETimelineError naming the file and why when it is there but cannot be opened (a
 // read-only profile, another program holding it too long).
 const TTimelineFile* ReadableTimeline();
-// The file when this program has it open already (a save opened it), else null: for what reads it
-// by the way, such as the report, so that a command that only reads leaves the folder as it was.
-const TTimelineFile* TimelineIfOpen();
 
 }  // namespace lexovar

@@ -50,8 +50,6 @@ class TTimelineSaves : public TStoreSaveCompanion {
     return FFile.get();
   }
 
-  TTimelineFile* FileIfOpen() const { return FFile.get(); }
-
   TTimelineFile* FileToRead() {
     if (TTimelineFile* file = File(false)) return file;
     if (!FileExists(FPath) && !FFailed) return nullptr;
@@ -151,7 +149,5 @@ void CloseTimeline() {
 const TTimelineFile* OpenedTimeline() { return OpenSaves() ? OpenSaves()->File(false) : nullptr; }
 
 const TTimelineFile* ReadableTimeline() { return OpenSaves() ? OpenSaves()->FileToRead() : nullptr; }
-
-const TTimelineFile* TimelineIfOpen() { return OpenSaves() ? OpenSaves()->FileIfOpen() : nullptr; }
 
 }  // namespace lexovar

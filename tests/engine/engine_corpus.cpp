@@ -73,7 +73,13 @@ std::string MakeProfile(const std::string& root, const std::string* definitionBy
   return pluginFolder;
 }
 
-std::u16string TTextGenerator::Message(size_t length) {
+std::u16string TTextGenerator::Message(size_t length) { return ComposeMessage(length, true, false); }
+
+std::u16string TTextGenerator::MessageWithOneLinkOrNone(size_t length, bool withLink) {
+  return ComposeMessage(length, false, withLink);
+}
+
+std::u16string TTextGenerator::ComposeMessage(size_t length, bool links, bool oneLink) {
   static const std::vector<std::u16string> smilies = SmileyCodeSet();
   std::u16string text;
   while (text.size() < length) {
@@ -85,11 +91,19 @@ std::u16string TTextGenerator::Message(size_t length) {
     } else if (roll < 95) {
       text += smilies[Below(smilies.size())];
     } else if (roll < 97) {
-      text += Pick(Links, Below(Links.size()));
+      text += links ? Pick(Links, Below(Links.size())) : Pick(EnglishWords, Below(EnglishWords.size()));
     } else {
       text += Pick(Oddities, Below(8));
     }
     text += Chance(10) ? u", " : u" ";
+  }
+  if (oneLink) {
+    // At a word's start; "swap." only looks like a link.
+    const size_t space = text.rfind(u' ', Below(text.size()));
+    const size_t at = space == std::u16string::npos ? 0 : space + 1;
+    size_t link = Below(Links.size());
+    if (Links[link] == u"swap.") link = 0;
+    text.insert(at, std::u16string(Links[link]) + u" ");
   }
   if (Chance(20)) text.insert(0, u"> earlier line\r\n");
   return text;

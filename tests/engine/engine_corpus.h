@@ -26,6 +26,8 @@ class TTextGenerator {
   // A chat message of about `length` characters in Russian and English, sometimes with a
   // smiley code, a comma or a link; ends with the space that the intake appends.
   std::u16string Message(size_t length);
+  // The same with no link at all, or exactly one when `withLink`.
+  std::u16string MessageWithOneLinkOrNone(size_t length, bool withLink);
   // The same in many scripts: Latin with accents, Greek, Chinese runs and emoji, some commas and
   // line feeds.
   std::u16string MixedScriptMessage(size_t length);
@@ -40,6 +42,9 @@ class TTextGenerator {
  private:
   size_t Below(size_t bound) { return std::uniform_int_distribution<size_t>(0, bound - 1)(FRandom); }
   bool Chance(int percent) { return Below(100) < static_cast<size_t>(percent); }
+
+  // Message's pieces; without `links` a word goes where a link would, and `oneLink` adds one.
+  std::u16string ComposeMessage(size_t length, bool links, bool oneLink);
 
   std::mt19937 FRandom;
 };

@@ -64,6 +64,17 @@ TEST_F(MessageIntakeTest, ChatMessageCountsIntoItsAccountAndTotal) {
   EXPECT_EQ(CountOf(0, TotalAccount, u"World"), 1);
 }
 
+// The tables kept between messages are found again once the store let its accounts go.
+TEST_F(MessageIntakeTest, ReleasedStoresAreCountedIntoAfresh) {
+  for (int round = 0; round < 2; ++round) {
+    ReleaseStores();
+    SendChat(u"ICQ", u"12345", u"Nick", u"Hello");
+    SendChat(u"ICQ", u"12345", u"Nick", u"Hello");
+    EXPECT_EQ(CountOf(2, u"12345 - Nick", u"Hello"), 2);
+    EXPECT_EQ(CountOf(0, TotalAccount, u"Hello"), 2);
+  }
+}
+
 TEST_F(MessageIntakeTest, BothAgentNamesAreProtocolFour) {
   SendChat(u"Agent", u"a", u"b", u"x");
   SendChat(u"Mail.ru Agent", u"a", u"b", u"x");

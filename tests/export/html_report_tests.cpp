@@ -100,19 +100,47 @@ TEST_F(HtmlReport, NamesAndWordsStayTextAndNothingIsFetched) {
   EXPECT_NE(html.find("@media print"), std::string::npos);
 }
 
-// Words per month from the timeline: a bar per month, tooltips naming month and words; no
-// section without dated words.
+// The timeline's figures worked by hand: Mon 30 Dec 2024 10:00 "apple banana apple", Thu 2 Jan
+// 2025 11:00 "banana cherry" and 11:30 "cherry": a bar per month of each figure with a tooltip
+// naming month and value, the same in a table, and the hours as a map and a table, in the
+// report's language. No section without dated words.
 TEST_F(HtmlReport, ShowsWordsOverTimeWhenTheTimelineDatesThem) {
   EXPECT_EQ(test::HtmlDocument(Report(FixtureStores(), 1)).Count("//section[@id='over-time']"), 0u);
+  struct TLanguage {
+    std::u16string_view Name;
+    Texts Headings, Hours;
+  };
+  const TLanguage languages[] = {
+      {u"ENGLISH", {"Month", "Words written", "Distinct words", "New words (first used ever)"}, {"Mon 10:00 1", "Thu 11:00 2"}},
+      {u"RUSSIAN", {"Месяц", "Написано слов", "Разных слов", "Новые слова (впервые)"}, {"Пн 10:00 1", "Чт 11:00 2"}},
+  };
+  for (const TLanguage& language : languages) {
+    FTranslations.SetLanguage(language.Name);
+    ReportOptions options{1, [this](std::u16string_view id) { return FTranslations.Translate(id); }, u"2026-12-13 04:00"};
+    options.Months = {{u"2024-12", 3, 2, 2}, {u"2025-01", 3, 2, 1}};
+    options.MessagesByHour.assign(168, 0);
+    options.MessagesByHour[10] = 1;           // Monday 10:00
+    options.MessagesByHour[3 * 24 + 11] = 2;  // Thursday 11:00
+    const test::HtmlDocument page(ReportHtml(FixtureStores(), options));
+    ASSERT_TRUE(page.Parsed());
+    EXPECT_EQ(page.Texts("//figure[@class='chart-months']//g/title"), (Texts{"2024-12 3", "2025-01 3"}));
+    EXPECT_EQ(page.Texts("//figure[@class='chart-distinct']//g/title"), (Texts{"2024-12 2", "2025-01 2"}));
+    EXPECT_EQ(page.Texts("//figure[@class='chart-new']//g/title"), (Texts{"2024-12 2", "2025-01 1"}));
+    EXPECT_EQ(page.Count("//section[@id='over-time']//figure/*[local-name()='svg']/*[local-name()='title']"), 4u);
+    EXPECT_EQ(page.Texts("//table[@class='months']//th"), language.Headings);
+    EXPECT_EQ(page.Texts("//table[@class='months']/tbody/tr[2]/td"), (Texts{"2025-01", "3", "2", "1"}));
+    EXPECT_EQ(page.Count("//figure[@class='chart-hours']//*[local-name()='rect']"), 168u);
+    const std::string busyCells = "//figure[@class='chart-hours']//*[local-name()='g'][*[local-name()='rect'][@class='hour']]";
+    EXPECT_EQ(page.Texts(busyCells + "/*[local-name()='title']"), language.Hours);
+    EXPECT_EQ(page.Texts("//figure[@class='chart-hours']//*[local-name()='rect'][@class='hour']/@fill-opacity"), (Texts{"0.57", "1.00"}));
+    EXPECT_EQ(page.Texts("//table[@class='hours']/tbody/tr[4]/td[12]"), Texts{"2"}) << "Thursday 11:00";
+    EXPECT_EQ(page.Count("//table[@class='hours']/tbody/tr/td[normalize-space()]"), 2u) << "no figure where no message";
+    EXPECT_EQ(page.Count("//p[contains(@class, 'undated')] | //p[contains(@class, 'hours')]"), 0u);
+  }
+
   FTranslations.SetLanguage(u"ENGLISH");
   ReportOptions options{1, [this](std::u16string_view id) { return FTranslations.Translate(id); }, u"2026-12-13 04:00"};
-  options.WordsByMonth = {{u"2025-01", 30}, {u"2025-02", 0}, {u"2025-03", 15}};
-  const test::HtmlDocument page(ReportHtml(FixtureStores(), options));
-  EXPECT_EQ(page.Texts("//section[@id='over-time']/h2"), Texts{"Over time"});
-  EXPECT_EQ(page.Count("//section[@id='over-time']//rect"), 3u);
-  EXPECT_EQ(page.Texts("//section[@id='over-time']//g/title"), (Texts{"2025-01 30", "2025-02 0", "2025-03 15"}));
-  EXPECT_EQ(page.Count("//figure[@class='chart-growth']"), 0u) << "no growth handed, none drawn";
-
+  options.Months = {{u"2025-01", 30}};
   options.Growth = {{1, 1}, {4, 2}, {16, 4}};
   options.Heaps = std::pair{0.5, 1.0};
   const test::HtmlDocument grown(ReportHtml(FixtureStores(), options));
@@ -123,6 +151,26 @@ TEST_F(HtmlReport, ShowsWordsOverTimeWhenTheTimelineDatesThem) {
   const Texts note = grown.Texts("//figure[@class='chart-growth']/p");
   ASSERT_EQ(note.size(), 1u);
   EXPECT_NE(note[0].find("β = 0.50 and K = 1.00"), std::string::npos) << note[0];
+  EXPECT_EQ(grown.Count("//figure[@class='chart-hours']"), 0u) << "no messages, no map";
+}
+
+// Words counted before the timeline are said, in place of empty charts when none is dated; a
+// period's report says why it has no hours.
+TEST_F(HtmlReport, NotesUndatedWordsAndAPeriodsMissingHours) {
+  FTranslations.SetLanguage(u"ENGLISH");
+  ReportOptions undated{1, [this](std::u16string_view id) { return FTranslations.Translate(id); }, u"now", u".", u","};
+  undated.UndatedWords = 1234;
+  const test::HtmlDocument page(ReportHtml(FixtureStores(), undated));
+  EXPECT_EQ(page.Texts("//section[@id='over-time']/p[contains(@class, 'undated')]"),
+            Texts{"1,234 words were counted before their dates were kept: they are left out of the periods."});
+  EXPECT_EQ(page.Count("//section[@id='over-time']//figure | //section[@id='over-time']//table"), 0u);
+
+  ReportOptions period{1, [this](std::u16string_view id) { return FTranslations.Translate(id); }, u"now"};
+  period.Months = {{u"2025-01", 3, 2, 1}};
+  period.OfPeriod = true;
+  const test::HtmlDocument ofPeriod(ReportHtml(FixtureStores(), period));
+  EXPECT_EQ(ofPeriod.Count("//section[@id='over-time']/p[contains(@class, 'hours')]"), 1u);
+  EXPECT_EQ(ofPeriod.Count("//figure[@class='chart-hours'] | //table[@class='hours']"), 0u);
 }
 
 TEST_F(HtmlReport, SpeaksTheUsersLanguage) {

@@ -363,8 +363,15 @@ TEST_F(HeadlessHost, ReadOnlyCommandsWriteNoStoreFile) {
   lexovar::test::WriteBytes(replay, "chat\tICQ\t200\tBoris\tone two three\nconference\troom\tfour\n");
   ASSERT_EQ(RunHost({"--profile", path, "--replay", QString::fromStdString(replay)}).exitCode, 0);
   const std::string base = profile.PluginFolder() + "base";
-  const lexovar::test::FolderStamps before = lexovar::test::StampsUnder(base);
-  ASSERT_TRUE(before.contains(base + "/counted.txt"));
+  // The report reads the timeline, whose SQLite files come and go beside it while it is open:
+  // the folder's own time may change, nothing in it may.
+  const auto stampsInBase = [&] {
+    lexovar::test::FolderStamps stamps = lexovar::test::StampsUnder(base);
+    stamps.erase(base);
+    return stamps;
+  };
+  const lexovar::test::FolderStamps before = stampsInBase();
+  ASSERT_TRUE(before.contains(base + "/counted.txt") && before.contains(base + "/timeline.sqlite3"));
   const std::string options = profile.Path() + "host/options";
   const lexovar::test::FileStamp optionsBefore = lexovar::test::StampOf(options);
   const QStringList commands[] = {{"--top", "1"},
@@ -374,9 +381,11 @@ TEST_F(HeadlessHost, ReadOnlyCommandsWriteNoStoreFile) {
   for (const QStringList& command : commands) {
     const HostRun run = RunHost(QStringList{"--profile", path} + command);
     EXPECT_EQ(run.exitCode, 0) << command.join(' ').toStdString() << run.errors.toStdString();
-    EXPECT_EQ(lexovar::test::StampsUnder(base), before) << command.join(' ').toStdString();
+    EXPECT_EQ(stampsInBase(), before) << command.join(' ').toStdString();
     EXPECT_EQ(lexovar::test::StampOf(options), optionsBefore) << command.join(' ').toStdString();
   }
+  EXPECT_NE(lexovar::test::ReadBytes(profile.Path() + "report.html").find("<table class=\"months\""), std::string::npos)
+      << "a plain report has the over-time section of a timeline no save has opened";
 }
 
 // Run from the build folder, the host fills a new profile with the build's plug-in, so that

@@ -93,8 +93,8 @@ std::map<std::u16string, PlainFamily> PlainFamilies(const TWordCounts& words, TW
   return families;
 }
 
-void ExpectPlainFamilies(const TWordCounts& words, TWordGrouping grouping, const std::string& language, const std::string& label) {
-  const TWordFamilies families = GroupWords(words, grouping, language);
+void ExpectFamiliesAre(const TWordFamilies& families, const TWordCounts& words, TWordGrouping grouping,
+                       const std::string& language, const std::string& label) {
   const auto expected = PlainFamilies(words, grouping, language);
   EXPECT_EQ(FamilyCountsOf(words, grouping, language).Words, families.Words) << label;
   ASSERT_EQ(families.Words.size(), expected.size()) << label;
@@ -105,6 +105,10 @@ void ExpectPlainFamilies(const TWordCounts& words, TWordGrouping grouping, const
     EXPECT_EQ(families.Shown[family], plain.Forms.front().first) << label;
     ++family;
   }
+}
+
+void ExpectPlainFamilies(const TWordCounts& words, TWordGrouping grouping, const std::string& language, const std::string& label) {
+  ExpectFamiliesAre(GroupWords(words, grouping, language), words, grouping, language, label);
 }
 
 // Lists grouped one after another, as the windows do: the same words again, more words around
@@ -166,6 +170,24 @@ TEST(GroupWords, LongListsGroupAlike) {
       ExpectPlainFamilies(*words, grouping, "english", std::to_string(words->size()) + " words");
 }
 
+// A result stays whole while the book that grouped it takes many new words and starts afresh for
+// another grouping (its keys are the book's text), and when the vector of its list is moved (its
+// forms are indices into the list).
+TEST(GroupWords, AResultOutlivesTheBooksChangesAndMovesOfItsList) {
+  const TWordGrouping forms{.Forms = true, .Case = true};
+  TWordCounts first{{u"Cat", 1}, {u"Cats", 4}, {u"The", 9}, {u"Файла", 3}, {u"Файлов", 5}};
+  const TWordFamilies held = GroupWords(first, forms);
+  const TWordCounts moved = std::move(first);
+  std::vector<std::u16string> texts;
+  for (int i = 0; i < 50000; ++i) texts.push_back(Utf8ToUtf16OrEmpty("Walked" + std::to_string(i)));
+  std::sort(texts.begin(), texts.end());
+  TWordCounts many;
+  for (const std::u16string& text : texts) many.emplace_back(text, 2);
+  for (const TWordGrouping grouping : {forms, TWordGrouping{.Case = true}, forms})
+    EXPECT_EQ(GroupWords(many, grouping).Words.size(), many.size());
+  ExpectFamiliesAre(held, moved, forms, "english", "held");
+}
+
 // Grouping must not change what the richness figures count beyond merging: N stays, V falls.
 TEST(GroupedInsights, FamiliesMeetAcrossAccountAndTotalByTheirKey) {
   const TWordCounts account{{u"Файл", 20}, {u"Файла", 10}, {u"Файлов", 10}, {u"Чай", 2}};
@@ -196,6 +218,29 @@ TEST(GroupedInsights, TheTotalsFamiliesKeptUnderItsStampOnly) {
   EXPECT_EQ(ShownInsightsOf(account, &grown, {.Grouping = forms, .TotalStamp = stamp + 1})->Insights.Total.Words, 57);
   EXPECT_EQ(ShownInsightsOf(account, &grown, {.Grouping = {.Case = true}, .TotalStamp = stamp + 1})->Total.List().size(), 4u);
   EXPECT_EQ(ShownInsightsOf(account, &grown, {.Grouping = forms})->Insights.Total.Words, 57);
+}
+
+// An account's families (their forms named by the list's entries) are taken again only for the
+// very list they were grouped from, under the same stamp and grouping.
+TEST(GroupedInsights, AnAccountsFamiliesKeptForTheSameListUnderItsStampOnly) {
+  const TWordCounts words{{u"Файл", 20}, {u"Файла", 10}, {u"Чай", 3}};
+  const TWordCounts copy = words;
+  const TWordGrouping forms{.Forms = true, .Case = true};
+  const uint64_t stamp = 2'000'001;
+  const TShownWords first = ShownWordsOf(words, {.Grouping = forms, .AccountStamp = stamp});
+  EXPECT_EQ(ShownWordsOf(words, {.Grouping = forms, .AccountStamp = stamp}).Families, first.Families);
+  EXPECT_EQ(ShownInsightsOf(words, &copy, {.Grouping = forms, .AccountStamp = stamp})->Account.Families, first.Families)
+      << "the insights take them too";
+  const struct {
+    const TWordCounts* Words;
+    TWordGrouping Grouping;
+    uint64_t Stamp;
+  } others[] = {{&copy, forms, stamp}, {&words, forms, stamp + 1}, {&words, {.Case = true}, stamp}, {&words, forms, 0}};
+  for (const auto& [list, grouping, otherStamp] : others) {
+    const TShownWords other = ShownWordsOf(*list, {.Grouping = grouping, .AccountStamp = otherStamp});
+    EXPECT_NE(other.Families, first.Families) << otherStamp;
+    EXPECT_EQ(other.Families->Shown[0], u"Файл");
+  }
 }
 
 TEST(GroupingText, ReadsAndWritesTheHeadlessForm) {

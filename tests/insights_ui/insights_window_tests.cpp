@@ -245,6 +245,16 @@ TEST_F(InsightsWindow, WordFamiliesFairFiguresAndTheirForms) {
             QString::fromUtf8("Forms: Файл 20, Файла 10, Файлов 10"));
   EXPECT_EQ(TopBars(), (std::vector<qreal>{40, 2}));
   EXPECT_EQ(*FindAccount(2, u"3 - Vera")->Find(u"Файла"), 10) << "the store keeps every form";
+  // Words counted while the window is open are in the next figures: what the window keeps for
+  // showing the same words again is not taken once the account changed.
+  vera.Set(u"Файлы", 5);
+  {
+    QSignalSpy again(FForm.get(), &TInsightsForm::InsightsShown);
+    Find<QCheckBox>("chkHideCommon")->click();
+    ASSERT_TRUE(again.wait(10000));
+  }
+  EXPECT_EQ(Cell("tblRichness", 0, 1), "47");
+  EXPECT_EQ(TopBars(), (std::vector<qreal>{45, 2}));
 
   // Opened with the grouping remembered, the box is ticked and the families shown at once.
   Open(u"3 - Vera", false, {.Forms = true, .Case = true});

@@ -101,7 +101,8 @@ TEST(ShippedTranslations, HoldEveryIdWithItsPlaceHolders) {
           {LangId::SkippedImp, {0, 1}},      {LangId::LinkSkippedImp, {0, 1}}, {LangId::ReadInPartImp, {1, 0}},
           {LangId::UndoneWordsImp, {1, 2}},  {LangId::UndoneLedgerImp, {1, 0}},
           {LangId::InsKeyCutoff, {0, 1}},    {LangId::InsLengthNote, {0, 1}},  {LangId::InsFamilyForms, {0, 1}},
-          {LangId::InsUndatedNote, {0, 1}},   {LangId::InsHeapsNote, {0, 2}},   {LangId::InsTimelineUnreadable, {0, 1}}};
+          {LangId::InsUndatedNote, {0, 1}},   {LangId::InsHeapsNote, {0, 2}},   {LangId::InsTimelineUnreadable, {0, 1}},
+          {LangId::ReportNotWritten, {0, 1}}};
       const auto found = filled.find(id);
       const auto [numbers, texts] = found != filled.end() ? found->second : std::pair<size_t, size_t>{0, 0};
       EXPECT_EQ(Occurrences(text, u"%d"), numbers);

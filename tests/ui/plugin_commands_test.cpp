@@ -7,6 +7,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QDir>
 #include <QLineEdit>
 #include <QMenu>
@@ -18,11 +19,17 @@
 #include <QTest>
 #include <QTimer>
 
+#include "plugin/engine/word_counting.h"
 #include "plugin/import/import_window.h"
 #include "plugin/insights_ui/insights_window.h"
 #include "plugin/ui/spin_edit.h"
 #include "plugin/ui/about_window.h"
+#include "plugin/store/store_files.h"
+#include "plugin/store/word_store.h"
+#include "plugin/timeline/calendar.h"
+#include "plugin/timeline/timeline_file.h"
 #include "plugin/ui/options_window.h"
+#include "plugin/ui/report_window.h"
 #include "plugin/ui/statistics_window.h"
 #include "tests/support/host_harness.h"
 #include "tests/support/html_reader.h"
@@ -73,6 +80,12 @@ class PluginCommands : public ::testing::Test {
     FHost.Plugin().Menu()->hide();
     FHost.Plugin().Menu()->actions()[1]->trigger();
     return FHost.Plugin().InsightsForm();
+  }
+
+  // The menu's report item: the report's window.
+  TReportForm* OpenReportWindow() {
+    FHost.Plugin().Menu()->actions()[3]->trigger();
+    return FHost.Plugin().ReportForm();
   }
 
   TPluginInProcess FHost;
@@ -221,24 +234,112 @@ TEST_F(PluginCommands, ConferenceClickFindsTheRoomUnderConference) {
   EXPECT_EQ(OpenStatistics(), std::make_pair(QString("Conference"), QString("room1")));
 }
 
-// The report item writes the store as one page where the user chooses; the statistics window's
-// export then starts in the same folder.
+// The report item opens the report's window; its button writes the store as one page where the
+// user chooses and closes the window; the statistics window's export then starts in the same
+// folder. A file that cannot be written is said and leaves the window open.
 TEST_F(PluginCommands, ReportItemWritesTheReportWhereTheUserChooses) {
   ChatMessage(u"ICQ", u"1", u"One");
   TemporaryFolder folder;
   FHost.Dialogs().SaveAnswer = QString::fromStdString(folder.Path() + "words");
-  FHost.Plugin().Menu()->actions()[3]->trigger();
+  TReportForm* form = OpenReportWindow();
+  ASSERT_NE(form, nullptr);
+  EXPECT_EQ(form->findChild<QComboBox*>("cmbPeriodSpan")->currentText(), "All time");
+  EXPECT_EQ(form->findChild<QPushButton*>("btnCancel")->text(), "Cancel");
+  form->findChild<QPushButton*>("btnWrite")->click();
   const HtmlDocument page(ReadBytes(folder.Path() + "words.html"));
   EXPECT_EQ(page.Texts("//table[@class='accounts']/tbody/tr/td[3]"), std::vector<std::string>{"1 - One"});
   EXPECT_EQ(page.Texts("//section[@id='top-words']//span[@class='word']"), (std::vector<std::string>{"Some", "Words"}));
   EXPECT_TRUE(FHost.Dialogs().Errors.empty());
+  EXPECT_EQ(FHost.Plugin().ReportForm(), nullptr) << "written, the window goes";
   FHost.Plugin().ShowStatisticsWindow();
   EXPECT_EQ(FHost.Plugin().StatisticsForm()->ExportFolder(), QDir(QString::fromStdString(folder.Path())).absolutePath());
 
   FHost.Dialogs().SaveAnswer = QString::fromStdString(folder.Path() + "missing/words.html");
-  FHost.Plugin().Menu()->actions()[3]->trigger();
+  form = OpenReportWindow();
+  form->findChild<QPushButton*>("btnWrite")->click();
   ASSERT_EQ(FHost.Dialogs().Errors.size(), 1u);
   EXPECT_TRUE(FHost.Dialogs().Errors[0].Text.contains("missing/words.html"));
+  EXPECT_EQ(FHost.Plugin().ReportForm(), form);
+  form->close();
+}
+
+// The report's period, chosen in its window, limits every section to the words the timeline dates
+// in it, as --report --from --to does. Dated by hand: Mon 30 Dec 2024 10:00 "apple banana apple",
+// Thu 2 Jan 2025 11:00 "banana cherry" and 11:30 "cherry"; counted before dates were kept: "Cat"
+// 8 times and "Apple" 5 times more, which makes Apple new in no month.
+TEST_F(PluginCommands, ReportWindowLimitsTheReportToTheChosenPeriod) {
+  for (const auto& [text, stamp] : {std::pair{u"apple banana apple", 20241230100000}, {u"banana cherry", 20250102110000},
+                                    {u"cherry", 20250102113000}}) {
+    int64_t words = 0, newWords = 0;
+    CountImportedText(text, u"3 - Cid", 2, [](std::u16string&) {}, [](std::u16string_view) { return false; }, words, newWords,
+                      WallClockOfStamp(stamp));
+  }
+  ASSERT_TRUE(SaveStores(FHost.Folder()));
+  for (WordTable* words : {&EnsureAccount(2, u"3 - Cid"), &EnsureAccount(0, u"_total")}) {
+    words->Set(u"Cat", 8);
+    words->Set(u"Apple", 7);
+  }
+  TemporaryFolder folder;
+  using Texts = std::vector<std::string>;
+  auto write = [&](const std::string& name, int span, QDate from, QDate to) {
+    FHost.Dialogs().SaveAnswer = QString::fromStdString(folder.Path() + name);
+    TReportForm* form = OpenReportWindow();
+    auto* period = form->findChild<QComboBox*>("cmbPeriodSpan");
+    period->setCurrentIndex(span);
+    emit period->activated(span);
+    form->findChild<QDateEdit*>("edPeriodFrom")->setDate(from);
+    form->findChild<QDateEdit*>("edPeriodTo")->setDate(to);
+    form->findChild<QPushButton*>("btnWrite")->click();
+    return form;
+  };
+
+  write("all.html", 0, {}, {});
+  const HtmlDocument all(ReadBytes(folder.Path() + "all.html"));
+  EXPECT_EQ(all.Texts("//table[@class='months']/tbody/tr/td"), (Texts{"2024-12", "3", "2", "1", "2025-01", "3", "2", "1"}));
+  EXPECT_EQ(all.Texts("//p[contains(@class, 'undated')]"),
+            Texts{"13 words were counted before their dates were kept: they are left out of the periods."});
+  EXPECT_EQ(all.Texts("//table[@class='hours']/tbody/tr[1]/td[11]"), Texts{"1"}) << "Monday 10:00";
+  EXPECT_EQ(all.Texts("//table[@class='hours']/tbody/tr[4]/td[12]"), Texts{"2"}) << "Thursday 11:00";
+  EXPECT_EQ(all.Count("//section[@id='top-words']//span[@class='word'][.='Cat']"), 1u);
+  // Just after a start no save has opened the timeline yet: the section is read all the same.
+  CloseTimeline();
+  OpenTimeline(FHost.Folder());
+  write("started.html", 0, {}, {});
+  EXPECT_EQ(HtmlDocument(ReadBytes(folder.Path() + "started.html")).Texts("//table[@class='months']/tbody/tr/td"),
+            all.Texts("//table[@class='months']/tbody/tr/td"));
+
+  write("2025.html", 3, QDate(2025, 1, 1), QDate(2025, 12, 31));
+  const HtmlDocument year(ReadBytes(folder.Path() + "2025.html"));
+  EXPECT_EQ(year.Texts("//section[@id='top-words']//span[@class='word']"), (Texts{"Cherry", "Banana"}));
+  EXPECT_EQ(year.Texts("//section[@id='summary']/dl[1]//dd"), (Texts{"1", "3", "2"}));
+  EXPECT_EQ(year.Texts("//table[@class='months']/tbody/tr/td"), (Texts{"2025-01", "3", "2", "1"})) << "banana was new in 2024";
+  EXPECT_EQ(year.Count("//p[contains(@class, 'undated')] | //figure[@class='chart-hours']"), 0u);
+  EXPECT_EQ(year.Count("//p[contains(@class, 'hours')]"), 1u);
+  EXPECT_NE(year.Texts("//header/p[@class='made']").at(0).find("(2025-01-01 \u2013 2025-12-31)"), std::string::npos);
+  EXPECT_TRUE(FHost.Dialogs().Errors.empty());
+
+  // A period without dated words is said before a file is asked for; the window stays.
+  TReportForm* empty = write("2030.html", 3, QDate(2030, 1, 1), QDate(2030, 12, 31));
+  ASSERT_EQ(FHost.Dialogs().Errors.size(), 1u);
+  EXPECT_EQ(FHost.Dialogs().Errors[0].Text, "No words are dated in that period, so no report was written.");
+  EXPECT_FALSE(std::filesystem::exists(folder.Path() + "2030.html"));
+  EXPECT_EQ(FHost.Plugin().ReportForm(), empty);
+  empty->close();
+
+  // A timeline that cannot be opened (a folder where SQLite keeps its log) is said with the reason.
+  CloseTimeline();
+  const std::string timeline = BaseFolder(FHost.Folder()) + std::string(TimelineFileName);
+  std::filesystem::create_directory(timeline + "-wal");
+  OpenTimeline(FHost.Folder());
+  write("unreadable.html", 1, {}, {})->close();
+  ASSERT_EQ(FHost.Dialogs().Errors.size(), 2u);
+  EXPECT_TRUE(FHost.Dialogs().Errors[1].Text.startsWith("The report was not written: Unable to open the timeline") &&
+              FHost.Dialogs().Errors[1].Text.contains(QString::fromStdString(timeline)))
+      << FHost.Dialogs().Errors[1].Text.toStdString();
+  EXPECT_FALSE(std::filesystem::exists(folder.Path() + "unreadable.html"));
+  CloseTimeline();
+  std::filesystem::remove(timeline + "-wal");
+  OpenTimeline(FHost.Folder());
 }
 
 // The import asks for its folder from a window captioned with the chosen source; without a

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QHeaderView>
 #include <QLabel>
@@ -12,6 +13,7 @@
 #include "plugin/import/import_window.h"
 #include "plugin/ui/about_window.h"
 #include "plugin/ui/options_window.h"
+#include "plugin/ui/report_window.h"
 #include "plugin/ui/statistics_window.h"
 #include "tests/ui/plugin_in_process.h"
 
@@ -90,10 +92,12 @@ TEST(WindowLayout, NoControlCoversAnotherOrIsCutInAnyLanguage) {
     host.Plugin().ShowOptionsWindow();
     host.Plugin().ShowAboutWindow();
     host.Plugin().ShowImportWindow(1);
+    host.Plugin().ShowReportWindow();
     const std::pair<QWidget*, const char*> windows[] = {{host.Plugin().StatisticsForm(), "statistics"},
                                                         {host.Plugin().OptionsForm(), "options"},
                                                         {host.Plugin().AboutForm(), "about"},
-                                                        {host.Plugin().ImportForm(), "import"}};
+                                                        {host.Plugin().ImportForm(), "import"},
+                                                        {host.Plugin().ReportForm(), "report"}};
     for (const auto& [window, name] : windows) {
       ASSERT_NE(window, nullptr) << name;
       ASSERT_TRUE(window->isVisible()) << name;
@@ -102,6 +106,12 @@ TEST(WindowLayout, NoControlCoversAnotherOrIsCutInAnyLanguage) {
       ExpectEveryPageClean(window, where);
       ExpectHeadersWhole(window, where);
     }
+    // The report's window grows for the two dates of "from – to".
+    auto* span = host.Plugin().ReportForm()->findChild<QComboBox*>("cmbPeriodSpan");
+    span->setCurrentIndex(3);
+    emit span->activated(3);
+    QCoreApplication::processEvents();
+    ExpectNothingCoveredOrCut(host.Plugin().ReportForm(), QString::fromStdU16String(language).toStdString() + " report from-to");
   }
 }
 
