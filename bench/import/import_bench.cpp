@@ -41,6 +41,7 @@
 #include "plugin/import/import_run.h"
 #include "plugin/store/counted_ledger.h"
 #include "plugin/store/word_store.h"
+#include "plugin/timeline/timeline_file.h"
 #include "tools/chat_export_writer/chat_export_writer.h"
 #include "tools/history_writer/history_writer.h"
 
@@ -203,6 +204,8 @@ void BM_Import(benchmark::State& state, uint8_t source, bool again = false) {
   const TSettings settings = TSettings::Defaults();
   TSilentView view;
   double perRun = 0;
+  // As the plug-in without a timeline: no save would take dated counts, so none are noted.
+  CloseTimeline();
   bench::ResetPeakRss();
   const double rssBefore = bench::RssMegabytes();
   const auto prepare = [&](TImportRun& run) {

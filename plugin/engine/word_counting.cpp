@@ -134,45 +134,31 @@ size_t CountWords(std::u16string& cleanedText, uint8_t protocol, std::u16string_
   return counted;
 }
 
-TPendingDays& TCountedWordsTally::Account(uint8_t protocol, std::u16string_view storedKey) {
+TCountedWordsTally::TAccountCounts& TCountedWordsTally::Account(uint8_t protocol, std::u16string_view storedKey) {
   if (FLast == FAccounts.end() || FLast->first.first != protocol || FLast->first.second != storedKey) {
     FLast = FAccounts.try_emplace({protocol, std::u16string(storedKey)}).first;
   }
   return FLast->second;
 }
 
-namespace {
-
-// Undated counts come first (the least day): the timeline does not hold them.
-std::span<const std::pair<int32_t, int64_t>> DatedDays(const TWordDayCounts::TDays& days) {
-  std::span<const std::pair<int32_t, int64_t>> dated(days);
-  return !dated.empty() && dated.front().first == UndatedDay ? dated.subspan(1) : dated;
-}
-
-}  // namespace
-
 TCountedWordsTally::~TCountedWordsTally() {
   HandOver();
   PendingTimeline().RemoveSource(this);
 }
 
-void TCountedWordsTally::Clear() {
-  HandOver();
-  FAccounts.clear();
-  FHanded.clear();
-  FLast = FAccounts.end();
-}
-
 void TCountedWordsTally::HandOver() {
-  for (const auto& [account, days] : FAccounts) {
-    TWordDayCounts& handed = FHanded[account];
-    if (PendingTimeline().Noting()) {
-      TWordDayCounts& pending = PendingTimeline().AccountDays(account.first, account.second).Counts;
-      for (const auto& word : days.Counts.Words()) pending.AddDays(word.WordId, DatedDays(word.Days), 1);
-      for (const auto& word : handed.Words()) pending.AddDays(word.WordId, DatedDays(word.Days), -1);
+  if (FAccounts.empty()) return;
+  if (FKeeper) FKeeper(FAccounts);
+  if (PendingTimeline().Noting()) {
+    for (auto& [account, counts] : FAccounts) {
+      TPendingDays& pending = PendingTimeline().AccountDays(account.first, account.second);
+      pending.Counts.TakeIn(std::move(counts.Dated.Counts));
+      for (int hour = 0; hour < HoursInWeek; ++hour) pending.Messages[hour] += counts.Dated.Messages[hour];
     }
-    handed = days.Counts;
   }
+  FAccounts.clear();
+  FLast = FAccounts.end();
+  FHeld = 0;
 }
 
 void CountImportedText(std::u16string text, std::u16string_view key, uint8_t protocol,
@@ -195,15 +181,17 @@ void CountImportedTextInPlace(std::u16string& text, std::u16string_view key, uin
   // The tables are looked up with the first counted word (which creates them), not for every word.
   WordTable* total = nullptr;
   WordTable* account = nullptr;
-  TPendingDays* tallied = nullptr;
+  TCountedWordsTally::TAccountCounts* tallied = nullptr;
   std::optional<TDatedMessage> dated;
   int32_t day = UndatedDay;
   if (written) {
-    dated = PendingTimeline().Message(protocol, strippedKey, *written);
     day = DayOf(*written);
+    // A tally's message reaches the timeline when it hands over.
     if (tally != nullptr) {
       tallied = &tally->Account(protocol, strippedKey);
-      ++tallied->Messages[HourOfWeek(*written)];
+      ++tallied->Dated.Messages[HourOfWeek(*written)];
+    } else {
+      dated = PendingTimeline().Message(protocol, strippedKey, *written);
     }
   }
   ForEachWord(text, filterWord, [&](std::u16string_view word) {
@@ -219,9 +207,10 @@ void CountImportedTextInPlace(std::u16string& text, std::u16string_view key, uin
     if (tallied == nullptr && !dated) return;
     const uint32_t id = PendingWords().Intern(hashed);
     // The tally's dated counts reach the timeline at the save.
-    if (tallied != nullptr) tallied->Add(id, day);
+    if (tallied != nullptr) tally->Add(*tallied, id, day);
     else if (dated) dated->Add(id);
   });
+  if (tally != nullptr) tally->HandOverWhenFull();
 }
 
 }  // namespace lexovar

@@ -47,27 +47,42 @@ inline constexpr int32_t UndatedDay = INT32_MIN;
 
 // The words an import counted in each account (as stored, `_total` left out) by day, with its
 // dated messages by hour of the week, so that the import can be taken back, from the stores and
-// the timeline, without what was counted live or merged in meanwhile.
-// Its dated counts are the timeline's too: the pending timeline takes them at the save (and when
-// the tally ends), so that counting notes each word once.
+// the timeline, without what was counted live or merged in meanwhile. It holds what was counted
+// since it last handed its counts over: to its keeper (the import's words file), then the dated
+// ones to the pending timeline, which takes them at the save. It hands over at each save (and
+// when it ends), and whenever it holds many counts, so that its memory stays bounded.
 class TCountedWordsTally : public IPendingCountsSource {
  public:
-  using TAccounts = std::map<std::pair<uint8_t, std::u16string>, TPendingDays>;
-  TCountedWordsTally() { PendingTimeline().AddSource(this); }
+  struct TAccountCounts {
+    TPendingDays Dated;      // with the dated messages by hour
+    TWordDayCounts Undated;  // on day 0
+    // True when the word's count takes a new place in memory.
+    bool Add(uint32_t wordId, int32_t day) {
+      return day == UndatedDay ? Undated.Add(wordId, 0, 1) : Dated.Counts.Add(wordId, day, 1);
+    }
+  };
+  using TAccounts = std::map<std::pair<uint8_t, std::u16string>, TAccountCounts>;
+  using TKeeper = std::function<void(const TAccounts& accounts)>;
+  explicit TCountedWordsTally(TKeeper keeper = {}) : FKeeper(std::move(keeper)) { PendingTimeline().AddSource(this); }
   ~TCountedWordsTally() override;
   TCountedWordsTally(const TCountedWordsTally&) = delete;  // keeps an iterator into its map
   TCountedWordsTally& operator=(const TCountedWordsTally&) = delete;
   // Cheap when asked again for the account asked last: an import counts one chat at a time.
-  TPendingDays& Account(uint8_t protocol, std::u16string_view storedKey);
-  const TAccounts& Accounts() const { return FAccounts; }
-  void Clear();
+  TAccountCounts& Account(uint8_t protocol, std::u16string_view storedKey);
+  void Add(TAccountCounts& account, uint32_t wordId, int32_t day) { FHeld += account.Add(wordId, day); }
+  // Hands over once it holds more counts than it keeps in memory.
+  void HandOverWhenFull() {
+    if (FHeld >= MostHeld) HandOver();
+  }
   void HandOver() override;
 
  private:
+  // About 16 MB of (day, count) places and words.
+  static constexpr size_t MostHeld = size_t{1} << 19;
+  TKeeper FKeeper;
   TAccounts FAccounts;
   TAccounts::iterator FLast = FAccounts.end();
-  // The dated counts handed over so far.
-  std::map<std::pair<uint8_t, std::u16string>, TWordDayCounts> FHanded;
+  size_t FHeld = 0;
 };
 
 // The import's counting of one message text (CountImportedText of the import window): the key

@@ -22,7 +22,9 @@
 #include "plugin/store/counted_ledger.h"
 #include "plugin/store/import_claim.h"
 #include "plugin/store/protocols.h"
+#include "plugin/store/store_files.h"
 #include "plugin/store/word_store.h"
+#include "plugin/timeline/pending_timeline.h"
 
 namespace lexovar {
 
@@ -103,7 +105,9 @@ void TImportRun::Run() {
   }
   FLedgerBefore.clear();
   CountedLedger().NoteEarlierValuesIn(&FLedgerBefore);
-  FCountedWords.Clear();
+  // Under the claim no other program's import writes a words file: one nothing names is a killed import's.
+  RemoveStrayImportWordsFiles(FPluginFolder);
+  FAddedWords = std::make_unique<TImportWordsFile>(BaseFolder(FPluginFolder));
   FAddedSomething = false;
   CountedLedger().SetBeforeSave([this] {
     RecordChatLedger(false);
@@ -392,6 +396,11 @@ bool TImportRun::LetMessagesRun(bool now) {
   // Reading the clock costs more than counting a short line: between two pumps it is read at
   // every few calls only. The cancel flag is looked at in every call.
   constexpr int CallsPerClockReading = 16;
+  // With a timeline, the dated counts handed over wait in memory for a save: a long import saves
+  // when they are many, here where a save may come (an automatic save comes here too).
+  if (FDatedSinceSave >= MostDatedBetweenSaves && PendingTimeline().Noting() && StoreSaveCompanion() != nullptr) {
+    SaveStores(FPluginFolder);
+  }
   if (!now && FPumpInterval.count() > 0 && ++FCallsSinceClockReading < CallsPerClockReading) return !FCancelled;
   FCallsSinceClockReading = 0;
   const auto time = std::chrono::steady_clock::now();
@@ -416,56 +425,41 @@ void TImportRun::CountImportedText(std::u16string& text, std::u16string_view acc
                                     written ? std::optional(WallClockOfStamp(*written)) : std::nullopt, &FCountedWords);
 }
 
-namespace {
-
-// The words counted in one account, each with its dated part by day, and its dated messages by
-// hour of the week.
-TLastImport::TAccountWords AddedToAccount(uint8_t protocol, const std::u16string& key, const TPendingDays& days) {
-  std::map<std::u16string_view, TLastImport::TAddedWord> words;
-  for (const auto& [wordDay, count] : days.Counts) {
-    TLastImport::TAddedWord& added = words[wordDay.Word];
-    added.Count = static_cast<int32_t>(std::min<int64_t>(added.Count + count, INT32_MAX));
-    if (wordDay.Day != UndatedDay) added.Days.emplace_back(wordDay.Day, count);
+void TImportRun::KeepCountedWords(const TCountedWordsTally::TAccounts& accounts) {
+  if (!FAddedWords) return;  // counted only by a run
+  for (const auto& [account, counts] : accounts) {
+    FAddedWords->Account(account.first, account.second, counts.Dated.Messages);
+    const auto& undated = counts.Undated.Words();
+    for (const auto& word : counts.Dated.Counts.Words()) {
+      FDatedSinceSave += word.Days.size();
+      int64_t count = 0;
+      for (const auto& [day, dayCount] : word.Days) count += dayCount;
+      FAddedWords->Word(PendingWords().Word(word.WordId), count, word.Days);
+    }
+    for (const auto& word : undated) FAddedWords->Word(PendingWords().Word(word.WordId), word.Days.front().second, {});
   }
-  TLastImport::TAccountWords account{protocol, key, {}, {}};
-  for (auto& [word, added] : words) {
-    added.Word = word;
-    std::sort(added.Days.begin(), added.Days.end());
-    account.Added.push_back(std::move(added));
-  }
-  for (int hour = 0; hour < HoursInWeek; ++hour)
-    if (days.Messages[hour] > 0) account.MessagesByHour.emplace_back(hour, days.Messages[hour]);
-  return account;
 }
 
-}  // namespace
-
 void TImportRun::UpdateLastImport() {
+  // What was counted so far goes to the words file, and to the system with the save's flush.
+  FCountedWords.HandOver();
+  FDatedSinceSave = 0;
+  if (!FAddedWords) return;
   TLastImport record;
+  record.WordsUnwritten = !FAddedWords->Flush();
   record.Source = FChosenPath;
-  // `_total` took every word that the accounts took; the timeline dates it from the accounts.
-  std::map<std::u16string_view, int64_t> total;
-  std::vector<TLastImport::TAccountWords> accounts;
-  for (const auto& [account, days] : FCountedWords.Accounts()) {
-    TLastImport::TAccountWords added = AddedToAccount(account.first, account.second, days);
-    if (added.Added.empty()) continue;
-    for (const TLastImport::TAddedWord& word : added.Added) total[word.Word] += word.Count;
-    accounts.push_back(std::move(added));
+  if (FAddedWords->HasWords()) {
+    record.WordsPath = FAddedWords->Path();
+    record.WordsBytes = FAddedWords->Bytes();
   }
-  if (!total.empty()) {
-    record.Accounts.push_back({0, std::u16string(TotalAccount), {}, {}});
-    for (const auto& [word, count] : total) {
-      record.Accounts.back().Added.push_back({std::u16string(word), static_cast<int32_t>(std::min<int64_t>(count, INT32_MAX)), {}});
-    }
-  }
-  std::move(accounts.begin(), accounts.end(), std::back_inserter(record.Accounts));
   for (const auto& [key, earlier] : FLedgerBefore) {
     if (CountedLedger().Find(key) != earlier) record.LedgerBefore.emplace_back(key, earlier);
   }
   // A run that changed nothing (it asked who the user is, or found nothing new) leaves the last
   // import as it was.
-  if (record.Empty()) return;
+  if (record.Empty() && !record.WordsUnwritten) return;
   record.Unsaved = true;
+  if (LastImport().WordsPath != record.WordsPath) NoteImportWordsFileLeft(LastImport().WordsPath);
   LastImport() = std::move(record);
   FAddedSomething = true;
 }

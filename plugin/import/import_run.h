@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -203,6 +204,8 @@ class TImportRun final : private IHistoryFileSink,
                          std::optional<TLocalStamp> written = std::nullopt);
   // Makes what this run added, counts and ledger, the last import that can be taken back.
   void UpdateLastImport();
+  // Appends what the tally hands over to the run's words file.
+  void KeepCountedWords(const TCountedWordsTally::TAccounts& accounts);
   void ShowDone(uint64_t done);
   // How far the current file has been read, in bytes or lines. The check pass moves the bar; the
   // counting pass, which reads the file again from its start, moves it only past where the check
@@ -308,9 +311,14 @@ class TImportRun final : private IHistoryFileSink,
   bool FRewritten = false;
   // While a history file or text history is counted: what its ledger record must not fall short of.
   std::optional<TEarlierCount> FFileBeingCounted;
-  // What the run added, so that it can be taken back: the words it counted in each account, and
-  // the ledger's values as they were before the run's first change of each.
-  TCountedWordsTally FCountedWords;
+  // What the run added, so that it can be taken back: the words it counted in each account (in
+  // its words file, the tally holding the latest), and the ledger's values as they were before
+  // the run's first change of each.
+  std::unique_ptr<TImportWordsFile> FAddedWords;
+  // Dated (word, day) places handed to the pending timeline since the last save: about 30 MB.
+  static constexpr size_t MostDatedBetweenSaves = size_t{1} << 20;
+  size_t FDatedSinceSave = 0;
+  TCountedWordsTally FCountedWords{[this](const TCountedWordsTally::TAccounts& accounts) { KeepCountedWords(accounts); }};
   TCountedLedger::TEarlierValues FLedgerBefore;
   bool FAddedSomething = false;
   bool FCountingBlock = false;

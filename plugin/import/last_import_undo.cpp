@@ -43,9 +43,21 @@ void TakeBackFromTimeline(const TLastImport::TAccountWords& account) {
 std::vector<std::u16string> TakeBackLastImport(const TTranslate& translate) {
   TLastImport& record = LastImport();
   if (record.Empty()) Refuse(translate, u"NothingToUndoImp");
+  // A record whose words cannot be read (logged) can take nothing back, as a damaged record.
+  if (!record.ReadWords()) {
+    NoteImportWordsFileLeft(record.WordsPath);
+    record = {};
+    record.Unsaved = true;
+    Refuse(translate, u"NothingToUndoImp");
+  }
   if (!StillHoldsWhatWasAdded(record)) Refuse(translate, u"UndoChangedImp");
   std::vector<std::u16string> lines{FormatText(translate(u"UndoneImp"), {Utf8ToUtf16Replacing(record.Source)})};
   for (const TLastImport::TAccountWords& account : record.Accounts) {
+    if (account.Added.empty()) {
+      // Dated messages without a counted word: only the timeline holds them.
+      TakeBackFromTimeline(account);
+      continue;
+    }
     WordTable& table = EnsureAccount(account.Protocol, account.Account);
     int64_t words = 0;
     for (const TLastImport::TAddedWord& added : account.Added) {
@@ -64,6 +76,7 @@ std::vector<std::u16string> TakeBackLastImport(const TTranslate& translate) {
   if (!record.LedgerBefore.empty()) {
     lines.push_back(FormatText(translate(u"UndoneLedgerImp"), {IntToText(static_cast<int64_t>(record.LedgerBefore.size()))}));
   }
+  NoteImportWordsFileLeft(record.WordsPath);
   record = {};
   record.Unsaved = true;
   return lines;

@@ -6,12 +6,19 @@
 #include <cstdio>
 #include <climits>
 #include <ctime>
+#include <random>
+#include <utility>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "platform/atomic_file_batch.h"
 #include "platform/files.h"
 #include "platform/local_time.h"
+#include "platform/open_file.h"  // ThrowFileError
 #include "platform/utf.h"
 #include "plugin/common/error_log.h"
+#include "plugin/common/texts.h"
 #include "plugin/store/word_store.h"
 
 namespace lexovar {
@@ -188,6 +195,14 @@ std::optional<Number> NumberOf(std::string_view text) {
   return value;
 }
 
+constexpr std::string_view WordsFilePrefix = "last-import-", WordsFileSuffix = ".words";
+
+bool IsWordsFileName(std::string_view name) {
+  if (!name.starts_with(WordsFilePrefix) || !name.ends_with(WordsFileSuffix)) return false;
+  const std::string_view id = name.substr(WordsFilePrefix.size(), name.size() - WordsFilePrefix.size() - WordsFileSuffix.size());
+  return id.size() == 16 && id.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+}
+
 // Pairs whose first number lies in [low, high) and whose second is positive.
 std::optional<std::vector<std::pair<int32_t, int64_t>>> NumberPairsOf(std::string_view text, int64_t low, int64_t high) {
   std::vector<std::pair<int32_t, int64_t>> pairs;
@@ -209,6 +224,7 @@ std::optional<std::vector<std::pair<int32_t, int64_t>>> NumberPairsOf(std::strin
 std::string TLastImport::Bytes() const {
   std::string bytes(LastImportHeading);
   bytes += "source\t" + OneLine(Source) + '\n';
+  if (!WordsPath.empty()) bytes += "words\t" + WordsPath.substr(WordsPath.rfind('/') + 1) + '\t' + std::to_string(WordsBytes) + '\n';
   for (const auto& [key, value] : LedgerBefore) {
     bytes += value ? "ledger\t" + OneLine(key) + '\t' + OneLine(*value) + '\n' : "ledger-absent\t" + OneLine(key) + '\n';
   }
@@ -224,19 +240,19 @@ std::string TLastImport::Bytes() const {
   return bytes;
 }
 
-bool TLastImport::ReadBytes(std::string_view bytes) {
+bool TLastImport::ReadBytes(std::string_view bytes, const std::string& folder) {
   *this = {};
   while (!bytes.empty()) {
     const std::string_view line = TakeLine(bytes);
     if (line.empty() || line.starts_with('#')) continue;
-    if (ReadLine(line)) continue;
+    if (ReadLine(line, folder)) continue;
     *this = {};
     return false;
   }
   return true;
 }
 
-bool TLastImport::ReadLine(std::string_view line) {
+bool TLastImport::ReadLine(std::string_view line, const std::string& folder) {
   const size_t tab = line.find('\t');
   const std::string_view kind = line.substr(0, tab), rest = tab == std::string_view::npos ? "" : line.substr(tab + 1);
   const size_t secondTab = rest.find('\t');
@@ -244,6 +260,11 @@ bool TLastImport::ReadLine(std::string_view line) {
   const std::string_view second = secondTab == std::string_view::npos ? "" : rest.substr(secondTab + 1);
   if (kind == "source") {
     Source = rest;
+  } else if (kind == "words") {
+    const auto bytes = NumberOf<uint64_t>(second);
+    if (!IsWordsFileName(first) || !bytes) return false;
+    WordsPath = folder + std::string(first);
+    WordsBytes = *bytes;
   } else if (kind == "ledger" && secondTab != std::string_view::npos) {
     LedgerBefore.emplace_back(std::string(first), std::string(second));
   } else if (kind == "ledger-absent" && !rest.empty()) {
@@ -274,6 +295,195 @@ bool TLastImport::ReadLine(std::string_view line) {
   return true;
 }
 
+namespace {
+
+// A words file's lines added up: each account once, each word once within it with its days.
+class TAddedWordsSum {
+ public:
+  bool Add(const TLastImport::TAccountWords& part) {
+    TAccountSum& account = FAccounts[{part.Protocol, part.Account}];
+    for (const auto& [hour, messages] : part.MessagesByHour) account.Hours[hour] += messages;
+    for (const TLastImport::TAddedWord& added : part.Added) {
+      TWordSum& word = account.Words[added.Word];
+      word.Count = std::min<int64_t>(word.Count + added.Count, INT32_MAX);
+      for (const auto& [day, count] : added.Days) word.Days[day] += count;
+      FTotal[added.Word] = std::min<int64_t>(FTotal[added.Word] + added.Count, INT32_MAX);
+    }
+    return true;
+  }
+  // `_total` first, then the accounts in the order of protocol and key.
+  std::vector<TLastImport::TAccountWords> Accounts() const {
+    std::vector<TLastImport::TAccountWords> accounts;
+    if (!FTotal.empty()) {
+      accounts.push_back({0, std::u16string(TotalAccount), {}, {}});
+      for (const auto& [word, count] : FTotal) accounts.back().Added.push_back({word, static_cast<int32_t>(count), {}});
+    }
+    for (const auto& [key, sum] : FAccounts) {
+      accounts.push_back({key.first, key.second, {}, {sum.Hours.begin(), sum.Hours.end()}});
+      for (const auto& [word, added] : sum.Words)
+        accounts.back().Added.push_back({word, static_cast<int32_t>(added.Count), {added.Days.begin(), added.Days.end()}});
+    }
+    return accounts;
+  }
+
+ private:
+  struct TWordSum {
+    int64_t Count = 0;
+    std::map<int32_t, int64_t> Days;
+  };
+  struct TAccountSum {
+    std::map<int32_t, int64_t> Hours;
+    std::map<std::u16string, TWordSum> Words;
+  };
+  std::map<std::pair<uint8_t, std::u16string>, TAccountSum> FAccounts;
+  std::map<std::u16string, int64_t> FTotal;
+};
+
+}  // namespace
+
+bool TLastImport::ReadWords() {
+  if (WordsPath.empty()) return true;
+  std::string bytes;
+  try {
+    bytes = ReadWholeFile(WordsPath);
+  } catch (const std::exception& error) {
+    ReportLedger(std::string("Unable to read the words of the last import (") + error.what() + ")", WordsPath);
+    return false;
+  }
+  if (bytes.size() < WordsBytes) {
+    ReportLedger("The words of the last import are cut short", WordsPath);
+    return false;
+  }
+  // Each account's lines are read as a record of their own, then added up.
+  TAddedWordsSum sum;
+  TLastImport part;
+  std::string_view rest = std::string_view(bytes).substr(0, WordsBytes);
+  while (!rest.empty()) {
+    const std::string_view line = TakeLine(rest);
+    if (line.empty() || line.starts_with('#')) continue;
+    const bool account = line.starts_with("account\t"), known = account || line.starts_with("hours\t") || line.starts_with("word\t");
+    if (account && !part.Accounts.empty()) {
+      sum.Add(part.Accounts.back());
+      part.Accounts.clear();
+    }
+    if (known && part.ReadLine(line, {})) continue;
+    ReportLedger("The words of the last import are damaged", WordsPath);
+    return false;
+  }
+  if (!part.Accounts.empty()) sum.Add(part.Accounts.back());
+  Accounts = sum.Accounts();
+  return true;
+}
+
+TImportWordsFile::~TImportWordsFile() {
+  if (FDescriptor >= 0) ::close(FDescriptor);
+}
+
+void TImportWordsFile::Open() {
+  // A name drawn afresh until it is new: two programs' imports, or two of one program, never share a file.
+  std::random_device random;
+  CreateDirectories(FBaseFolder);
+  for (;;) {
+    char id[17];
+    std::snprintf(id, sizeof(id), "%08x%08x", random(), random());
+    FPath = FBaseFolder + std::string(WordsFilePrefix) + id + std::string(WordsFileSuffix);
+    FDescriptor = ::open(FPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (FDescriptor >= 0) return;
+    if (errno != EEXIST) ThrowFileError("Cannot write", FPath, errno);
+  }
+}
+
+void TImportWordsFile::Account(uint8_t protocol, std::u16string_view key, const std::array<int64_t, 7 * 24>& messagesByHour) {
+  ((FBuffer += "account\t") += std::to_string(protocol)) += '\t';
+  FBuffer += OneLine(Utf16ToUtf8(key));
+  FBuffer += '\n';
+  char number[24];
+  bool any = false;
+  for (size_t hour = 0; hour < messagesByHour.size(); ++hour) {
+    if (messagesByHour[hour] <= 0) continue;
+    FBuffer += any ? " " : "hours\t";
+    any = true;
+    FBuffer.append(number, std::to_chars(number, number + sizeof(number), hour).ptr);
+    FBuffer += ':';
+    FBuffer.append(number, std::to_chars(number, number + sizeof(number), messagesByHour[hour]).ptr);
+  }
+  if (any) FBuffer += '\n';
+}
+
+void TImportWordsFile::Word(std::u16string_view word, int64_t count, std::span<const std::pair<int32_t, int64_t>> days) {
+  char number[24];
+  FBuffer += "word\t";
+  AppendUtf8(word, FBuffer);
+  FBuffer += '\t';
+  // A count past what a store holds is held at its most, as the store holds it.
+  FBuffer.append(number, std::to_chars(number, number + sizeof(number), std::min<int64_t>(count, INT32_MAX)).ptr);
+  for (size_t index = 0; index < days.size(); ++index) {
+    FBuffer += index == 0 ? '\t' : ' ';
+    FBuffer.append(number, std::to_chars(number, number + sizeof(number), days[index].first).ptr);
+    FBuffer += ':';
+    FBuffer.append(number, std::to_chars(number, number + sizeof(number), std::min<int64_t>(days[index].second, INT32_MAX)).ptr);
+  }
+  FBuffer += '\n';
+  FHasWords = true;
+  if (FBuffer.size() >= (1u << 20)) Flush();  // a failure is said by the next flush the run asks for
+}
+
+bool TImportWordsFile::Flush() {
+  if (FBuffer.empty()) return true;
+  try {
+    if (FDescriptor < 0) Open();
+    // Written at its place: what a failed write left past it is written over by the next flush.
+    for (std::string_view bytes = FBuffer; !bytes.empty();) {
+      const ssize_t written = ::pwrite(FDescriptor, bytes.data(), bytes.size(), static_cast<off_t>(FWritten + FBuffer.size() - bytes.size()));
+      if (written < 0 && errno == EINTR) continue;
+      if (written <= 0) ThrowFileError("Cannot write", FPath.empty() ? FBaseFolder : FPath, written < 0 ? errno : ENOSPC);
+      bytes.remove_prefix(static_cast<size_t>(written));
+    }
+  } catch (const std::exception& error) {
+    // Said once: the buffer is kept and written by a later flush.
+    if (!std::exchange(FFailed, true)) ReportErrorQuietly(std::string("Unable to write the words of the import: ") + error.what());
+    return false;
+  }
+  FFailed = false;
+  FWritten += FBuffer.size();
+  FBuffer.clear();
+  return true;
+}
+
+namespace {
+
+std::vector<std::string>& WordsFilesLeft() {
+  static std::vector<std::string> paths;
+  return paths;
+}
+
+}  // namespace
+
+void NoteImportWordsFileLeft(const std::string& path) {
+  if (!path.empty()) WordsFilesLeft().push_back(path);
+}
+
+void RemoveImportWordsFilesLeft() {
+  for (const std::string& path : WordsFilesLeft())
+    if (path != LastImport().WordsPath) std::remove(path.c_str());
+  WordsFilesLeft().clear();
+}
+
+void RemoveStrayImportWordsFiles(const std::string& pluginFolder) {
+  const std::string base = FolderOf(LastImportPath(pluginFolder));
+  TLastImport onDisk;
+  try {
+    if (FileExists(LastImportPath(pluginFolder))) onDisk.ReadBytes(ReadWholeFile(LastImportPath(pluginFolder)), base);
+  } catch (const std::exception&) {
+    // Unreadable now: every words file is kept.
+    return;
+  }
+  for (const std::string& name : ListFiles(base, std::string(WordsFilePrefix) + "*" + std::string(WordsFileSuffix))) {
+    const std::string path = base + name;
+    if (IsWordsFileName(name) && path != onDisk.WordsPath && path != LastImport().WordsPath) std::remove(path.c_str());
+  }
+}
+
 TLastImport& LastImport() {
   static TLastImport record;
   return record;
@@ -293,7 +503,7 @@ void LoadLastImport(const std::string& pluginFolder) {
   const std::string path = LastImportPath(pluginFolder);
   if (!FileExists(path)) return;
   try {
-    if (!LastImport().ReadBytes(ReadWholeFile(path))) ReportLedger("The record of the last import is damaged: it cannot be taken back", path);
+    if (!LastImport().ReadBytes(ReadWholeFile(path), FolderOf(path))) ReportLedger("The record of the last import is damaged: it cannot be taken back", path);
   } catch (const std::exception& error) {
     ReportLedger(std::string("Unable to read the record of the last import (") + error.what() + ")", path);
   }
@@ -324,8 +534,12 @@ TLedgerFilesAdded AddCountedLedger(const std::string& pluginFolder, AtomicFileBa
   TLedgerFilesAdded added;
   const TCountedLedger& ledger = CountedLedger();
   const TLastImport& lastImport = LastImport();
-  if (lastImport.Unsaved && (!lastImport.Empty() || FileExists(LastImportPath(pluginFolder)))) {
+  // An empty record where none is written is as good as saved.
+  const bool nothingToWrite = lastImport.Empty() && !lastImport.WordsUnwritten && !FileExists(LastImportPath(pluginFolder));
+  if (lastImport.Unsaved && nothingToWrite) added.LastImport = true;
+  if (lastImport.Unsaved && !nothingToWrite) {
     try {
+      if (lastImport.WordsUnwritten) throw std::runtime_error("its words could not be written");
       batch.Add(LastImportPath(pluginFolder), lastImport.Bytes());
       added.LastImport = true;
     } catch (const std::exception& error) {

@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -90,7 +91,10 @@ class TCountedLedger {
 
 // What the last import added, so that it can be taken back once: the words it counted in each
 // account, and the ledger's values it changed as they were before. Kept in base/last-import.txt,
-// written in the same save as the counts it describes.
+// written in the same save as the counts it describes. An import's words are kept beside it, in
+// a words file the import appends to as it counts (see TImportWordsFile): the record names the
+// file and how many of its bytes the saved counts hold, so that memory does not grow with the
+// export. Records written before that hold the words themselves, and still read.
 struct TLastImport {
   struct TAddedWord {
     std::u16string Word;
@@ -107,17 +111,69 @@ struct TLastImport {
   std::string Source;  // the folder or file imported
   std::vector<TAccountWords> Accounts;
   std::vector<std::pair<std::string, std::optional<std::string>>> LedgerBefore;  // nothing: the key was absent
+  // The words file (its path; the record names it in its folder) and the bytes of it that hold
+  // the words: what was appended after the save is not the record's.
+  std::string WordsPath;
+  uint64_t WordsBytes = 0;
+  // Not all of its words reached the words file: no save may write the record (nor the counts).
+  bool WordsUnwritten = false;
 
-  bool Empty() const { return Accounts.empty() && LedgerBefore.empty(); }
+  bool Empty() const { return Accounts.empty() && LedgerBefore.empty() && WordsPath.empty(); }
   bool Unsaved = false;  // changed since it was read or put into a save
   std::string Bytes() const;
   // False (and empty) for bytes that are not such a record. A record written before words had
-  // days reads as one whose words are all undated.
-  bool ReadBytes(std::string_view bytes);
+  // days reads as one whose words are all undated. `folder`: the record's, where its words file is.
+  bool ReadBytes(std::string_view bytes, const std::string& folder = {});
+  // Reads the words file into Accounts, as one account per line of it with `_total` first, each
+  // word once; false (Accounts untouched) when the file is missing, short or damaged.
+  bool ReadWords();
 
  private:
-  bool ReadLine(std::string_view line);
+  bool ReadLine(std::string_view line, const std::string& folder);
 };
+
+// The words file of an import: created in the profile's base folder at the first words it is
+// given, under a name no other import uses. Each hand-over appends, in the record's line form,
+// its accounts (with their dated messages by hour) and their words, each with its count and
+// dated part; an account or a word may come again in a later hand-over, and reading adds them up.
+class TImportWordsFile {
+ public:
+  explicit TImportWordsFile(std::string baseFolder) : FBaseFolder(std::move(baseFolder)) {}
+  ~TImportWordsFile();
+  TImportWordsFile(const TImportWordsFile&) = delete;
+  TImportWordsFile& operator=(const TImportWordsFile&) = delete;
+
+  void Account(uint8_t protocol, std::u16string_view key, const std::array<int64_t, 7 * 24>& messagesByHour);
+  // `days`: the dated part, ascending; `count` is at least their sum.
+  void Word(std::u16string_view word, int64_t count, std::span<const std::pair<int32_t, int64_t>> days);
+  // Writes what is buffered to the file, so that a save's flush to disk takes it. False (and
+  // logged once) when it cannot be written: what is buffered is kept for the next flush.
+  bool Flush();
+  bool HasWords() const { return FHasWords; }
+  const std::string& Path() const { return FPath; }
+  // Written to the file so far.
+  uint64_t Bytes() const { return FWritten; }
+
+ private:
+  void Open();
+
+  std::string FBaseFolder;
+  std::string FPath;
+  int FDescriptor = -1;
+  std::string FBuffer;
+  uint64_t FWritten = 0;
+  bool FHasWords = false;
+  bool FFailed = false;
+};
+
+// Words files that no record names any more (taken back, or replaced by a later import's): removed
+// once a save has written the record that left them, so that a kill before it keeps them.
+void NoteImportWordsFileLeft(const std::string& path);
+void RemoveImportWordsFilesLeft();
+// Removes the words files in the base folder that neither the record on disk nor this program's
+// names: imports killed before their first save. Only while holding the profile's import claim,
+// so that no other program's import is writing one.
+void RemoveStrayImportWordsFiles(const std::string& pluginFolder);
 
 // The process-wide ledger, loaded and saved with the stores.
 TCountedLedger& CountedLedger();
@@ -131,7 +187,7 @@ void LoadCountedLedger(const std::string& pluginFolder);
 // What AddCountedLedger put into a save batch.
 struct TLedgerFilesAdded {
   std::optional<uint64_t> LedgerVersion;  // the ledger's version, saved once the batch is written
-  bool LastImport = false;                 // the last import's record is in the batch
+  bool LastImport = false;                 // the last import's record is in the batch (or needs no file)
   bool Failed = false;                     // one of them could not be written (logged)
 };
 // Puts the ledger into the store's save batch when it changed since it was loaded or saved, so

@@ -600,7 +600,10 @@ bool SaveStores(const std::string& pluginFolder) {
     CountedLedger().NoteSaved(*ledgerFiles.LedgerVersion);
     NoteFileAsOurs(CountedLedgerPath(pluginFolder));
   }
-  if (ledgerFiles.LastImport && written(LastImportPath(pluginFolder))) LastImport().Unsaved = false;
+  if (ledgerFiles.LastImport && written(LastImportPath(pluginFolder))) {
+    LastImport().Unsaved = false;
+    RemoveImportWordsFilesLeft();
+  }
   if (!complete || !failed.empty()) return false;
   LetImportClaimGoAfterSave();
   return true;

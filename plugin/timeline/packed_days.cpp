@@ -9,9 +9,11 @@ namespace {
 
 [[noreturn]] void Damaged() { throw ETimelineError("a packed row of counts is damaged", true); }
 
-void AppendNumber(std::string& packed, uint64_t value) {
-  for (; value >= 0x80; value >>= 7) packed += static_cast<char>((value & 0x7F) | 0x80);
-  packed += static_cast<char>(value);
+// Writes the number at `out` (at most 10 bytes); the end.
+char* PutNumber(char* out, uint64_t value) {
+  for (; value >= 0x80; value >>= 7) *out++ = static_cast<char>((value & 0x7F) | 0x80);
+  *out++ = static_cast<char>(value);
+  return out;
 }
 
 uint64_t ReadNumber(std::string_view packed, size_t& at) {
@@ -30,14 +32,15 @@ int64_t Unzigzag(uint64_t value) { return static_cast<int64_t>(value >> 1) ^ -st
 
 }  // namespace
 
-std::string PackSpanDays(const std::vector<TDayCount>& days) {
-  std::string packed;
-  packed.reserve(days.size() * 2);
+void PackSpanDays(const std::vector<TDayCount>& days, std::string& packed) {
+  // Written in place: a day takes at most 11 bytes.
+  packed.resize(days.size() * 11);
+  char* out = packed.data();
   for (const auto& [day, count] : days) {
-    packed += static_cast<char>(day & 0xFF);
-    AppendNumber(packed, static_cast<uint64_t>(count));
+    *out++ = static_cast<char>(day & 0xFF);
+    out = PutNumber(out, static_cast<uint64_t>(count));
   }
-  return packed;
+  packed.resize(static_cast<size_t>(out - packed.data()));
 }
 
 void UnpackSpanDays(std::string_view packed, int64_t span, std::vector<TDayCount>& days) {
@@ -69,9 +72,11 @@ void AddChangesToDays(const std::vector<TDayCount>& days, std::span<const TDayCh
 
 void AppendChange(std::string& packed, const TDayChange& change, const TDayChange* before) {
   const bool sameWord = before != nullptr && before->Word == change.Word;
-  AppendNumber(packed, Zigzag(change.Word - (before != nullptr ? before->Word : 0)));
-  AppendNumber(packed, Zigzag(int64_t{change.Day} - (sameWord ? before->Day : 0)));
-  AppendNumber(packed, Zigzag(change.Count));
+  char numbers[30];
+  char* out = PutNumber(numbers, Zigzag(change.Word - (before != nullptr ? before->Word : 0)));
+  out = PutNumber(out, Zigzag(int64_t{change.Day} - (sameWord ? before->Day : 0)));
+  out = PutNumber(out, Zigzag(change.Count));
+  packed.append(numbers, out);
 }
 
 void UnpackChanges(std::string_view packed, std::vector<TDayChange>& changes) {

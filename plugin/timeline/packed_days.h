@@ -31,7 +31,7 @@ inline bool SameWordAndSpan(const TDayChange& left, const TDayChange& right) {
 using TDayCount = std::pair<int32_t, int64_t>;
 
 // Days of one span with counts above zero, each its place in the span (one byte) and its count.
-std::string PackSpanDays(const std::vector<TDayCount>& days);
+void PackSpanDays(const std::vector<TDayCount>& days, std::string& packed);
 // Appends the days of a span's row; ETimelineError (damaged) when the bytes are not such a row.
 void UnpackSpanDays(std::string_view packed, int64_t span, std::vector<TDayCount>& days);
 // `days` with the changes (of the same span, ascending) added, the days at zero or less left out.

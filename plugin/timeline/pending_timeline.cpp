@@ -126,6 +126,15 @@ void TWordDayCounts::AddDays(uint32_t wordId, std::span<const std::pair<int32_t,
   FUsed += days.size() - before;
 }
 
+void TWordDayCounts::TakeIn(TWordDayCounts&& other) {
+  if (FWords.empty()) {
+    *this = std::move(other);
+  } else {
+    for (const TWordDays& word : other.Words()) AddDays(word.WordId, word.Days, 1);
+  }
+  other = TWordDayCounts();
+}
+
 void TWordDayCounts::Grow() {
   std::vector<TSlot> old(std::max<size_t>(16, 2 * FSlots.size()));
   old.swap(FSlots);
@@ -194,12 +203,69 @@ void TPendingTimeline::AccountCleared(uint8_t protocol, std::u16string_view key)
   account.Cleared = true;
 }
 
+namespace {
+
+// Counts summed by word and day in an open-addressed table: account after account adds mostly to
+// cells it holds already, which a merge of each word's days would copy again for every account.
+class TDaySums {
+ public:
+  void Add(uint32_t wordId, int32_t day, int64_t count) {
+    if (2 * (FUsed + 1) > FCells.size()) Grow();
+    TCell& cell = FCells[SlotOf(KeyOf(wordId, day))];
+    if (cell.Key == Empty) {
+      cell.Key = KeyOf(wordId, day);
+      ++FUsed;
+    }
+    cell.Count += count;
+  }
+  // The cells not at zero, in the order of word and day.
+  TWordDayCounts InOrder() {
+    std::erase_if(FCells, [](const TCell& cell) { return cell.Key == Empty || cell.Count == 0; });
+    std::sort(FCells.begin(), FCells.end(), [](const TCell& left, const TCell& right) { return left.Key < right.Key; });
+    TWordDayCounts counts;
+    for (const TCell& cell : FCells) counts.Add(static_cast<uint32_t>(cell.Key >> 32), static_cast<int32_t>(static_cast<uint32_t>(cell.Key) ^ 0x80000000u), cell.Count);
+    return counts;
+  }
+
+ private:
+  struct TCell {
+    uint64_t Key;
+    int64_t Count;
+  };
+  static constexpr uint64_t Empty = UINT64_MAX;
+  // Word, then day with its sign bit flipped: keys order as (word, day).
+  static uint64_t KeyOf(uint32_t wordId, int32_t day) { return uint64_t{wordId} << 32 | (static_cast<uint32_t>(day) ^ 0x80000000u); }
+  size_t SlotOf(uint64_t key) const {
+    const size_t mask = FCells.size() - 1;
+    size_t slot = static_cast<size_t>((key * 0x9E3779B97F4A7C15ULL) >> 32) & mask;
+    while (FCells[slot].Key != Empty && FCells[slot].Key != key) slot = (slot + 1) & mask;
+    return slot;
+  }
+  void Grow() {
+    std::vector<TCell> old(std::max<size_t>(1024, 2 * FCells.size()), TCell{Empty, 0});
+    old.swap(FCells);
+    for (const TCell& cell : old)
+      if (cell.Key != Empty) FCells[SlotOf(cell.Key)] = cell;
+  }
+
+  std::vector<TCell> FCells;
+  size_t FUsed = 0;
+};
+
+}  // namespace
+
 TPendingDays TPendingTimeline::TotalGain() {
+  TDaySums sums;
   TPendingDays gain;
+  const auto add = [&](const TPendingDays& days, int64_t sign) {
+    for (const auto& word : days.Counts.Words())
+      for (const auto& [day, count] : word.Days) sums.Add(word.WordId, day, sign * count);
+    for (int hour = 0; hour < HoursInWeek; ++hour) gain.Messages[hour] += sign * days.Messages[hour];
+  };
   for (const auto& [account, pending] : Accounts())
-    if (!(account.Protocol == 0 && account.Key == TotalAccount)) gain.AddAll(pending.Days);
-  gain.AddAll(FTakenOffTotal, -1);
-  gain.Counts.EraseIf([](const TWordDayCounts::TEntry& entry) { return entry.Count == 0; });
+    if (!(account.Protocol == 0 && account.Key == TotalAccount)) add(pending.Days, 1);
+  add(FTakenOffTotal, -1);
+  gain.Counts = sums.InOrder();
   return gain;
 }
 

@@ -113,20 +113,24 @@ class TWordDayCounts {
 
   // The count of the word on the day, or null; valid until the table changes.
   int64_t* Find(uint32_t wordId, int32_t day);
-  void Add(uint32_t wordId, int32_t day, int64_t count) {
+  // True when the count took a new place (a day new to the word, or a day out of order).
+  bool Add(uint32_t wordId, int32_t day, int64_t count) {
     TWordDays& word = WordOf(wordId);
     if (!word.Days.empty() && word.Days.back().first == day) {
       word.Days.back().second += count;
-      return;
+      return false;
     }
     const bool inOrder = word.Sorted == word.Days.size() && (word.Days.empty() || word.Days.back().first < day);
     word.Days.emplace_back(day, count);
     ++FUsed;
     if (inOrder) ++word.Sorted;
     else if (word.Days.size() >= 2 * std::max<size_t>(word.Sorted, 8)) Sort(word);
+    return true;
   }
   // Adds `sign` times the counts of the days (ascending, each once).
   void AddDays(uint32_t wordId, std::span<const std::pair<int32_t, int64_t>> more, int64_t sign);
+  // Adds every count of `other`, which is left empty: taken whole when this holds none.
+  void TakeIn(TWordDayCounts&& other);
   template <typename Drop>
   void EraseIf(Drop&& drop) {
     TWordDayCounts kept;

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <memory>
 
 #include "platform/files.h"
@@ -39,10 +40,17 @@ DROP TABLE IF EXISTS staged_counts;
 CREATE TABLE IF NOT EXISTS staged_changes(account INTEGER NOT NULL, part INTEGER NOT NULL, changes BLOB NOT NULL,
   PRIMARY KEY(account, part));
 CREATE TABLE IF NOT EXISTS staged_hours(account INTEGER NOT NULL, hour INTEGER NOT NULL, messages INTEGER NOT NULL);
+-- A stage's messages by hour of an account, one row: changes packed as above, of word 0 on the
+-- day that is the hour. (An earlier version staged a row per hour, in staged_hours.)
+CREATE TABLE IF NOT EXISTS staged_hour_counts(account INTEGER PRIMARY KEY, hours BLOB NOT NULL);
 -- The merge takes the staged rows account by account.
 CREATE INDEX IF NOT EXISTS staged_removals_by_account ON staged_removals(account);
 CREATE INDEX IF NOT EXISTS staged_hours_by_account ON staged_hours(account);
 )";
+
+constexpr const char* ClearStaged =
+    "DELETE FROM staged_accounts; DELETE FROM staged_removals; DELETE FROM staged_changes; DELETE FROM staged_hours; "
+    "DELETE FROM staged_hour_counts;";
 
 [[noreturn]] void Fail(sqlite3* database, const std::string& reason);
 
@@ -201,8 +209,12 @@ class TDayCountsWriter {
         FFind.Reset();
       }
       AddChangesToDays(FDays, changes.subspan(start, end - start), FSum);
-      if (!FSum.empty()) FPut.Bind(1, account).Bind(2, word).Bind(3, span).Bind(4, std::string_view(PackSpanDays(FSum))).Run();
-      else if (!newRows) FDrop.Bind(1, account).Bind(2, word).Bind(3, span).Run();
+      if (FSum.empty()) {
+        if (!newRows) FDrop.Bind(1, account).Bind(2, word).Bind(3, span).Run();
+        continue;
+      }
+      PackSpanDays(FSum, FPacked);
+      FPut.Bind(1, account).Bind(2, word).Bind(3, span).Bind(4, std::string_view(FPacked)).Run();
     }
   }
 
@@ -220,21 +232,35 @@ class TDayCountsWriter {
 
   TStatement FAny, FFind, FPut, FDrop;
   std::vector<TDayCount> FDays, FSum;
+  std::string FPacked;
 };
 
-// An account's staged changes in parts of about a megabyte, each part ending with a whole row
-// (word and span), numbered on from `part`.
-void StageChanges(TStatement& insert, int64_t account, std::span<const TDayChange> changes, int64_t& part) {
-  std::string packed;
-  for (size_t index = 0; index < changes.size(); ++index) {
-    if (packed.size() >= (1u << 20) && !SameWordAndSpan(changes[index - 1], changes[index])) {
-      insert.Bind(1, account).Bind(2, part++).Bind(3, std::string_view(packed)).Run();
-      packed.clear();
-    }
-    AppendChange(packed, changes[index], packed.empty() ? nullptr : &changes[index - 1]);
+// An account's staged changes, given in the order of word and day, packed in parts of about a
+// megabyte, each part ending with a whole row (word and span), numbered on from `part`.
+class TChangesStager {
+ public:
+  TChangesStager(TStatement& insert, int64_t account, int64_t& part) : FInsert(insert), FAccount(account), FPart(part) {}
+  void Add(const TDayChange& change) {
+    if (FPacked.size() >= (1u << 20) && !SameWordAndSpan(FBefore, change)) WritePart();
+    AppendChange(FPacked, change, FPacked.empty() ? nullptr : &FBefore);
+    FBefore = change;
   }
-  if (!packed.empty()) insert.Bind(1, account).Bind(2, part++).Bind(3, std::string_view(packed)).Run();
-}
+  void Finish() {
+    if (!FPacked.empty()) WritePart();
+  }
+
+ private:
+  void WritePart() {
+    FInsert.Bind(1, FAccount).Bind(2, FPart++).Bind(3, std::string_view(FPacked)).Run();
+    FPacked.clear();
+  }
+
+  TStatement& FInsert;
+  int64_t FAccount;
+  int64_t& FPart;
+  std::string FPacked;
+  TDayChange FBefore{};
+};
 
 // The rows (account, word, day, count) of `rows`, in the order of account, word and day, handed
 // on in batches of one account, each ending with a whole word and span, so that memory stays
@@ -315,11 +341,6 @@ std::optional<int64_t> TTimelineFile::FindAccountId(uint8_t protocol, std::u16st
   return find.Integer(0);
 }
 
-int64_t TTimelineFile::AccountId(uint8_t protocol, std::u16string_view key) {
-  if (const auto id = FindAccountId(protocol, key)) return *id;
-  TStatement(FDatabase, "INSERT INTO accounts(protocol, key) VALUES(?1, ?2)").Bind(1, protocol).Bind(2, key).Run();
-  return sqlite3_last_insert_rowid(FDatabase);
-}
 
 void TTimelineFile::FoldRowTables() {
   // A file of an earlier version kept a row per day: its counts, and a save of it cut short,
@@ -339,7 +360,9 @@ void TTimelineFile::FoldRowTables() {
     int64_t part = 0;
     ForEachBatch(rows, [&](int64_t account, std::span<const TDayChange> batch, bool first) {
       if (first) part = 0;
-      StageChanges(insert, account, batch, part);
+      TChangesStager stager(insert, account, part);
+      for (const TDayChange& change : batch) stager.Add(change);
+      stager.Finish();
     });
     Execute("DROP TABLE staged_word_counts");
   }
@@ -350,20 +373,30 @@ void TTimelineFile::Stage(TPendingTimeline& pending, const std::vector<TSavedAcc
   TTransaction transaction(FDatabase);
   // A merge that failed, and could not be finished, leaves its changes undated rather than
   // applied twice.
-  Execute("DELETE FROM staged_accounts; DELETE FROM staged_removals; DELETE FROM staged_changes; DELETE FROM staged_hours;");
+  Execute(ClearStaged);
   TStatement account(FDatabase, "INSERT INTO staged_accounts(account, digest, cleared) VALUES(?1, ?2, ?3)");
   TStatement removal(FDatabase, "INSERT INTO staged_removals(account, word) VALUES(?1, ?2)");
   TStatement changesPart(FDatabase, "INSERT INTO staged_changes(account, part, changes) VALUES(?1, ?2, ?3)");
-  TStatement hour(FDatabase, "INSERT INTO staged_hours(account, hour, messages) VALUES(?1, ?2, ?3)");
+  TStatement hours(FDatabase, "INSERT INTO staged_hour_counts(account, hours) VALUES(?1, ?2)");
+  std::string packedHours;
   const TPendingDays totalGain = pending.TotalGain();
   TWordIds words(FDatabase);
-  std::vector<TDayChange> changes;
+  TStatement findAccount(FDatabase, "SELECT id FROM accounts WHERE protocol = ?1 AND key = ?2");
+  TStatement addAccount(FDatabase, "INSERT INTO accounts(protocol, key) VALUES(?1, ?2)");
+  const auto accountId = [&](uint8_t protocol, std::u16string_view key) -> int64_t {
+    const bool found = findAccount.Bind(1, protocol).Bind(2, key).Step();
+    const int64_t id = found ? findAccount.Integer(0) : 0;
+    findAccount.Reset();
+    if (found) return id;
+    addAccount.Bind(1, protocol).Bind(2, key).Run();
+    return sqlite3_last_insert_rowid(FDatabase);
+  };
   std::vector<std::pair<int64_t, size_t>> wordOrder;  // file id, place in the pending counts
   for (const TSavedAccountFile& file : files) {
     const auto found = pending.Accounts().find(TAccountOrder::TView(file.Protocol, file.Key));
     const TPendingAccount* pendingChanges = found != pending.Accounts().end() ? &found->second : nullptr;
     const TPendingDays* days = IsTotal(file.Protocol, file.Key) ? &totalGain : pendingChanges != nullptr ? &pendingChanges->Days : nullptr;
-    const int64_t id = AccountId(file.Protocol, file.Key);
+    const int64_t id = accountId(file.Protocol, file.Key);
     account.Bind(1, id).Bind(2, static_cast<int64_t>(file.Digest)).Bind(3, pendingChanges != nullptr && pendingChanges->Cleared).Run();
     if (pendingChanges != nullptr)
       for (const std::u16string& word : pendingChanges->RemovedWords) removal.Bind(1, id).Bind(2, word).Run();
@@ -373,38 +406,48 @@ void TTimelineFile::Stage(TPendingTimeline& pending, const std::vector<TSavedAcc
     const auto& pendingWords = days->Counts.Words();
     for (size_t index = 0; index < pendingWords.size(); ++index) wordOrder.emplace_back(words.Id(pendingWords[index].WordId), index);
     std::sort(wordOrder.begin(), wordOrder.end());
-    changes.clear();
-    changes.reserve(days->Counts.Size());
+    int64_t part = 0;
+    TChangesStager stager(changesPart, id, part);
     for (const auto& [word, index] : wordOrder)
       for (const auto& [day, gained] : pendingWords[index].Days)
-        if (gained != 0) changes.push_back({word, day, gained});
-    int64_t part = 0;
-    StageChanges(changesPart, id, changes, part);
-    for (int index = 0; index < HoursInWeek; ++index)
-      if (days->Messages[index] != 0) hour.Bind(1, id).Bind(2, index).Bind(3, days->Messages[index]).Run();
+        if (gained != 0) stager.Add({word, day, gained});
+    stager.Finish();
+    packedHours.clear();
+    for (int hour = 0, before = -1; hour < HoursInWeek; ++hour) {
+      if (days->Messages[hour] == 0) continue;
+      const TDayChange previous{0, before, 0};
+      AppendChange(packedHours, {0, hour, days->Messages[hour]}, before < 0 ? nullptr : &previous);
+      before = hour;
+    }
+    if (!packedHours.empty()) hours.Bind(1, id).Bind(2, std::string_view(packedHours)).Run();
   }
   transaction.Commit();
 }
 
 void TTimelineFile::Merge(const std::vector<TSavedAccountFile>& files) {
+  std::map<TAccountOrder::TView, bool, TAccountOrder> written;
+  for (const TSavedAccountFile& file : files) written.emplace(TAccountOrder::TView(file.Protocol, file.Key), file.Written);
+  TStatement find(FDatabase, "SELECT protocol, key FROM accounts WHERE id = ?1");
   MergeStaged([&](int64_t account, uint64_t) {
-    TStatement find(FDatabase, "SELECT protocol, key FROM accounts WHERE id = ?1");
-    if (!find.Bind(1, account).Step()) return false;
-    const auto protocol = static_cast<uint8_t>(find.Integer(0));
-    const std::u16string key = find.Units(1);
-    for (const TSavedAccountFile& file : files)
-      if (file.Protocol == protocol && file.Key == key) return file.Written;
-    return false;
+    bool applied = false;
+    if (find.Bind(1, account).Step()) {
+      const std::u16string key = find.Units(1);
+      const auto file = written.find(TAccountOrder::TView(static_cast<uint8_t>(find.Integer(0)), key));
+      applied = file != written.end() && file->second;
+    }
+    find.Reset();
+    return applied;
   });
 }
 
 void TTimelineFile::FinishCutSave(const TFileDigest& fileDigest) {
   // Most saves find nothing staged: no write transaction then.
   if (!TStatement(FDatabase, "SELECT 1 FROM staged_accounts LIMIT 1").Step()) return;
+  TStatement find(FDatabase, "SELECT protocol, key FROM accounts WHERE id = ?1");
   MergeStaged([&](int64_t account, uint64_t digest) {
-    TStatement find(FDatabase, "SELECT protocol, key FROM accounts WHERE id = ?1");
-    if (!find.Bind(1, account).Step()) return false;
-    const auto onDisk = fileDigest(static_cast<uint8_t>(find.Integer(0)), find.Units(1));
+    std::optional<uint64_t> onDisk;
+    if (find.Bind(1, account).Step()) onDisk = fileDigest(static_cast<uint8_t>(find.Integer(0)), find.Units(1));
+    find.Reset();
     return onDisk && *onDisk == digest;
   });
 }
@@ -479,8 +522,15 @@ void TTimelineFile::MergeStaged(const std::function<bool(int64_t account, uint64
   TStatement addHours(FDatabase, R"(
     INSERT INTO hours(account, hour, messages) SELECT account, hour, messages FROM staged_hours WHERE account = ?1 AND true
       ON CONFLICT(account, hour) DO UPDATE SET messages = messages + excluded.messages)");
+  // Rows per hour are staged only by an earlier version.
+  const bool anyRowHours = TStatement(FDatabase, "SELECT 1 FROM staged_hours LIMIT 1").Step();
+  TStatement stagedHours(FDatabase, "SELECT hours FROM staged_hour_counts WHERE account = ?1");
+  TStatement addHour(FDatabase, R"(
+    INSERT INTO hours(account, hour, messages) VALUES(?1, ?2, ?3)
+      ON CONFLICT(account, hour) DO UPDATE SET messages = messages + excluded.messages)");
   // An import taken back takes off its messages, which the timeline may never have held.
   TStatement dropEmptyHours(FDatabase, "DELETE FROM hours WHERE account = ?1 AND messages <= 0");
+  std::vector<TDayChange> hourChanges;
   std::vector<TDayChange> changes;
   for (const auto& [id, applied, wholeAccount] : accounts) {
     if (!applied) continue;
@@ -508,9 +558,26 @@ void TTimelineFile::MergeStaged(const std::function<bool(int64_t account, uint64
       counts.Add(id, changes, newRows);
     }
     stagedChanges.Reset();
-    for (TStatement* step : {&addHours, &dropEmptyHours}) step->Bind(1, id).Run();
+    if (anyRowHours) addHours.Bind(1, id).Run();
+    hourChanges.clear();
+    if (stagedHours.Bind(1, id).Step()) {
+      try {
+        UnpackChanges(stagedHours.Bytes(0), hourChanges);
+      } catch (const ETimelineError& error) {
+        hourChanges.clear();
+        ReportErrorQuietly(std::string("The timeline dropped staged messages by hour: ") + error.what());
+      }
+    }
+    stagedHours.Reset();
+    bool anyTakenOff = anyRowHours;
+    for (const TDayChange& hour : hourChanges) {
+      if (hour.Day < 0 || hour.Day >= HoursInWeek) continue;
+      addHour.Bind(1, id).Bind(2, hour.Day).Bind(3, hour.Count).Run();
+      anyTakenOff |= hour.Count <= 0;
+    }
+    if (anyTakenOff) dropEmptyHours.Bind(1, id).Run();
   }
-  Execute("DELETE FROM staged_accounts; DELETE FROM staged_removals; DELETE FROM staged_changes; DELETE FROM staged_hours;");
+  Execute(ClearStaged);
   transaction.Commit();
 }
 

@@ -69,7 +69,6 @@ class TTimelineFile {
 
  private:
   void Execute(const char* sql) const;
-  int64_t AccountId(uint8_t protocol, std::u16string_view key);
   std::optional<int64_t> FindAccountId(uint8_t protocol, std::u16string_view key) const;
   // Every dated word of the account with its days, in the order of words, then days.
   using TWordDays = std::function<void(std::u16string_view word, const std::vector<TDayCount>& days)>;

@@ -57,7 +57,7 @@ struct FrontDoor {
     window->show();
     return *window;
   }
-  void Chat(const char16_t* id, const char16_t* name, std::u16string_view text) {
+  void Chat(const char16_t* id, const char16_t* name, const std::u16string& text) {
     host.SendMessage(host::Conversation{false, u"ICQ", id, name, {}, 0}, text);
   }
   template <typename Control>

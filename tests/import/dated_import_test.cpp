@@ -1,5 +1,9 @@
 // Imports and the timeline: an import taken back leaves the days it dated, also after a quit,
 // and its record keeps the dates without losing the older form.
+#include <array>
+#include <cstdio>
+#include <functional>
+#include <memory>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -9,6 +13,7 @@
 #include "plugin/common/texts.h"
 #include "plugin/import/last_import_undo.h"
 #include "plugin/import/text_history_reader.h"
+#include "platform/files.h"
 #include "plugin/store/store_files.h"
 #include "plugin/timeline/timeline_periods.h"
 #include "tests/import/import_run_fixture.h"
@@ -103,6 +108,90 @@ TEST_F(DatedImport, TheRecordKeepsDaysAndReadsItsOlderForm) {
     EXPECT_FALSE(again.ReadBytes("account\t2\t321 - Anna\n" + std::string(damaged) + "\n"));
     EXPECT_TRUE(again.Empty());
   }
+}
+
+// An import's words file holds its tally's hand-overs, in which an account or a word comes again;
+// the record holds only the bytes written by its save, and a words file that cannot be read takes
+// nothing back.
+TEST_F(DatedImport, TheWordsFileAddsUpItsHandOversUpToTheSavedPart) {
+  const std::string base = BaseFolder(FPlugin.Path());
+  const auto written = [&] {
+    auto words = std::make_unique<TImportWordsFile>(base);
+    std::array<int64_t, HoursInWeek> hours{};
+    hours[12] = 1;
+    words->Account(TextHistoryProtocol, Anna, hours);
+    const std::pair<int32_t, int64_t> day13514[] = {{13514, 2}};
+    words->Word(u"Apple", 2, day13514);
+    words->Account(TextHistoryProtocol, Anna, hours);
+    words->Word(u"Apple", 1, {});
+    words->Word(u"Kiwi", 1, {});
+    EXPECT_TRUE(words->Flush());
+    return words;
+  };
+  const auto counted = [](std::u16string_view key) {
+    WordTable& table = EnsureAccount(key == TotalAccount ? 0 : TextHistoryProtocol, key);
+    table.Set(u"Apple", 3 + 1);  // one counted before the import
+    table.Set(u"Kiwi", 1);
+  };
+  struct TCase {
+    const char* What;
+    std::function<void(const std::string& path, uint64_t& bytes)> Change;
+    bool TakenBack;
+  };
+  const TCase cases[] = {
+      {"whole, with words written after the save", [](const std::string& path, uint64_t&) {
+         test::WriteBytes(path, test::ReadBytes(path) + "account\t2\t321 - Anna\nword\tApple\t5\n"); }, true},
+      {"missing", [](const std::string& path, uint64_t&) { std::remove(path.c_str()); }, false},
+      {"shorter than the record says", [](const std::string&, uint64_t& bytes) { bytes += 1; }, false},
+      {"damaged", [](const std::string& path, uint64_t&) { test::WriteBytes(path, "word\tApple\t3\n" + test::ReadBytes(path)); }, false},
+  };
+  for (const TCase& test : cases) {
+    SCOPED_TRACE(test.What);
+    ReleaseStores();
+    counted(Anna);
+    counted(TotalAccount);
+    const std::unique_ptr<TImportWordsFile> words = written();
+    LastImport() = {};
+    LastImport().Source = "/h/";
+    LastImport().WordsPath = words->Path();
+    LastImport().WordsBytes = words->Bytes();
+    test.Change(words->Path(), LastImport().WordsBytes);
+    if (!test.TakenBack) {
+      EXPECT_THROW(TakeBackLastImport(Translate), std::runtime_error);
+      EXPECT_EQ(CountOf(TextHistoryProtocol, Anna, u"Apple"), 4) << "nothing taken back";
+      EXPECT_TRUE(LastImport().Empty());
+      continue;
+    }
+    const TTexts lines = TakeBackLastImport(Translate);
+    EXPECT_EQ(lines.size(), 3u);
+    for (std::u16string_view key : {Anna, TotalAccount}) {
+      EXPECT_EQ(CountOf(key == TotalAccount ? 0 : TextHistoryProtocol, key, u"Apple"), 1);
+      EXPECT_EQ(CountOf(key == TotalAccount ? 0 : TextHistoryProtocol, key, u"Kiwi"), 0);
+    }
+    // The file goes with the save that writes the record without it.
+    SaveStores(FPlugin.Path());
+    EXPECT_FALSE(FileExists(words->Path()));
+  }
+}
+
+// Words files that no record names (an import killed before its first save) are removed when the
+// next import starts; a record naming a file outside the profile's base folder is damaged.
+TEST_F(DatedImport, AnImportRemovesWordsFilesNoRecordNames) {
+  const std::string base = BaseFolder(FPlugin.Path());
+  const std::string stray = base + "last-import-00000000000000aa.words", other = base + "last-import-notes.txt";
+  test::WriteBytes(stray, "account\t2\t321 - Anna\nword\tApple\t1\n");
+  test::WriteBytes(other, "kept");
+  test::WriteBytes(FHistories.Path() + "321.txt", AnnasHistory());
+  ASSERT_TRUE(Run(TextHistoriesSource, FHistories.Path()));
+  SaveStores(FPlugin.Path());
+  EXPECT_FALSE(FileExists(stray));
+  EXPECT_TRUE(FileExists(other));
+  ASSERT_FALSE(LastImport().WordsPath.empty());
+  EXPECT_TRUE(FileExists(LastImport().WordsPath)) << "the record's own";
+
+  TLastImport record;
+  EXPECT_FALSE(record.ReadBytes("source\t/h/\nwords\t../../last-import-00000000000000aa.words\t10\n", base));
+  EXPECT_FALSE(record.ReadBytes("source\t/h/\nwords\tlast-import-00000000000000aa.words\tten\n", base));
 }
 
 }  // namespace

@@ -564,6 +564,33 @@ TEST_F(Timeline, AgreesWithTheStoresAfterASaveCutShort) {
   }
 }
 
+// The messages by hour of a save cut short after its files were replaced reach the timeline at the
+// next start, staged as this version stages them and as an earlier one did (a row per hour).
+TEST_F(Timeline, MessagesByHourOfASaveCutShortAreMergedAtTheNextStart) {
+  const auto messages = [](uint8_t protocol, std::u16string_view key) {
+    const auto hours = OpenedTimeline()->MessagesByHour(protocol, key);
+    return std::accumulate(hours.begin(), hours.end(), int64_t{0});
+  };
+  std::mt19937 random(3);
+  CountABatch(random);
+  SaveStores(FPlugin.Path());
+  const int64_t before = messages(0, TotalAccount);
+  RunChild(FPlugin.Path(), [&] {
+    CountABatch(random);
+    TStopInSave stop(StoreSaveCompanion(), true);
+    SetStoreSaveCompanion(&stop);
+    SaveStores(FPlugin.Path());
+  }, std::chrono::milliseconds(0));
+  sqlite3* database = nullptr;
+  ASSERT_EQ(sqlite3_open((BaseFolder(FPlugin.Path()) + std::string(TimelineFileName)).c_str(), &database), SQLITE_OK);
+  RunWithTexts(database, "INSERT INTO staged_hours SELECT id, 5, 2 FROM accounts WHERE protocol = 0 AND key = ?1", {TotalAccount});
+  sqlite3_close(database);
+  StartAgain();
+  EXPECT_EQ(before, 60);
+  EXPECT_EQ(messages(0, TotalAccount), 60 + 60 + 2);
+  EXPECT_EQ(messages(Icq, Ann) + messages(Icq, Bob) + messages(Icq, u"14 - Cid"), 60 + 60);
+}
+
 // A save cut short whose staged changes are then found damaged: those changes stay undated, and
 // the file with every other date in it is kept, not set aside.
 TEST_F(Timeline, DamagedStagedChangesAreLeftUndated) {
