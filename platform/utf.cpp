@@ -153,6 +153,26 @@ std::u16string WideToUtf16(std::wstring_view text) {
   return result;
 }
 
+bool IsWellFormedUtf8(std::string_view bytes) {
+  const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+  const size_t size = bytes.size();
+  for (size_t i = 0; i < size;) {
+    if (data[i] < 0x80) {
+      ++i;
+      continue;
+    }
+    // Two-byte characters (Cyrillic, accented Latin) are most of what is not ASCII here.
+    if (data[i] >= 0xC2 && data[i] <= 0xDF && i + 1 < size && IsContinuation(data[i + 1])) {
+      i += 2;
+      continue;
+    }
+    const Decoded one = DecodeOne(data + i, size - i);
+    if (!one.wellFormed) return false;
+    i += one.length;
+  }
+  return true;
+}
+
 bool AppendUtf8ToUtf16(std::string_view bytes, std::u16string& out) {
   size_t decoded = 0;
   return Decode(bytes, true, true, out, decoded);

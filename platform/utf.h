@@ -11,6 +11,8 @@ namespace lexovar {
 std::optional<std::u16string> Utf8ToUtf16(std::string_view bytes);
 // The UTF-16 text, or the empty text when the bytes are not well-formed UTF-8.
 std::u16string Utf8ToUtf16OrEmpty(std::string_view bytes);
+// Whether `bytes` is well-formed UTF-8, as Utf8ToUtf16 would find it, without converting it.
+bool IsWellFormedUtf8(std::string_view bytes);
 // The UTF-16 text with every ill-formed sequence replaced by U+FFFD (each maximal ill-formed
 // part by one), for texts that must be read whatever they hold.
 std::u16string Utf8ToUtf16Replacing(std::string_view bytes);

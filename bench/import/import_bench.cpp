@@ -13,6 +13,10 @@
 // once it has read a Cancel made a tenth into the file, and longest_wait_ms the longest time
 // between two hand-overs to the message loop, which a Cancel click may wait before it is read
 // (goal for both together <= 100 ms).
+// A chat export's row also shows its reading alone: read_vs_wc is `wc -w`'s time over that of one
+// reading of each file by its format's reader, with texts and dates handed on as the counting
+// takes them but nothing counted (WhatsApp's first reading, which each of its imports does too);
+// the rest of the import's time is the counting and what was counted.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -31,6 +35,7 @@
 #include "bench/support/bench_measures.h"
 #include "bench/support/silent_import_view.h"
 #include "platform/files.h"
+#include "plugin/chat_sources/chat_source_formats.h"
 #include "plugin/engine/text_cleaner.h"
 #include "plugin/engine/word_counting.h"
 #include "plugin/import/import_run.h"
@@ -148,6 +153,39 @@ double SplitterSeconds(const fs::path& folder) {
   return bench::BestOfThree([&] { return bench::Seconds([&] { benchmark::DoNotOptimize(SplitWords(folder)); }); });
 }
 
+// Takes every message as the counting pass does, and counts nothing.
+class TReadingOnly final : public IChatSourceSink {
+ public:
+  uint64_t Bytes = 0;
+  void ChatStarted(const TSourceChat&) override {}
+  void MessageRead(const TSourceMessage& message) override {
+    Bytes += message.WideText != nullptr ? message.WideText->size() : message.Text.size();
+  }
+  void ChatFinished(const TSourceChat&) override {}
+  bool Progress(uint64_t) override { return true; }
+};
+
+// One reading of each of the folder's files of the format by its reader; nothing for the histories.
+std::optional<double> ReadingSeconds(const fs::path& folder, uint8_t source) {
+  const TChatSourceFormat* format = ChatSourceFormatOf(source);
+  if (format == nullptr) return std::nullopt;
+  std::vector<std::string> files;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    const auto named = [&](std::string_view mask) { return MatchesMask(name, mask); };
+    const bool listed = std::any_of(format->Masks.begin(), format->Masks.end(), named) ||
+                        std::any_of(format->MasksBelow.begin(), format->MasksBelow.end(), named);
+    if (entry.is_regular_file() && listed && RecognisedChatSource(entry.path().string()) == format) files.push_back(entry.path().string());
+  }
+  return bench::BestOfThree([&] {
+    return bench::Seconds([&] {
+      TReadingOnly sink;
+      for (const std::string& file : files) format->Read(file, sink);
+      benchmark::DoNotOptimize(sink.Bytes);
+    });
+  });
+}
+
 TImportRun MakeRun(IImportView& view, uint8_t source, TTextCleaner& cleaner, const TSettings& settings) {
   return TImportRun([](std::u16string_view id) { return std::u16string(id) + u" %d %d"; },
                     {[&](std::u16string& text) { cleaner.CleanText(text, settings, nullptr); },
@@ -199,6 +237,11 @@ void BM_Import(benchmark::State& state, uint8_t source, bool again = false) {
   const double goal = source == TelegramSource || source == WhatsAppSource ? 0.5 : 1.0;
   std::printf("import%s of %s vs wc -w: %.2f its speed (goal >= %.1f)\n", again ? " again" : "", folder.filename().c_str(),
               wc / perRun, goal);
+  if (const std::optional<double> reading = again ? std::nullopt : ReadingSeconds(folder, source)) {
+    state.counters["read_vs_wc"] = wc / *reading;
+    std::printf("  its reading alone vs wc -w: %.2f, the rest of the import (counting) %.0f%% of its time\n", wc / *reading,
+                100 * std::max(0.0, perRun - *reading) / perRun);
+  }
   state.counters["import_peak_rss_mb"] = bench::PeakRssMegabytes();
   // What the import added at its peak: the vocabulary, the buffers and one file's text.
   state.counters["import_rss_growth_mb"] = bench::PeakRssMegabytes() - rssBefore;

@@ -25,6 +25,8 @@ class TChatSourceCheckingSink : public IChatSourceSink {
   // Some chats passed over, as the import's first pass does, so that the readers' skipping is
   // fuzzed too.
   bool SkipsMessagesOf(const TSourceChat& chat) const override { return chat.Id.size() % 2 == 1; }
+  // And some senders' messages needed only in part, as the counting needs the others'.
+  bool NeedsWholeMessagesOf(std::string_view senderId, std::string_view) const override { return senderId.size() % 2 == 0; }
 
  private:
   bool FInChat = false;

@@ -10,6 +10,9 @@ namespace lexovar {
 
 namespace {
 
+// The most room kept for digesting the next message's identity.
+constexpr size_t KeptIdentityRoom = 1 << 20;
+
 std::optional<int> Digits(std::string_view text, size_t at, size_t count) {
   if (text.size() < at + count) return std::nullopt;
   int value = 0;
@@ -61,9 +64,14 @@ std::optional<TLocalStamp> LocalStampOfUnixTime(std::time_t seconds) {
   const int64_t local = static_cast<int64_t>(seconds) + offset;
   const int64_t days = local / 86400 - (local % 86400 < 0);
   const int64_t inDay = local - days * 86400;
-  int64_t year = 0;
-  int month = 0, day = 0;
-  CivilFromDays(days, year, month, day);
+  // A chat's messages come a day after another: the day's date is worked out once.
+  thread_local std::optional<int64_t> datedDay;
+  thread_local int64_t year = 0;
+  thread_local int month = 0, day = 0;
+  if (datedDay != days) {
+    CivilFromDays(days, year, month, day);
+    datedDay = days;
+  }
   return LocalStamp(static_cast<int>(std::clamp<int64_t>(year, 0, 10000)), month, day, static_cast<int>(inDay / 3600), static_cast<int>(inDay / 60 % 60),
                     static_cast<int>(inDay % 60));
 }
@@ -93,15 +101,17 @@ std::optional<TLocalStamp> LocalStampOfIsoTime(std::string_view text) {
 }
 
 uint64_t MessageIdentity(std::initializer_list<std::string_view> parts) {
-  XXH3_state_t* state = XXH3_createState();
-  XXH3_64bits_reset(state);
+  // The digest of the parts each after its length, taken at once over a buffer whose room stays
+  // from one message to the next: the same digest as fed in pieces, without a state to allocate.
+  thread_local std::string joined;
+  joined.clear();
   for (std::string_view part : parts) {
     const uint64_t size = part.size();
-    XXH3_64bits_update(state, &size, sizeof size);
-    XXH3_64bits_update(state, part.data(), part.size());
+    joined.append(reinterpret_cast<const char*>(&size), sizeof size).append(part);
   }
-  const uint64_t digest = XXH3_64bits_digest(state);
-  XXH3_freeState(state);
+  const uint64_t digest = XXH3_64bits(joined.data(), joined.size());
+  // The room of an outsized message is not kept for the rest of the run.
+  if (joined.capacity() > KeptIdentityRoom) std::string().swap(joined);
   return digest;
 }
 

@@ -78,6 +78,9 @@ class IChatSourceSink {
   // can leave the others' texts unread does. A first reading still tallies the others' messages;
   // the counting needs nothing of them.
   virtual std::span<const std::u16string> FollowedSenders() const { return {}; }
+  // Whether the sink needs the text, time and identity of a message of this sender: a reader may
+  // hand the others' messages on with the sender and whether they count alone.
+  virtual bool NeedsWholeMessagesOf(std::string_view /*senderId*/, std::string_view /*senderName*/) const { return true; }
 
  protected:
   ~IChatSourceSink() = default;

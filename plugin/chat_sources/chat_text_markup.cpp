@@ -2,6 +2,9 @@
 #include "plugin/chat_sources/chat_text_markup.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string_view>
 
@@ -39,44 +42,45 @@ size_t MarkupLength(std::string_view rest, bool wordStart, size_t close) {
   return 0;
 }
 
-// Where the first markup could begin: every markup opens with one of these, found by the
-// library's fast searches.
-size_t FirstPossibleMarkup(std::string_view text) {
-  size_t first = text.size();
-  for (const char opening : {'<', ':', '@'}) first = std::min(first, text.substr(0, first).find(opening));
-  for (const std::string_view opening : {"http", "www."}) first = std::min(first, text.substr(0, first).find(opening));
-  return first;
-}
+// What a byte may open: a markup wherever it stands ('<', ':'), or only at a word's start ('@',
+// and 'h' and 'w' of a link).
+enum TOpening : uint8_t { None, Anywhere, AtWordStart };
+constexpr auto Openings = [] {
+  std::array<TOpening, 256> openings{};
+  openings['<'] = openings[':'] = Anywhere;
+  openings['@'] = openings['h'] = openings['w'] = AtWordStart;
+  return openings;
+}();
 
 }  // namespace
 
 void EraseChatMarkup(std::string& text) {
-  // In place: a markup becomes one space, so what is kept never overtakes what is read; nothing
-  // is written before the first markup, which most texts lack.
+  // In place: a markup becomes one space, so what is kept never overtakes what is read, and the
+  // stretches between markups are moved whole (nothing moves before the first, which most texts
+  // lack).
   char* const data = text.data();
   const std::string_view all(text);
-  size_t kept = FirstPossibleMarkup(all);
-  // After a space or an opening parenthesis as the text had them, or at its start.
-  bool wordStart = kept == 0 || IsSpace(all[kept - 1]) || all[kept - 1] == '(';
-  // The first ">" from `at` on, looked for again only once passed, so that "<<<<..." stays linear.
+  // After a space or an opening parenthesis as the text had them, or at its start: the bytes
+  // before `at` that are still to be read are never written over.
+  const auto wordStart = [all](size_t at) { return at == 0 || IsSpace(all[at - 1]) || all[at - 1] == '('; };
+  const auto mayOpen = [&](size_t at) {
+    const TOpening opening = Openings[static_cast<unsigned char>(all[at])];
+    return opening == Anywhere || (opening == AtWordStart && wordStart(at));
+  };
+  // The first ">" from a "<" on, looked for again only once passed, so that "<<<<..." stays linear.
   std::optional<size_t> close;
-  for (size_t at = kept; at < all.size();) {
-    const char c = all[at];
-    const bool opens = c == '<' || c == ':' || (wordStart && (c == '@' || c == 'h' || c == 'w'));
-    if (c == '<' && (!close || (*close != std::string_view::npos && *close < at))) close = all.find('>', at);
-    const size_t closeInRest = close && *close != std::string_view::npos ? *close - at : std::string_view::npos;
-    const size_t length = opens ? MarkupLength(all.substr(at), wordStart, closeInRest) : 0;
-    if (length == 0) {
-      if (kept != at) data[kept] = c;
-      ++kept;
-      wordStart = IsSpace(c) || c == '(';
-      ++at;
-      continue;
-    }
-    const char last = all[at + length - 1];
-    wordStart = IsSpace(last) || last == '(';
-    data[kept++] = ' ';
-    at += length;
+  size_t kept = 0;
+  for (size_t at = 0; at < all.size();) {
+    size_t next = at;
+    while (next < all.size() && !mayOpen(next)) ++next;
+    if (kept != at) std::memmove(data + kept, data + at, next - at);
+    kept += next - at;
+    if (next == all.size()) break;
+    if (all[next] == '<' && (!close || (*close != std::string_view::npos && *close < next))) close = all.find('>', next);
+    const size_t closeInRest = close && *close != std::string_view::npos ? *close - next : std::string_view::npos;
+    const size_t length = MarkupLength(all.substr(next), wordStart(next), closeInRest);
+    data[kept++] = length == 0 ? all[next] : ' ';
+    at = next + std::max<size_t>(length, 1);
   }
   text.resize(kept);
 }

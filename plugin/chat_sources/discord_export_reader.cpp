@@ -56,8 +56,7 @@ class THandler : public TJsonRoleHandler<THandler> {
     FRoles.push_back(*role);
     if (*role == TRole::Messages) StartChat();
     if (*role == TRole::Message) {
-      FId.clear(), FType.clear(), FContent.clear(), FAuthorId.clear(), FAuthorName.clear();
-      FWritten.reset();
+      FId.clear(), FType.clear(), FContent.clear(), FTimestamp.clear(), FAuthorId.clear(), FAuthorName.clear();
       FBot = false;
     }
     return true;
@@ -83,12 +82,16 @@ class THandler : public TJsonRoleHandler<THandler> {
     TSourceMessage message;
     message.SenderId = FAuthorId.empty() ? FAuthorName : FAuthorId;
     message.SenderName = FAuthorName;
-    message.Written = FWritten;
-    message.Identity = MessageIdentity({FId});
-    if (FSink.CountsWords()) EraseChatMarkup(FContent);
-    message.Text = FContent;
     // Replies are words as well; joins, pins, calls and the rest are the app's.
     message.Counts = (FType.empty() || FType == "Default" || FType == "Reply") && !FBot;
+    if (FSink.NeedsWholeMessagesOf(message.SenderId, message.SenderName)) {
+      if (FSink.CountsWords()) {
+        message.Written = LocalStampOfIsoTime(FTimestamp);
+        EraseChatMarkup(FContent);
+      }
+      message.Identity = MessageIdentity({FId});
+      message.Text = FContent;
+    }
     FSink.MessageRead(message);
     FStopped = !FSink.Progress(FStream.SourcePosition());
     return !FStopped;
@@ -109,7 +112,7 @@ class THandler : public TJsonRoleHandler<THandler> {
         if (FKey == "id") FId.assign(text);
         if (FKey == "type") FType.assign(text);
         if (FKey == "content" && !FNumber) FContent.assign(text);
-        if (FKey == "timestamp" && FSink.CountsWords()) FWritten = LocalStampOfIsoTime(text);
+        if (FKey == "timestamp") FTimestamp.assign(text);
         break;
       case TRole::Author:
         if (FKey == "id") FAuthorId.assign(FNumber ? AuthorIdNumber(text) : text);
@@ -137,8 +140,7 @@ class THandler : public TJsonRoleHandler<THandler> {
   std::vector<TRole> FRoles;
   std::string FGuildName, FChannelId, FChannelType, FChannelName;
   TSourceChat FChat;
-  std::string FId, FType, FContent, FAuthorId, FAuthorName;
-  std::optional<TLocalStamp> FWritten;
+  std::string FId, FType, FContent, FTimestamp, FAuthorId, FAuthorName;
   bool FBot = false;
   bool FFoundMessages = false;
   bool FStopped = false;

@@ -105,20 +105,26 @@ class THandler : public TJsonRoleHandler<THandler> {
     FRoles.pop_back();
     if (role != TRole::Message) return true;
     RepairEscapedUtf8(FSender);
-    RepairEscapedUtf8(FContent);
     TSourceMessage message;
     message.SenderId = FSender;
     message.SenderName = FSender;
+    // "Generic" is a message; calls, shares and joins ("Call", "Share", "Subscribe") are not words.
+    // A notice is told as well before the repair, which leaves ASCII as it is.
+    message.Counts = (FType.empty() || FType == "Generic") && !FUnsent && !FAttachment && !IsNotice(FContent);
+    if (!FSink.NeedsWholeMessagesOf(FSender, FSender)) return HandOn(message);
+    RepairEscapedUtf8(FContent);
     if (FSink.CountsWords()) {
       int64_t milliseconds = 0;
       std::from_chars(FTime.data(), FTime.data() + FTime.size(), milliseconds);
       message.Written = LocalStampOfUnixTime(static_cast<std::time_t>(milliseconds / 1000));
     }
     message.Identity = MessageIdentity({FTime, FSender, FContent});
-    // "Generic" is a message; calls, shares and joins ("Call", "Share", "Subscribe") are not words.
-    message.Counts = (FType.empty() || FType == "Generic") && !FUnsent && !FAttachment && !IsNotice(FContent);
     if (FSink.CountsWords()) EraseChatMarkup(FContent);
     message.Text = FContent;
+    return HandOn(message);
+  }
+
+  bool HandOn(const TSourceMessage& message) {
     FSink.MessageRead(message);
     FStopped = !FSink.Progress(FThread.PositionBefore + FStream.SourcePosition());
     return !FStopped;
@@ -176,21 +182,22 @@ void RepairEscapedUtf8(std::string& text) {
   // U+0080 to U+00FF are C2 80 to C3 BF in UTF-8; anything else is a character past U+00FF.
   const auto high = std::find_if(text.begin(), text.end(), [](char unit) { return static_cast<unsigned char>(unit) >= 0x80; });
   if (high == text.end()) return;  // plain ASCII, the most of texts: nothing to repair
-  // Buffers whose room stays from one text to the next: most texts of such an export need them.
-  static std::string bytes;
-  static std::u16string checked;
-  bytes.assign(text.begin(), high);
-  for (size_t at = bytes.size(); at < text.size(); ++at) {
+  // A buffer whose room stays from one text to the next (most texts of such an export need it),
+  // swapped with the text when the repair holds.
+  thread_local std::string bytes;
+  bytes.resize(text.size());
+  char* kept = std::copy(text.begin(), high, bytes.data());
+  for (size_t at = static_cast<size_t>(high - text.begin()); at < text.size(); ++at) {
     const auto unit = static_cast<unsigned char>(text[at]);
     if (unit < 0x80) {
-      bytes += static_cast<char>(unit);
+      *kept++ = static_cast<char>(unit);
       continue;
     }
     if ((unit != 0xC2 && unit != 0xC3) || at + 1 == text.size()) return;
-    bytes += static_cast<char>(((unit & 0x03) << 6) | (static_cast<unsigned char>(text[++at]) & 0x3F));
+    *kept++ = static_cast<char>(((unit & 0x03) << 6) | (static_cast<unsigned char>(text[++at]) & 0x3F));
   }
-  checked.clear();
-  if (AppendUtf8ToUtf16(bytes, checked)) text.assign(bytes);
+  bytes.resize(static_cast<size_t>(kept - bytes.data()));
+  if (IsWellFormedUtf8(bytes)) text.swap(bytes);
 }
 
 bool ReadMessengerThreadFile(IByteSource& source, std::string_view threadId, IChatSourceSink& sink) {

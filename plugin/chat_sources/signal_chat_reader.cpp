@@ -7,6 +7,28 @@
 #include <rapidjson/document.h>
 
 #include "plugin/chat_sources/chat_text_markup.h"
+#include "plugin/chat_sources/json_source_stream.h"
+
+namespace lexovar {
+
+// A line parsed in place whose end is known, so that its strings are scanned eight bytes at a time.
+struct TInsituLine : rapidjson::InsituStringStream {
+  TInsituLine(char* line, size_t size) : rapidjson::InsituStringStream(line), End(line + size) {}
+  const char* End;
+};
+
+}  // namespace lexovar
+
+// RapidJSON moves a string parsed in place one byte at a time: this moves its plain stretches whole.
+template <>
+template <>
+inline void rapidjson::Reader::ScanCopyUnescapedString(lexovar::TInsituLine& is, lexovar::TInsituLine&) {
+  // The stream reads at src_ and writes at dst_, behind it once an escape was decoded.
+  const size_t plain = lexovar::PlainStringBytes({is.src_, static_cast<size_t>(is.End - is.src_)});
+  if (is.dst_ != is.src_) std::memmove(is.dst_, is.src_, plain);
+  is.src_ += plain;
+  is.dst_ += plain;
+}
 
 namespace lexovar {
 
@@ -36,22 +58,24 @@ std::optional<TLocalStamp> DateField(const rapidjson::Value& object) {
 class TMessageOut {
  public:
   TMessageOut(IChatSourceSink& sink, IByteSource& source) : FSink(sink), FSource(source) {}
-  // Whether messages are dated and their texts cleaned of markup (not for a pass that counts none).
-  bool CountsWords() const { return FSink.CountsWords(); }
-  // False when the sink stopped.
-  bool Send(std::string_view sender, std::string_view dateText, std::optional<TLocalStamp> written, std::string_view text, bool counts) {
+  // False when the sink stopped; `written()` dates the message where the sink needs it.
+  template <typename TWritten>
+  bool Send(std::string_view sender, std::string_view dateText, const TWritten& written, std::string_view text, bool counts) {
     TSourceMessage message;
     message.SenderId = sender;
     message.SenderName = sender;
-    message.Written = written;
-    message.Identity = MessageIdentity({dateText, sender, text});
-    if (FSink.CountsWords()) {
-      FText.assign(text);
-      EraseChatMarkup(FText);
-      text = FText;
-    }
-    message.Text = text;
     message.Counts = counts;
+    if (FSink.NeedsWholeMessagesOf(sender, sender)) {
+      message.Identity = MessageIdentity({dateText, sender, text});
+      // Dated and cleaned of markup for a pass that counts words.
+      if (FSink.CountsWords()) {
+        message.Written = written();
+        FText.assign(text);
+        EraseChatMarkup(FText);
+        text = FText;
+      }
+      message.Text = text;
+    }
     FSink.MessageRead(message);
     return FSink.Progress(FSource.Position());
   }
@@ -78,7 +102,8 @@ bool ReadJsonLines(TLineStream& lines, TMessageOut& out) {
     values.Clear();
     rapidjson::Document message(&values, 1024, &parseStack);
     text.assign(line);
-    message.ParseInsitu(text.data());
+    TInsituLine stream(text.data(), text.size());
+    message.ParseStream<rapidjson::kParseInsituFlag>(stream);
     if (message.HasParseError() || !message.IsObject()) {
       throw EDamagedExport("line " + std::to_string(number) + " of data.json is no JSON object");
     }
@@ -86,7 +111,7 @@ bool ReadJsonLines(TLineStream& lines, TMessageOut& out) {
     const bool isDeleted = deleted != message.MemberEnd() && deleted->value.IsBool() && deleted->value.GetBool();
     const std::string_view sender = StringField(message, "sender");
     const std::string_view date = StringField(message, "date");
-    if (!out.Send(sender, date, out.CountsWords() ? DateField(message) : std::nullopt, StringField(message, "body"), !isDeleted && !sender.empty())) {
+    if (!out.Send(sender, date, [&] { return DateField(message); }, StringField(message, "body"), !isDeleted && !sender.empty())) {
       return false;
     }
   }
@@ -97,7 +122,7 @@ bool ReadMarkdown(TLineStream& lines, TMessageOut& out) {
   std::string_view line;
   std::string sender, date, text;
   bool open = false;
-  const auto flush = [&] { return !open || out.Send(sender, date, out.CountsWords() ? LocalStampOfIsoTime(date) : std::nullopt, text, true); };
+  const auto flush = [&] { return !open || out.Send(sender, date, [&] { return LocalStampOfIsoTime(date); }, text, true); };
   while (lines.Next(line)) {
     if (!OpensMarkdownMessage(line)) {
       // Quoted lines ("> ...") are someone else's words.

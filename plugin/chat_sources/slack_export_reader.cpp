@@ -119,28 +119,37 @@ class THandler : public TJsonRoleHandler<THandler> {
     const TRole role = FRoles.back();
     FRoles.pop_back();
     if (role != TRole::Message) return true;
-    const auto name = FWorkspace.UserNames.find(FUser);
     TSourceMessage message;
     message.SenderId = FUser;
-    message.SenderName = name == FWorkspace.UserNames.end() ? std::string_view(FUser) : std::string_view(name->second);
-    if (FSink.CountsWords()) {
-      double seconds = 0;
-      std::from_chars(FTs.data(), FTs.data() + FTs.size(), seconds);
-      message.Written = LocalStampOfUnixTime(static_cast<std::time_t>(seconds));
-    }
-    message.Identity = MessageIdentity({FTs, FUser});
-    if (FSink.CountsWords()) {
-      EraseChatMarkup(FText);
-      UnescapeSlackText(FText);
-    }
-    message.Text = FText;
+    message.SenderName = SenderName();
     // A reply shown in the channel too and a "/me" line are the sender's words; joins, bots, files
     // and the rest are the app's.
     message.Counts = FType == "message" && (FSubtype.empty() || FSubtype == "thread_broadcast" || FSubtype == "me_message") &&
                      !FBot && !FUser.empty();
+    if (FSink.NeedsWholeMessagesOf(message.SenderId, message.SenderName)) {
+      if (FSink.CountsWords()) {
+        double seconds = 0;
+        std::from_chars(FTs.data(), FTs.data() + FTs.size(), seconds);
+        message.Written = LocalStampOfUnixTime(static_cast<std::time_t>(seconds));
+        EraseChatMarkup(FText);
+        UnescapeSlackText(FText);
+      }
+      message.Identity = MessageIdentity({FTs, FUser});
+      message.Text = FText;
+    }
     FSink.MessageRead(message);
     FStopped = !FSink.Progress(FSource.Position());
     return !FStopped;
+  }
+
+  // Runs of one sender are the rule: the last one's name serves until another writes.
+  std::string_view SenderName() {
+    if (FUser != FNamedUser) {
+      const auto name = FWorkspace.UserNames.find(FUser);
+      FNamedUser = FUser;
+      FUserName = name == FWorkspace.UserNames.end() ? std::string_view() : std::string_view(name->second);
+    }
+    return FUserName.data() == nullptr ? std::string_view(FUser) : FUserName;
   }
 
   // Slack writes &, < and > as entities in texts.
@@ -168,6 +177,8 @@ class THandler : public TJsonRoleHandler<THandler> {
   IByteSource& FSource;
   std::vector<TRole> FRoles;
   std::string FType, FSubtype, FUser, FText, FTs;
+  std::string FNamedUser;      // whose name FUserName is
+  std::string_view FUserName;  // in the workspace's list; no data when the list lacks them
   bool FBot = false;
   bool FStopped = false;
 };

@@ -240,6 +240,11 @@ std::span<const std::u16string> TImportRun::FollowedSenders() const {
   return FChosenUsers;
 }
 
+bool TImportRun::NeedsWholeMessagesOf(std::string_view senderId, std::string_view senderName) const {
+  // Only the user's messages are counted and found again; a numbered chat reads every number.
+  return FChatFormat->MessagesNumbered || IsChosenUser(senderName, senderId);
+}
+
 const TSourceChat* TImportRun::FirstReadingOf(std::string_view chatId) const {
   const auto surveyed = FSurveyedChats.find(chatId);
   return surveyed == FSurveyedChats.end() ? nullptr : &surveyed->second.Chat;

@@ -227,6 +227,7 @@ class TImportRun final : private IHistoryFileSink,
   void ChatFinished(const TSourceChat& chat) override;
   const TSourceChat* FirstReadingOf(std::string_view chatId) const override;
   std::span<const std::u16string> FollowedSenders() const override;
+  bool NeedsWholeMessagesOf(std::string_view senderId, std::string_view senderName) const override;
   void CountChatText(std::string_view utf8Text, std::optional<TLocalStamp> written = std::nullopt);
 
   TTranslate FOnTranslate;

@@ -25,6 +25,7 @@ TEST(Utf, WellFormedUtf8Decodes) {
   };
   for (const auto& test : cases) {
     EXPECT_EQ(Utf8ToUtf16(test.bytes), test.text) << test.bytes;
+    EXPECT_TRUE(IsWellFormedUtf8(test.bytes)) << test.bytes;
     EXPECT_EQ(Utf16ToUtf8(test.text), test.bytes);
   }
 }
@@ -50,6 +51,7 @@ TEST(Utf, IllFormedUtf8IsRejectedOrReplaced) {
   };
   for (const auto& test : cases) {
     EXPECT_EQ(Utf8ToUtf16(test.bytes), std::nullopt) << testing::PrintToString(test.replaced);
+    EXPECT_FALSE(IsWellFormedUtf8(test.bytes)) << testing::PrintToString(test.replaced);
     EXPECT_EQ(Utf8ToUtf16OrEmpty(test.bytes), u"");
     EXPECT_EQ(Utf8ToUtf16Replacing(test.bytes), test.replaced);
   }
