@@ -48,8 +48,11 @@ std::vector<std::u16string> TakeBackLastImport(const std::string& pluginFolder, 
   ImportRunEnded();
   TLastImport& record = LastImport();
   if (record.Empty()) Refuse(translate, u"NothingToUndoImp");
-  // A record whose words cannot be read (logged) can take nothing back, as a damaged record.
-  if (!record.ReadWords()) {
+  // A record whose words are lost (logged) can take nothing back, as a damaged record; one whose
+  // words cannot be read now is kept for a later try.
+  const TLastImport::TWordsReading words = record.ReadWords();
+  if (words == TLastImport::TWordsReading::Unreadable) Refuse(translate, u"UndoWordsUnreadableImp");
+  if (words == TLastImport::TWordsReading::Lost) {
     NoteImportWordsFileLeft(record.WordsPath);
     record = {};
     record.Unsaved = true;

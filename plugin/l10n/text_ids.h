@@ -154,6 +154,7 @@ inline constexpr std::u16string_view NothingToUndoImp = u"NothingToUndoImp";
 inline constexpr std::u16string_view UndoChangedImp = u"UndoChangedImp";
 // The words file the record names is missing, cut short or damaged (logged).
 inline constexpr std::u16string_view UndoWordsLostImp = u"UndoWordsLostImp";
+inline constexpr std::u16string_view UndoWordsUnreadableImp = u"UndoWordsUnreadableImp";
 // Another program holds the profile's import claim: it imports, or has not saved its import yet.
 inline constexpr std::u16string_view UndoElsewhereImp = u"UndoElsewhereImp";
 
@@ -259,7 +260,7 @@ inline constexpr std::array All{
     InsAccount, InsRate, InsRankChart, InsTopChart, InsSavePng, InsPngFilter, InsSaveFailed, InsComputing,
     ImportTelegram, ImportWhatsApp, ChooseUser, ImpFault, MessagesImp, RewrittenImp, NotUtf8Imp, CutImp, SkipCounted,
     UndoImp, NoExportImp, NothingReadImp, ImportElsewhereImp, MissingPathImp, NotFileImp, NoSourceImp, SkippedImp,
-    LinkSkippedImp, SlackFolderImp, ZipUnpackImp, ReadInPartImp, UndoneWordsImp, UndoneLedgerImp, UndoneImp, NothingToUndoImp, UndoChangedImp, UndoElsewhereImp, UndoWordsLostImp,
+    LinkSkippedImp, SlackFolderImp, ZipUnpackImp, ReadInPartImp, UndoneWordsImp, UndoneLedgerImp, UndoneImp, NothingToUndoImp, UndoChangedImp, UndoElsewhereImp, UndoWordsLostImp, UndoWordsUnreadableImp,
     TelegramPathCapt, TelegramFileFilter, WhatsAppPathCapt, WhatsAppFileFilter,
     ImportDiscord, ImportMessenger, ImportInstagram, ImportSignal, ImportSlack, DiscordPathCapt, DiscordFileFilter,
     MessengerPathCapt, InstagramPathCapt, ThreadFileFilter, SignalPathCapt, SignalFileFilter, SlackPathCapt, SlackFileFilter,

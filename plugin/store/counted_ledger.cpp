@@ -342,18 +342,19 @@ class TAddedWordsSum {
 
 }  // namespace
 
-bool TLastImport::ReadWords() {
-  if (WordsPath.empty()) return true;
+TLastImport::TWordsReading TLastImport::ReadWords() {
+  if (WordsPath.empty()) return TWordsReading::Read;
   std::string bytes;
   try {
     bytes = ReadWholeFile(WordsPath);
   } catch (const std::exception& error) {
     ReportLedger(std::string("Unable to read the words of the last import (") + error.what() + ")", WordsPath);
-    return false;
+    // A file still in its place may be read once permissions or the disk allow.
+    return FileExists(WordsPath) && !DirectoryExists(WordsPath) ? TWordsReading::Unreadable : TWordsReading::Lost;
   }
   if (bytes.size() < WordsBytes) {
     ReportLedger("The words of the last import are cut short", WordsPath);
-    return false;
+    return TWordsReading::Lost;
   }
   // Each account's lines are read as a record of their own, then added up.
   TAddedWordsSum sum;
@@ -369,11 +370,11 @@ bool TLastImport::ReadWords() {
     }
     if (known && part.ReadLine(line, {})) continue;
     ReportLedger("The words of the last import are damaged", WordsPath);
-    return false;
+    return TWordsReading::Lost;
   }
   if (!part.Accounts.empty()) sum.Add(part.Accounts.back());
   Accounts = sum.Accounts();
-  return true;
+  return TWordsReading::Read;
 }
 
 TImportWordsFile::~TImportWordsFile() {

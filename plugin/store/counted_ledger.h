@@ -125,8 +125,10 @@ struct TLastImport {
   // days reads as one whose words are all undated. `folder`: the record's, where its words file is.
   bool ReadBytes(std::string_view bytes, const std::string& folder = {});
   // Reads the words file into Accounts, as one account per line of it with `_total` first, each
-  // word once; false (Accounts untouched) when the file is missing, short or damaged.
-  bool ReadWords();
+  // word once. Lost: the file is missing, short or damaged; Unreadable: it is there but could not
+  // be read now (permissions, an I/O error), which may pass. Accounts untouched unless Read.
+  enum class TWordsReading { Read, Lost, Unreadable };
+  TWordsReading ReadWords();
 
  private:
   bool ReadLine(std::string_view line, const std::string& folder);

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "plugin/common/texts.h"
 #include "plugin/import/last_import_undo.h"
@@ -177,6 +179,34 @@ TEST_F(DatedImport, TheWordsFileAddsUpItsHandOversUpToTheSavedPart) {
     SaveStores(FPlugin.Path());
     EXPECT_FALSE(FileExists(words->Path()));
   }
+}
+
+// A words file in its place that cannot be read now (here: permissions) keeps the record for a
+// later undo instead of dropping it as lost; root reads anything.
+TEST_F(DatedImport, AWordsFileThatCannotBeReadNowKeepsTheRecord) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root reads files without permission";
+  WordTable& table = EnsureAccount(TextHistoryProtocol, Anna);
+  table.Set(u"Apple", 3);
+  EnsureAccount(0, TotalAccount).Set(u"Apple", 3);
+  TImportWordsFile words(BaseFolder(FPlugin.Path()));
+  words.Account(TextHistoryProtocol, Anna, {});
+  words.Word(u"Apple", 2, {});
+  ASSERT_TRUE(words.Flush());
+  LastImport() = {};
+  LastImport().Source = "/h/";
+  LastImport().WordsPath = words.Path();
+  LastImport().WordsBytes = words.Bytes();
+  ::chmod(words.Path().c_str(), 0);
+  try {
+    TakeBackLastImport(FPlugin.Path(), Translate);
+    ADD_FAILURE() << "taken back";
+  } catch (const std::runtime_error& error) {
+    EXPECT_STREQ(error.what(), "words unreadable");
+  }
+  EXPECT_EQ(LastImport().WordsPath, words.Path()) << "the record is kept";
+  ::chmod(words.Path().c_str(), 0644);
+  EXPECT_EQ(TakeBackLastImport(FPlugin.Path(), Translate).size(), 3u);
+  EXPECT_EQ(*table.Find(u"Apple"), 1);
 }
 
 // Words files that no record names (an import killed before its first save) are removed when the
