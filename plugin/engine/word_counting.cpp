@@ -135,7 +135,7 @@ size_t CountWords(std::u16string& cleanedText, uint8_t protocol, std::u16string_
 }
 
 TCountedWordsTally::TAccountCounts& TCountedWordsTally::Account(uint8_t protocol, std::u16string_view storedKey) {
-  if (FLast == FAccounts.end() || FLast->first.first != protocol || FLast->first.second != storedKey) {
+  if (FLast == FAccounts.end() || FLast->first.first != protocol || !SameWord(FLast->first.second, storedKey)) {
     FLast = FAccounts.try_emplace({protocol, std::u16string(storedKey)}).first;
   }
   return FLast->second;
@@ -182,7 +182,7 @@ struct TImportedConversation {
 
 TImportedConversation& ImportedConversation(std::u16string_view key, uint8_t protocol) {
   static TImportedConversation last;
-  if (key != last.Key) {
+  if (!SameWord(key, last.Key)) {
     last.StoredKey = StripFileNameChars(key);
     last.Key = key;
     last.Account = nullptr;
