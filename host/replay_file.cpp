@@ -37,6 +37,8 @@ ReplayMessage ParseReplayLine(std::string_view line) {
 }
 
 void ParseReplayLine(std::string_view line, ReplayMessage& message) {
+  // The plug-in takes its texts as ending at a NUL: what follows one would be dropped unsaid.
+  if (line.find('\0') != std::string_view::npos) throw std::invalid_argument("a NUL character in the line");
   const std::string_view kind = line.substr(0, line.find('\t'));
   thread_local std::vector<std::string_view> fields;
   if (kind == "chat") {

@@ -67,6 +67,9 @@ TCharClass ClassOfCodePoint(char32_t codePoint) {
     // The hyphen-minus stays inside words ("e-mail"); the zero-width space parts Thai and Khmer words.
     case u'-': return TCharClass::Other;
     case u'\u200B': return TCharClass::Space;
+    // A NUL ends the text wherever it goes as a C string (the host's and the headless lines): in a
+    // word it would cut the word, and its count, off what is shown. Exports may hold one.
+    case u'\0': return TCharClass::Space;
     default: break;
   }
   if (U_IS_SURROGATE(codePoint)) return TCharClass::Punctuation;

@@ -16,7 +16,7 @@ enum class TCharClass : uint8_t {
   Letter,       // letters and combining marks of every script
   Punctuation,  // punctuation, symbols and pictographs: deleted, or a separator between two letters
   Apostrophe,   // ' ’ ʼ: deleted, so that a contraction stays one word
-  Space,        // every Unicode space but the two line breaks: a separator
+  Space,        // every Unicode space but the two line breaks, and NUL: a separator
   CarriageReturn,
   LineFeed,
   Joiner,       // the emoji joiners and variation selectors: part of a letter's word, else of a pictograph

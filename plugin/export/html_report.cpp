@@ -205,13 +205,14 @@ bool HasMoreWords(const AccountSummary& a, const AccountSummary& b) {
   return *a.Key < *b.Key;
 }
 
-// Every account but the total, those with the most words first.
+// Every account but the total and those left without words (cleared, an import taken back),
+// those with the most words first.
 std::vector<AccountSummary> AccountsByWords(const ProtocolSlots& stores) {
   std::vector<AccountSummary> accounts;
   for (size_t protocol = 0; protocol < stores.size(); ++protocol) {
     if (stores[protocol] == nullptr) continue;
     for (const auto& [key, words] : *stores[protocol]) {
-      if (protocol == 0 && key == TotalAccount) continue;
+      if ((protocol == 0 && key == TotalAccount) || words.Empty()) continue;
       accounts.push_back({static_cast<uint8_t>(protocol), &key, &words, TotalsOf(words)});
     }
   }

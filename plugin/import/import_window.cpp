@@ -236,7 +236,7 @@ void TImportForm::btnOkClick() {
 void TImportForm::btnUndoClick() {
   btnUndo->setEnabled(false);
   try {
-    for (const std::u16string& line : TakeBackLastImport(FCallbacks.OnTranslate)) meLog->appendPlainText(ToQString(line));
+    for (const std::u16string& line : TakeBackLastImport(FRun.PluginFolder(), FCallbacks.OnTranslate)) meLog->appendPlainText(ToQString(line));
     SaveStores(FRun.PluginFolder());
   } catch (const std::exception& error) {
     FDialogs.ShowError(this, ToQString(Title), QString::fromUtf8(error.what()));

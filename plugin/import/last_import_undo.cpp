@@ -6,6 +6,7 @@
 #include "platform/utf.h"
 #include "plugin/common/texts.h"
 #include "plugin/store/counted_ledger.h"
+#include "plugin/store/import_claim.h"
 #include "plugin/store/protocols.h"
 #include "plugin/store/word_store.h"
 #include "plugin/timeline/pending_timeline.h"
@@ -40,7 +41,11 @@ void TakeBackFromTimeline(const TLastImport::TAccountWords& account) {
 
 }  // namespace
 
-std::vector<std::u16string> TakeBackLastImport(const TTranslate& translate) {
+std::vector<std::u16string> TakeBackLastImport(const std::string& pluginFolder, const TTranslate& translate) {
+  // Under the import claim, as an import: an undo between another program's saves would take back
+  // part of its import, which it then reports as counted and leaves without a record.
+  if (!ClaimProfileForImport(pluginFolder)) Refuse(translate, u"UndoElsewhereImp");
+  ImportRunEnded();
   TLastImport& record = LastImport();
   if (record.Empty()) Refuse(translate, u"NothingToUndoImp");
   // A record whose words cannot be read (logged) can take nothing back, as a damaged record.
@@ -48,7 +53,7 @@ std::vector<std::u16string> TakeBackLastImport(const TTranslate& translate) {
     NoteImportWordsFileLeft(record.WordsPath);
     record = {};
     record.Unsaved = true;
-    Refuse(translate, u"NothingToUndoImp");
+    Refuse(translate, u"UndoWordsLostImp");
   }
   if (!StillHoldsWhatWasAdded(record)) Refuse(translate, u"UndoChangedImp");
   std::vector<std::u16string> lines{FormatText(translate(u"UndoneImp"), {Utf8ToUtf16Replacing(record.Source)})};

@@ -14,7 +14,8 @@ namespace lexovar {
 // until the next import. The lines say what was taken back; the caller saves the stores, and the
 // dated counts the import added leave the timeline in that save. Throws
 // std::runtime_error (with a translated reason), changing nothing, when there is nothing to take
-// back or an account holds fewer of a word than the import added (it was edited since).
-std::vector<std::u16string> TakeBackLastImport(const TTranslate& translate);
+// back, an account holds fewer of a word than the import added (it was edited since), or another
+// program imports into the profile of `pluginFolder`.
+std::vector<std::u16string> TakeBackLastImport(const std::string& pluginFolder, const TTranslate& translate);
 
 }  // namespace lexovar

@@ -152,6 +152,10 @@ inline constexpr std::u16string_view UndoneImp = u"UndoneImp";
 inline constexpr std::u16string_view NothingToUndoImp = u"NothingToUndoImp";
 // Some account holds fewer of a word than the import added: it was edited since.
 inline constexpr std::u16string_view UndoChangedImp = u"UndoChangedImp";
+// The words file the record names is missing, cut short or damaged (logged).
+inline constexpr std::u16string_view UndoWordsLostImp = u"UndoWordsLostImp";
+// Another program holds the profile's import claim: it imports, or has not saved its import yet.
+inline constexpr std::u16string_view UndoElsewhereImp = u"UndoElsewhereImp";
 
 // The export link, the report command and the report's own texts.
 inline constexpr std::u16string_view ExportCsv = u"ExportCsv";
@@ -255,7 +259,7 @@ inline constexpr std::array All{
     InsAccount, InsRate, InsRankChart, InsTopChart, InsSavePng, InsPngFilter, InsSaveFailed, InsComputing,
     ImportTelegram, ImportWhatsApp, ChooseUser, ImpFault, MessagesImp, RewrittenImp, NotUtf8Imp, CutImp, SkipCounted,
     UndoImp, NoExportImp, NothingReadImp, ImportElsewhereImp, MissingPathImp, NotFileImp, NoSourceImp, SkippedImp,
-    LinkSkippedImp, SlackFolderImp, ZipUnpackImp, ReadInPartImp, UndoneWordsImp, UndoneLedgerImp, UndoneImp, NothingToUndoImp, UndoChangedImp,
+    LinkSkippedImp, SlackFolderImp, ZipUnpackImp, ReadInPartImp, UndoneWordsImp, UndoneLedgerImp, UndoneImp, NothingToUndoImp, UndoChangedImp, UndoElsewhereImp, UndoWordsLostImp,
     TelegramPathCapt, TelegramFileFilter, WhatsAppPathCapt, WhatsAppFileFilter,
     ImportDiscord, ImportMessenger, ImportInstagram, ImportSignal, ImportSlack, DiscordPathCapt, DiscordFileFilter,
     MessengerPathCapt, InstagramPathCapt, ThreadFileFilter, SignalPathCapt, SignalFileFilter, SlackPathCapt, SlackFileFilter,

@@ -4,7 +4,10 @@
 #include <sys/stat.h>
 
 #include <array>
+#include <optional>
 #include <stdexcept>
+#include <tuple>
+#include <utility>
 
 #include "plugin/common/texts.h"
 #include "plugin/export/csv_file.h"
@@ -67,11 +70,19 @@ std::optional<int32_t> OptionalDate(const std::vector<std::u16string>& arguments
   return day;
 }
 
+// The first and last day of a period given by the arguments at `index` and the next (each "" or
+// none: no bound). One that ends before it starts is an error, not a period without words.
+std::pair<std::optional<int32_t>, std::optional<int32_t>> OptionalPeriod(const std::vector<std::u16string>& arguments, size_t index) {
+  const std::optional<int32_t> from = OptionalDate(arguments, index, false), to = OptionalDate(arguments, index + 1, true);
+  if (from && to && *from > *to) throw std::runtime_error("The period starts (--from) after it ends (--to).");
+  return {from, to};
+}
+
 // The named account's words; with a period given by the arguments at `fromIndex` and after, those
 // the timeline dates in it, kept in `inPeriod`.
 const WordTable& AccountWords(const std::u16string& name, const std::vector<std::u16string>& arguments, size_t fromIndex,
                               WordTable& inPeriod) {
-  const std::optional<int32_t> from = OptionalDate(arguments, fromIndex, false), to = OptionalDate(arguments, fromIndex + 1, true);
+  const auto [from, to] = OptionalPeriod(arguments, fromIndex);
   if (!from && !to) return RequireAccount(name);
   const TNamedAccount account = RequireNamedAccount(name);
   inPeriod = PeriodWords(ReadableTimeline(), account.Protocol, account.Key, from, to);
@@ -127,7 +138,7 @@ void AnswerReport(const IQueryContext& plugin, const std::vector<std::u16string>
   if (!OptionalArgument(arguments, 1).empty() && (!ParseInt32(arguments[1], accounts) || accounts < 0))
     throw std::runtime_error("The number of accounts is not a number of 0 or more.");
   ReportOptions options = plugin.ReportOptionsNow(static_cast<size_t>(accounts));
-  const std::optional<int32_t> from = OptionalDate(arguments, 2, false), to = OptionalDate(arguments, 3, true);
+  const auto [from, to] = OptionalPeriod(arguments, 2);
   if (!from && !to) return WriteReport(file, ProtocolStores(), options);
   const std::optional<ProtocolSlots> inPeriod = LimitReportToPeriod(options, ReadableTimeline(), from, to);
   if (!inPeriod) throw std::runtime_error("No words dated in that period.");
@@ -164,8 +175,7 @@ void AnswerTimeline(const IQueryContext&, const std::vector<std::u16string>& arg
     if (!kind) throw std::runtime_error("The period is not day, week, month or year.");
     query.By = *kind;
   }
-  query.From = OptionalDate(arguments, 3, false);
-  query.To = OptionalDate(arguments, 4, true);
+  std::tie(query.From, query.To) = OptionalPeriod(arguments, 3);
   for (const std::u16string& text : TimelineLines(ReadableTimeline(), &RequireAccount(name), query)) line(text);
 }
 
@@ -176,7 +186,7 @@ void AnswerSave(const IQueryContext& plugin, const std::vector<std::u16string>& 
 }
 
 void AnswerUndoLastImport(const IQueryContext& plugin, const std::vector<std::u16string>&, const QueryLineSink& line) {
-  for (const std::u16string& text : TakeBackLastImport([&plugin](std::u16string_view id) { return plugin.Translate(id); })) {
+  for (const std::u16string& text : TakeBackLastImport(plugin.Folder(), [&plugin](std::u16string_view id) { return plugin.Translate(id); })) {
     line(text);
   }
   AnswerSave(plugin);

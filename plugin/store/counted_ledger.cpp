@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstdio>
 #include <climits>
+#include <cstring>
 #include <ctime>
 #include <random>
 #include <utility>
@@ -425,10 +426,19 @@ void TImportWordsFile::Word(std::u16string_view word, int64_t count, std::span<c
   }
   FBuffer += '\n';
   FHasWords = true;
-  if (FBuffer.size() >= (1u << 20)) Flush();  // a failure is said by the next flush the run asks for
+  if (FBuffer.size() >= (1u << 20)) Write();  // a failure is said by the next flush the run asks for
 }
 
 bool TImportWordsFile::Flush() {
+  if (!Write()) return false;
+  // On disk before the record that names it: a save of a few files flushes only those files, so
+  // a power cut after it would leave the record naming bytes the words file never got.
+  if (FDescriptor < 0 || ::fdatasync(FDescriptor) == 0) return true;
+  if (!std::exchange(FFailed, true)) ReportErrorQuietly("Unable to write the words of the import: cannot flush \"" + FPath + "\": " + std::strerror(errno));
+  return false;
+}
+
+bool TImportWordsFile::Write() {
   if (FBuffer.empty()) return true;
   try {
     if (FDescriptor < 0) Open();

@@ -146,8 +146,8 @@ class TImportWordsFile {
   void Account(uint8_t protocol, std::u16string_view key, const std::array<int64_t, 7 * 24>& messagesByHour);
   // `days`: the dated part, ascending; `count` is at least their sum.
   void Word(std::u16string_view word, int64_t count, std::span<const std::pair<int32_t, int64_t>> days);
-  // Writes what is buffered to the file, so that a save's flush to disk takes it. False (and
-  // logged once) when it cannot be written: what is buffered is kept for the next flush.
+  // Writes what is buffered to the file and flushes it to disk, before a save writes the record
+  // that names it. False (and logged once) when it cannot: what is buffered is kept for the next flush.
   bool Flush();
   bool HasWords() const { return FHasWords; }
   const std::string& Path() const { return FPath; }
@@ -156,6 +156,8 @@ class TImportWordsFile {
 
  private:
   void Open();
+  // Writes what is buffered to the file (to the system, not yet to disk).
+  bool Write();
 
   std::string FBaseFolder;
   std::string FPath;

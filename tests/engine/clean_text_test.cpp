@@ -59,6 +59,7 @@ INSTANTIATE_TEST_SUITE_P(
         TCleaningCase{"DashesShareNoSpace", u"a - - b ", u"a - b "},
         TCleaningCase{"DashBeforeLineBreakStays", u"word -\r\nnext ", u"word - next "},
         TCleaningCase{"LineFeedSeparates", u"line1\nline2 ", u"line1 line2 "},
+        TCleaningCase{"NulSeparates", std::u16string(u"before\0after ", 13), u"before after "},
         TCleaningCase{"CharacterOutsideTheCodePage", u"a\u4E2Db ", u"a\u4E2Db "},
         TCleaningCase{"AccentsStay", u"caf\u00E9 ", u"caf\u00E9 "},
         TCleaningCase{"NumbersKeptByTheirGroup", u"a12 b3 ", u"a12 b3 ", false, {u"(\\d+)"}, true},

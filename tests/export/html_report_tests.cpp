@@ -83,6 +83,19 @@ TEST_F(HtmlReport, ShowsSummaryTopWordsAndTheAccountsWithMostWords) {
   EXPECT_EQ(page.Texts("//article[@id='account-2']//table[@class='own-words']/tbody/tr/td[3]"), (Texts{"0", "0"}));
 }
 
+// An account left without words (cleared, or an import taken back) is no account with the most
+// words: it is neither counted in the summary nor listed.
+TEST_F(HtmlReport, LeavesOutAccountsWithoutWords) {
+  ProtocolSlots stores = FixtureStores();
+  (*stores[6])[u"Emptied"];
+  const test::HtmlDocument page(Report(stores, 5));
+  ASSERT_TRUE(page.Parsed());
+  EXPECT_EQ(page.Texts("//section[@id='summary']/dl[1]//dd"), (Texts{"3", "31", "5"}));
+  EXPECT_EQ(page.Texts("//table[@class='accounts']/tbody/tr/td[3]"),
+            (Texts{"me@x.org & <i>y</i>", "12345 - Nick", "Book club"}));
+  EXPECT_EQ(page.Count("//article"), 3u);
+}
+
 TEST_F(HtmlReport, NamesAndWordsStayTextAndNothingIsFetched) {
   const std::string html = Report(FixtureStores(), 50);
   const test::HtmlDocument page(html);

@@ -166,6 +166,15 @@ TEST_F(HeadlessHost, PrintsTheTimelineOfAnAccountByPeriod) {
   const HostRun emptyPeriod = RunHost({"--profile", path, "--top", "1", "--from", "2030"});
   EXPECT_EQ(emptyPeriod.exitCode, 1);
   EXPECT_TRUE(emptyPeriod.errors.contains("No words dated in that period")) << emptyPeriod.errors.toStdString();
+  // A period that ends before it starts is said to be one, by every command that takes a period
+  // (the timeline printed nothing and succeeded); a single day, or a day within its month, is none.
+  for (const QStringList& command : {QStringList{"--timeline", "_total"}, QStringList{"--top", "1"},
+                                     QStringList{"--report", QString::fromStdString(report)}}) {
+    const HostRun reversed = RunHost(QStringList{"--profile", path} + command + QStringList{"--from", "2025-02", "--to", "2025-01-31"});
+    EXPECT_EQ(reversed.exitCode, 1) << command.join(' ').toStdString();
+    EXPECT_TRUE(reversed.errors.contains("starts (--from) after it ends (--to)")) << reversed.errors.toStdString();
+  }
+  EXPECT_EQ(RunHost({"--profile", path, "--timeline", "_total", "--from", "2025-01-15", "--to", "2025-01"}).exitCode, 0);
 }
 
 TEST_F(HeadlessHost, AddsToTheCountsOfEarlierRuns) {

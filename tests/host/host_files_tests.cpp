@@ -35,8 +35,9 @@ TEST(ReplayLine, ReadsChatAndConferenceWithEscapes) {
 }
 
 TEST(ReplayLine, RejectsDamagedLinesWithAReason) {
+  using namespace std::string_view_literals;
   const struct {
-    const char* line;
+    std::string_view line;
     const char* reason;
   } cases[] = {
       {"message\tICQ\t1\tA\ttext", "starts with"},
@@ -48,6 +49,9 @@ TEST(ReplayLine, RejectsDamagedLinesWithAReason) {
       {"conference\t\ttext", "room is empty"},
       {"chat\tICQ\t1\tA\t\xC3\x28", "not UTF-8"},
       {"chat\tICQ\t\xFF\tA\ttext", "not UTF-8"},
+      // The plug-in takes texts that end at a NUL: the words after it would go uncounted unsaid.
+      {"chat\tICQ\t1\tA\tnul\0words after it"sv, "NUL"},
+      {"chat\tICQ\t1\0x\tA\ttext"sv, "NUL"},
   };
   for (const auto& c : cases) {
     try {

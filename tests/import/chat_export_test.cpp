@@ -863,7 +863,7 @@ TEST_F(ChatExportRun, AnImportTakenBackLeavesEverythingAsBefore) {
   LastImport() = {};
   LoadStores(FPlugin.Path());  // after a quit
 
-  const std::vector<std::u16string> lines = TakeBackLastImport(Translate);
+  const std::vector<std::u16string> lines = TakeBackLastImport(FPlugin.Path(), Translate);
   ASSERT_EQ(lines.size(), 4u);
   EXPECT_EQ(lines[0], u"Taken back: " + Utf8ToUtf16OrEmpty(chat)) << "the file, not its folder";
   EXPECT_EQ(lines[1], u"None/_total: 1 words taken back");
@@ -871,7 +871,7 @@ TEST_F(ChatExportRun, AnImportTakenBackLeavesEverythingAsBefore) {
   EXPECT_EQ(counts(0, u"_total"), totalBefore);
   EXPECT_EQ(FindAccount(ConferenceProtocol, u"Anna")->Size(), 0u);
   EXPECT_EQ(CountedLedger().Bytes(), ledgerBefore);
-  EXPECT_THROW(TakeBackLastImport(Translate), std::runtime_error) << "once";
+  EXPECT_THROW(TakeBackLastImport(FPlugin.Path(), Translate), std::runtime_error) << "once";
   // The right name's new message is counted, the others were before.
   ASSERT_TRUE(Run(WhatsAppSource, chat, u"Me"));
   EXPECT_EQ(FView.Lines[1], u"    new 1, before 1");
@@ -879,7 +879,7 @@ TEST_F(ChatExportRun, AnImportTakenBackLeavesEverythingAsBefore) {
 
   ASSERT_TRUE(Run(WhatsAppSource, Put("WhatsApp Chat with Bob.txt", "01/03/2021, 10:00 - Me: bobs word\n"), u"Me"));
   FindAccount(WhatsAppProtocol, u"Bob - Bob")->Remove(u"Bobs");  // edited in the statistics
-  EXPECT_THROW(TakeBackLastImport(Translate), std::runtime_error);
+  EXPECT_THROW(TakeBackLastImport(FPlugin.Path(), Translate), std::runtime_error);
   EXPECT_EQ(CountOf(0, u"_total", u"Word"), 1);
 }
 
@@ -958,7 +958,7 @@ TEST_F(ChatExportRun, EveryWordIsCountedAsOftenAsItWasWritten) {
     };
     ASSERT_TRUE(Run(WhatsAppSource, whatsappPath, u"Me"));
     FView.OnLetMessagesRun = nullptr;
-    TakeBackLastImport(Translate);
+    TakeBackLastImport(FPlugin.Path(), Translate);
     EXPECT_EQ(CountOf(0, u"_total", u"Word"), 0) << "the import's words are taken back";
     EXPECT_TRUE(CountedLedger().LiveCountingStart(WhatsAppProtocol, u"Anna - Anna")) << "live counting's start stays";
   };

@@ -78,7 +78,7 @@ TEST_F(DatedImport, AnImportTakenBackLeavesItsDays) {
   ASSERT_EQ(Messages(0, TotalAccount), 3);
 
   StartAgain();  // the record is read back from its file
-  TakeBackLastImport(Translate);
+  TakeBackLastImport(FPlugin.Path(), Translate);
   SaveStores(FPlugin.Path());
   const TTexts left{u"2007-01-02\t1\t1\t1"};
   EXPECT_EQ(Days(TextHistoryProtocol, Anna), left);
@@ -157,12 +157,17 @@ TEST_F(DatedImport, TheWordsFileAddsUpItsHandOversUpToTheSavedPart) {
     LastImport().WordsBytes = words->Bytes();
     test.Change(words->Path(), LastImport().WordsBytes);
     if (!test.TakenBack) {
-      EXPECT_THROW(TakeBackLastImport(Translate), std::runtime_error);
+      try {
+        TakeBackLastImport(FPlugin.Path(), Translate);
+        ADD_FAILURE() << "taken back";
+      } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "words lost") << "the user is told why, not that there was no import";
+      }
       EXPECT_EQ(CountOf(TextHistoryProtocol, Anna, u"Apple"), 4) << "nothing taken back";
       EXPECT_TRUE(LastImport().Empty());
       continue;
     }
-    const TTexts lines = TakeBackLastImport(Translate);
+    const TTexts lines = TakeBackLastImport(FPlugin.Path(), Translate);
     EXPECT_EQ(lines.size(), 3u);
     for (std::u16string_view key : {Anna, TotalAccount}) {
       EXPECT_EQ(CountOf(key == TotalAccount ? 0 : TextHistoryProtocol, key, u"Apple"), 1);

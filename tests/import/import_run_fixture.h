@@ -50,7 +50,7 @@ inline std::u16string Translate(std::u16string_view id) {
       {u"UndoneImp", u"Taken back: %s"}, {u"UndoneWordsImp", u"%s/%s: %d words taken back"},
       {u"UndoneLedgerImp", u"ledger: %d"}, {u"NothingToUndoImp", u"nothing to take back"},
       {u"UndoChangedImp", u"edited since"}, {u"NoExportImp", u"no export in %s"}, {u"NothingReadImp", u"nothing read in %s"},
-      {u"ImportElsewhereImp", u"another program imports"}, {u"MissingPathImp", u"missing %s"},
+      {u"ImportElsewhereImp", u"another program imports"}, {u"UndoElsewhereImp", u"another program imports: no undo"}, {u"UndoWordsLostImp", u"words lost"}, {u"MissingPathImp", u"missing %s"},
       {u"NotFileImp", u"no file or folder %s"}, {u"NoSourceImp", u"nothing to import in %s"}, {u"SkippedImp", u"skipped %s"},
       {u"LinkSkippedImp", u"link skipped %s"}, {u"SlackFolderImp", u"unpacked Slack"}, {u"ZipUnpackImp", u"unpack the ZIP"},
       {u"ReadInPartImp", u"read in part: %d"}};

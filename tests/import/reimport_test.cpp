@@ -10,12 +10,15 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include "platform/utf.h"
+#include "plugin/import/last_import_undo.h"
 #include "plugin/import/text_history_reader.h"
 #include "plugin/store/protocols.h"
 #include "plugin/store/store_files.h"
@@ -166,6 +169,25 @@ TEST_F(Reimport, AnImportWaitsForAnotherProgramsImportToBeSaved) {
   EXPECT_EQ(Notes(), std::vector<std::u16string>{u"new 0, before 2"});
   EXPECT_EQ(CountOf(file.Protocol, file.Account, u"Alpha"), 1);
   for (int end : {toParent[0], toParent[1], toChild[0], toChild[1]}) ::close(end);
+}
+
+// An undo while another program holds the import claim (it imports, or has not saved its import)
+// takes nothing back: it would take back what that import saved so far, which the import then
+// reports as counted. Once the claim is let go, the undo works.
+TEST_F(Reimport, AnUndoWaitsForAnotherProgramsImport) {
+  const TSourceFile& file = SourceFiles[1];
+  Put(file, {"alpha", "beta"});
+  LoadStores(FPlugin.Path());
+  ASSERT_TRUE(Import(file));
+  ASSERT_TRUE(SaveStores(FPlugin.Path()));
+  const int other = ::open((BaseFolder(FPlugin.Path()) + ".importing").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+  EXPECT_THROW(TakeBackLastImport(FPlugin.Path(), Translate), std::runtime_error);
+  EXPECT_EQ(CountOf(file.Protocol, file.Account, u"Alpha"), 1);
+  ::close(other);
+  EXPECT_FALSE(TakeBackLastImport(FPlugin.Path(), Translate).empty());
+  EXPECT_EQ(CountOf(file.Protocol, file.Account, u"Alpha"), 0);
 }
 
 // Count-again counts everything once more, and the log is the one before the ledger.
