@@ -135,7 +135,7 @@ size_t CountWords(std::u16string& cleanedText, uint8_t protocol, std::u16string_
 }
 
 TCountedWordsTally::TAccountCounts& TCountedWordsTally::Account(uint8_t protocol, std::u16string_view storedKey) {
-  if (FLast == FAccounts.end() || FLast->first.first != protocol || FLast->first.second != storedKey) {
+  if (FLast == FAccounts.end() || FLast->first.first != protocol || !SameWord(FLast->first.second, storedKey)) {
     FLast = FAccounts.try_emplace({protocol, std::u16string(storedKey)}).first;
   }
   return FLast->second;
@@ -167,20 +167,43 @@ void CountImportedText(std::u16string text, std::u16string_view key, uint8_t pro
   CountImportedTextInPlace(text, key, protocol, cleanText, filterWord, wordCount, newWordCount, written);
 }
 
+namespace {
+
+// The conversation whose texts an import hands over in a row: its key is stripped, and its tables
+// looked up, once, and again only after the store let its accounts go.
+struct TImportedConversation {
+  std::u16string Key;
+  std::u16string StoredKey;
+  uint8_t Protocol = 0;
+  uint64_t Generation = 0;
+  WordTable* Account = nullptr;  // null until a counted word creates the account
+  WordTable* Total = nullptr;
+};
+
+TImportedConversation& ImportedConversation(std::u16string_view key, uint8_t protocol) {
+  static TImportedConversation last;
+  if (!SameWord(key, last.Key)) {
+    last.StoredKey = StripFileNameChars(key);
+    last.Key = key;
+    last.Account = nullptr;
+  }
+  if (protocol != last.Protocol || last.Generation != StoreGeneration()) {
+    last.Protocol = protocol;
+    last.Generation = StoreGeneration();
+    last.Account = nullptr;
+  }
+  return last;
+}
+
+}  // namespace
+
 void CountImportedTextInPlace(std::u16string& text, std::u16string_view key, uint8_t protocol,
                               const TCleanTextCallback& cleanText, const TFilterWordCallback& filterWord,
                               int64_t& wordCount, int64_t& newWordCount, std::optional<WallClockSeconds> written,
                               TCountedWordsTally* tally) {
-  // An import hands over the texts of one conversation in a row: their key is stripped once.
-  static std::u16string lastKey, strippedKey;
-  if (key != lastKey) {
-    strippedKey = StripFileNameChars(key);
-    lastKey = key;
-  }
+  TImportedConversation& conversation = ImportedConversation(key, protocol);
+  const std::u16string& strippedKey = conversation.StoredKey;
   cleanText(text);
-  // The tables are looked up with the first counted word (which creates them), not for every word.
-  WordTable* total = nullptr;
-  WordTable* account = nullptr;
   TCountedWordsTally::TAccountCounts* tallied = nullptr;
   std::optional<TDatedMessage> dated;
   int32_t day = UndatedDay;
@@ -194,18 +217,20 @@ void CountImportedTextInPlace(std::u16string& text, std::u16string_view key, uin
       dated = PendingTimeline().Message(protocol, strippedKey, *written);
     }
   }
+  TWordPool& pendingWords = PendingWords();
   ForEachWord(text, filterWord, [&](std::u16string_view word) {
     ++wordCount;
-    if (account == nullptr) {
-      total = &EnsureAccount(0, TotalAccount);
-      account = &EnsureAccount(protocol, strippedKey);
-      if (tally != nullptr) tallied = &tally->Account(protocol, strippedKey);
+    // The tables are created with the first counted word, not for a text without one.
+    if (conversation.Account == nullptr) {
+      conversation.Total = &EnsureAccount(0, TotalAccount);
+      conversation.Account = &EnsureAccount(protocol, strippedKey);
     }
+    if (tally != nullptr && tallied == nullptr) tallied = &tally->Account(protocol, strippedKey);
     const WordTable::THashedWord hashed = WordTable::Hashed(word);
-    if (account->Add(hashed)) ++newWordCount;
-    total->Add(hashed);
+    if (conversation.Account->Add(hashed)) ++newWordCount;
+    conversation.Total->Add(hashed);
     if (tallied == nullptr && !dated) return;
-    const uint32_t id = PendingWords().Intern(hashed);
+    const uint32_t id = pendingWords.Intern(hashed);
     // The tally's dated counts reach the timeline at the save.
     if (tallied != nullptr) tally->Add(*tallied, id, day);
     else if (dated) dated->Add(id);

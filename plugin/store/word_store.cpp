@@ -38,11 +38,6 @@ bool Precedes(std::u16string_view left, std::u16string_view right) {
   return left.size() < right.size();
 }
 
-// Equality by memcmp: char16_t's own comparison goes one unit at a time.
-bool SameWord(std::u16string_view left, std::u16string_view right) {
-  return left.size() == right.size() && std::memcmp(left.data(), right.data(), left.size() * sizeof(char16_t)) == 0;
-}
-
 // The words' text: a growable buffer that can also take over a text read from a file.
 class TextPool {
  public:

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -17,6 +18,11 @@
 namespace lexovar {
 
 inline constexpr int ProtocolCount = 29;
+
+// Equality by memcmp: char16_t's own comparison goes one unit at a time.
+inline bool SameWord(std::u16string_view left, std::u16string_view right) {
+  return left.size() == right.size() && std::memcmp(left.data(), right.data(), left.size() * sizeof(char16_t)) == 0;
+}
 
 // A text in a buffer of its own, which a file reader fills without clearing the memory first.
 struct OwnedText {

@@ -13,7 +13,7 @@ uint32_t TWordPool::Intern(const WordTable::THashedWord& word) {
   const size_t mask = FSlots.size() - 1;
   size_t slot = (word.Hash * 0x9E3779B97F4A7C15ULL >> 32) & mask;
   for (; FSlots[slot].Id != UINT32_MAX; slot = (slot + 1) & mask)
-    if (FSlots[slot].Hash == word.Hash && FWords[FSlots[slot].Id] == word.Text) return FSlots[slot].Id;
+    if (FSlots[slot].Hash == word.Hash && SameWord(FWords[FSlots[slot].Id], word.Text)) return FSlots[slot].Id;
   if (word.Text.size() > FBlockLeft) {
     FBlockLeft = std::max<size_t>(word.Text.size(), 1 << 14);
     FBlocks.push_back(std::make_unique<char16_t[]>(FBlockLeft));
