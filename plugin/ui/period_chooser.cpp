@@ -33,6 +33,8 @@ TPeriodChooser::TPeriodChooser(QWidget* parent)
     connect(edit, &QDateEdit::editingFinished, this, &TPeriodChooser::PeriodChanged);
   }
   edPeriodFrom->setDate(QDate(today.year(), 1, 1));
+  // The end follows the start forward: no period ends before it begins.
+  connect(edPeriodFrom, &QDateEdit::dateChanged, edPeriodTo, &QDateEdit::setMinimumDate);
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(edPeriodFrom);

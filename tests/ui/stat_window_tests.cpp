@@ -906,6 +906,9 @@ TEST_F(StatWindowTest, APeriodShowsTheCountsTheTimelineDatesInIt) {
   EXPECT_EQ(Column(1), (QStringList{"3", "2", "1"}));
   EXPECT_TRUE(Find<TLinkLabel>("lblDelete")->isEnabled());
   EXPECT_EQ(CountIn(2, u"100 - Ann", u"Dog"), 2) << "a period changes no count";
+  choose(3);
+  Find<QDateEdit>("edPeriodFrom")->setDate(QDate(2026, 3, 1));
+  EXPECT_EQ(Find<QDateEdit>("edPeriodTo")->date(), QDate(2026, 3, 1)) << "the end follows the start forward";
   CloseTimeline();
 }
 
