@@ -1,7 +1,7 @@
 // Import speed against peers that only split words, over the same files, as ratios in one run:
-// history files, text histories, a Telegram result.json and WhatsApp chats (goal for these two
-// exports: vs_wc at least 0.5, peak memory at most 64 MB over the vocabulary's), and the exports
-// of Discord, Messenger, Instagram, Signal and Slack (goal vs_wc at least 1).
+// history files, text histories, a Telegram result.json, WhatsApp chats and the exports of
+// Discord, Messenger, Instagram, Signal and Slack (goal vs_wc at least 1 for every one, peak
+// memory at most 64 MB over the vocabulary's).
 // LEXOVAR_IMPORT_BENCH_MB sets the size of each generated folder (default 200).
 // Times are processor times (the machine is shared): vs_wc = import bytes per second / those of
 // `wc -w` (LC_ALL=C.UTF-8) over the folder, the goal being at least 1; vs_splitter = the
@@ -234,9 +234,8 @@ void BM_Import(benchmark::State& state, uint8_t source, bool again = false) {
   state.counters["wc_mb_per_s"] = static_cast<double>(stats.Bytes) / 1e6 / wc;
   state.counters["vs_wc"] = wc / perRun;
   state.counters["vs_splitter"] = splitter / perRun;
-  const double goal = source == TelegramSource || source == WhatsAppSource ? 0.5 : 1.0;
-  std::printf("import%s of %s vs wc -w: %.2f its speed (goal >= %.1f)\n", again ? " again" : "", folder.filename().c_str(),
-              wc / perRun, goal);
+  std::printf("import%s of %s vs wc -w: %.2f its speed (goal >= 1.0)\n", again ? " again" : "", folder.filename().c_str(),
+              wc / perRun);
   if (const std::optional<double> reading = again ? std::nullopt : ReadingSeconds(folder, source)) {
     state.counters["read_vs_wc"] = wc / *reading;
     std::printf("  its reading alone vs wc -w: %.2f, the rest of the import (counting) %.0f%% of its time\n", wc / *reading,
